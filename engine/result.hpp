@@ -1,0 +1,111 @@
+// The project's result type: a value or an error, carried up with TRY.
+//
+// Every fallible operation returns `Result<T, E>`; one that cannot fail returns a
+// plain type. `TRY(expr)` and `MUST(expr)` use a GCC/Clang statement expression so
+// that they can stand inside an expression and still return from the caller.
+#pragma once
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace merido {
+
+// An error that is only a text (the JSON reader, the pack loader, ...).
+struct ErrorText {
+  std::string text;
+};
+
+template <class T, class E>
+class [[nodiscard]] Result {
+ public:
+  using ValueType = T;
+  using ErrorType = E;
+
+  Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
+  Result(E error) : data_(std::in_place_index<1>, std::move(error)) {}
+
+  bool is_error() const { return data_.index() == 1; }
+  bool has_value() const { return data_.index() == 0; }
+
+  T& value() {
+    assert(has_value());
+    return std::get<0>(data_);
+  }
+  const T& value() const {
+    assert(has_value());
+    return std::get<0>(data_);
+  }
+  const E& error() const {
+    assert(is_error());
+    return std::get<1>(data_);
+  }
+  T release_value() {
+    assert(has_value());
+    return std::move(std::get<0>(data_));
+  }
+  E release_error() {
+    assert(is_error());
+    return std::move(std::get<1>(data_));
+  }
+
+ private:
+  std::variant<T, E> data_;
+};
+
+// A result without a value: success, or an error.
+template <class E>
+class [[nodiscard]] Result<void, E> {
+ public:
+  using ValueType = void;
+  using ErrorType = E;
+
+  Result() = default;
+  Result(E error) : error_(std::move(error)), failed_(true) {}
+
+  bool is_error() const { return failed_; }
+  bool has_value() const { return !failed_; }
+  void release_value() {}
+  const E& error() const {
+    assert(failed_);
+    return error_;
+  }
+  E release_error() {
+    assert(failed_);
+    return std::move(error_);
+  }
+
+ private:
+  E error_{};
+  bool failed_ = false;
+};
+
+[[noreturn]] inline void must_failed(const char* expr, const char* file, int line) {
+  std::fprintf(stderr, "MUST(%s) failed at %s:%d\n", expr, file, line);
+  std::abort();
+}
+
+}  // namespace merido
+
+// Evaluates `expr`; on an error returns that error from the enclosing function,
+// otherwise the whole macro has the value (moved out of the result).
+#define TRY(expr)                                                        \
+  ({                                                                     \
+    auto&& _merido_try_result = (expr);                                  \
+    if (_merido_try_result.is_error()) [[unlikely]]                      \
+      return _merido_try_result.release_error();                         \
+    _merido_try_result.release_value();                                  \
+  })
+
+// Evaluates `expr`, which must not fail: a failure is a broken invariant.
+#define MUST(expr)                                                       \
+  ({                                                                     \
+    auto&& _merido_must_result = (expr);                                 \
+    if (_merido_must_result.is_error()) [[unlikely]]                     \
+      ::merido::must_failed(#expr, __FILE__, __LINE__);                  \
+    _merido_must_result.release_value();                                 \
+  })

@@ -1,0 +1,70 @@
+// Walking UTF-8 text by characters (Unicode scalar values).
+//
+// Texts inside the runtime are valid UTF-8; the walk still never reads out of
+// bounds on a malformed sequence, which counts as one character per byte.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace merido {
+
+// The length in bytes of the character that starts at `pos` (1 for a malformed
+// or truncated sequence). `pos` must be below `s.size()`.
+inline std::size_t utf8_char_len(std::string_view s, std::size_t pos) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  std::size_t need;
+  if (b0 < 0x80) return 1;
+  if (b0 >= 0xC2 && b0 <= 0xDF) need = 2;
+  else if (b0 >= 0xE0 && b0 <= 0xEF) need = 3;
+  else if (b0 >= 0xF0 && b0 <= 0xF4) need = 4;
+  else return 1;
+  if (pos + need > s.size()) return 1;
+  for (std::size_t k = 1; k < need; ++k) {
+    if ((static_cast<unsigned char>(s[pos + k]) & 0xC0) != 0x80) return 1;
+  }
+  return need;
+}
+
+// Decodes the character at `pos` and advances `pos` past it. A malformed byte
+// decodes as U+FFFD.
+inline char32_t utf8_next(std::string_view s, std::size_t& pos) {
+  const std::size_t len = utf8_char_len(s, pos);
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  char32_t cp;
+  if (len == 1) {
+    cp = b0 < 0x80 ? b0 : 0xFFFD;
+  } else {
+    cp = b0 & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[pos + k]) & 0x3F);
+  }
+  pos += len;
+  return cp;
+}
+
+inline std::size_t utf8_length(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < s.size(); pos += utf8_char_len(s, pos)) ++n;
+  return n;
+}
+
+inline void utf8_append(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace merido
