@@ -14,6 +14,12 @@ std::string_view function_kind_name(FunctionKind kind) {
   return names[static_cast<int>(kind)];
 }
 
+SymExpr::SymExpr(const SymExpr& other) = default;
+SymExpr::SymExpr(SymExpr&& other) noexcept = default;
+SymExpr& SymExpr::operator=(const SymExpr& other) = default;
+SymExpr& SymExpr::operator=(SymExpr&& other) noexcept = default;
+SymExpr::~SymExpr() = default;
+
 SymExpr SymExpr::rational(mpq_class q) {
   SymExpr e(SymKind::Rational);
   q.canonicalize();

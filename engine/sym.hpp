@@ -45,17 +45,17 @@ std::string_view function_kind_name(FunctionKind kind);
 
 class SymExpr;
 
-// The shared, immutable part of a compound expression: a symbol's name, the
-// terms of a sum, the factors of a product, the base and exponent of a power,
-// the argument of a function.
-struct SymParts final : RefCounted {
-  std::string name;
-  std::vector<SymExpr> items;
-};
+struct SymParts;
 
 class SymExpr {
  public:
   SymExpr() : kind_(SymKind::Undefined) {}
+  // Out of line: the shared part is complete only below.
+  SymExpr(const SymExpr& other);
+  SymExpr(SymExpr&& other) noexcept;
+  SymExpr& operator=(const SymExpr& other);
+  SymExpr& operator=(SymExpr&& other) noexcept;
+  ~SymExpr();
 
   static SymExpr rational(mpq_class q);
   static SymExpr integer(long n) { return rational(mpq_class(n)); }
@@ -72,14 +72,14 @@ class SymExpr {
 
   SymKind kind() const { return kind_; }
   const mpq_class& rational_value() const { return q_; }  // Rational only
-  const std::string& symbol_name() const { return parts_->name; }  // Symbol only
+  const std::string& symbol_name() const;  // Symbol only
   // The terms of a sum, the factors of a product; [base, exponent] of a power;
   // [argument] of a function.
-  const std::vector<SymExpr>& items() const { return parts_->items; }
-  const SymExpr& base() const { return parts_->items[0]; }  // Pow
-  const SymExpr& exponent() const { return parts_->items[1]; }  // Pow
+  const std::vector<SymExpr>& items() const;
+  const SymExpr& base() const { return items()[0]; }  // Pow
+  const SymExpr& exponent() const { return items()[1]; }  // Pow
   FunctionKind function() const { return function_; }  // Function only
-  const SymExpr& argument() const { return parts_->items[0]; }  // Function
+  const SymExpr& argument() const { return items()[0]; }  // Function
 
   bool is_zero() const { return kind_ == SymKind::Rational && sgn(q_) == 0; }
 
@@ -90,6 +90,17 @@ class SymExpr {
   mpq_class q_;
   Ref<const SymParts> parts_;
 };
+
+// The shared, immutable part of a compound expression: a symbol's name, the
+// terms of a sum, the factors of a product, the base and exponent of a power,
+// the argument of a function.
+struct SymParts final : RefCounted {
+  std::string name;
+  std::vector<SymExpr> items;
+};
+
+inline const std::string& SymExpr::symbol_name() const { return parts_->name; }
+inline const std::vector<SymExpr>& SymExpr::items() const { return parts_->items; }
 
 // A polynomial in one generator with exact rational coefficients, lowest degree
 // first; the zero polynomial has no coefficient at all. A polynomial whose

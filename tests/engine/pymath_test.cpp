@@ -409,9 +409,10 @@ TEST(PyMathCall, GammaAtWholeNumbersIsTheFactorial) {
   }
   // Past the table the Lanczos sum takes over; 23! ... 170! against MPFR.
   for (int n = 24; n <= 171; ++n) {
-    const double g = py_math_call("gamma", i(n)).value().as_float();
+    const PyResult r = py_math_call("gamma", i(n));
+    ASSERT_TRUE(r.has_value()) << "gamma(" << n << "): " << show(r);
     const double expected = mpfr_gamma_of(n);
-    EXPECT_NEAR(g / expected, 1.0, 4e-15) << "gamma(" << n << ")";
+    EXPECT_LE(ulp_distance(r.value().as_float(), expected), 8u) << "gamma(" << n << ") MPFR " << expected;
   }
 }
 
@@ -493,8 +494,9 @@ TEST(PyMathCall, GammaAndLgammaMatchMpfr) {
     }
   }
   // lgamma(-0.5) = log(2·sqrt(pi)), about 1.2655.
-  EXPECT_NEAR(py_math_call("lgamma", f(-0.5)).value().as_float(), std::log(2.0 * std::sqrt(3.141592653589793)),
-              1e-15);
+  const PyResult half = py_math_call("lgamma", f(-0.5));
+  ASSERT_TRUE(half.has_value()) << show(half);
+  EXPECT_NEAR(half.value().as_float(), std::log(2.0 * std::sqrt(3.141592653589793)), 1e-15);
 }
 
 // ---- gcd and atan2 ----
