@@ -63,7 +63,7 @@ std::optional<PyResult> ladder_exact(Op op, const PyValue& a, const PyValue& b) 
   // 1. Two 64-bit ints; on overflow the exact result.
   if (is_small(a) && is_small(b)) {
     const std::int64_t x = small(a), y = small(b);
-    std::int64_t r;
+    std::int64_t r = 0;
     bool overflow = false;
     switch (op) {
       case Op::Add: overflow = __builtin_add_overflow(x, y, &r); break;

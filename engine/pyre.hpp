@@ -53,6 +53,11 @@ inline const PyPattern& py_pattern_of(const PyValue& v) {
 inline const PyMatch& py_match_of(const PyValue& v) { return static_cast<const MatchObject*>(v.object())->match; }
 
 PyValue py_pattern_new(Ref<PyPattern> pattern);
+
+// The text of one group of a match: the key is an int (0 .. group_count) or a
+// group name; a group that did not take part gives None; any other key fails
+// Index.
+PyResult re_group_value(const PyMatch& match, const PyValue& key);
 PyValue py_match_new(PyMatch match);
 
 }  // namespace merido
