@@ -7,6 +7,8 @@
 // std::from_chars.
 #include "engine/num.hpp"
 
+#include "engine/utf8.hpp"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -124,19 +126,6 @@ void append_exponent(std::string& out, int exponent) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The characters with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680:
-    case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004: case 0x2005:
-    case 0x2006: case 0x2007: case 0x2008: case 0x2009: case 0x200A:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Decodes the UTF-8 character at [p, end) (p < end) into cp and returns its
 // length, or 0 when the bytes there are not a valid encoding (a bad lead byte, a
@@ -176,7 +165,7 @@ std::size_t decode_utf8(const unsigned char* p, const unsigned char* end, char32
 // Removes white space from both ends of the text; absent when a character at
 // either end is not valid UTF-8. (Any other non-ASCII byte that stays inside is
 // refused later as a character that is not part of a number.)
-std::optional<std::string_view> trim_white_space(std::string_view text) {
+std::optional<std::string_view> trim_white_space_checked(std::string_view text) {
   const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = begin + text.size();
   while (begin < end) {
@@ -502,7 +491,7 @@ std::string format_significant(double x, unsigned sig) {
 // ---- the decimal reader -----------------------------------------------------
 
 std::optional<double> parse_decimal(std::string_view text) {
-  const std::optional<std::string_view> trimmed = trim_white_space(text);
+  const std::optional<std::string_view> trimmed = trim_white_space_checked(text);
   if (!trimmed || trimmed->empty()) return std::nullopt;
   std::string_view rest = *trimmed;
 

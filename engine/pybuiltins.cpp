@@ -111,37 +111,6 @@ class Sorter {
 
 // ---- int() ----
 
-// The characters with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-std::string_view trim_white_space(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size()) {
-    std::size_t pos = start;
-    if (!is_white_space(utf8_next(s, pos))) break;
-    start = pos;
-  }
-  std::size_t end = s.size();
-  while (end > start) {
-    // The last character begins at most three continuation bytes back.
-    std::size_t begin = end - 1;
-    while (begin > start && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80 && end - begin < 4) --begin;
-    std::size_t pos = begin;
-    const char32_t c = utf8_next(s, pos);
-    if (pos != end || !is_white_space(c)) break;
-    end = begin;
-  }
-  return s.substr(start, end - start);
-}
 
 PyResult int_from_text(const std::string& given) {
   auto invalid = [&] { return PyError::value("invalid literal for int() with base 10: " + py_str_repr(given)); };

@@ -14,38 +14,6 @@ namespace {
 // text can ask for to at most 100001 digits.
 constexpr std::int64_t kMaxDecimalExponent = 100000;
 
-bool is_white_space(char32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-std::string_view trim_white_space(std::string_view s) {
-  // Leading: decode forwards.
-  std::size_t start = 0;
-  while (start < s.size()) {
-    std::size_t pos = start;
-    if (!is_white_space(utf8_next(s, pos))) break;
-    start = pos;
-  }
-  // Trailing: find the start of the last character by skipping continuation bytes.
-  std::size_t end = s.size();
-  while (end > start) {
-    std::size_t begin = end - 1;
-    while (begin > start && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80 && end - begin < 4) --begin;
-    std::size_t pos = begin;
-    const char32_t c = utf8_next(s, pos);
-    if (pos != end || !is_white_space(c)) break;
-    end = begin;
-  }
-  return s.substr(start, end - start);
-}
-
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {

@@ -175,6 +175,14 @@ bool fraction_with_float(const PyValue& a, const PyValue& b) {
   return (a.is_fraction() && b.is_float()) || (a.is_float() && b.is_fraction());
 }
 
+// floor(x / y) of two rationals, y not zero.
+mpz_class floor_of_quotient(const mpq_class& x, const mpq_class& y) {
+  const mpq_class q = x / y;
+  mpz_class f;
+  mpz_fdiv_q(f.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
+  return f;
+}
+
 bool is_divmod_operand(const PyValue& v) { return is_real_machine(v) || v.is_mpf(); }
 
 }  // namespace
@@ -331,10 +339,7 @@ PyResult py_floordiv(const PyValue& a, const PyValue& b) {
     auto y = py_to_rational(b);
     if (x && y) {
       if (sgn(*y) == 0) return PyError::zero_division();
-      const mpq_class q = *x / *y;
-      mpz_class f;
-      mpz_fdiv_q(f.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
-      return py_int_from_big(std::move(f));
+      return py_int_from_big(floor_of_quotient(*x, *y));
     }
     if (fraction_with_float(a, b)) {
       return py_floordiv(float_value(TRY(py_as_f64(a))), float_value(TRY(py_as_f64(b))));
@@ -369,10 +374,7 @@ PyResult py_mod(const PyValue& a, const PyValue& b) {
     auto y = py_to_rational(b);
     if (x && y) {
       if (sgn(*y) == 0) return PyError::zero_division();
-      const mpq_class q = *x / *y;
-      mpz_class f;
-      mpz_fdiv_q(f.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
-      return py_fraction_new(mpq_class(*x - *y * mpq_class(f)));
+      return py_fraction_new(mpq_class(*x - *y * mpq_class(floor_of_quotient(*x, *y))));
     }
     if (fraction_with_float(a, b)) {
       return py_mod(float_value(TRY(py_as_f64(a))), float_value(TRY(py_as_f64(b))));

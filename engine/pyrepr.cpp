@@ -40,8 +40,12 @@ class ReprWriter {
 std::string complex_text(double re, double im) {
   const std::string i = py_complex_part_text(im);
   if (re == 0.0 && !std::signbit(re)) return i + "j";
-  const std::string j = i.starts_with("-") ? i : "+" + i;
-  return "(" + py_complex_part_text(re) + j + "j)";
+  std::string out = "(";
+  out += py_complex_part_text(re);
+  if (!i.starts_with("-")) out += '+';
+  out += i;
+  out += "j)";
+  return out;
 }
 
 std::string bigint_text(const mpz_class& z) {

@@ -67,4 +67,39 @@ inline void utf8_append(std::string& out, char32_t cp) {
   }
 }
 
+// The characters with the Unicode White_Space property: the ASCII tab, line
+// feed, vertical tab, form feed, carriage return and space, and U+0085, U+00A0,
+// U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+inline bool is_white_space(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+// The text without white space at either end; nothing is removed inside.
+inline std::string_view trim_white_space(std::string_view s) {
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t pos = start;
+    if (!is_white_space(utf8_next(s, pos))) break;
+    start = pos;
+  }
+  std::size_t end = s.size();
+  while (end > start) {
+    // The last character begins at most three continuation bytes back.
+    std::size_t begin = end - 1;
+    while (begin > start && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80 && end - begin < 4) --begin;
+    std::size_t pos = begin;
+    const char32_t c = utf8_next(s, pos);
+    if (pos != end || !is_white_space(c)) break;
+    end = begin;
+  }
+  return s.substr(start, end - start);
+}
+
 }  // namespace merido
