@@ -251,23 +251,11 @@ PyResult py_cell_get(const PyCellRef& cell) {
 
 // ---- the per-thread work limit ----
 
-namespace {
-struct WorkState {
-  std::uint64_t count = 0;
-  std::uint64_t budget = kNoWorkBudget;
-  bool exceeded = false;
-};
-thread_local WorkState work_state;
-}  // namespace
+constinit thread_local WorkState work_state;
 
-PyStatus work_tick() {
-  WorkState& w = work_state;
-  ++w.count;
-  if (w.count > w.budget) [[unlikely]] {
-    w.exceeded = true;
-    return PyError::unsupported(std::string(msg::work_limit));
-  }
-  return {};
+PyStatus work_limit_reached() {
+  work_state.exceeded = true;
+  return PyError::unsupported(std::string(msg::work_limit));
 }
 
 std::uint64_t work_count() { return work_state.count; }

@@ -358,7 +358,22 @@ PyResult py_cell_get(const PyCellRef& cell);
 // until the budget is raised. Only the figure planner sets the budget and
 // clears the flag.
 
-PyStatus work_tick();
+struct WorkState {
+  std::uint64_t count = 0;
+  std::uint64_t budget = UINT64_MAX;
+  bool exceeded = false;
+};
+// Constant-initialised, so that reading it from other files needs no
+// initialisation check on every step.
+extern constinit thread_local WorkState work_state;
+
+PyStatus work_limit_reached();
+inline PyStatus work_tick() {
+  WorkState& w = work_state;
+  ++w.count;
+  if (w.count > w.budget) [[unlikely]] return work_limit_reached();
+  return {};
+}
 std::uint64_t work_count();
 std::uint64_t work_budget();
 void set_work_budget(std::uint64_t budget);

@@ -130,6 +130,31 @@ std::optional<PyResult> ladder_exact(Op op, const PyValue& a, const PyValue& b) 
   return std::nullopt;
 }
 
+// Two ints without overflow, or two floats: what the ladder gives, without
+// the trips through the mpf and symbolic layers, which decline such operands.
+inline std::optional<PyResult> fast_path(Op op, const PyValue& a, const PyValue& b) {
+  if (a.is_int() && b.is_int()) {
+    std::int64_t r = 0;
+    bool overflow = false;
+    switch (op) {
+      case Op::Add: overflow = __builtin_add_overflow(a.as_int(), b.as_int(), &r); break;
+      case Op::Sub: overflow = __builtin_sub_overflow(a.as_int(), b.as_int(), &r); break;
+      case Op::Mul: overflow = __builtin_mul_overflow(a.as_int(), b.as_int(), &r); break;
+    }
+    if (!overflow) return PyResult(PyValue::from_int(r));
+    return std::nullopt;
+  }
+  if (a.is_float() && b.is_float()) {
+    const double x = a.as_float(), y = b.as_float();
+    switch (op) {
+      case Op::Add: return PyResult(PyValue::from_float(x + y));
+      case Op::Sub: return PyResult(PyValue::from_float(x - y));
+      case Op::Mul: return PyResult(PyValue::from_float(x * y));
+    }
+  }
+  return std::nullopt;
+}
+
 // Steps 7 and 8: doubles, or the operator's Type error.
 PyResult ladder_float(Op op, const PyValue& a, const PyValue& b) {
   if (is_real_machine(a) && is_real_machine(b)) {
@@ -189,6 +214,7 @@ bool is_divmod_operand(const PyValue& v) { return is_real_machine(v) || v.is_mpf
 
 PyResult py_add(const PyValue& a, const PyValue& b) {
   TRY(work_tick());
+  if (auto r = fast_path(Op::Add, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, "+")) return std::move(*r);
   if (auto r = ladder_exact(Op::Add, a, b)) return std::move(*r);
   if (a.is_str() && b.is_str()) return py_str_from_string(a.as_str() + b.as_str());
@@ -206,6 +232,7 @@ PyResult py_add(const PyValue& a, const PyValue& b) {
 
 PyResult py_sub(const PyValue& a, const PyValue& b) {
   TRY(work_tick());
+  if (auto r = fast_path(Op::Sub, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, "-")) return std::move(*r);
   if ((a.is_list() || a.is_set()) && (b.is_list() || b.is_set())) {
     // The set difference, even for two lists: the first of equal items is kept.
@@ -230,6 +257,7 @@ PyResult py_sub(const PyValue& a, const PyValue& b) {
 
 PyResult py_mul(const PyValue& a, const PyValue& b) {
   TRY(work_tick());
+  if (auto r = fast_path(Op::Mul, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, "*")) return std::move(*r);
   if (auto r = ladder_exact(Op::Mul, a, b)) return std::move(*r);
   // Repetition: the count must be an int (a bool does not count).
