@@ -25,13 +25,12 @@
 
 #include "engine/expr.hpp"
 #include "engine/json.hpp"
+#include "engine/coerce.hpp"
 #include "engine/result.hpp"
 #include "engine/units.hpp"
 
 namespace merido {
 
-// An input after binding and coercion; defined with the request readers.
-struct BoundValue;
 // What the dispatcher receives: input symbol -> bound value. An input that the
 // request did not give is absent. The order carries no meaning.
 using ProcedureInputs = std::unordered_map<std::string, BoundValue>;

@@ -103,4 +103,31 @@ JsonValue py_to_json(const PyValue& v) {
   return JsonValue::null();
 }
 
+PyValue py_from_bound(const BoundValue& bound) {
+  switch (bound.kind()) {
+    case BoundValue::Float: return PyValue::from_float(std::get<double>(bound.value));
+    case BoundValue::Int: return PyValue::from_int(std::get<std::int64_t>(bound.value));
+    case BoundValue::Text: return py_str_new(std::get<std::string>(bound.value));
+    case BoundValue::Bool: return PyValue::from_bool(std::get<bool>(bound.value));
+    case BoundValue::Vector: return py_list_from_floats(std::get<std::vector<double>>(bound.value));
+    case BoundValue::Matrix: {
+      std::vector<PyValue> rows;
+      for (const auto& row : std::get<std::vector<std::vector<double>>>(bound.value)) {
+        rows.push_back(py_list_from_floats(row));
+      }
+      return py_list_new(std::move(rows));
+    }
+    case BoundValue::Edges: {
+      std::vector<PyValue> edges;
+      for (const Edge& e : std::get<std::vector<Edge>>(bound.value)) {
+        std::vector<PyValue> parts = {py_str_new(e.u), py_str_new(e.v)};
+        if (e.weight) parts.push_back(PyValue::from_float(*e.weight));
+        edges.push_back(py_tuple_new(std::move(parts)));
+      }
+      return py_list_new(std::move(edges));
+    }
+  }
+  return PyValue();
+}
+
 }  // namespace merido

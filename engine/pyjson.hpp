@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/coerce.hpp"
 #include "engine/json.hpp"
 #include "engine/py.hpp"
 
@@ -14,6 +15,11 @@ namespace merido {
 // patterns, matches, non-finite floats, ints beyond the digit limit) or its text
 // (symbolic values that have no numeric value).
 JsonValue py_to_json(const PyValue& v);
+
+// A bound input as the value a procedure receives: numbers, texts and bools
+// as themselves, vectors as lists of floats, matrices as lists of rows, edges as
+// (u, v) or (u, v, weight) tuples.
+PyValue py_from_bound(const BoundValue& bound);
 
 // The text of a finite double as a JSON number: the shortest digits, plain
 // notation for decimal exponents -5 to 15 with at least one digit after the

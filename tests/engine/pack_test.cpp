@@ -475,6 +475,16 @@ TEST(CurrentModel, LoadedOnceAndSharedReadOnly) {
   EXPECT_EQ(again.model, "first");
   EXPECT_TRUE(again.dispatcher == &fake_dispatch);
 
+  // The slot is callable with the bound inputs of a request.
+  ProcedureInputs inputs;
+  inputs.emplace("r", BoundValue{2.0});
+  const ProcedureResult computed = model.dispatcher("area", inputs);
+  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(computed));
+  EXPECT_EQ(std::get<ProcedureComputed>(computed).outputs[0].name, "area");
+  const ProcedureResult refused = model.dispatcher("refuse", inputs);
+  ASSERT_TRUE(std::holds_alternative<ProcedureRefused>(refused));
+  EXPECT_EQ(std::get<ProcedureRefused>(refused).message, "no");
+
   // A model loaded directly has an empty slot.
   EXPECT_TRUE(load_ok(kFirstPack).dispatcher == nullptr);
 }

@@ -69,5 +69,22 @@ TEST(JsonFloatText, ReadsBackAndDiffersFromReprOnlyInLayout) {
   }
 }
 
+TEST(PyFromBound, ByKind) {
+  struct Row {
+    BoundValue bound;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {{2.5}, "2.5"},
+      {{std::int64_t{7}}, "7"},
+      {{std::string("abc")}, "'abc'"},
+      {{true}, "True"},
+      {{std::vector<double>{1.0, -2.0}}, "[1.0, -2.0]"},
+      {{std::vector<std::vector<double>>{{1.0}, {2.0, 3.0}}}, "[[1.0], [2.0, 3.0]]"},
+      {{std::vector<Edge>{{"a", "b", 2.0}, {"b", "c", std::nullopt}}}, "[('a', 'b', 2.0), ('b', 'c')]"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(repr(py_from_bound(row.bound)), row.expected) << row.expected;
+}
+
 }  // namespace
 }  // namespace merido
