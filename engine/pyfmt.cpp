@@ -1,4 +1,4 @@
-// The builtin format and round (Part 1.111).
+// The builtin format and round.
 //
 // Digit texts come from engine/num.hpp; fixed-point digits come from
 // std::to_chars, which rounds the exact binary value correctly with ties to even
@@ -89,7 +89,7 @@ std::optional<std::uint64_t> plain_precision(std::string_view part) {
   return value;
 }
 
-// The short reader (Part 1.111, 4.3). Absent when the precision it would use is
+// The short reader of the plain forms. Absent when the precision it would use is
 // above kMaxFloatPrecision.
 std::optional<std::string> plain_float(double x, std::string_view s) {
   bool plus = false;
