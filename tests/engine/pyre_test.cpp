@@ -602,11 +602,14 @@ TEST(ReLimits, TheLimitIsOneMillionSteps) {
 }
 
 TEST(ReLimits, BacktrackingMemoryIsBounded) {
-  // Every repetition keeps a frame with room for 2000 groups.
+  // Every group of every repetition keeps a backtracking frame with room for
+  // 500 groups: 50 repetitions fit in the heap limit, 200 (about 1.2 GB) do not.
   std::string groups;
-  for (int k = 0; k < 2000; ++k) groups += "()";
+  for (int k = 0; k < 500; ++k) groups += "()";
   const Ref<PyPattern> p = compiled("(?:b" + groups + ")*d");
-  EXPECT_EQ(shown(py_re_search(*p, "search", s(std::string(5000, 'b') + "cd"), 0)),
+  EXPECT_EQ(shown(py_re_search(*p, "search", s(std::string(50, 'b') + "cd"), 0)),
+            "<re.Match object; span=(51, 52), match='d'>");
+  EXPECT_EQ(shown(py_re_search(*p, "search", s(std::string(200, 'b') + "cd"), 0)),
             "Other(\"re.error: heap limit exceeded\")");
 }
 
