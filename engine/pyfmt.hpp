@@ -51,7 +51,7 @@ inline constexpr std::uint64_t kMaxFloatPrecision = 65535;
 // round of a Fraction takes ndigits within -10000..10000.
 inline constexpr std::int64_t kMaxFractionRoundDigits = 10000;
 
-// A parsed specification, in the Part's field order.
+// A parsed format specification, fields in the order the parser fills them.
 struct FormatSpec {
   bool precision_given = false;  // a "." with digits was present
   std::uint64_t precision = 0;   // the digits after "."
