@@ -318,9 +318,9 @@ mpz_class power_of_ten(std::uint64_t n) {
 }
 
 // The precision of a Fraction specification of the exact form "." [+] digits
-// "f", or absent for the float path. One or two digits are the Part's form;
-// three to sixteen digits are read in full (the Part leaves them open); seventeen
-// or more take the float path, as the Part says.
+// "f", or absent for the float path. One or two digits are the usual form;
+// three to sixteen digits are read in full; seventeen or more take the float
+// path.
 std::optional<std::uint64_t> fraction_fixed_precision(std::string_view spec) {
   if (spec.size() < 3 || spec.front() != '.' || spec.back() != 'f') return std::nullopt;
   std::string_view mid = spec.substr(1, spec.size() - 2);
@@ -646,7 +646,7 @@ PyResult py_round(const PyValue& x, std::int64_t ndigits) {
     return PyValue::from_float(*back);
   }
   const double p = power_of_ten_double(magnitude);
-  // The Part leaves an infinite power (ndigits <= -309) open: the formula would
+  // An infinite power (ndigits <= -309): the formula would
   // give 0 x inf = NaN; the limit of round-half-even(x / p) x p, a zero of x's
   // sign, is given instead.
   if (std::isinf(p)) return PyValue::from_float(std::copysign(0.0, v));

@@ -33,8 +33,8 @@ inline constexpr std::string_view int_format_digits_limit =
     "Exceeds the limit (4300 digits) for integer string conversion; use                          "
     "sys.set_int_max_str_digits() to increase the limit";
 inline constexpr std::string_view round_beyond_10000_digits = "round to beyond 10000 digits";
-// Not worded by the Part, which leaves precisions above 65535 undefined and lets
-// an implementation refuse them with an error of its choosing (kind Unsupported).
+// Precisions above 65535 are refused with this Unsupported error before any
+// digits are made.
 inline constexpr std::string_view format_precision_beyond_65535 = "a precision beyond 65535";
 }  // namespace msg
 

@@ -665,7 +665,7 @@ TEST(Round, SignsAndExtremes) {
   // 10^308 by binary powering is 1.0000000000000006e+308, not the nearest float.
   EXPECT_EQ(rounded(f(1.5e308), -308), "float 1.0000000000000006e+308");
   EXPECT_EQ(rounded(f(1.7e308), -308), "float inf");  // 2 x 10^308 is beyond the range
-  // An infinite power of ten (left open by the Part): a zero of x's sign.
+  // An infinite power of ten (no defined result): a zero of x's sign.
   EXPECT_EQ(rounded(f(1.5e308), -309), "float 0.0");
   EXPECT_EQ(rounded(f(-1.5e308), -400), "float -0.0");
   EXPECT_EQ(rounded(f(1.0), std::numeric_limits<std::int64_t>::min()), "float 0.0");
