@@ -1,4 +1,5 @@
 #include "engine/pymethods.hpp"
+#include "engine/pyspecial.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -946,21 +947,6 @@ PyResultOf<std::string> method_text_arg(std::span<const PyValue> args, std::size
 }
 
 // ---- dispatch ----
-
-PyResult py_call_special_method(const PyValue& receiver, std::string_view name, std::span<const PyValue>,
-                                PyKwargs) {
-  switch (receiver.kind()) {
-    case PyKind::Pattern: return unknown_method("re.", name);
-    case PyKind::Match: return unknown_method("Match.", name);
-    case PyKind::Sym: return unknown_method("expression method .", name);
-    case PyKind::Poly:
-      if (py_poly_of(receiver).sym_coeffs) {
-        return unknown_method("method .", name, " of a polynomial with irrational coefficients");
-      }
-      return unknown_method("polynomial method .", name);
-    default: return unknown_method("method .", name);
-  }
-}
 
 PyResult py_call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   switch (receiver.kind()) {

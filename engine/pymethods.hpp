@@ -35,13 +35,6 @@ namespace merido {
 // ignored.
 PyResult py_call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args);
 
-// The methods of re.Pattern, re.Match, symbolic-expression and Poly receivers.
-// For now every name fails with the unknown-method error of the receiver's
-// kind: "re.{}", "Match.{}", "expression method .{}", "polynomial method .{}",
-// or "method .{} of a polynomial with irrational coefficients". py_call_method
-// passes an empty keyword list.
-PyResult py_call_special_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args,
-                                PyKwargs kwargs);
 
 // ---- helpers shared with the other method families and the figure code ----
 

@@ -30,9 +30,14 @@ PyResultOf<std::string> sym_variable_arg(const PyValue& v) {
 }
 
 PyResultOf<SymExpr> py_to_sym(const PyValue& v) {
-  if (v.is_sym()) return py_sym_of(v);
   if (v.is_poly()) return poly_as_expr(py_poly_of(v));
-  return PyError::unsupported(std::string(msg::sym_not_handled));
+  if (v.is_bool() || v.is_int() || v.is_big_int() || v.is_float() || v.is_fraction() || v.is_sym()) {
+    if (auto e = py_sym_operand(v)) return std::move(*e);
+  }
+  std::string message = "cannot use ";
+  message += py_kind_name(v.kind());
+  message += " as an expression";
+  return PyError::type(std::move(message));
 }
 
 PyResultOf<std::vector<std::pair<std::string, SymExpr>>> sym_subs(std::span<const PyPair> pairs) {

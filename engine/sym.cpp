@@ -76,16 +76,58 @@ SymExpr sym_neg(SymExpr e) {
   return sym_product({SymExpr::integer(-1), std::move(e)});
 }
 
+// The symbolic algebra proper is not part of the build yet; these
+// constructors keep the little canonical form that the runtime's methods rely
+// on: nested sums and products are flattened, exact numbers are folded into one
+// leading number, a zero term and a unit factor disappear, and a zero factor
+// makes the whole product zero.
 SymExpr sym_sum(std::vector<SymExpr> terms) {
-  if (terms.empty()) return SymExpr::integer(0);
-  if (terms.size() == 1) return std::move(terms[0]);
-  return SymExpr::add_node(std::move(terms));
+  mpq_class number = 0;
+  std::vector<SymExpr> rest;
+  for (SymExpr& t : terms) {
+    if (t.kind() == SymKind::Rational) {
+      number += t.rational_value();
+    } else if (t.kind() == SymKind::Add) {
+      for (const SymExpr& inner : t.items()) {
+        if (inner.kind() == SymKind::Rational) {
+          number += inner.rational_value();
+        } else {
+          rest.push_back(inner);
+        }
+      }
+    } else {
+      rest.push_back(std::move(t));
+    }
+  }
+  if (sgn(number) != 0) rest.insert(rest.begin(), SymExpr::rational(number));
+  if (rest.empty()) return SymExpr::integer(0);
+  if (rest.size() == 1) return std::move(rest[0]);
+  return SymExpr::add_node(std::move(rest));
 }
 
 SymExpr sym_product(std::vector<SymExpr> factors) {
-  if (factors.empty()) return SymExpr::integer(1);
-  if (factors.size() == 1) return std::move(factors[0]);
-  return SymExpr::mul_node(std::move(factors));
+  mpq_class number = 1;
+  std::vector<SymExpr> rest;
+  for (SymExpr& f : factors) {
+    if (f.kind() == SymKind::Rational) {
+      number *= f.rational_value();
+    } else if (f.kind() == SymKind::Mul) {
+      for (const SymExpr& inner : f.items()) {
+        if (inner.kind() == SymKind::Rational) {
+          number *= inner.rational_value();
+        } else {
+          rest.push_back(inner);
+        }
+      }
+    } else {
+      rest.push_back(std::move(f));
+    }
+  }
+  if (sgn(number) == 0) return SymExpr::integer(0);
+  if (number != 1) rest.insert(rest.begin(), SymExpr::rational(number));
+  if (rest.empty()) return SymExpr::integer(1);
+  if (rest.size() == 1) return std::move(rest[0]);
+  return SymExpr::mul_node(std::move(rest));
 }
 
 SymExpr sym_mul(SymExpr a, SymExpr b) { return sym_product({std::move(a), std::move(b)}); }
@@ -93,6 +135,18 @@ SymExpr sym_mul(SymExpr a, SymExpr b) { return sym_product({std::move(a), std::m
 SymExpr sym_pow(SymExpr base, SymExpr exponent) {
   if (exponent.kind() == SymKind::Rational && exponent.rational_value() == 1) return base;
   if (exponent.is_zero()) return SymExpr::integer(1);
+  // An exact number to a small whole power is folded; 0 to a negative power is
+  // the fixed constant that a division by zero gives.
+  constexpr long kFoldedPowerLimit = 64;
+  if (base.kind() == SymKind::Rational && exponent.kind() == SymKind::Rational &&
+      exponent.rational_value().get_den() == 1 && abs(exponent.rational_value().get_num()) <= kFoldedPowerLimit) {
+    const long n = exponent.rational_value().get_num().get_si();
+    if (base.is_zero()) return n > 0 ? SymExpr::integer(0) : SymExpr::complex_infinity();
+    mpq_class acc = 1;
+    for (long k = 0; k < (n < 0 ? -n : n); ++k) acc *= base.rational_value();
+    if (n < 0) acc = 1 / acc;
+    return SymExpr::rational(acc);
+  }
   return SymExpr::pow_node(std::move(base), std::move(exponent));
 }
 

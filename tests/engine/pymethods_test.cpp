@@ -13,6 +13,7 @@
 #include "engine/pympf.hpp"
 #include "engine/pyre.hpp"
 #include "engine/pyrepr.hpp"
+#include "engine/pyspecial.hpp"
 #include "engine/pysym.hpp"
 
 namespace merido {
@@ -153,12 +154,12 @@ TEST(MethodDispatch, NamesMatchExactlyAndBelongToTheirKind) {
 TEST(MethodDispatch, SpecialReceiversReachTheHook) {
   // The hook answers alike whether called directly (with keyword arguments)
   // or through py_call_method.
-  const PyValue pattern = py_pattern_new(make_ref<PyPattern>());
+  const PyValue pattern = py_pattern_new(re_compile("a+").release_value());
   const PyValue args[] = {s("xaay")};
   PyKwargs kwargs;
   kwargs.emplace_back(s("pos"), i(1));
-  EXPECT_EQ(outcome(py_call_special_method(pattern, "search", args, kwargs)), "!Unsupported(\"re.search\")");
-  EXPECT_EQ(outcome(py_call_method(pattern, "search", args)), "!Unsupported(\"re.search\")");
+  EXPECT_EQ(outcome(py_call_special_method(pattern, "fullmatch", args, kwargs)), "!Unsupported(\"re.fullmatch\")");
+  EXPECT_EQ(outcome(py_call_method(pattern, "fullmatch", args)), "!Unsupported(\"re.fullmatch\")");
   EXPECT_EQ(outcome(py_call_special_method(i(1), "x", {}, {})), "!Unsupported(\"method .x\")");
 }
 
