@@ -61,10 +61,12 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+}  // namespace
+
 // Whether every key and string inside `value` can be written as UTF-8 text.
 // The walk uses an explicit stack: the value may be nested as deep as its
 // builder allowed.
-bool writable(const JsonValue& value) {
+bool json_writable(const JsonValue& value) {
   std::vector<const JsonValue*> pending{&value};
   while (!pending.empty()) {
     const JsonValue* v = pending.back();
@@ -106,7 +108,6 @@ AnswerSlot::~AnswerSlot() {
   t_slot_destroyed = true;
 }
 
-}  // namespace
 
 Answer outcome_answer(std::string_view outcome, std::string_view message) {
   Answer answer;
@@ -214,7 +215,7 @@ std::string request_key(const JsonValue& request) {
     parts.push_back(found ? *found : JsonValue::null());
   }
   JsonValue key = JsonValue::array(std::move(parts));
-  if (!writable(key)) return "";
+  if (!json_writable(key)) return "";
   return json_write(key);
 }
 

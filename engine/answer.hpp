@@ -105,6 +105,10 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
                      const FormulaBindings& numbers, const TextInputs& texts, double residual,
                      const EngineModel& model);
 
+// Whether every key and string inside `value` is valid UTF-8, so that the
+// value can be written as JSON text.
+bool json_writable(const JsonValue& value);
+
 // The compact JSON text of [key, inputs, target] of a request (a missing member
 // or a request that is not an object counts as null); empty when a text of the
 // request is not valid UTF-8 and so cannot be written.

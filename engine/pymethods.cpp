@@ -931,6 +931,8 @@ std::string string_from_chars(std::span<const char32_t> chars) {
   return out;
 }
 
+PyResultOf<std::string> text_lower(std::string_view text) { return case_map(text, Case::Lower); }
+
 PyResult method_arg(std::span<const PyValue> args, std::size_t i, std::string_view method) {
   if (i >= args.size()) {
     std::string message(method);

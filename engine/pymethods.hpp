@@ -38,6 +38,9 @@ PyResult py_call_method(const PyValue& receiver, std::string_view name, std::spa
 
 // ---- helpers shared with the other method families and the figure code ----
 
+// The full Unicode lower case of a text, as str.lower gives it.
+PyResultOf<std::string> text_lower(std::string_view text);
+
 // The text without its trailing White_Space characters (what rstrip() gives).
 std::string text_trim_end(std::string_view text);
 

@@ -1,0 +1,28 @@
+// Small text helpers shared by the engine core: message formats, joining and
+// replacing.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merido {
+
+// `format` with each "{}" replaced by the next argument, in order; a "{}" left
+// without an argument stays as it is.
+std::string fill_format(std::string_view format, std::initializer_list<std::string_view> args);
+
+// The texts with `separator` between them; an empty list gives "".
+std::string join_texts(const std::vector<std::string>& texts, std::string_view separator);
+
+// `text` with every occurrence of `from` (not empty) replaced by `to`.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+// `text` without any of the bytes in `chars`.
+std::string remove_chars(std::string_view text, std::string_view chars);
+
+// A quantity kind's name as messages write it: "plane_angle" as "plane angle".
+inline std::string kind_words(std::string_view kind) { return replace_all(kind, "_", " "); }
+
+}  // namespace merido
