@@ -3,9 +3,9 @@
 //
 //   solve-json [--pack FILE]
 //
-// Without --pack the requests go to the bundled model; with it, to the model
-// pack read from FILE (fixture packs of the tests; such a model has no
-// dispatcher, so native capabilities answer the internal error).
+// Without --pack the requests go to the bundled geometry model; with it, to
+// the model pack read from FILE (fixture packs of the tests; such a model has
+// no dispatcher, so native capabilities answer the internal error).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,6 +14,7 @@
 
 #include "desktop/runner.hpp"
 #include "engine/pack.hpp"
+#include "geometry/model.hpp"
 
 namespace {
 
@@ -44,11 +45,7 @@ int main(int argc, char** argv) {
   } else if (argc != 1) {
     return usage();
   }
-  if (!fixture) {
-    std::cerr << "solve-json: no bundled model in this build; pass --pack FILE\n";
-    return 2;
-  }
-  const EngineModel& model = *fixture;
+  const EngineModel& model = fixture ? *fixture : geometry_model();
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
