@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/pyjson.hpp"
+#include "geometry/procedures.hpp"
 
 namespace merido {
 
@@ -21,10 +22,8 @@ namespace {
 // One row per capability, sorted by key. The inputs are the capability's input
 // symbols in the model pack's order; an optional one carries the default its
 // binder applies. The residual form is Verdict unless the row says otherwise.
-// A row gains its procedures as their topic code arrives, for example
-//   {"annulus_area", {"outer", "inner"}, ResidualForm::Verdict,
-//    solve_with<annulus_area>, check_annulus_area},
-// and until then computes nothing.
+// The procedures come from the topic modules' listings (procedures.hpp); a row
+// whose solve or check no module holds computes nothing.
 constexpr CapabilityEntry kEntries[] = {
     {"angle_between_lines", {"a1", "b1", "c1", "a2", "b2", "c2"}},
     {"angle_between_planes", {"a1", "b1", "c1", "a2", "b2", "c2"}},
@@ -122,18 +121,55 @@ static_assert(std::size(kEntries) == 76);
 static_assert(input_count(false) == 208);
 static_assert(input_count(true) == 8);
 
+// The rows with their procedures filled in from the listings, built on first
+// use (concurrent first callers wait) and read-only afterwards.
+const std::vector<CapabilityEntry>& resolved_entries() {
+  static const std::vector<CapabilityEntry> entries = [] {
+    std::vector<CapabilityEntry> out(std::begin(kEntries), std::end(kEntries));
+    for (CapabilityEntry& entry : out) {
+      const CapabilityProcedures p = capability_procedures(entry.key);
+      entry.solve = p.solve;
+      entry.check = p.check;
+    }
+    return out;
+  }();
+  return entries;
+}
+
 }  // namespace
 
-std::span<const CapabilityEntry> capability_entries() { return kEntries; }
+CapabilityProcedures capability_procedures(std::string_view key) {
+  using Listing = std::span<const CapabilityProcedures> (*)();
+  static constexpr Listing kListings[] = {
+      circles_triangles_procedures, quads_conics_procedures, curves_procedures,     triangle_coords_procedures,
+      intersections_procedures,     polygons_procedures,     enclosing_procedures,  proximity_procedures,
+      space_lines_procedures,       space_points_procedures, solids_procedures,     transforms_procedures,
+  };
+  CapabilityProcedures found{key, nullptr, nullptr};
+  for (Listing listing : kListings) {
+    for (const CapabilityProcedures& p : listing()) {
+      if (p.key != key) continue;
+      if ((p.solve && found.solve) || (p.check && found.check)) {
+        std::fprintf(stderr, "two procedures of one kind for %.*s\n", static_cast<int>(key.size()), key.data());
+        std::abort();
+      }
+      if (p.solve) found.solve = p.solve;
+      if (p.check) found.check = p.check;
+    }
+  }
+  return found;
+}
+
+std::span<const CapabilityEntry> capability_entries() { return resolved_entries(); }
 
 const CapabilityEntry* find_capability_entry(std::string_view key) {
   // Comparisons of the key's bytes with constant texts only: nothing is hashed,
   // copied or allocated before a key is known to exist.
-  const auto* end = std::end(kEntries);
-  const auto* it = std::lower_bound(std::begin(kEntries), end, key,
-                                    [](const CapabilityEntry& e, std::string_view k) { return e.key < k; });
-  if (it == end || it->key != key) return nullptr;
-  return it;
+  const std::vector<CapabilityEntry>& entries = resolved_entries();
+  const auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                                   [](const CapabilityEntry& e, std::string_view k) { return e.key < k; });
+  if (it == entries.end() || it->key != key) return nullptr;
+  return &*it;
 }
 
 PyValue capability_kwargs(const CapabilityEntry& entry, const ProcedureInputs& inputs) {
