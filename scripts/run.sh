@@ -10,8 +10,4 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMERIDO_TESTS=OFF
 cmake --build "$build"
 
-app="$build/desktop/merido"
-if [ -x "$app" ]; then
-  exec "$app" "$@"
-fi
-echo "The engine is built; the application is not yet part of the build."
+exec "$build/desktop/merido" "$@"
