@@ -74,11 +74,12 @@ thread_local std::vector<FractionCacheEntry> fraction_cache;
 PyValue cached_float_fraction(double x) {
   if (fraction_cache.empty()) fraction_cache.resize(kFractionCacheSlots);
   const auto bits = std::bit_cast<std::uint64_t>(x);
-  // Mix the bits so that floats differing only in their low mantissa bits,
-  // and those differing only in the exponent, spread over the slots.
-  std::uint64_t h = bits * 0x9E3779B97F4A7C15ULL;
-  h ^= h >> 29;
-  FractionCacheEntry& slot = fraction_cache[h & (kFractionCacheSlots - 1)];
+  // Multiplicative hashing: the top bits of the product depend on every bit
+  // of the float, so small integers and halves (whose low mantissa bits are
+  // all zero) spread over the slots too.
+  static_assert(kFractionCacheSlots == std::size_t{1} << 14);
+  const std::uint64_t h = (bits * 0x9E3779B97F4A7C15ULL) >> (64 - 14);
+  FractionCacheEntry& slot = fraction_cache[h];
   if (slot.bits == bits && slot.value.is_fraction()) return slot.value;
   PyValue made = py_fraction_new(shortest_decimal_rational(x));
   slot.bits = bits;
