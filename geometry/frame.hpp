@@ -6,6 +6,8 @@
 // once with TRY. These helpers only shorten the writing; they add no step.
 #pragma once
 
+#include <array>
+#include <concepts>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "engine/py.hpp"
+#include "engine/pybuiltins.hpp"
 #include "engine/pycmp.hpp"
 #include "engine/pymath.hpp"
 #include "engine/pyops.hpp"
@@ -33,6 +36,59 @@ inline PyError refuse(std::string message) { return PyError::value(std::move(mes
 
 // d[key] for a dict of named values (inputs or outputs).
 inline PyResult item(const PyValue& dict, std::string_view key) { return py_getitem(dict, py_str_new(key)); }
+
+// Building values from the results of steps: write tuple_of(a, TRY(b)), never
+// tuple_of({a, TRY(b)}). An early return out of a braced list leaves the items
+// already built in it unreleased; function arguments are always released.
+
+// A result dict from key, value, key, value, ..., keys in the given order.
+inline void add_entries(std::vector<PyPair>&) {}
+template <class V, class... Rest>
+void add_entries(std::vector<PyPair>& pairs, std::string_view key, V&& value, Rest&&... rest) {
+  pairs.emplace_back(py_str_new(key), PyValue(std::forward<V>(value)));
+  add_entries(pairs, std::forward<Rest>(rest)...);
+}
+template <class... A>
+PyValue result_dict(std::string_view key, A&&... rest) {
+  std::vector<PyPair> pairs;
+  pairs.reserve(sizeof...(A) / 2 + 1);
+  add_entries(pairs, key, std::forward<A>(rest)...);
+  return py_dict_new(std::move(pairs));
+}
+
+// A tuple or list of the given values, in order.
+template <class... V>
+  requires(std::convertible_to<V, PyValue> && ...)
+PyValue tuple_of(V&&... items) {
+  return py_tuple_new(std::vector<PyValue>{PyValue(std::forward<V>(items))...});
+}
+template <class... V>
+  requires(std::convertible_to<V, PyValue> && ...)
+PyValue list_of(V&&... items) {
+  return py_list_new(std::vector<PyValue>{PyValue(std::forward<V>(items))...});
+}
+
+// The values as a fixed array, for the builtins that take a run of arguments.
+template <class... V>
+  requires(std::convertible_to<V, PyValue> && ...)
+std::array<PyValue, sizeof...(V)> values(V&&... items) {
+  return {PyValue(std::forward<V>(items))...};
+}
+
+// max(...) and min(...) of the runtime over the arguments (one argument: over
+// its items), comparing with <, the first of equals kept.
+template <class... V>
+  requires(std::convertible_to<V, PyValue> && ...)
+PyResult max_value(V&&... items) {
+  const std::array<PyValue, sizeof...(V)> args{PyValue(std::forward<V>(items))...};
+  return py_min_max(args, true);
+}
+template <class... V>
+  requires(std::convertible_to<V, PyValue> && ...)
+PyResult min_value(V&&... items) {
+  const std::array<PyValue, sizeof...(V)> args{PyValue(std::forward<V>(items))...};
+  return py_min_max(args, false);
+}
 
 // A result dict with its keys in the given order.
 inline PyValue result_dict(std::initializer_list<std::pair<std::string_view, PyValue>> items) {
