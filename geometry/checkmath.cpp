@@ -10,6 +10,7 @@
 #include "engine/pymath.hpp"
 #include "engine/pyops.hpp"
 #include "engine/pysub.hpp"
+#include "geometry/frame.hpp"
 
 namespace merido {
 
@@ -40,7 +41,7 @@ PyResult rel_diff(const PyValue& a, const PyValue& b) {
   // 2. The float 1.0 stands first in the maximum, so the denominator is never
   // below 1 and a NaN never becomes it.
   const PyValue d = TRY(py_abs(TRY(py_sub(a, b))));
-  const std::array<PyValue, 3> candidates{PyValue::from_float(1.0), TRY(py_abs(a)), TRY(py_abs(b))};
+  const frame::Values candidates{PyValue::from_float(1.0), TRY(py_abs(a)), TRY(py_abs(b))};
   const PyValue m = TRY(py_min_max(candidates, true));
   return py_truediv(d, m);
 }

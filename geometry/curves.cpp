@@ -210,7 +210,7 @@ PyResult check_curvature_of_graph(PyValue inputs, PyValue outputs) {
   }
   const PyValue x0 = TRY(item(inputs, "x0"));
   // 2. The step grows with |x0| so that x0 + h differs from x0.
-  const std::array<PyValue, 2> step_scale{num(1.0), TRY(py_abs(x0))};
+  const frame::Values step_scale{num(1.0), TRY(py_abs(x0))};
   const PyValue h = TRY(py_mul(num(0.001), TRY(py_min_max(step_scale, true))));
   // 3-4.
   const PyValue dp = TRY(poly_eval(TRY(poly_derivative(c)), x0));
@@ -241,7 +241,7 @@ PyResult check_curvature_of_graph(PyValue inputs, PyValue outputs) {
   if (py_truthy(TRY(item(outputs, "curvature")))) {
     const PyValue radius = TRY(item(outputs, "radius_of_curvature"));
     const PyValue rk = TRY(py_mul(radius, TRY(item(outputs, "curvature"))));
-    const std::array<PyValue, 2> both{r, TRY(rel_diff(rk, num(1.0)))};
+    const frame::Values both{r, TRY(rel_diff(rk, num(1.0)))};
     r = TRY(py_min_max(both, true));
   }
   return r;
@@ -389,7 +389,7 @@ PyResult helix_measures(PyValue radius, PyValue pitch) {
   const PyValue curvature = TRY(py_truediv(r, d));
   const PyValue torsion = TRY(py_truediv(c, d));
   // One turn unrolls into a right triangle of legs 2 pi r and p.
-  const std::array<PyValue, 2> legs{TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), p};
+  const frame::Values legs{TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), p};
   const PyValue length = TRY(py_math_hypot(legs));
   return result_dict({{"curvature", curvature}, {"torsion", torsion}, {"length_per_turn", length}});
 }

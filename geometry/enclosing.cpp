@@ -323,7 +323,7 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
     }
     const PyValue w = TRY(extent(along));
     const PyValue h = TRY(extent(across));
-    const std::array<PyValue, 2> candidates{best, TRY(py_mul(w, h))};
+    const frame::Values candidates{best, TRY(py_mul(w, h))};
     best = TRY(minimum(candidates));
   }
   // 4. The area against the recomputed minimum, then the sides through their
@@ -400,13 +400,13 @@ PyResult convex_polygon_intersection_clip(const PyValue& subject, const PyValue&
       const bool cur_in = TRY(le(zero, TRY(cross2(a, b, cur))));
       if (cur_in) {
         if (!prev_in) {
-          const std::array<PyValue, 1> cut{TRY(convex_polygon_intersection_cut_point(prev, cur, a, b))};
+          const frame::Values cut{TRY(convex_polygon_intersection_cut_point(prev, cur, a, b))};
           TRY(py_call_method(out, "append", cut));
         }
         const std::array<PyValue, 1> keep{cur};
         TRY(py_call_method(out, "append", keep));
       } else if (prev_in) {
-        const std::array<PyValue, 1> cut{TRY(convex_polygon_intersection_cut_point(prev, cur, a, b))};
+        const frame::Values cut{TRY(convex_polygon_intersection_cut_point(prev, cur, a, b))};
         TRY(py_call_method(out, "append", cut));
       }
     }
@@ -448,7 +448,7 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
   // 3.
   const PyValue inter = TRY(clipped_area(clipped));
   // 4. The larger polygon area sets the floor.
-  const std::array<PyValue, 2> areas{TRY(py_abs(TRY(shoelace_area(pp)))), TRY(py_abs(TRY(shoelace_area(qq))))};
+  const frame::Values areas{TRY(py_abs(TRY(shoelace_area(pp)))), TRY(py_abs(TRY(shoelace_area(qq))))};
   const PyValue scale = TRY(maximum(areas));
   // 5. Two empty overlaps agree; the output is read here only when the
   // recomputed area is zero.
@@ -456,7 +456,7 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
   // 6. Relative to the recomputed area, never below 1e-12 of the larger
   // polygon nor below 1e-300.
   const PyValue difference = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "area")), inter))));
-  const std::array<PyValue, 3> floors{inter, TRY(py_mul(num(1e-12), scale)), num(1e-300)};
+  const frame::Values floors{inter, TRY(py_mul(num(1e-12), scale)), num(1e-300)};
   return py_truediv(difference, TRY(maximum(floors)));
 }
 

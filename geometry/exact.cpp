@@ -10,6 +10,7 @@
 #include "engine/pycmp.hpp"
 #include "engine/pyops.hpp"
 #include "engine/pysub.hpp"
+#include "geometry/frame.hpp"
 #include "geometry/readers.hpp"
 
 namespace merido {
@@ -116,11 +117,11 @@ PyResultOf<bool> opposite_signs(int d, int e) {
 // hi = max(a, b) of the segment's coordinates: a chained comparison, so the
 // maximum is taken only when the first comparison holds.
 PyResultOf<bool> within(const PyValue& p, const PyValue& a, const PyValue& b, std::int64_t axis) {
-  const std::array<PyValue, 2> ends_lo{TRY(item(a, axis)), TRY(item(b, axis))};
+  const frame::Values ends_lo{TRY(item(a, axis)), TRY(item(b, axis))};
   const PyValue lo = TRY(py_min_max(ends_lo, false));
   const PyValue v = TRY(item(p, axis));
   if (!is_true(TRY(py_le(lo, v)))) return false;
-  const std::array<PyValue, 2> ends_hi{TRY(item(a, axis)), TRY(item(b, axis))};
+  const frame::Values ends_hi{TRY(item(a, axis)), TRY(item(b, axis))};
   const PyValue hi = TRY(py_min_max(ends_hi, true));
   return is_true(TRY(py_le(v, hi)));
 }

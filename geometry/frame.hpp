@@ -8,6 +8,7 @@
 
 #include <array>
 #include <concepts>
+#include <span>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -37,69 +38,64 @@ inline PyError refuse(std::string message) { return PyError::value(std::move(mes
 // d[key] for a dict of named values (inputs or outputs).
 inline PyResult item(const PyValue& dict, std::string_view key) { return py_getitem(dict, py_str_new(key)); }
 
-// Building values from the results of steps: write tuple_of(a, TRY(b)), never
-// tuple_of({a, TRY(b)}). An early return out of a braced list leaves the items
-// already built in it unreleased; function arguments are always released.
+// Values built from the results of steps are written as braced lists, such as
+// tuple_of({a, TRY(b)}): the items are evaluated left to right, and when a step
+// fails the items already built are released. (A std::initializer_list or a
+// std::array would keep its items on such an early return: those types are not
+// used for values.)
+class Values {
+ public:
+  template <class... V>
+    requires(std::convertible_to<V, PyValue> && ...)
+  Values(V&&... items) {
+    items_.reserve(sizeof...(V));
+    (items_.emplace_back(std::forward<V>(items)), ...);
+  }
+  Values(std::vector<PyValue> items) : items_(std::move(items)) {}
 
-// A result dict from key, value, key, value, ..., keys in the given order.
-inline void add_entries(std::vector<PyPair>&) {}
-template <class V, class... Rest>
-void add_entries(std::vector<PyPair>& pairs, std::string_view key, V&& value, Rest&&... rest) {
-  pairs.emplace_back(py_str_new(key), PyValue(std::forward<V>(value)));
-  add_entries(pairs, std::forward<Rest>(rest)...);
-}
-template <class... A>
-PyValue result_dict(std::string_view key, A&&... rest) {
-  std::vector<PyPair> pairs;
-  pairs.reserve(sizeof...(A) / 2 + 1);
-  add_entries(pairs, key, std::forward<A>(rest)...);
-  return py_dict_new(std::move(pairs));
-}
+  operator std::span<const PyValue>() const { return items_; }
+  std::size_t size() const { return items_.size(); }
+  const PyValue& operator[](std::size_t i) const { return items_[i]; }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+  std::vector<PyValue> release() && { return std::move(items_); }
 
-// A tuple or list of the given values, in order.
-template <class... V>
-  requires(std::convertible_to<V, PyValue> && ...)
-PyValue tuple_of(V&&... items) {
-  return py_tuple_new(std::vector<PyValue>{PyValue(std::forward<V>(items))...});
-}
-template <class... V>
-  requires(std::convertible_to<V, PyValue> && ...)
-PyValue list_of(V&&... items) {
-  return py_list_new(std::vector<PyValue>{PyValue(std::forward<V>(items))...});
-}
+ private:
+  std::vector<PyValue> items_;
+};
 
-// The values as a fixed array, for the builtins that take a run of arguments.
-template <class... V>
-  requires(std::convertible_to<V, PyValue> && ...)
-std::array<PyValue, sizeof...(V)> values(V&&... items) {
-  return {PyValue(std::forward<V>(items))...};
-}
+// One item of a result dict; an entry without key stands for no entry.
+struct Entry {
+  std::string_view key;
+  PyValue value;
+};
+
+// The items of a result dict, written as a braced list of {key, value} pairs
+// (at most twelve), keys in the given order.
+class Entries {
+ public:
+  Entries(Entry e1 = {}, Entry e2 = {}, Entry e3 = {}, Entry e4 = {}, Entry e5 = {}, Entry e6 = {}, Entry e7 = {},
+          Entry e8 = {}, Entry e9 = {}, Entry e10 = {}, Entry e11 = {}, Entry e12 = {}) {
+    for (Entry* e : {&e1, &e2, &e3, &e4, &e5, &e6, &e7, &e8, &e9, &e10, &e11, &e12}) {
+      if (!e->key.empty()) pairs_.emplace_back(py_str_new(e->key), std::move(e->value));
+    }
+  }
+  std::vector<PyPair> release() && { return std::move(pairs_); }
+
+ private:
+  std::vector<PyPair> pairs_;
+};
+
+// A result dict with its keys in the given order.
+inline PyValue result_dict(Entries entries) { return py_dict_new(std::move(entries).release()); }
+
+// A list or tuple of values, in order.
+inline PyValue list_of(Values items) { return py_list_new(std::move(items).release()); }
+inline PyValue tuple_of(Values items) { return py_tuple_new(std::move(items).release()); }
 
 // max(...) and min(...) of the runtime over the arguments (one argument: over
 // its items), comparing with <, the first of equals kept.
-template <class... V>
-  requires(std::convertible_to<V, PyValue> && ...)
-PyResult max_value(V&&... items) {
-  const std::array<PyValue, sizeof...(V)> args{PyValue(std::forward<V>(items))...};
-  return py_min_max(args, true);
-}
-template <class... V>
-  requires(std::convertible_to<V, PyValue> && ...)
-PyResult min_value(V&&... items) {
-  const std::array<PyValue, sizeof...(V)> args{PyValue(std::forward<V>(items))...};
-  return py_min_max(args, false);
-}
-
-// A result dict with its keys in the given order.
-inline PyValue result_dict(std::initializer_list<std::pair<std::string_view, PyValue>> items) {
-  std::vector<PyPair> pairs;
-  pairs.reserve(items.size());
-  for (const auto& [key, value] : items) pairs.emplace_back(py_str_new(key), value);
-  return py_dict_new(std::move(pairs));
-}
-
-// A list or tuple of values, in order.
-inline PyValue list_of(std::vector<PyValue> items) { return py_list_new(std::move(items)); }
-inline PyValue tuple_of(std::vector<PyValue> items) { return py_tuple_new(std::move(items)); }
+inline PyResult max_value(const Values& items) { return py_min_max(items, true); }
+inline PyResult min_value(const Values& items) { return py_min_max(items, false); }
 
 }  // namespace merido::frame

@@ -16,6 +16,7 @@
 #include "engine/pyops.hpp"
 #include "engine/pysub.hpp"
 #include "geometry/exact.hpp"
+#include "geometry/frame.hpp"
 
 namespace merido {
 
@@ -138,7 +139,7 @@ PyResult monotone_chain_hull(const PyValue& points) {
   // back again.
   const std::array<PyValue, 1> forward{pts};
   const PyValue lower = TRY(py_call(half, forward));
-  const std::array<PyValue, 1> backward{TRY(py_reversed(pts))};
+  const frame::Values backward{TRY(py_reversed(pts))};
   const PyValue upper = TRY(py_call(half, backward));
   // 5. Each chain ends where the other begins: without their last items they
   // hold every corner once, starting at the smallest point.

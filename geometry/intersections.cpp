@@ -41,10 +41,7 @@ PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
 
 // max(a, b, ...) of the runtime: compares with <, keeps the first of equals
 // (so a NaN in the first place stays).
-PyResult max_of(std::initializer_list<PyValue> values) {
-  const std::vector<PyValue> args(values);
-  return py_min_max(args, true);
-}
+PyResult max_of(const frame::Values& values) { return py_min_max(values, true); }
 
 // max(iterable).
 PyResult max_over(std::vector<PyValue> items) {

@@ -52,12 +52,8 @@ PyResultOf<std::pair<PyValue, PyValue>> unpack2(const PyValue& v) {
 std::int64_t count_of(const PyValue& n) { return n.as_int(); }
 
 // max(...) / min(...) of two or more values.
-PyResult max_of(std::initializer_list<PyValue> values) {
-  return py_min_max(std::span<const PyValue>(values.begin(), values.size()), true);
-}
-PyResult min_of(std::initializer_list<PyValue> values) {
-  return py_min_max(std::span<const PyValue>(values.begin(), values.size()), false);
-}
+PyResult max_of(const frame::Values& values) { return py_min_max(values, true); }
+PyResult min_of(const frame::Values& values) { return py_min_max(values, false); }
 
 }  // namespace
 
@@ -111,7 +107,7 @@ PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
     const PyValue j = TRY(next_index(i, n));
     const auto [xi, yi] = TRY(unpack2(TRY(py_getitem(pts, i))));
     const auto [xj, yj] = TRY(unpack2(TRY(py_getitem(pts, j))));
-    const std::array<PyValue, 2> legs{TRY(py_sub(xj, xi)), TRY(py_sub(yj, yi))};
+    const frame::Values legs{TRY(py_sub(xj, xi)), TRY(py_sub(yj, yi))};
     lengths.push_back(TRY(py_math_hypot(legs)));
   }
   const PyValue p = TRY(py_math_fsum(list_of(std::move(lengths))));
@@ -378,7 +374,7 @@ PyResult check_polygon_is_convex(PyValue inputs, PyValue outputs) {
   // A simple polygon is convex exactly when it covers its own hull.
   const std::array<PyValue, 1> polygon{pts};
   const PyValue ap = TRY(py_call(area, polygon));
-  const std::array<PyValue, 1> hull{TRY(monotone_chain_hull(pts))};
+  const frame::Values hull{TRY(monotone_chain_hull(pts))};
   const PyValue ah = TRY(py_call(area, hull));
   const PyValue expected = text(py_eq(ap, ah) ? "yes" : "no");
   return PyValue::from_bool(py_eq(verdict, expected));

@@ -630,7 +630,7 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
   // 6. The smallest.
   if (!py_eq(d2i, TRY(min_of(d2)))) return num(1.0);
   // 7. The earliest of the smallest.
-  const std::array<PyValue, 1> smallest{TRY(min_of(d2))};
+  const frame::Values smallest{TRY(min_of(d2))};
   if (!py_eq(TRY(py_call_method(d2, "index", smallest)), i)) return num(1.0);
   // 8.
   return rel_diff(TRY(item(outputs, "distance")), TRY(sqrt_of(d2i)));

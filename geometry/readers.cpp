@@ -19,6 +19,7 @@
 #include "engine/pymath.hpp"
 #include "engine/pyops.hpp"
 #include "engine/pysub.hpp"
+#include "geometry/frame.hpp"
 
 namespace merido {
 
@@ -168,7 +169,7 @@ PyResult read_points_2d(const PyValue& values, const PyValue& name, const PyValu
   for (std::size_t i = 0; i < floats.size(); i += 2) {
     const PyValue index = int_value(i);
     const PyValue next = TRY(py_add(index, PyValue::from_int(1)));
-    points.push_back(py_tuple_new({TRY(py_getitem(list, index)), TRY(py_getitem(list, next))}));
+    points.push_back(frame::tuple_of({TRY(py_getitem(list, index)), TRY(py_getitem(list, next))}));
   }
   const PyValue count = int_value(points.size());
   // 4. Minimum.

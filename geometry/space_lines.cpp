@@ -50,10 +50,7 @@ PyResult input_tuple(const PyValue& inputs, std::initializer_list<std::string_vi
 }
 
 // max(args...), the first of equal values kept.
-PyResult max_of(std::initializer_list<PyValue> values) {
-  const std::vector<PyValue> args(values);
-  return py_min_max(args, true);
-}
+PyResult max_of(const frame::Values& values) { return py_min_max(values, true); }
 
 // max(abs(x) for x in p).
 PyResult max_abs(const PyValue& p) {

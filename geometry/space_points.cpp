@@ -446,7 +446,7 @@ PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
   const PyValue U = list_of(std::move(directions));
   const PyValue angle = make_solid_angle_triangle_nested1();
   const auto arc = [&](std::int64_t i, std::int64_t j) -> PyResult {
-    const std::array<PyValue, 2> args{TRY(at(U, i)), TRY(at(U, j))};
+    const frame::Values args{TRY(at(U, i)), TRY(at(U, j))};
     return py_call(angle, args);
   };
   // The sides of the spherical triangle, each facing its vertex.

@@ -320,7 +320,7 @@ PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
     r[static_cast<std::size_t>(i)] = TRY(py_add(turned, axial));
   }
   // 10-11.
-  const std::array<PyValue, 1> magnitudes{
+  const frame::Values magnitudes{
       list_of({TRY(py_abs(TRY(at(p, 0)))), TRY(py_abs(TRY(at(p, 1)))), TRY(py_abs(TRY(at(p, 2))))})};
   const PyValue scale = TRY(py_min_max(magnitudes, true));
   const PyValue x = TRY(snap_to_zero(r[0], scale));

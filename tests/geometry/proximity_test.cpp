@@ -78,7 +78,11 @@ PyValue f(double x) { return PyValue::from_float(x); }
 PyValue s(std::string_view t) { return py_str_new(t); }
 PyValue i(std::int64_t n) { return PyValue::from_int(n); }
 PyValue floats(const Coords& xs) { return py_list_from_floats(xs); }
-PyValue dict(std::initializer_list<std::pair<std::string_view, PyValue>> items) { return frame::result_dict(items); }
+PyValue dict(std::initializer_list<std::pair<std::string_view, PyValue>> items) {
+  std::vector<PyPair> pairs;
+  for (const auto& [key, value] : items) pairs.emplace_back(py_str_new(key), value);
+  return py_dict_new(std::move(pairs));
+}
 
 class MdDebug {
  public:
