@@ -18,16 +18,6 @@ using namespace frame;
 
 namespace {
 
-// The items of a tuple assignment: exactly N of them, else Value "unpack".
-template <std::size_t N>
-PyResultOf<std::array<PyValue, N>> unpack(const PyValue& seq) {
-  std::vector<PyValue> items = TRY(py_iter_collect(seq));
-  if (items.size() != N) return refuse(std::string(msg::unpack));
-  std::array<PyValue, N> out;
-  for (std::size_t i = 0; i < N; ++i) out[i] = std::move(items[i]);
-  return out;
-}
-
 // sorted((to_fraction(a), to_fraction(b), to_fraction(c))), unpacked: the
 // exact sides in ascending order, so the last one is the longest.
 PyResultOf<std::array<PyValue, 3>> sorted_exact_sides(const PyValue& a, const PyValue& b, const PyValue& c) {

@@ -27,16 +27,6 @@ PyValue pair(PyValue value, PyValue reference) { return tuple_of({std::move(valu
 
 PyResult math1(std::string_view name, const PyValue& x) { return py_math_call(name, x); }
 
-// The items of a tuple assignment: exactly N of them, else Value "unpack".
-template <std::size_t N>
-PyResultOf<std::array<PyValue, N>> unpack(const PyValue& seq) {
-  std::vector<PyValue> items = TRY(py_iter_collect(seq));
-  if (items.size() != N) return PyError::value(std::string(msg::unpack));
-  std::array<PyValue, N> out;
-  for (std::size_t i = 0; i < N; ++i) out[i] = std::move(items[i]);
-  return out;
-}
-
 PyResult append(const PyValue& list, PyValue item) {
   const std::array<PyValue, 1> args{std::move(item)};
   return py_call_method(list, "append", args);

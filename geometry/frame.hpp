@@ -22,6 +22,7 @@
 #include "engine/pyops.hpp"
 #include "engine/pypow.hpp"
 #include "engine/pysub.hpp"
+#include "geometry/binding.hpp"
 
 namespace merido::frame {
 
@@ -85,6 +86,16 @@ class Entries {
  private:
   std::vector<PyPair> pairs_;
 };
+
+// The items of a tuple assignment: exactly N of them, else Value "unpack".
+template <std::size_t N>
+PyResultOf<std::array<PyValue, N>> unpack(const PyValue& seq) {
+  std::vector<PyValue> items = TRY(py_iter_collect(seq));
+  if (items.size() != N) return refuse(std::string(msg::unpack));
+  std::array<PyValue, N> out;
+  for (std::size_t i = 0; i < N; ++i) out[i] = std::move(items[i]);
+  return out;
+}
 
 // A result dict with its keys in the given order.
 inline PyValue result_dict(Entries entries) { return py_dict_new(std::move(entries).release()); }

@@ -24,16 +24,6 @@ using namespace frame;
 
 namespace {
 
-// The items of a tuple assignment: exactly N of them, else Value "unpack".
-template <std::size_t N>
-PyResultOf<std::array<PyValue, N>> unpack(const PyValue& seq) {
-  std::vector<PyValue> items = TRY(py_iter_collect(seq));
-  if (items.size() != N) return refuse(std::string(msg::unpack));
-  std::array<PyValue, N> out;
-  for (std::size_t i = 0; i < N; ++i) out[i] = std::move(items[i]);
-  return out;
-}
-
 // The tuple (0, 0, 0) of integer zeros: == against it is true for a vector of
 // zeros of any kind and either sign, with no tolerance.
 PyValue zero3() { return tuple_of({integer(0), integer(0), integer(0)}); }

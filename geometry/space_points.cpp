@@ -22,16 +22,6 @@ using namespace frame;
 
 namespace {
 
-// The items of a tuple assignment: exactly N of them, else Value "unpack".
-template <std::size_t N>
-PyResultOf<std::array<PyValue, N>> unpack(const PyValue& seq) {
-  std::vector<PyValue> items = TRY(py_iter_collect(seq));
-  if (items.size() != N) return refuse(std::string(msg::unpack));
-  std::array<PyValue, N> out;
-  for (std::size_t i = 0; i < N; ++i) out[i] = std::move(items[i]);
-  return out;
-}
-
 // x[i] for an int position.
 PyResult at(const PyValue& x, std::int64_t i) { return py_getitem(x, integer(i)); }
 

@@ -40,16 +40,6 @@ PyResult min_of(const V&... values) {
   return py_min_max(args, false);
 }
 
-// The items of a tuple assignment: exactly N of them, else Value "unpack".
-template <std::size_t N>
-PyResultOf<std::array<PyValue, N>> unpack(const PyValue& seq) {
-  std::vector<PyValue> items = TRY(py_iter_collect(seq));
-  if (items.size() != N) return refuse(std::string(msg::unpack));
-  std::array<PyValue, N> out;
-  for (std::size_t i = 0; i < N; ++i) out[i] = std::move(items[i]);
-  return out;
-}
-
 // x[i] of a tuple or list.
 PyResult at(const PyValue& seq, std::int64_t i) { return py_getitem(seq, integer(i)); }
 

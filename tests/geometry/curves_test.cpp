@@ -13,45 +13,15 @@
 #include "engine/pyerror.hpp"
 #include "engine/pyrepr.hpp"
 #include "geometry/dispatch.hpp"
+#include "tests/geometry/capability_support.hpp"
 
 namespace merido {
 namespace {
 
+using namespace capability_test;
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-
-// Inputs as the engine binds them: numbers as floats, coefficient lists as vectors.
-struct In {
-  const char* name;
-  BoundValue value;
-  In(const char* n, double x) : name(n), value{x} {}
-  In(const char* n, std::vector<double> v) : name(n), value{std::move(v)} {}
-};
-
-ProcedureInputs inputs_of(std::initializer_list<In> values) {
-  ProcedureInputs inputs;
-  for (const In& in : values) inputs.emplace(in.name, in.value);
-  return inputs;
-}
-
-// The outputs of a computed result as name=value in order; otherwise the
-// outcome's name (with a refusal's message).
-std::string show(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  std::string text;
-  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
-    if (!text.empty()) text += " ";
-    text += out.name + "=" + json_write(out.value);
-  }
-  return text;
-}
-
-// The residual of a computed result; NaN when nothing was computed.
-double residual_of(const ProcedureResult& r) {
-  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
-  return kNan;
-}
 
 // One capability call with what it must show and where its residual must lie.
 struct Case {
@@ -64,7 +34,7 @@ struct Case {
 void expect_cases(std::span<const Case> cases) {
   for (const Case& c : cases) {
     const ProcedureResult r = dispatch_capability(c.key, c.inputs);
-    EXPECT_EQ(show(r), c.want) << c.key;
+    EXPECT_EQ(outputs_text(r), c.want) << c.key;
     const double residual = residual_of(r);
     EXPECT_GE(residual, c.low) << c.key << " " << c.want;
     EXPECT_LE(residual, c.high) << c.key << " " << c.want;
@@ -79,7 +49,7 @@ struct Outcome {
 };
 
 void expect_outcomes(std::span<const Outcome> rows) {
-  for (const Outcome& row : rows) EXPECT_EQ(show(dispatch_capability(row.key, row.inputs)), row.want) << row.want;
+  for (const Outcome& row : rows) EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), row.want) << row.want;
 }
 
 PyValue floats(std::vector<double> values) { return py_list_from_floats(values); }
@@ -285,10 +255,10 @@ TEST(ParabolaArcLength, ClosedFormForEitherOrderAndSign) {
   for (const Case& c : cases) {
     const ProcedureResult r = dispatch_capability(c.key, c.inputs);
     if (c.want != nullptr) {
-      EXPECT_EQ(show(r), c.want);
+      EXPECT_EQ(outputs_text(r), c.want);
     }
-    EXPECT_GE(residual_of(r), c.low) << show(r);
-    EXPECT_LE(residual_of(r), c.high) << show(r);
+    EXPECT_GE(residual_of(r), c.low) << outputs_text(r);
+    EXPECT_LE(residual_of(r), c.high) << outputs_text(r);
   }
 }
 
@@ -334,7 +304,7 @@ TEST(ParabolaArcLength, RefusalsAndTheDefaultConstant) {
                                                       inputs_of({{"a", 2.0}, {"b", 1.0}, {"x0", -1.0}, {"x1", 3.0}}));
   const ProcedureResult with_zero = dispatch_capability(
       "parabola_arc_length", inputs_of({{"a", 2.0}, {"b", 1.0}, {"x0", -1.0}, {"x1", 3.0}, {"c", 0.0}}));
-  EXPECT_EQ(show(without), show(with_zero));
+  EXPECT_EQ(outputs_text(without), outputs_text(with_zero));
   EXPECT_EQ(residual_of(without), residual_of(with_zero));
   EXPECT_LE(residual_of(without), 1e-11);
 }
@@ -418,7 +388,7 @@ TEST(Curves, TheWorkLimitStopsAQuadrature) {
   const WorkBudget budget(20 + 100);
   const ProcedureResult r =
       dispatch_capability("parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 0.0}, {"x1", 1.0}}));
-  EXPECT_EQ(show(r), "length=1.47894285754");
+  EXPECT_EQ(outputs_text(r), "length=1.47894285754");
   EXPECT_FALSE(residual_of(r) <= 1e-9);
 }
 

@@ -23,6 +23,7 @@
 #include "engine/pysub.hpp"
 #include "geometry/checkmath.hpp"
 #include "geometry/dispatch.hpp"
+#include "tests/geometry/capability_support.hpp"
 #include "geometry/exact.hpp"
 #include "geometry/frame.hpp"
 #include "geometry/hull.hpp"
@@ -33,41 +34,12 @@
 namespace merido {
 namespace {
 
+using namespace capability_test;
+
 using Coords = std::vector<double>;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-
-// Inputs as the engine binds them: numbers as floats, point lists as vectors.
-struct In {
-  const char* name;
-  BoundValue value;
-  In(const char* n, double x) : name(n), value{x} {}
-  In(const char* n, Coords xs) : name(n), value{std::move(xs)} {}
-};
-
-ProcedureInputs inputs_of(std::initializer_list<In> values) {
-  ProcedureInputs inputs;
-  for (const In& in : values) inputs.emplace(in.name, in.value);
-  return inputs;
-}
-
-// "name=value ..." of the outputs, "Refused message" or "NotComputed".
-std::string outputs_text(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  std::string text;
-  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
-    if (!text.empty()) text += " ";
-    text += out.name + "=" + json_write(out.value);
-  }
-  return text;
-}
-
-double residual_of(const ProcedureResult& r) {
-  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
-  return kNan;
-}
 
 std::string show(const PyResult& r) {
   if (r.is_error()) return py_error_debug_text(r.error());

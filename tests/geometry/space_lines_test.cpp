@@ -17,26 +17,16 @@
 #include "engine/pyerror.hpp"
 #include "engine/pyrepr.hpp"
 #include "geometry/dispatch.hpp"
+#include "tests/geometry/capability_support.hpp"
 
 namespace merido {
 namespace {
 
+using namespace capability_test;
+using capability_test::outputs_text;
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-
-// Inputs as the engine binds them: numbers as floats, vectors as lists of floats.
-struct In {
-  const char* name;
-  BoundValue value;
-  In(const char* n, double x) : name(n), value{x} {}
-  In(const char* n, std::vector<double> v) : name(n), value{std::move(v)} {}
-};
-
-ProcedureInputs inputs_of(std::initializer_list<In> values) {
-  ProcedureInputs inputs;
-  for (const In& in : values) inputs.emplace(in.name, in.value);
-  return inputs;
-}
 
 // The ten inputs of line_plane_intersection, in pack order.
 ProcedureInputs line_plane(double x0, double y0, double z0, double dx, double dy, double dz, double a, double b,
@@ -57,27 +47,9 @@ ProcedureInputs point_plane(double px, double py, double pz, double a, double b,
 }
 ProcedureInputs three_points(std::vector<double> points) { return inputs_of({{"points", std::move(points)}}); }
 
-// "name=value ..." of a computed result (JSON values, so -0.0 would show),
-// "Refused message" or "NotComputed".
-std::string show(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  std::string text;
-  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
-    if (!text.empty()) text += " ";
-    text += out.name + "=" + json_write(out.value);
-  }
-  return text;
-}
-
-double residual_of(const ProcedureResult& r) {
-  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
-  return kNan;
-}
-
 PyValue f(double x) { return PyValue::from_float(x); }
 
-std::string show(const PyResult& r) {
+std::string outputs_text(const PyResult& r) {
   if (r.is_error()) return py_error_debug_text(r.error());
   return repr(r.value());
 }
@@ -204,7 +176,7 @@ TEST(SpaceLines, DocumentedOutputsAndResiduals) {
   };
   for (const ValueRow& row : rows) {
     const ProcedureResult r = dispatch_capability(row.key, row.inputs);
-    EXPECT_EQ(show(r), row.outputs) << row.key;
+    EXPECT_EQ(outputs_text(r), row.outputs) << row.key;
     const double residual = residual_of(r);
     EXPECT_GE(residual, row.low) << row.key << " " << row.outputs;
     EXPECT_LE(residual, row.high) << row.key << " " << row.outputs;
@@ -280,7 +252,7 @@ TEST(SpaceLines, RefusalsInTheirOrder) {
        "the three points are collinear: they do not determine a plane"},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(show(dispatch_capability(row.key, row.inputs)), "Refused " + row.message) << row.key;
+    EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "Refused " + row.message) << row.key;
   }
 }
 
@@ -298,11 +270,11 @@ TEST(SpaceLines, UnderflowInTheSolveComputesNothing) {
       // Parallel, and the length of d1 vanishes.
       {"skew_lines_distance", lines({0, 0, 0}, {1e-170, 0, 0}, {0, 1, 1}, {2e-170, 0, 0})},
   };
-  for (const auto& row : rows) EXPECT_EQ(show(dispatch_capability(row.key, row.inputs)), "NotComputed") << row.key;
+  for (const auto& row : rows) EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "NotComputed") << row.key;
   // A missing input is a binding error.
   ProcedureInputs missing = planes(0, 0, 1, 1, 0, 1);
   missing.erase("b2");
-  EXPECT_EQ(show(dispatch_capability("angle_between_planes", missing)), "NotComputed");
+  EXPECT_EQ(outputs_text(dispatch_capability("angle_between_planes", missing)), "NotComputed");
 }
 
 TEST(SpaceLines, AnyOrderOfThePointsGivesThePlane) {
@@ -313,7 +285,7 @@ TEST(SpaceLines, AnyOrderOfThePointsGivesThePlane) {
   do {
     std::vector<double> flat;
     for (int i : order) flat.insert(flat.end(), pts[i], pts[i] + 3);
-    const std::string out = show(dispatch_capability("plane_through_points", three_points(flat)));
+    const std::string out = outputs_text(dispatch_capability("plane_through_points", three_points(flat)));
     if (!first) first = out;
     EXPECT_EQ(out, *first) << order[0] << order[1] << order[2];
   } while (std::next_permutation(order.begin(), order.end()));
@@ -338,7 +310,7 @@ TEST(SpaceLines, SolvesTakeTheirFixedWork) {
 
   // The refusals before the exact part cost nothing.
   before = work_count();
-  EXPECT_EQ(show(line_plane_intersection(f(1), f(0), f(0), f(0), f(0), f(0), f(1), f(1), f(1), f(-7))),
+  EXPECT_EQ(outputs_text(line_plane_intersection(f(1), f(0), f(0), f(0), f(0), f(0), f(1), f(1), f(1), f(-7))),
             R"(Value("the direction vector must not be zero"))");
   EXPECT_EQ(work_count() - before, 0u);
 }
@@ -348,7 +320,7 @@ TEST(SpaceLines, AWorkLimitStopsTheSolve) {
   const PyResult r = line_plane_intersection(f(1), f(0), f(0), f(1), f(2), f(3), f(1), f(1), f(1), f(-7));
   set_work_budget(kNoWorkBudget);
   clear_work_exceeded();
-  EXPECT_EQ(show(r), R"(Unsupported("work limit"))");
+  EXPECT_EQ(outputs_text(r), R"(Unsupported("work limit"))");
 }
 
 // Each step of the solve, the rounding and the check can be the one that
@@ -369,7 +341,7 @@ TEST(SpaceLines, AWorkLimitAtAnyStepStopsCleanly) {
   };
   for (const auto& row : rows) {
     const std::uint64_t start = work_count();
-    const std::string full = show(dispatch_capability(row.key, row.inputs));
+    const std::string full = outputs_text(dispatch_capability(row.key, row.inputs));
     const std::uint64_t total = work_count() - start;
     ASSERT_GT(total, 0u) << row.key;
     bool check_stopped = false;
@@ -383,7 +355,7 @@ TEST(SpaceLines, AWorkLimitAtAnyStepStopsCleanly) {
         continue;
       }
       check_stopped = true;
-      EXPECT_EQ(show(r), full) << row.key << " allowed " << allowed;
+      EXPECT_EQ(outputs_text(r), full) << row.key << " allowed " << allowed;
       EXPECT_TRUE(std::isnan(residual_of(r))) << row.key << " allowed " << allowed;
     }
     EXPECT_TRUE(check_stopped) << row.key;
@@ -439,9 +411,9 @@ TEST(SpaceLines, ThePlaneCheckScoresItsOwnValue) {
   EXPECT_GT(good.value().as_float(), 6e-13);  // the rounded unit normal's length is off by about 6.5e-13
   EXPECT_LT(good.value().as_float(), 7e-13);
   // A NaN value is scored 1, not passed on.
-  EXPECT_EQ(show(check_plane_through_points(plane_inputs(), plane_outputs(kNan))), "1.0");
+  EXPECT_EQ(outputs_text(check_plane_through_points(plane_inputs(), plane_outputs(kNan))), "1.0");
   // An error of the check is scored 1.
-  EXPECT_EQ(show(check_plane_through_points(py_dict_new({}), plane_outputs(0.57735026919))), "1.0");
+  EXPECT_EQ(outputs_text(check_plane_through_points(py_dict_new({}), plane_outputs(0.57735026919))), "1.0");
 }
 
 TEST(SpaceLines, AWorkLimitInThePlaneCheckIsNaNWithItsLine) {
@@ -461,13 +433,13 @@ TEST(SpaceLines, AWorkLimitInThePlaneCheckIsNaNWithItsLine) {
 
 TEST(SpaceLines, RequirePlaneChecksUnderOneName) {
   const PyValue name = py_str_new("the plane");
-  EXPECT_EQ(show(require_plane(PyValue::from_int(1), f(-0.0), f(2.5), PyValue::from_int(-7), name)),
+  EXPECT_EQ(outputs_text(require_plane(PyValue::from_int(1), f(-0.0), f(2.5), PyValue::from_int(-7), name)),
             "(1.0, -0.0, 2.5, -7.0)");
   // d is finite-checked though it takes no part in the zero test.
-  EXPECT_EQ(show(require_plane(f(0), f(0), f(0), f(kNan), name)), R"(Value("the plane must be a finite number"))");
-  EXPECT_EQ(show(require_plane(f(0), f(-0.0), f(0), f(3), name)), R"(Value("the plane: a, b, c must not all be 0"))");
+  EXPECT_EQ(outputs_text(require_plane(f(0), f(0), f(0), f(kNan), name)), R"(Value("the plane must be a finite number"))");
+  EXPECT_EQ(outputs_text(require_plane(f(0), f(-0.0), f(0), f(3), name)), R"(Value("the plane: a, b, c must not all be 0"))");
   // A bool is no number.
-  EXPECT_EQ(show(require_plane(PyValue::from_bool(true), f(0), f(1), f(0), name)),
+  EXPECT_EQ(outputs_text(require_plane(PyValue::from_bool(true), f(0), f(1), f(0), name)),
             R"(Value("the plane must be a finite number"))");
 }
 

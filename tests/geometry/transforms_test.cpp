@@ -12,44 +12,16 @@
 #include "engine/pymath.hpp"
 #include "engine/pyrepr.hpp"
 #include "geometry/dispatch.hpp"
+#include "tests/geometry/capability_support.hpp"
 #include "geometry/frame.hpp"
 
 namespace merido {
 namespace {
 
+using namespace capability_test;
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-
-// Inputs as the engine binds them: numbers as floats, vectors as lists of floats.
-struct In {
-  const char* name;
-  BoundValue value;
-  In(const char* n, double x) : name(n), value{x} {}
-  In(const char* n, std::vector<double> v) : name(n), value{std::move(v)} {}
-};
-
-ProcedureInputs inputs_of(std::initializer_list<In> values) {
-  ProcedureInputs inputs;
-  for (const In& in : values) inputs.emplace(in.name, in.value);
-  return inputs;
-}
-
-// "name=value ..." of a computed result, "Refused message" or "NotComputed".
-std::string outputs_text(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  std::string text;
-  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
-    if (!text.empty()) text += " ";
-    text += out.name + "=" + json_write(out.value);
-  }
-  return text;
-}
-
-double residual_of(const ProcedureResult& r) {
-  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
-  return kNan;
-}
 
 // One request: the outputs expected after rounding and, where a row states
 // one, the band its residual must fall in (around the figure worked out by
