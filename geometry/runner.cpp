@@ -188,10 +188,16 @@ PyResult round_outputs(PyValue v) {
   if (!v.is_float()) return v;
   const PyValue finite = TRY(py_math_call("isfinite", v));
   if (!py_truthy(finite)) return v;
-  std::string text = TRY(py_format(v, ".12g"));
-  const PyValue r = TRY(py_float(py_str_from_string(std::move(text))));
+  // format(v, ".12g") read back with float(): the 12 significant digits
+  // correctly rounded from the exact binary value (ties to even), then the
+  // nearest double to them. to_chars and from_chars give the same digits and
+  // the same double without building the runtime's texts.
+  char digits[40];
+  const auto written = std::to_chars(digits, digits + sizeof digits, v.as_float(), std::chars_format::general, 12);
+  double rounded = 0.0;
+  std::from_chars(digits, written.ptr, rounded);
   // + 0.0 turns -0.0 into 0.0 and leaves every other float as it is.
-  return py_add(r, PyValue::from_float(0.0));
+  return py_add(PyValue::from_float(rounded), PyValue::from_float(0.0));
 }
 
 ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs) {

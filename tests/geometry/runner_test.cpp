@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/json.hpp"
+#include "engine/num.hpp"
+#include "engine/pybuiltins.hpp"
+#include "engine/pyfmt.hpp"
 #include "engine/pyerror.hpp"
 #include "engine/pyops.hpp"
 #include "engine/pyrepr.hpp"
@@ -369,6 +375,33 @@ TEST(DebugPyError, PlainAndAlternateForms) {
   text.clear();
   debug_py_error(PyError::index(), text, true);
   EXPECT_EQ(text, "Index");
+}
+
+}  // namespace
+}  // namespace merido
+
+namespace merido {
+namespace {
+
+TEST(RoundOutputs, AgreesWithFormatAndFloatOnRandomDoubles) {
+  // The rounding is format(v, ".12g") read back by float(): compare with the
+  // runtime's own two steps on doubles of every magnitude, ties included.
+  std::mt19937_64 gen(20261215);
+  std::vector<double> xs = {0.5, 1.5, 2.5, 999999999999.5, 1e-310, 5e-324, 1.7976931348623157e308,
+                            0.1 + 0.2, 123456789012.5, 1234567890125.0};
+  for (int k = 0; k < 100000; ++k) {
+    double x;
+    const std::uint64_t bits = gen();
+    std::memcpy(&x, &bits, sizeof x);
+    if (std::isfinite(x)) xs.push_back(x);
+  }
+  for (double x : xs) {
+    const PyValue v = PyValue::from_float(x);
+    std::string text = py_format(v, ".12g").value();
+    const double slow = py_float(py_str_from_string(std::move(text))).value().as_float() + 0.0;
+    const double fast = round_outputs(v).value().as_float();
+    ASSERT_EQ(std::memcmp(&slow, &fast, sizeof slow), 0) << py_float_repr(x);
+  }
 }
 
 }  // namespace
