@@ -104,7 +104,8 @@ std::optional<std::string> match_quantity(const std::vector<RelationSymbol>& qua
 
   // 5. A label of the model: its kind and role, else its kind alone.
   if (const auto label = model.labels.find(phrase); label != model.labels.end()) {
-    const auto& [kind, role] = label->second;
+    const std::string& kind = label->second.first;
+    const std::string& role = label->second.second;
     const auto both =
         names_where(quantities, [&](const RelationSymbol& q) { return q.kind == kind && q.role == role; });
     if (!both.empty()) return single(both);
