@@ -226,7 +226,7 @@ ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, co
 
   // The check judges the very values the user is shown: the rounded outputs.
   computed.residual = residual_of(form, check(std::move(ins), outs));
-  if (md_debug() && !(computed.residual <= kAcceptedResidual))
+  if (!(computed.residual <= kAcceptedResidual) && md_debug())
     write_diagnostic("check failed: residual " + residual_text(computed.residual) + "\n");
   return computed;
 }
