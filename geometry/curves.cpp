@@ -22,10 +22,7 @@ using namespace frame;
 
 namespace {
 
-// (value, reference): one comparison of a check, the output first.
-PyValue pair(PyValue value, PyValue reference) { return tuple_of({std::move(value), std::move(reference)}); }
 
-PyResult math1(std::string_view name, const PyValue& x) { return py_math_call(name, x); }
 
 PyResult append(const PyValue& list, PyValue item) {
   const std::array<PyValue, 1> args{std::move(item)};

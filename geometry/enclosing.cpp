@@ -44,10 +44,7 @@ inline constexpr std::string_view dist_two_arguments = "dist expected 2 argument
 
 namespace {
 
-PyValue truth(bool b) { return PyValue::from_bool(b); }
 
-// seq[i] for an index known to the loop.
-PyResult at(const PyValue& seq, std::int64_t i) { return py_getitem(seq, integer(i)); }
 
 // A value destructured into exactly `n` names.
 PyResultOf<std::vector<PyValue>> unpack(const PyValue& v, std::size_t n) {
@@ -69,8 +66,6 @@ PyResult wrapped(std::int64_t i, std::int64_t k, const PyValue& n) {
   return py_mod(TRY(py_add(integer(i), integer(k))), n);
 }
 
-PyResultOf<bool> lt(const PyValue& a, const PyValue& b) { return py_truthy(TRY(py_lt(a, b))); }
-PyResultOf<bool> le(const PyValue& a, const PyValue& b) { return py_truthy(TRY(py_le(a, b))); }
 
 // max(a, b) and min(a, b) of two values, or of one iterable.
 PyResult maximum(std::span<const PyValue> values) { return py_min_max(values, true); }

@@ -106,7 +106,22 @@ inline PyValue tuple_of(Values items) { return py_tuple_new(std::move(items).rel
 
 // max(...) and min(...) of the runtime over the arguments (one argument: over
 // its items), comparing with <, the first of equals kept.
-inline PyResult max_value(const Values& items) { return py_min_max(items, true); }
-inline PyResult min_value(const Values& items) { return py_min_max(items, false); }
+inline PyResult max_of(const Values& items) { return py_min_max(items, true); }
+inline PyResult min_of(const Values& items) { return py_min_max(items, false); }
+
+// seq[i] for an int position.
+inline PyResult at(const PyValue& seq, std::int64_t i) { return py_getitem(seq, integer(i)); }
+
+// math.<name>(x) and math.sqrt(x).
+inline PyResult math1(std::string_view name, const PyValue& x) { return py_math_call(name, x); }
+inline PyResult sqrt_of(const PyValue& x) { return py_math_call("sqrt", x); }
+
+// A bool value, and a comparison of the runtime read as a C++ bool.
+inline PyValue truth(bool b) { return PyValue::from_bool(b); }
+inline PyResultOf<bool> lt(const PyValue& a, const PyValue& b) { return py_truthy(TRY(py_lt(a, b))); }
+inline PyResultOf<bool> le(const PyValue& a, const PyValue& b) { return py_truthy(TRY(py_le(a, b))); }
+
+// The (value, reference) pair that the checks compare.
+inline PyValue pair(PyValue value, PyValue reference) { return tuple_of({std::move(value), std::move(reference)}); }
 
 }  // namespace merido::frame

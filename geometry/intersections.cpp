@@ -29,8 +29,6 @@ using namespace frame;
 
 namespace {
 
-// p[i] for a point or any sequence.
-PyResult at(const PyValue& p, std::int64_t i) { return py_getitem(p, integer(i)); }
 
 // a, b, ... = value: exactly `n` items, else Value "unpack".
 PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
@@ -39,10 +37,6 @@ PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
   return items;
 }
 
-// max(a, b, ...) of the runtime: compares with <, keeps the first of equals
-// (so a NaN in the first place stays).
-PyResult max_of(const frame::Values& values) { return py_min_max(values, true); }
-
 // max(iterable).
 PyResult max_over(std::vector<PyValue> items) {
   const std::array<PyValue, 1> args{list_of(std::move(items))};
@@ -50,7 +44,6 @@ PyResult max_over(std::vector<PyValue> items) {
 }
 
 PyResult dist(const PyValue& p, const PyValue& q) { return py_math_dist(p, q); }
-PyResult sqrt_of(const PyValue& x) { return py_math_call("sqrt", x); }
 PyResult hypot2(const PyValue& a, const PyValue& b) {
   const std::array<PyValue, 2> args{a, b};
   return py_math_hypot(args);

@@ -51,9 +51,6 @@ PyResultOf<std::pair<PyValue, PyValue>> unpack2(const PyValue& v) {
 // The vertex count of a list the reader made, for the counted loops.
 std::int64_t count_of(const PyValue& n) { return n.as_int(); }
 
-// max(...) / min(...) of two or more values.
-PyResult max_of(const frame::Values& values) { return py_min_max(values, true); }
-PyResult min_of(const frame::Values& values) { return py_min_max(values, false); }
 
 }  // namespace
 

@@ -30,10 +30,7 @@ namespace {
 
 // ---- small pieces of the procedures ----
 
-PyValue truth(bool b) { return PyValue::from_bool(b); }
 
-PyResultOf<bool> lt(const PyValue& a, const PyValue& b) { return py_truthy(TRY(py_lt(a, b))); }
-PyResultOf<bool> le(const PyValue& a, const PyValue& b) { return py_truthy(TRY(py_le(a, b))); }
 
 // max(a, b) and min(a, b): the first argument is kept unless the second is
 // strictly greater (smaller).
@@ -46,9 +43,6 @@ PyResult min2(const PyValue& a, const PyValue& b) {
   return py_min_max(args, false);
 }
 
-// max and min of one iterable.
-PyResult max_of(const PyValue& iterable) { return py_min_max(std::span<const PyValue>(&iterable, 1), true); }
-PyResult min_of(const PyValue& iterable) { return py_min_max(std::span<const PyValue>(&iterable, 1), false); }
 
 // The coordinates of a point: the tuples that read_points_2d makes and the
 // ones the procedures build themselves.
@@ -60,7 +54,6 @@ PyResult wrapped(std::int64_t i, std::int64_t k, const PyValue& n) {
   return py_mod(TRY(py_add(integer(i), integer(k))), n);
 }
 
-PyResult sqrt_of(const PyValue& x) { return py_math_call("sqrt", x); }
 
 // x ** 2 of a float is the platform's pow(x, 2.0), which is not always the
 // correctly rounded x * x: about one square in a thousand comes out one unit

@@ -16,11 +16,7 @@ using namespace frame;
 
 namespace {
 
-// math.<name>(x) of one number.
-PyResult math1(std::string_view name, const PyValue& x) { return py_math_call(name, x); }
 
-// The pair (value, reference) that max_rel_diff compares.
-PyValue pair(PyValue value, PyValue reference) { return tuple_of({std::move(value), std::move(reference)}); }
 
 // lo < x followed, only when that holds, by x <= hi (or x < hi when `inclusive`
 // is false): the chained comparison, which stops at the first false link.

@@ -23,10 +23,7 @@ using namespace frame;
 
 namespace {
 
-// (value, reference): one comparison of a check, the output first.
-PyValue pair(PyValue value, PyValue reference) { return tuple_of({std::move(value), std::move(reference)}); }
 
-PyResult sqrt_of(const PyValue& x) { return py_math_call("sqrt", x); }
 
 PyResult hypot_of(const PyValue& x, const PyValue& y) {
   const std::array<PyValue, 2> args{x, y};

@@ -39,8 +39,6 @@ PyResult input_tuple(const PyValue& inputs, std::initializer_list<std::string_vi
   return tuple_of(std::move(items));
 }
 
-// max(args...), the first of equal values kept.
-PyResult max_of(const frame::Values& values) { return py_min_max(values, true); }
 
 // max(abs(x) for x in p).
 PyResult max_abs(const PyValue& p) {
@@ -50,7 +48,6 @@ PyResult max_abs(const PyValue& p) {
   return py_min_max(args, true);
 }
 
-PyResult sqrt_of(const PyValue& x) { return py_math_call("sqrt", x); }
 
 // float(q) + 0.0: an exact value converted once, a negative zero made +0.0.
 PyResult float_plus_zero(const PyValue& q) { return py_add(TRY(py_float(q)), num(0.0)); }

@@ -22,16 +22,11 @@ using namespace frame;
 
 namespace {
 
-// x[i] for an int position.
-PyResult at(const PyValue& x, std::int64_t i) { return py_getitem(x, integer(i)); }
 
 // m[r][c], the row fetched first.
 PyResult at2(const PyValue& m, std::int64_t r, std::int64_t c) { return at(TRY(at(m, r)), c); }
 
-// (value, reference): one comparison of a check, the output first.
-PyValue pair(PyValue value, PyValue reference) { return tuple_of({std::move(value), std::move(reference)}); }
 
-PyResult sqrt_of(const PyValue& x) { return py_math_call("sqrt", x); }
 
 // max(a, b): b replaces a only when it is strictly greater.
 PyResult max_of(const PyValue& a, const PyValue& b) {

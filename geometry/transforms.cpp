@@ -23,7 +23,6 @@ using namespace frame;
 
 namespace {
 
-PyResult math1(std::string_view name, const PyValue& x) { return py_math_call(name, x); }
 
 PyResult atan2_of(const PyValue& y, const PyValue& x) { return py_math_atan2(y, x); }
 
@@ -40,8 +39,6 @@ PyResult min_of(const V&... values) {
   return py_min_max(args, false);
 }
 
-// x[i] of a tuple or list.
-PyResult at(const PyValue& seq, std::int64_t i) { return py_getitem(seq, integer(i)); }
 
 // d.get(key, fallback).
 PyResult get_or(const PyValue& dict, std::string_view key, PyValue fallback) {

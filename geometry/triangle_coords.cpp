@@ -28,8 +28,6 @@ using namespace frame;
 
 namespace {
 
-// p[i] for a point or any sequence.
-PyResult at(const PyValue& p, std::int64_t i) { return py_getitem(p, integer(i)); }
 
 // a, b, c = value: exactly `n` items, else Value "unpack".
 PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
@@ -38,8 +36,6 @@ PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
   return items;
 }
 
-// max(a, b, ...) of the runtime: compares with <, keeps the first of equals.
-PyResult max_of(const frame::Values& values) { return py_min_max(values, true); }
 
 // max(iterable).
 PyResult max_over(const PyValue& iterable) {

@@ -21,7 +21,7 @@ PyResult list_stopping_early() { return list_of({TRY(big(1000)), TRY(big(10)), T
 PyResult dict_stopping_early() {
   return result_dict({{"a", TRY(big(1000))}, {"b", TRY(fails("second"))}, {"c", TRY(fails("third"))}});
 }
-PyResult max_stopping_early() { return max_value({TRY(big(3)), TRY(fails("second"))}); }
+PyResult max_stopping_early() { return max_of({TRY(big(3)), TRY(fails("second"))}); }
 
 TEST(FrameBuilders, StopAtTheFirstFailingStepAndReleaseTheRest) {
   const struct {
@@ -45,8 +45,8 @@ TEST(FrameBuilders, BuildInOrder) {
   EXPECT_EQ(repr(list_of({})), "[]");
   EXPECT_EQ(repr(result_dict({{"b", integer(1)}, {"a", integer(2)}})), "{'b': 1, 'a': 2}");
   EXPECT_EQ(repr(result_dict({})), "{}");
-  EXPECT_EQ(repr(max_value({integer(2), num(3.5), integer(1)}).value()), "3.5");
-  EXPECT_EQ(repr(min_value({list_of({integer(4), integer(2)})}).value()), "2");
+  EXPECT_EQ(repr(max_of({integer(2), num(3.5), integer(1)}).value()), "3.5");
+  EXPECT_EQ(repr(min_of({list_of({integer(4), integer(2)})}).value()), "2");
   const Values v{integer(7), num(0.5)};
   EXPECT_EQ(v.size(), 2u);
   EXPECT_EQ(repr(v[1]), "0.5");
