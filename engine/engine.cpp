@@ -17,6 +17,9 @@ namespace merido {
 
 namespace {
 
+// The procedure path for a capability already found.
+Answer answer_procedure(const EngineModel& model, const Capability& c, const std::vector<RequestInput>& inputs);
+
 const Capability* find_procedure(const EngineModel& model, std::string_view key) {
   for (const Capability& c : model.procedures) {
     if (c.key == key) return &c;
@@ -187,7 +190,13 @@ Answer solve_procedure(const EngineModel& model, std::string_view key, const std
   if (found == nullptr) {
     return outcome_answer(kOutcomeInvalidInput, fill_format("unknown capability '{}'", {key}));
   }
-  const Capability& c = *found;
+  return answer_procedure(model, *found, inputs);
+}
+
+namespace {
+
+Answer answer_procedure(const EngineModel& model, const Capability& c, const std::vector<RequestInput>& inputs) {
+  const std::string_view key = c.key;
   Binding state;
   for (const RequestInput& input : inputs) {
     const InputSpec* spec = find_input(c, input.name);
@@ -264,9 +273,11 @@ Answer solve_procedure(const EngineModel& model, std::string_view key, const std
                        state.texts, computed.residual, model);
 }
 
+}  // namespace
+
 Answer solve(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs,
              std::optional<std::string_view> target) {
-  if (find_procedure(model, key) != nullptr) return solve_procedure(model, key, inputs);
+  if (const Capability* procedure = find_procedure(model, key)) return answer_procedure(model, *procedure, inputs);
   const Relation* relation = find_relation(model.relations, key);
   if (relation == nullptr) return outcome_answer(kOutcomeInvalidInput, fill_format("unknown capability '{}'", {key}));
   return solve_formula(model, *relation, inputs, target);
