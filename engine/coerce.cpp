@@ -12,6 +12,7 @@
 #include "engine/pymethods.hpp"
 #include "engine/pyre.hpp"
 #include "engine/pyrepr.hpp"
+#include "engine/units.hpp"
 #include "engine/utf8.hpp"
 
 namespace merido {
@@ -530,6 +531,22 @@ Answer unit_error_message(std::string_view name, const InputValue& v, const Quan
   return outcome_answer(kOutcomeInvalidInput,
                         fill_format("cannot read {}={}: give a number and a unit of {} (e.g. '3 {}').",
                              {name, input_value_repr(v), kind_words(kind.name), kind.unit}));
+}
+
+Result<QuantityReading, Answer> read_quantity(std::string_view name, const InputValue& v, const QuantityKind& kind) {
+  auto split = split_number_unit(v, kind.unit);
+  if (!split) return unit_error_message(name, v, kind);
+  QuantityReading reading{split->first, std::move(split->second), 0.0};
+  const auto unit = parse_unit(reading.unit_text);
+  if (unit.is_error()) return unit_error_message(name, v, kind);
+  if (!(unit.value().dimension == kind.dimension)) {
+    return outcome_answer(kOutcomeInvalidInput, fill_format("{} is a {}: its unit must be like {}, not '{}'.",
+                                                            {name, kind_words(kind.name), kind.unit, reading.unit_text}));
+  }
+  // A difference of temperatures in degrees Celsius is the same number of
+  // kelvins: the unit's offset applies to a temperature, not to a difference.
+  reading.si = reading.number * unit.value().scale + (kind.difference ? 0.0 : unit.value().offset);
+  return reading;
 }
 
 }  // namespace merido

@@ -91,4 +91,19 @@ std::optional<std::pair<double, std::string>> split_number_unit(const InputValue
 // (e.g. '3 {unit}')."
 Answer unit_error_message(std::string_view name, const InputValue& v, const QuantityKind& kind);
 
+// A number input of a quantity kind read with its unit: the number as given,
+// the unit text (the kind's unit when none is written) and the SI value (the
+// unit's offset left out for a kind of differences).
+struct QuantityReading {
+  double number = 0.0;
+  std::string unit_text;
+  double si = 0.0;
+};
+
+// Reads `v` for the input `name` of `kind`; the INVALID_INPUT answer when the
+// number or the unit cannot be read (unit_error_message) or the unit is of
+// another dimension ("{name} is a {kind}: its unit must be like {unit}, not
+// '{text}'.").
+Result<QuantityReading, Answer> read_quantity(std::string_view name, const InputValue& v, const QuantityKind& kind);
+
 }  // namespace merido

@@ -83,17 +83,9 @@ std::optional<Answer> bind_number(const EngineModel& model, const InputSpec& spe
   double si_value = 0.0;
   const auto kind = model.kinds.find(spec.kind);
   if (spec.kind != "number" && !model.kinds.empty() && kind != model.kinds.end()) {
-    const QuantityKind& qk = kind->second;
-    const auto split = split_number_unit(input.value, qk.unit);
-    if (!split) return unit_error_message(input.name, input.value, qk);
-    const auto unit = parse_unit(split->second);
-    if (unit.is_error()) return unit_error_message(input.name, input.value, qk);
-    if (!(unit.value().dimension == qk.dimension)) {
-      return outcome_answer(kOutcomeInvalidInput,
-                            fill_format("{} is a {}: its unit must be like {}, not '{}'.",
-                                        {input.name, kind_words(qk.name), qk.unit, split->second}));
-    }
-    si_value = split->first * unit.value().scale + (qk.difference ? 0.0 : unit.value().offset);
+    auto reading = read_quantity(input.name, input.value, kind->second);
+    if (reading.is_error()) return reading.release_error();
+    si_value = reading.value().si;
   } else {
     const auto x = read_plain_number(input.value);
     if (!x) {

@@ -246,20 +246,11 @@ std::optional<Answer> bind_input(const EngineModel& model, const Relation& relat
   if (kind == model.kinds.end()) return internal_error_answer();
   const QuantityKind& qk = kind->second;
 
-  const auto split = split_number_unit(input.value, qk.unit);
-  if (!split) return unit_error_message(input.name, input.value, qk);
-  const auto& [number, unit_text] = *split;
-  const auto unit = parse_unit(unit_text);
-  if (unit.is_error()) return unit_error_message(input.name, input.value, qk);
-  if (!(unit.value().dimension == qk.dimension)) {
-    return outcome_answer(kOutcomeInvalidInput, fill_format("{} is a {}: its unit must be like {}, not '{}'.",
-                                                            {input.name, kind_words(qk.name), qk.unit, unit_text}));
-  }
-  // A difference of temperatures in degrees Celsius is the same number of
-  // kelvins: the unit's offset applies to a temperature, not to a difference.
-  const double si_value = number * unit.value().scale + (qk.difference ? 0.0 : unit.value().offset);
+  auto reading = read_quantity(input.name, input.value, qk);
+  if (reading.is_error()) return reading.release_error();
+  const double si_value = reading.value().si;
   bind(state, *name, si_value);
-  state.given_texts[*name] = std::string(trim_white_space(format_significant(number, 6) + " " + unit_text));
+  state.given_texts[*name] = std::string(trim_white_space(format_significant(reading.value().number, 6) + " " + reading.value().unit_text));
   return std::nullopt;
 }
 
