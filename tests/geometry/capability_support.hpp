@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -45,5 +46,21 @@ inline double residual_of(const ProcedureResult& r) {
   if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
   return std::nan("");
 }
+
+// Sets MD_DEBUG (any value, the empty one included; null removes it) for one
+// scope. The tests run on one thread, so setenv does not race with the
+// runner's getenv.
+class MdDebug {
+ public:
+  explicit MdDebug(const char* value) {
+    if (value)
+      setenv("MD_DEBUG", value, 1);
+    else
+      unsetenv("MD_DEBUG");
+  }
+  ~MdDebug() { unsetenv("MD_DEBUG"); }
+  MdDebug(const MdDebug&) = delete;
+  MdDebug& operator=(const MdDebug&) = delete;
+};
 
 }  // namespace merido::capability_test

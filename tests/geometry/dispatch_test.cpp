@@ -12,9 +12,12 @@
 #include "engine/json.hpp"
 #include "engine/pyerror.hpp"
 #include "engine/pyrepr.hpp"
+#include "tests/geometry/capability_support.hpp"
 
 namespace merido {
 namespace {
+
+using capability_test::MdDebug;
 
 PyValue f(double d) { return PyValue::from_float(d); }
 PyValue s(std::string_view t) { return py_str_new(t); }
@@ -27,17 +30,6 @@ std::string show(const ProcedureResult& r) {
   for (const ProcedureOutput& out : computed.outputs) text += " " + out.name + "=" + json_write(out.value);
   return text + " residual=" + std::to_string(computed.residual);
 }
-
-class MdDebug {
- public:
-  explicit MdDebug(const char* value) {
-    if (value)
-      setenv("MD_DEBUG", value, 1);
-    else
-      unsetenv("MD_DEBUG");
-  }
-  ~MdDebug() { unsetenv("MD_DEBUG"); }
-};
 
 std::string symbols_of(const CapabilityEntry& e) {
   std::string text;

@@ -56,12 +56,6 @@ PyValue dict(std::initializer_list<std::pair<std::string_view, PyValue>> items) 
   return py_dict_new(std::move(pairs));
 }
 
-class MdDebug {
- public:
-  explicit MdDebug(const char* value) { setenv("MD_DEBUG", value, 1); }
-  ~MdDebug() { unsetenv("MD_DEBUG"); }
-};
-
 // The work steps that `run` takes.
 template <class F>
 std::uint64_t work_of(F&& run) {

@@ -18,9 +18,12 @@
 #include "engine/pyerror.hpp"
 #include "engine/pyops.hpp"
 #include "engine/pyrepr.hpp"
+#include "tests/geometry/capability_support.hpp"
 
 namespace merido {
 namespace {
+
+using capability_test::MdDebug;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -43,19 +46,6 @@ std::string show(const ProcedureResult& r) {
   for (const ProcedureOutput& out : computed.outputs) text += " " + out.name + "=" + json_write(out.value);
   return text;
 }
-
-// Sets or removes MD_DEBUG for one test and removes it afterwards. The tests
-// run on one thread, so setenv does not race with the runner's getenv.
-class MdDebug {
- public:
-  explicit MdDebug(const char* value) {
-    if (value)
-      setenv("MD_DEBUG", value, 1);
-    else
-      unsetenv("MD_DEBUG");
-  }
-  ~MdDebug() { unsetenv("MD_DEBUG"); }
-};
 
 // ---- round_outputs ----
 

@@ -54,19 +54,6 @@ std::string outputs_text(const PyResult& r) {
   return repr(r.value());
 }
 
-// MD_DEBUG present (with a value) or absent for one scope.
-class MdDebug {
- public:
-  explicit MdDebug(const char* value) {
-    if (value) {
-      setenv("MD_DEBUG", value, 1);
-    } else {
-      unsetenv("MD_DEBUG");
-    }
-  }
-  ~MdDebug() { unsetenv("MD_DEBUG"); }
-};
-
 // ---- documented outputs and residuals ----
 
 struct ValueRow {

@@ -13,9 +13,12 @@
 #include "geometry/binding.hpp"
 #include "geometry/dispatch.hpp"
 #include "geometry/model.hpp"
+#include "tests/geometry/capability_support.hpp"
 
 namespace merido {
 namespace {
+
+using capability_test::MdDebug;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -60,19 +63,6 @@ std::string outcome(const PyResult& r) {
   debug_py_error(r.error(), text);
   return text;
 }
-
-// Sets MD_DEBUG (any value, the empty one included) for one scope. The tests
-// run on one thread, so setenv does not race with the runner's getenv.
-class MdDebug {
- public:
-  explicit MdDebug(const char* value) {
-    if (value)
-      setenv("MD_DEBUG", value, 1);
-    else
-      unsetenv("MD_DEBUG");
-  }
-  ~MdDebug() { unsetenv("MD_DEBUG"); }
-};
 
 struct Captured {
   ProcedureResult result;
