@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine.hpp"
-#include "geometry/model.hpp"
+#include "engine/core/solve.hpp"
+#include "geometry/frame/model.hpp"
 
 namespace merido {
 namespace {

@@ -2,8 +2,8 @@
 // answer building that every request pays for, without a real procedure.
 #include <benchmark/benchmark.h>
 
-#include "desktop/runner.hpp"
-#include "engine/engine.hpp"
+#include "desktop/compute/runner.hpp"
+#include "engine/core/solve.hpp"
 
 namespace merido {
 namespace {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "geometry/hull.hpp"
-#include "geometry/polygon.hpp"
+#include "geometry/frame/hull.hpp"
+#include "geometry/frame/polygon.hpp"
 
 namespace merido {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/json.hpp"
+#include "engine/base/json.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.hpp"
-#include "geometry/model.hpp"
+#include "engine/core/solve.hpp"
+#include "geometry/frame/model.hpp"
 
 namespace merido {
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.hpp"
-#include "engine/num.hpp"
-#include "geometry/model.hpp"
+#include "engine/core/solve.hpp"
+#include "engine/runtime/num.hpp"
+#include "geometry/frame/model.hpp"
 
 namespace merido {
 namespace {

@@ -1,7 +1,7 @@
 // The runtime's value hot paths: making and dropping values, cloning containers.
 #include <benchmark/benchmark.h>
 
-#include "engine/py.hpp"
+#include "engine/runtime/py.hpp"
 
 namespace merido {
 namespace {

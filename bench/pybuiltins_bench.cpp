@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/pybuiltins.hpp"
-#include "engine/pyops.hpp"
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pyops.hpp"
 
 namespace merido {
 namespace {

@@ -1,8 +1,8 @@
 // Comparisons across numeric kinds and the texts of containers.
 #include <benchmark/benchmark.h>
 
-#include "engine/pycmp.hpp"
-#include "engine/pyrepr.hpp"
+#include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pyrepr.hpp"
 
 namespace merido {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/pyfmt.hpp"
+#include "engine/runtime/pyfmt.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/pymath.hpp"
+#include "engine/runtime/pymath.hpp"
 
 namespace merido {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pymethods.hpp"
+#include "engine/runtime/pymethods.hpp"
 
 namespace merido {
 namespace {

@@ -1,7 +1,7 @@
 // The counted arithmetic operators on the hot kinds.
 #include <benchmark/benchmark.h>
 
-#include "engine/pyops.hpp"
+#include "engine/runtime/pyops.hpp"
 
 namespace merido {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/py.hpp"
-#include "engine/pyre.hpp"
+#include "engine/runtime/py.hpp"
+#include "engine/runtime/pyre.hpp"
 
 namespace merido {
 namespace {

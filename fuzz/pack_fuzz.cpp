@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/answer.hpp"
-#include "engine/json.hpp"
-#include "engine/pack.hpp"
+#include "engine/core/answer.hpp"
+#include "engine/base/json.hpp"
+#include "engine/core/pack.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "desktop/runner.hpp"
-#include "geometry/model.hpp"
+#include "desktop/compute/runner.hpp"
+#include "geometry/frame/model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

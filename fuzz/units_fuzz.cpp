@@ -9,7 +9,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "engine/units.hpp"
+#include "engine/core/units.hpp"
 
 namespace {
 

@@ -10,4 +10,4 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMERIDO_TESTS=OFF
 cmake --build "$build"
 
-exec "$build/desktop/merido" "$@"
+exec "$build/desktop/app/merido" "$@"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/json.hpp"
+#include "engine/base/json.hpp"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "desktop/runner.hpp"
-#include "engine/pack.hpp"
-#include "geometry/model.hpp"
+#include "desktop/compute/runner.hpp"
+#include "engine/core/pack.hpp"
+#include "geometry/frame/model.hpp"
 
 namespace {
 

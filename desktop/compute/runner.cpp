@@ -1,0 +1,110 @@
+#include "desktop/compute/runner.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/core/solve.hpp"
+#include "engine/runtime/pyjson.hpp"
+
+namespace merido {
+
+namespace {
+
+JsonValue float_json(double x) {
+  if (!std::isfinite(x)) return JsonValue();
+  auto number = JsonValue::number_from_text(json_float_text(x));
+  return number ? std::move(*number) : JsonValue();
+}
+
+JsonValue optional_text(const std::optional<std::string>& text) {
+  return text ? JsonValue::string(*text) : JsonValue();
+}
+
+JsonValue string_list(const std::vector<std::string>& texts) {
+  std::vector<JsonValue> items;
+  items.reserve(texts.size());
+  for (const std::string& t : texts) items.push_back(JsonValue::string(t));
+  return JsonValue::array(std::move(items));
+}
+
+}  // namespace
+
+EngineRequest read_engine_request(const JsonValue& request) {
+  EngineRequest out;
+  if (!request.is_object()) return out;
+  if (const JsonValue* key = request.get("key"); key && key->is_string()) out.key = key->as_string();
+  if (const JsonValue* target = request.get("target"); target && target->is_string()) {
+    out.target = target->as_string();
+  }
+  const JsonValue* inputs = request.get("inputs");
+  if (inputs == nullptr) return out;
+  if (inputs->is_object()) {
+    for (const auto& [name, value] : inputs->as_object()) out.inputs.push_back({name, input_from_json(value)});
+  } else if (inputs->is_array()) {
+    for (const JsonValue& element : inputs->as_array()) {
+      RequestInput input{"", input_from_json(JsonValue())};
+      if (element.is_array()) {
+        const auto& pair = element.as_array();
+        if (!pair.empty() && pair[0].is_string()) input.name = pair[0].as_string();
+        if (pair.size() > 1) input.value = input_from_json(pair[1]);
+      }
+      out.inputs.push_back(std::move(input));
+    }
+  }
+  return out;
+}
+
+JsonValue reply_json(const Answer& answer) {
+  JsonObject reply;
+  reply.insert("outcome", JsonValue::string(answer.outcome));
+  reply.insert("message", JsonValue::string(answer.message));
+  reply.insert("value", answer.value ? float_json(*answer.value) : JsonValue());
+  reply.insert("unit", optional_text(answer.unit));
+  if (answer.solved_for) reply.insert("solved_for", JsonValue::string(*answer.solved_for));
+  if (!answer.si.empty()) {
+    std::vector<JsonValue> pairs;
+    for (const auto& [name, value] : answer.si) {
+      pairs.push_back(JsonValue::array({JsonValue::string(name), float_json(value)}));
+    }
+    reply.insert("si", JsonValue::array(std::move(pairs)));
+  }
+  if (!answer.values.empty()) {
+    std::vector<JsonValue> triples;
+    for (const AnswerValue& v : answer.values) {
+      triples.push_back(JsonValue::array({JsonValue::string(v.name), v.value, JsonValue::string(v.unit)}));
+    }
+    reply.insert("values", JsonValue::array(std::move(triples)));
+  }
+  if (answer.target) reply.insert("target", JsonValue::string(*answer.target));
+  if (!answer.phrase.empty()) reply.insert("phrase", JsonValue::string(answer.phrase));
+  if (!answer.assumptions.empty()) reply.insert("assumptions", string_list(answer.assumptions));
+  if (!answer.name.empty()) reply.insert("name", JsonValue::string(answer.name));
+  if (!answer.equation.empty()) reply.insert("equation", JsonValue::string(answer.equation));
+  return JsonValue::object(std::move(reply));
+}
+
+std::string write_reply(const Answer& answer) {
+  const JsonValue reply = reply_json(answer);
+  if (!json_writable(reply)) return "";
+  return json_write(reply);
+}
+
+std::string unrecognized_request_reply(std::string_view reader_error) {
+  JsonObject reply;
+  reply.insert("outcome", JsonValue::string(std::string(kOutcomeUnrecognizedFormat)));
+  std::string message = "not a JSON request: ";
+  message += reader_error;
+  reply.insert("message", JsonValue::string(std::move(message)));
+  return json_write(JsonValue::object(std::move(reply)));
+}
+
+std::string answer_request_text(const EngineModel& model, std::string_view request_text) {
+  auto parsed = json_parse(request_text);
+  if (parsed.is_error()) return unrecognized_request_reply(parsed.error().text);
+  const EngineRequest request = read_engine_request(parsed.value());
+  std::optional<std::string_view> target;
+  if (request.target) target = *request.target;
+  return write_reply(solve(model, request.key, request.inputs, target));
+}
+
+}  // namespace merido

@@ -1,0 +1,43 @@
+// The engine's request and reply texts.
+//
+// A request is one compact JSON object {"key", "inputs", "target"} whose inputs
+// map each name to a value (the desktop sends every value as a string). A reply
+// is one compact JSON object with "outcome", "message", "value" and "unit",
+// followed by the optional members that the answer carries.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/answer.hpp"
+#include "engine/core/coerce.hpp"
+#include "engine/base/json.hpp"
+#include "engine/core/pack.hpp"
+
+namespace merido {
+
+struct EngineRequest {
+  std::string key;
+  std::vector<RequestInput> inputs;
+  std::optional<std::string> target;
+};
+
+// The request as the engine reads it: "inputs" as an object gives one input per
+// member, as a list one per [name, value] element; the key is "" and the target
+// none when missing or not strings.
+EngineRequest read_engine_request(const JsonValue& request);
+
+// The reply's JSON value and its compact text (empty when it cannot be
+// written, such as a text that is not valid UTF-8).
+JsonValue reply_json(const Answer& answer);
+std::string write_reply(const Answer& answer);
+
+// The reply to a request text that is not JSON.
+std::string unrecognized_request_reply(std::string_view reader_error);
+
+// One request text answered end to end: read, solve against `model`, reply.
+std::string answer_request_text(const EngineModel& model, std::string_view request_text);
+
+}  // namespace merido

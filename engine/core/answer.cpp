@@ -1,0 +1,237 @@
+#include "engine/core/answer.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace merido {
+
+namespace {
+
+// The first output spec whose symbol is `symbol`, or null.
+const OutputSpec* output_spec_of(const Capability& capability, std::string_view symbol) {
+  for (const OutputSpec& spec : capability.outputs) {
+    if (spec.symbol == symbol) return &spec;
+  }
+  return nullptr;
+}
+
+const InputSpec* input_spec_of(const Capability& capability, std::string_view symbol) {
+  for (const InputSpec& spec : capability.inputs) {
+    if (spec.symbol == symbol) return &spec;
+  }
+  return nullptr;
+}
+
+// Whether `text` is well-formed UTF-8 (shortest forms, no surrogates, at most
+// U+10FFFF).
+bool is_valid_utf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    std::size_t length = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+      ++pos;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      cp = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (text.size() - pos < length) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[pos + i]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    pos += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Whether every key and string inside `value` can be written as UTF-8 text.
+// The walk uses an explicit stack: the value may be nested as deep as its
+// builder allowed.
+bool json_writable(const JsonValue& value) {
+  std::vector<const JsonValue*> pending{&value};
+  while (!pending.empty()) {
+    const JsonValue* v = pending.back();
+    pending.pop_back();
+    switch (v->kind()) {
+      case JsonKind::String:
+        if (!is_valid_utf8(v->as_string())) return false;
+        break;
+      case JsonKind::Array:
+        for (const JsonValue& item : v->as_array()) pending.push_back(&item);
+        break;
+      case JsonKind::Object:
+        for (const auto& [key, member] : v->as_object()) {
+          if (!is_valid_utf8(key)) return false;
+          pending.push_back(&member);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+// The per-thread slot. A thread_local object's destructor runs when its thread
+// ends; the flag beside it is trivially destructible, so code that runs later in
+// the thread's teardown (another thread_local's destructor) still reads it and
+// finds the slot destroyed instead of touching a dead object.
+struct AnswerSlot {
+  std::optional<std::pair<std::string, Answer>> entry;
+  ~AnswerSlot();
+};
+
+thread_local bool t_slot_destroyed = false;
+thread_local AnswerSlot t_slot;
+
+AnswerSlot::~AnswerSlot() {
+  entry.reset();
+  t_slot_destroyed = true;
+}
+
+
+Answer outcome_answer(std::string_view outcome, std::string_view message) {
+  Answer answer;
+  answer.outcome = std::string(outcome);
+  answer.message = std::string(message);
+  return answer;
+}
+
+Answer invalid_input_answer(const Capability& capability, const SiValues& si,
+                            std::string_view reason) {
+  std::string message = capability.name;
+  message += ": ";
+  message += reason;
+  message += '.';
+  Answer answer = outcome_answer(kOutcomeInvalidInput, message);
+  answer.si = si;
+  answer.solved_for = capability.primary;
+  return answer;
+}
+
+Answer internal_error_answer() { return outcome_answer(kOutcomeInternalError, kInternalErrorMessage); }
+
+std::string default_unit_of_kind(const EngineModel& model, std::string_view kind) {
+  // Plain numbers never show a unit, even where a pack gives "number" the unit "1".
+  if (kind == "number") return "";
+  const auto found = model.kinds.find(kind);
+  if (found == model.kinds.end()) return "";
+  return found->second.unit;
+}
+
+std::vector<AnswerValue> collect_outputs(const std::vector<ProcedureOutput>& outputs,
+                                         const Capability& capability,
+                                         const EngineModel& model) {
+  std::vector<AnswerValue> values;
+  values.reserve(outputs.size());
+  for (const ProcedureOutput& output : outputs) {
+    const OutputSpec* spec = output_spec_of(capability, output.name);
+    values.push_back(AnswerValue{output.name, output.value,
+                                 spec ? default_unit_of_kind(model, spec->kind) : std::string()});
+  }
+  return values;
+}
+
+Answer finish_answer(const Capability& capability, std::vector<AnswerValue> values,
+                     const SiValues& si, const std::vector<std::string>& given_names,
+                     const FormulaBindings& numbers, const TextInputs& texts, double residual,
+                     const EngineModel& model) {
+  // 1. The primary output's spec and kind.
+  const OutputSpec* primary_spec = output_spec_of(capability, capability.primary);
+  const std::string primary_kind = primary_spec ? primary_spec->kind : std::string();
+
+  // 2. The primary value: a number whose text reads as a finite double.
+  std::optional<double> candidate;
+  for (const AnswerValue& v : values) {
+    if (v.name != capability.primary) continue;
+    if (const std::optional<double> x = v.value.number_as_f64(); x && std::isfinite(*x)) {
+      candidate = *x;
+    }
+    break;
+  }
+
+  // 3. The check; written so that a NaN residual fails.
+  Answer answer;
+  if (residual <= kResidualThreshold) {
+    answer.outcome = std::string(kOutcomeSolved);
+    answer.value = candidate;
+    answer.values = std::move(values);
+  } else {
+    answer.outcome = std::string(kOutcomeInternalError);
+    answer.message = std::string(kCheckFailedMessage);
+  }
+
+  // 4-8. The describing fields, kept whether or not the check passed.
+  answer.unit = default_unit_of_kind(model, primary_kind);
+  answer.solved_for = capability.primary;
+  answer.target = capability.primary;
+  answer.si = si;
+  // The phrase is the first output's meaning even when the primary is another output.
+  if (!capability.outputs.empty()) answer.phrase = capability.outputs.front().meaning;
+  answer.name = capability.name;
+  answer.equation = capability.method;
+  answer.assumptions = capability.assumptions;
+
+  // 9. The number inputs in the order given, then the text inputs.
+  for (const std::string& name : given_names) {
+    const InputSpec* spec = input_spec_of(capability, name);
+    const auto number = numbers.find(name);
+    answer.input_records.push_back(InputRecord{
+        name, spec ? default_unit_of_kind(model, spec->kind) : std::string(),
+        number != numbers.end() ? number->second : std::numeric_limits<double>::quiet_NaN(),
+        std::string()});
+  }
+  for (const auto& [name, text] : texts) {
+    answer.input_records.push_back(
+        InputRecord{name, std::string(), std::numeric_limits<double>::quiet_NaN(), text});
+  }
+  return answer;
+}
+
+std::string request_key(const JsonValue& request) {
+  std::vector<JsonValue> parts;
+  parts.reserve(3);
+  for (std::string_view member : {"key", "inputs", "target"}) {
+    const JsonValue* found = request.get(member);
+    parts.push_back(found ? *found : JsonValue::null());
+  }
+  JsonValue key = JsonValue::array(std::move(parts));
+  if (!json_writable(key)) return "";
+  return json_write(key);
+}
+
+void store_thread_answer(std::string key, Answer answer) {
+  if (t_slot_destroyed) return;
+  t_slot.entry.emplace(std::move(key), std::move(answer));
+}
+
+std::optional<Answer> thread_answer_for(std::string_view key) {
+  if (t_slot_destroyed || !t_slot.entry || t_slot.entry->first != key) return std::nullopt;
+  return t_slot.entry->second;
+}
+
+void clear_thread_answer() {
+  if (t_slot_destroyed) return;
+  t_slot.entry.reset();
+}
+
+}  // namespace merido

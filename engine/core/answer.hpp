@@ -1,0 +1,124 @@
+// The engine's answer to one request, its outcome codes, and the constructors
+// that every refusal and every result goes through.
+//
+// An answer is built once by one constructor and then only moved or copied; it
+// owns all its texts, lists and JSON values and holds no runtime value, so it may
+// cross threads. `request_key` names a request so that an answer computed for it
+// can be found again in the per-thread answer slot.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/expr.hpp"
+#include "engine/base/json.hpp"
+#include "engine/core/pack.hpp"
+
+namespace merido {
+
+// The outcome codes.
+inline constexpr std::string_view kOutcomeSolved = "SOLVED";
+inline constexpr std::string_view kOutcomeNeedsInput = "NEEDS_INPUT";
+inline constexpr std::string_view kOutcomeInvalidInput = "INVALID_INPUT";
+inline constexpr std::string_view kOutcomeOutOfScope = "OUT_OF_SCOPE";
+inline constexpr std::string_view kOutcomeUnrecognizedFormat = "UNRECOGNIZED_FORMAT";
+inline constexpr std::string_view kOutcomeAmbiguous = "AMBIGUOUS";
+inline constexpr std::string_view kOutcomeInternalError = "INTERNAL_ERROR";
+
+inline constexpr std::string_view kInternalErrorMessage =
+    "Internal error: this is a defect in the engine, not a property of your question. "
+    "Please report it with the question.";
+inline constexpr std::string_view kCheckFailedMessage =
+    "I computed a value but it did not pass the checks, so I am not showing it.";
+
+// A computed result passes its check when the residual is at most this (a NaN
+// residual never does).
+inline constexpr double kResidualThreshold = 1e-9;
+
+// A computed output: the output's symbol, the value as the procedure returned
+// it, and the unit of its kind.
+struct AnswerValue {
+  std::string name;
+  JsonValue value;
+  std::string unit;
+};
+
+// An input as bound: a number input has its SI value and an empty text; a text
+// input has NaN and its text.
+struct InputRecord {
+  std::string name;
+  std::string unit;
+  double value = 0.0;
+  std::string text;
+};
+
+// (symbol, SI value) of the number inputs, in the order they were first given.
+using SiValues = std::vector<std::pair<std::string, double>>;
+
+// Symbol -> text of the inputs bound to a text.
+using TextInputs = std::map<std::string, std::string, std::less<>>;
+
+// Fields in their fixed order; a default-constructed Answer is the empty answer.
+struct Answer {
+  std::optional<double> value;  // the primary output, only for a passed result
+  std::string outcome;
+  std::string message;  // empty for a passed result
+  SiValues si;
+  std::vector<AnswerValue> values;  // in the order the procedure returned them
+  std::string phrase;
+  std::vector<std::string> assumptions;
+  std::string name;
+  std::string equation;
+  std::vector<InputRecord> input_records;
+  std::optional<std::string> unit;
+  std::optional<std::string> solved_for;
+  std::optional<std::string> target;
+};
+
+Answer outcome_answer(std::string_view outcome, std::string_view message);
+
+// INVALID_INPUT "{name}: {reason}." for a refusal that concerns the capability.
+Answer invalid_input_answer(const Capability& capability, const SiValues& si,
+                            std::string_view reason);
+
+Answer internal_error_answer();
+
+// The unit of a quantity of `kind`: empty for "number" whatever the model says,
+// else the model's unit of that kind, empty when the model has no such kind.
+std::string default_unit_of_kind(const EngineModel& model, std::string_view kind);
+
+// The dispatcher's outputs in order, each with the unit of the kind of the
+// capability's output spec of the same symbol.
+std::vector<AnswerValue> collect_outputs(const std::vector<ProcedureOutput>& outputs,
+                                         const Capability& capability,
+                                         const EngineModel& model);
+
+// The last step of the procedure path: SOLVED with the primary value when the
+// residual passes, else INTERNAL_ERROR without value and values; the describing
+// fields and the input records either way.
+Answer finish_answer(const Capability& capability, std::vector<AnswerValue> values,
+                     const SiValues& si, const std::vector<std::string>& given_names,
+                     const FormulaBindings& numbers, const TextInputs& texts, double residual,
+                     const EngineModel& model);
+
+// Whether every key and string inside `value` is valid UTF-8, so that the
+// value can be written as JSON text.
+bool json_writable(const JsonValue& value);
+
+// The compact JSON text of [key, inputs, target] of a request (a missing member
+// or a request that is not an object counts as null); empty when a text of the
+// request is not valid UTF-8 and so cannot be written.
+std::string request_key(const JsonValue& request);
+
+// The calling thread's slot: at most one (request key, answer) pair, released
+// when the thread ends. Nothing here is shared between threads.
+void store_thread_answer(std::string key, Answer answer);
+// A copy of the kept answer when its key equals `key`.
+std::optional<Answer> thread_answer_for(std::string_view key);
+void clear_thread_answer();
+
+}  // namespace merido

@@ -1,0 +1,204 @@
+// Model packs and the process's current model.
+//
+// A model pack is the JSON text that tells the engine what one subject model can
+// answer: its quantity kinds, its formula capabilities (relations), its procedure
+// capabilities, labels, the documented questions and the question reader's terms.
+// `load_model_pack` reads one into an `EngineModel`. The loader is strict where
+// the engine cannot do without a value (expressions, the kinds, the relations)
+// and lenient everywhere else: a missing or mistyped text, list or flag takes its
+// default without a message.
+//
+// The process has one current model. It is loaded once, on first use, by
+// `current_model`, and only read afterwards, by any thread, without locking.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/core/expr.hpp"
+#include "engine/base/json.hpp"
+#include "engine/core/coerce.hpp"
+#include "engine/base/result.hpp"
+#include "engine/core/units.hpp"
+
+namespace merido {
+
+// What the dispatcher receives: input symbol -> bound value. An input that the
+// request did not give is absent. The order carries no meaning.
+using ProcedureInputs = std::unordered_map<std::string, BoundValue>;
+
+// One output of a computed procedure: the result dict's key and its value.
+struct ProcedureOutput {
+  std::string name;
+  JsonValue value;
+};
+
+// What the dispatcher gives for one call.
+struct ProcedureRefused {
+  std::string message;  // the message of the procedure's Value error
+};
+struct ProcedureNotComputed {};
+struct ProcedureComputed {
+  std::vector<ProcedureOutput> outputs;  // in the order of the result dict
+  double residual = 0.0;                 // of the check procedure; NaN fails
+};
+using ProcedureResult = std::variant<ProcedureRefused, ProcedureNotComputed, ProcedureComputed>;
+
+// Computes a native capability: the key exactly as requested and the bound
+// inputs. Empty (null) while no model package has attached one.
+using Dispatcher = ProcedureResult (*)(std::string_view key, const ProcedureInputs& inputs);
+
+struct QuantityKind {
+  std::string name;
+  std::string unit;  // the kind's default unit; "" when the pack gives none
+  Dimension dimension;
+  bool difference = false;  // a kind of differences: a unit's offset does not apply
+};
+
+// A number bound of an input together with the text that messages show for it.
+struct InputBound {
+  double value = 0.0;
+  std::string text;  // "3", "-2", "0.5"
+};
+
+struct InputSpec {
+  std::string symbol;
+  std::string kind;
+  std::string meaning;
+  std::string type;  // "number", "integer", "choice", ...; not checked here
+  bool required = true;
+  std::vector<std::string> choices;
+  std::optional<InputBound> min;
+  std::optional<InputBound> max;
+  std::optional<std::uint64_t> min_length;
+  std::optional<std::uint64_t> max_length;
+};
+
+struct OutputSpec {
+  std::string symbol;
+  std::string kind;
+  std::string meaning;
+  std::optional<FormulaExpr> expr;
+};
+
+struct Condition {
+  std::string text;  // the condition in words
+  FormulaExpr diff;
+  std::string op;  // how diff compares with 0
+};
+
+struct Equation {
+  FormulaExpr lhs;
+  FormulaExpr rhs;
+};
+
+// A procedure capability.
+struct Capability {
+  std::string key;
+  std::string name;
+  std::string method;
+  std::string primary;
+  std::string structured_example;
+  std::string topic;
+  bool native = false;
+  std::vector<std::string> assumptions;
+  std::vector<std::string> keywords;
+  std::vector<std::string> templates;
+  std::vector<std::string> questions;
+  std::vector<InputSpec> inputs;
+  std::vector<OutputSpec> outputs;
+  std::vector<Condition> conditions;
+  std::vector<Equation> equations;
+};
+
+struct RelationDefault {
+  double value = 0.0;
+  std::string unit;
+  std::optional<std::string> assumption;
+  std::vector<std::string> unless;
+};
+
+struct RelationSymbol {
+  std::string name;
+  std::string kind;
+  std::string role;  // "plain" when the pack gives none
+  std::string sign;  // "any" when the pack gives none
+  std::string desc;
+  std::optional<RelationDefault> default_value;
+};
+
+struct RelationForm {
+  FormulaExpr form;
+  std::optional<FormulaExpr> alt;
+  std::vector<FormulaExpr> variants;
+  std::vector<FormulaExpr> terms;
+  std::vector<FormulaExpr> bounded_terms;
+};
+
+// A formula capability.
+struct Relation {
+  std::string key;
+  std::string name;
+  std::string equation;
+  std::string lhs;
+  std::string family;
+  std::vector<RelationSymbol> symbols;  // in the relation's "order"
+  std::vector<std::string> assumptions;
+  std::vector<std::string> requires_;  // "requires"
+  std::vector<std::string> excludes;
+  std::vector<std::string> examples;
+  std::vector<FormulaExpr> residual_terms;
+  std::vector<FormulaExpr> residual_bounded;
+  // Quantity name -> the forms solved for it.
+  std::map<std::string, std::vector<RelationForm>, std::less<>> forms;
+  bool dimensions_consistent = false;
+};
+
+struct EngineModel {
+  std::string model;
+  std::string distribution;
+  std::string version;
+  std::vector<Relation> relations;     // pack order
+  std::vector<Capability> procedures;  // pack order
+  std::vector<JsonValue> forms;        // the documented questions, unread
+  JsonValue terms;                     // the question reader's terms, unread
+  std::map<std::string, QuantityKind, std::less<>> kinds;
+  // Name -> (kind name, role).
+  std::map<std::string, std::pair<std::string, std::string>, std::less<>> labels;
+  Dispatcher dispatcher = nullptr;
+};
+
+// Reads a pack text. The error is the first failure met, in the order: the JSON
+// reader's message; "no kinds"; "bad dimension of {}"; "no relations"; "no
+// symbols"; "invalid float literal", "cannot parse float from empty string",
+// "{}: bad default"; "no forms"; "bad forms"; "expected a list"; and the
+// messages of read_formula_expr. Nothing of a failed pack is kept.
+Result<EngineModel, ErrorText> load_model_pack(std::string_view text);
+
+// The first relation whose key equals `key` byte for byte; procedures are not
+// searched.
+const Relation* find_relation(const std::vector<Relation>& relations, std::string_view key);
+
+// Where the current model comes from: the pack built into the program and the
+// model package's dispatcher.
+struct ModelSource {
+  std::string_view pack_text;
+  Dispatcher dispatcher = nullptr;
+};
+
+// The process's model. The first call loads `source` (callers that arrive while
+// it loads wait for it) and attaches its dispatcher; every later call ignores its
+// argument and returns the same model, which never changes again. A bundled pack
+// that does not load is a defect of the build: the program stops with
+// "the bundled model data is valid: " and the loader's text quoted.
+const EngineModel& current_model(const ModelSource& source);
+
+}  // namespace merido

@@ -1,0 +1,354 @@
+#include "engine/runtime/pycmp.hpp"
+
+#include <mpfr.h>
+
+#include <cmath>
+
+#include "engine/runtime/pyconv.hpp"
+#include "engine/runtime/pympf.hpp"
+#include "engine/sym/pysym.hpp"
+
+namespace merido {
+
+namespace {
+
+// How deeply nested containers may be compared. A list that contains itself
+// would otherwise recurse until the stack runs out.
+constexpr int kMaxCompareDepth = 1000;
+
+enum class Eq { No, Yes, TooDeep };
+
+Eq eq_at(const PyValue& a, const PyValue& b, int depth);
+
+bool is_real_machine(const PyValue& v) {
+  return v.is_bool() || v.is_int() || v.is_big_int() || v.is_float();
+}
+bool is_small_int(const PyValue& v) { return v.is_bool() || v.is_int(); }
+
+std::int64_t small_int(const PyValue& v) { return v.is_bool() ? (v.as_bool() ? 1 : 0) : v.as_int(); }
+
+Ordering compare_ints(std::int64_t x, std::int64_t y) {
+  return x < y ? Ordering::Less : x > y ? Ordering::Greater : Ordering::Equal;
+}
+
+Ordering from_sign(int c) { return c < 0 ? Ordering::Less : c > 0 ? Ordering::Greater : Ordering::Equal; }
+
+Ordering compare_exact(const mpq_class& x, const mpq_class& y) { return from_sign(cmp(x, y)); }
+
+// Items compared pairwise in order, stopping at the first difference.
+Eq sequence_eq(const std::vector<PyValue>& x, const std::vector<PyValue>& y, int depth) {
+  if (x.size() != y.size()) return Eq::No;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    // Re-read the size: an item's comparison never changes a container, but the
+    // index must stay in bounds whatever happens.
+    if (k >= x.size() || k >= y.size()) return Eq::No;
+    const Eq e = eq_at(x[k], y[k], depth);
+    if (e != Eq::Yes) return e;
+  }
+  return Eq::Yes;
+}
+
+Eq set_eq(const std::vector<PyValue>& x, const std::vector<PyValue>& y, int depth) {
+  if (x.size() != y.size()) return Eq::No;
+  for (const PyValue& item : x) {
+    bool found = false;
+    for (const PyValue& other : y) {
+      const Eq e = eq_at(item, other, depth);
+      if (e == Eq::TooDeep) return e;
+      if (e == Eq::Yes) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return Eq::No;
+  }
+  return Eq::Yes;
+}
+
+Eq dict_eq(const std::vector<PyPair>& x, const std::vector<PyPair>& y, int depth) {
+  if (x.size() != y.size()) return Eq::No;
+  for (const PyPair& pair : x) {
+    bool found = false;
+    for (const PyPair& other : y) {
+      const Eq k = eq_at(pair.first, other.first, depth);
+      if (k == Eq::TooDeep) return k;
+      if (k == Eq::No) continue;
+      const Eq v = eq_at(pair.second, other.second, depth);
+      if (v == Eq::TooDeep) return v;
+      if (v == Eq::Yes) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return Eq::No;
+  }
+  return Eq::Yes;
+}
+
+bool poly_eq(const Poly& p, const Poly& q) {
+  if (p.generator != q.generator || p.coeffs != q.coeffs) return false;
+  if (p.sym_coeffs.has_value() != q.sym_coeffs.has_value()) return false;
+  if (!p.sym_coeffs) return true;
+  if (p.sym_coeffs->size() != q.sym_coeffs->size()) return false;
+  for (std::size_t k = 0; k < p.sym_coeffs->size(); ++k) {
+    if (!sym_eq((*p.sym_coeffs)[k], (*q.sym_coeffs)[k])) return false;
+  }
+  return true;
+}
+
+Eq from_bool(bool b) { return b ? Eq::Yes : Eq::No; }
+
+Eq eq_at(const PyValue& a, const PyValue& b, int depth) {
+  if (depth > kMaxCompareDepth) return Eq::TooDeep;
+  ++depth;
+  // 1.
+  if (a.is_none()) return from_bool(b.is_none());
+  // 2.
+  if (a.is_str() && b.is_str()) return from_bool(a.object() == b.object() || a.as_str() == b.as_str());
+  // 3, 4.
+  if (a.is_list() && b.is_list()) return sequence_eq(a.list_items(), b.list_items(), depth);
+  if (a.is_tuple() && b.is_tuple()) return sequence_eq(a.tuple_items(), b.tuple_items(), depth);
+  // 5.
+  if (a.is_set() && b.is_set()) return set_eq(a.set_items(), b.set_items(), depth);
+  // 6.
+  if (a.is_poly() && b.is_poly()) return from_bool(poly_eq(py_poly_of(a), py_poly_of(b)));
+  // 7.
+  if (a.is_mpf() || b.is_mpf()) return from_bool(py_mpf_cmp(a, b) == Ordering::Equal);
+  // 8.
+  if (a.is_poly() || b.is_poly()) return Eq::No;
+  // 9.
+  if (a.is_sym() || b.is_sym()) {
+    auto x = py_sym_operand(a);
+    auto y = py_sym_operand(b);
+    return from_bool(x && y && sym_eq(*x, *y));
+  }
+  // 10.
+  if (a.is_dict() && b.is_dict()) return dict_eq(a.dict_pairs(), b.dict_pairs(), depth);
+  // 11.
+  if (a.is_complex() || b.is_complex()) {
+    auto x = py_as_complex(a);
+    auto y = py_as_complex(b);
+    if (x && y) return from_bool(x->first == y->first && x->second == y->second);
+  }
+  // 12.
+  if (a.is_big_int() || a.is_fraction() || b.is_big_int() || b.is_fraction()) {
+    auto c = py_exact_cmp(a, b);
+    return from_bool(!c.is_error() && c.value() == Ordering::Equal);
+  }
+  // 13.
+  if (is_real_machine(a) && is_real_machine(b)) {
+    if (is_small_int(a) && is_small_int(b)) return from_bool(small_int(a) == small_int(b));
+    // An int meets a float as a double: 2^53 + 1 equals the float 2^53.
+    return from_bool(MUST(py_as_f64(a)) == MUST(py_as_f64(b)));
+  }
+  // 14.
+  return Eq::No;
+}
+
+// An exact rational of one side of py_exact_cmp; nothing marks a NaN.
+PyResultOf<std::optional<mpq_class>> exact_side(const PyValue& v) {
+  if (v.is_float()) {
+    if (std::isnan(v.as_float())) return std::optional<mpq_class>();
+    return std::optional<mpq_class>(TRY(py_as_integer_ratio(v.as_float())));
+  }
+  auto q = py_to_rational(v);
+  if (!q) return PyError::type("unsupported operand for <");
+  return std::optional<mpq_class>(std::move(*q));
+}
+
+bool is_float_inf(const PyValue& v) { return v.is_float() && std::isinf(v.as_float()); }
+
+PyResultOf<Ordering> order_of_doubles(const PyValue& a, const PyValue& b) {
+  const double x = TRY(py_as_f64(a));
+  const double y = TRY(py_as_f64(b));
+  if (std::isnan(x) || std::isnan(y)) return PyError::unsupported("nan");
+  return x < y ? Ordering::Less : x > y ? Ordering::Greater : Ordering::Equal;
+}
+
+PyResultOf<Ordering> order_sequences(const PyValue& a, const PyValue& b) {
+  const std::vector<PyValue> x = TRY(py_iter_collect(a));
+  const std::vector<PyValue> y = TRY(py_iter_collect(b));
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!py_eq(x[k], y[k])) return py_order(x[k], y[k]);
+  }
+  return compare_ints(static_cast<std::int64_t>(x.size()), static_cast<std::int64_t>(y.size()));
+}
+
+PyValue bool_value(bool b) { return PyValue::from_bool(b); }
+
+bool is_le_number(const PyValue& v) { return is_real_machine(v) || v.is_mpf(); }
+
+}  // namespace
+
+bool py_eq(const PyValue& a, const PyValue& b) { return eq_at(a, b, 0) == Eq::Yes; }
+
+PyResultOf<bool> py_eq_checked(const PyValue& a, const PyValue& b) {
+  const Eq e = eq_at(a, b, 0);
+  if (e == Eq::TooDeep) return PyError::other("maximum recursion depth exceeded in comparison");
+  return e == Eq::Yes;
+}
+
+bool sym_eq(const SymExpr& a, const SymExpr& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case SymKind::Rational: return a.rational_value() == b.rational_value();
+    case SymKind::Symbol: return a.symbol_name() == b.symbol_name();
+    case SymKind::Function:
+      if (a.function() != b.function()) return false;
+      [[fallthrough]];
+    case SymKind::Add:
+    case SymKind::Mul:
+    case SymKind::Pow: {
+      const auto& x = a.items();
+      const auto& y = b.items();
+      if (&x == &y) return true;  // the same shared node
+      if (x.size() != y.size()) return false;
+      for (std::size_t k = 0; k < x.size(); ++k) {
+        if (!sym_eq(x[k], y[k])) return false;
+      }
+      return true;
+    }
+    default: return true;  // the variants without content equal themselves
+  }
+}
+
+PyResultOf<std::optional<Ordering>> py_exact_cmp(const PyValue& a, const PyValue& b) {
+  using Answer = std::optional<Ordering>;
+  if (is_float_inf(b)) return Answer(b.as_float() > 0 ? Ordering::Less : Ordering::Greater);
+  if (is_float_inf(a)) return Answer(a.as_float() > 0 ? Ordering::Greater : Ordering::Less);
+  const auto x = TRY(exact_side(a));
+  const auto y = TRY(exact_side(b));
+  if (!x || !y) return Answer();
+  return Answer(compare_exact(*x, *y));
+}
+
+std::optional<Ordering> py_mpf_cmp(const PyValue& a, const PyValue& b) {
+  auto x = py_to_mpf(a);
+  auto y = py_to_mpf(b);
+  if (!x || !y) return std::nullopt;
+  mpfr_srcptr p = py_mpf_of(*x);
+  mpfr_srcptr q = py_mpf_of(*y);
+  if (mpfr_nan_p(p) || mpfr_nan_p(q)) return std::nullopt;
+  const int c = mpfr_cmp(p, q);  // infinities order as expected, equal infinities are equal
+  return c < 0 ? Ordering::Less : c > 0 ? Ordering::Greater : Ordering::Equal;
+}
+
+PyResultOf<Ordering> py_order(const PyValue& a, const PyValue& b) {
+  // 1.
+  if (is_small_int(a) && is_small_int(b)) return compare_ints(small_int(a), small_int(b));
+  // 2.
+  if (a.is_mpf() || b.is_mpf()) {
+    auto c = py_mpf_cmp(a, b);
+    if (!c) return PyError::unsupported("nan or not a number");
+    return *c;
+  }
+  const bool symbolic = a.is_sym() || b.is_sym();
+  // 3.
+  if (!symbolic && (a.is_big_int() || a.is_fraction() || b.is_big_int() || b.is_fraction())) {
+    auto c = TRY(py_exact_cmp(a, b));
+    if (!c) return PyError::unsupported("nan");
+    return *c;
+  }
+  // 4.
+  if (!symbolic && !(is_real_machine(a) && is_real_machine(b))) {
+    if (a.is_str() && b.is_str()) return from_sign(a.as_str().compare(b.as_str()));
+    if ((a.is_list() && b.is_list()) || (a.is_tuple() && b.is_tuple())) return order_sequences(a, b);
+    return PyError::type("'<' not supported");
+  }
+  // 5.
+  return order_of_doubles(a, b);
+}
+
+bool py_set_subset(const PyValue& a, const PyValue& b) {
+  for (const PyValue& item : a.set_items()) {
+    bool found = false;
+    for (const PyValue& other : b.set_items()) {
+      if (py_eq(item, other)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+PyResult py_lt(const PyValue& a, const PyValue& b) {
+  TRY(work_tick());
+  // 1, 2.
+  if (a.is_set() || b.is_set()) {
+    if (!(a.is_set() && b.is_set())) return PyError::type("unsupported operand for <");
+    return bool_value(py_set_subset(a, b) && !py_set_subset(b, a));
+  }
+  // 3.
+  if (a.is_mpf() || b.is_mpf()) return bool_value(py_mpf_cmp(a, b) == Ordering::Less);
+  // 4.
+  if (is_real_machine(a) && is_real_machine(b)) {
+    if (a.is_big_int() || b.is_big_int() || (is_small_int(a) && is_small_int(b))) {
+      return bool_value(TRY(py_order(a, b)) == Ordering::Less);
+    }
+    return bool_value(MUST(py_as_f64(a)) < MUST(py_as_f64(b)));  // False with a NaN
+  }
+  // 5.
+  return bool_value(TRY(py_order(a, b)) == Ordering::Less);
+}
+
+PyResult py_le(const PyValue& a, const PyValue& b) {
+  TRY(work_tick());
+  // 1, 2.
+  if (a.is_set() || b.is_set()) {
+    if (!(a.is_set() && b.is_set())) return PyError::type("unsupported operand for <=");
+    return bool_value(py_set_subset(a, b));
+  }
+  // 3.
+  if (is_le_number(a) && is_le_number(b)) {
+    const bool exact = (is_small_int(a) && (is_small_int(b) || b.is_big_int())) || a.is_big_int() ||
+                       ((a.is_float() || a.is_mpf()) && b.is_big_int());
+    if (exact) {
+      const Ordering o = TRY(py_order(a, b));
+      return bool_value(o != Ordering::Greater);
+    }
+    // An mpf is compared at double precision here.
+    return bool_value(TRY(py_as_f64(a)) <= TRY(py_as_f64(b)));
+  }
+  // 4.
+  const Ordering o = TRY(py_order(a, b));
+  return bool_value(o != Ordering::Greater);
+}
+
+PyResult py_contains(const PyValue& container, const PyValue& item) {
+  if (container.is_str()) {
+    if (!item.is_str()) return PyError::type("a str is required");
+    return bool_value(container.as_str().find(item.as_str()) != std::string::npos);
+  }
+  if (container.is_dict()) {
+    for (const PyPair& pair : container.dict_pairs()) {
+      if (py_eq(pair.first, item)) return bool_value(true);
+    }
+    return bool_value(false);
+  }
+  const std::vector<PyValue> items = TRY(py_iter_collect(container));
+  for (const PyValue& element : items) {
+    if (py_eq(element, item)) return bool_value(true);
+  }
+  return bool_value(false);
+}
+
+std::vector<PyValue> py_distinct_values(std::vector<PyValue> values) {
+  std::vector<PyValue> kept;
+  kept.reserve(values.size());
+  for (PyValue& v : values) {
+    bool seen = false;
+    for (const PyValue& k : kept) {
+      if (py_eq(k, v)) {
+        seen = true;
+        break;
+      }
+    }
+    if (!seen) kept.push_back(std::move(v));
+  }
+  return kept;
+}
+
+}  // namespace merido

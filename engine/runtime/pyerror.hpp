@@ -1,0 +1,88 @@
+// The runtime's error value and the catalogue of its fixed message texts.
+//
+// A `PyError` is what TRY carries up through the runtime; it becomes an engine
+// answer at exactly one place, the capability dispatcher.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/base/result.hpp"
+
+namespace merido {
+
+// The kinds in their declared order; the order is observable (it is the
+// order of the debug texts and of the engine's mapping of errors).
+enum class PyErrorKind : std::uint8_t {
+  Value,
+  ZeroDivision,
+  Overflow,
+  Type,
+  Key,
+  Index,
+  Unsupported,
+  Other,
+};
+
+// True for the kinds that carry a message text.
+constexpr bool py_error_kind_has_message(PyErrorKind kind) {
+  switch (kind) {
+    case PyErrorKind::ZeroDivision:
+    case PyErrorKind::Overflow:
+    case PyErrorKind::Index:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string_view py_error_kind_name(PyErrorKind kind);
+
+struct PyError {
+  PyErrorKind kind = PyErrorKind::Other;
+  std::string message;  // empty for the kinds without a message
+
+  static PyError value(std::string message) { return {PyErrorKind::Value, std::move(message)}; }
+  static PyError zero_division() { return {PyErrorKind::ZeroDivision, {}}; }
+  static PyError overflow() { return {PyErrorKind::Overflow, {}}; }
+  static PyError type(std::string message) { return {PyErrorKind::Type, std::move(message)}; }
+  static PyError key(std::string message) { return {PyErrorKind::Key, std::move(message)}; }
+  static PyError index() { return {PyErrorKind::Index, {}}; }
+  static PyError unsupported(std::string message) {
+    return {PyErrorKind::Unsupported, std::move(message)};
+  }
+  static PyError other(std::string message) { return {PyErrorKind::Other, std::move(message)}; }
+
+  bool operator==(const PyError&) const = default;
+};
+
+// The debug text used in fault reports: the kind name, then for the kinds with
+// a message the message as a double-quoted, escaped string in parentheses:
+// Value("..."), ZeroDivision, Type("...").
+std::string py_error_debug_text(const PyError& error);
+
+// Releases an error and its message text.
+inline void py_error_drop(PyError&& error) { PyError dropped = std::move(error); }
+
+template <class T>
+using PyResultOf = Result<T, PyError>;
+using PyStatus = Result<void, PyError>;
+
+// Fixed message texts of the runtime, used by name so that a wording is one line
+// and a test compares against the same entry.
+namespace msg {
+inline constexpr std::string_view not_iterable = "object is not iterable";
+inline constexpr std::string_view not_callable = "object is not callable";
+inline constexpr std::string_view kwargs_not_mapping = "argument after ** must be a mapping";
+inline constexpr std::string_view cell_scope_ended =
+    "a recursive inner function called after its scope ended";
+inline constexpr std::string_view work_limit = "work limit";
+inline constexpr std::string_view int_beyond_64_bits = "an integer beyond 64 bits";
+inline constexpr std::string_view int_str_digits_limit =
+    "Exceeds the limit (4300 digits) for integer string conversion; use "
+    "sys.set_int_max_str_digits() to increase the limit";
+inline constexpr std::string_view sym_not_handled = "symbolic algebra is not available";
+}  // namespace msg
+
+}  // namespace merido

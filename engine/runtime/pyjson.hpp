@@ -1,0 +1,30 @@
+// Runtime values as JSON values, for the outputs of an answer.
+#pragma once
+
+#include <string>
+
+#include "engine/base/bound_value.hpp"
+#include "engine/base/json.hpp"
+#include "engine/runtime/py.hpp"
+
+namespace merido {
+
+// A value as JSON: numbers as numbers (finite floats in the JSON float text),
+// texts as strings, sequences and sets as arrays, dicts as objects keyed by the
+// str of each key. Never fails: what has no JSON form becomes null (functions,
+// patterns, matches, non-finite floats, ints beyond the digit limit) or its text
+// (symbolic values that have no numeric value).
+JsonValue py_to_json(const PyValue& v);
+
+// A bound input as the value a procedure receives: numbers, texts and bools
+// as themselves, vectors as lists of floats, matrices as lists of rows, edges as
+// (u, v) or (u, v, weight) tuples.
+PyValue py_from_bound(const BoundValue& bound);
+
+// The text of a finite double as a JSON number: the shortest digits, plain
+// notation for decimal exponents -5 to 15 with at least one digit after the
+// point, otherwise an exponent without leading zeros ("1e+16", "1.5e-7");
+// negative zero is written 0.0.
+std::string json_float_text(double d);
+
+}  // namespace merido

@@ -1,0 +1,192 @@
+#include "geometry/frame/exact.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pyops.hpp"
+#include "engine/runtime/pysub.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/readers.hpp"
+
+namespace merido {
+
+namespace {
+
+PyValue index_value(std::int64_t i) { return PyValue::from_int(i); }
+
+PyResult item(const PyValue& point, std::int64_t i) { return py_getitem(point, index_value(i)); }
+
+// The orientation on six coordinates already read, in the order of evaluation
+// of the written expression: dx1, dy2, their product, dy1, dx2, their product,
+// the difference.
+PyResult orientation(const PyValue& ox, const PyValue& oy, const PyValue& ax, const PyValue& ay,
+                     const PyValue& bx, const PyValue& by) {
+  const PyValue dx1 = TRY(py_sub(ax, ox));
+  const PyValue dy2 = TRY(py_sub(by, oy));
+  const PyValue first = TRY(py_mul(dx1, dy2));
+  const PyValue dy1 = TRY(py_sub(ay, oy));
+  const PyValue dx2 = TRY(py_sub(bx, ox));
+  const PyValue second = TRY(py_mul(dy1, dx2));
+  return py_sub(first, second);
+}
+
+bool is_true(const PyValue& v) { return py_truthy(v); }
+
+// ---- the float filter of the orientation sign ----
+
+// x and y of a point as doubles within a relative 2^-53 of the values
+// to_fraction reads: a tuple or list whose items 0 and 1 are finite normal
+// floats (or zeros), or ints small enough to be exact doubles.
+bool plain_coordinate(const PyValue& v, double& out) {
+  if (v.is_float()) {
+    out = v.as_float();
+    // A subnormal float is off its decimal by an absolute amount, not a
+    // relative one, which the bound below does not cover.
+    return std::isfinite(out) && (out == 0.0 || std::fabs(out) >= 0x1p-1022);
+  }
+  if (v.is_int()) {
+    constexpr std::int64_t kExact = std::int64_t{1} << 53;
+    const std::int64_t i = v.as_int();
+    if (i < -kExact || i > kExact) return false;
+    out = static_cast<double>(i);
+    return true;
+  }
+  return false;
+}
+
+bool plain_point(const PyValue& p, double& x, double& y) {
+  const std::vector<PyValue>* items = nullptr;
+  if (p.is_tuple()) items = &p.tuple_items();
+  else if (p.is_list()) items = &p.list_items();
+  else return false;
+  return items->size() >= 2 && plain_coordinate((*items)[0], x) && plain_coordinate((*items)[1], y);
+}
+
+// The exact sign of the orientation of the decimal points, when the float
+// evaluation decides it. With u = 2^-53, each float lies within u|x| of its
+// shortest decimal, and the differences, products and final difference round
+// within u of their results; together the float value is within about
+// 6u (S_A S_B + S_C S_D) of the exact one, S_A = |a.x| + |o.x| and so on for
+// the four differences. The bound takes 8u for the rounding of the bound
+// itself, and is used only while the products are far from underflow (where
+// relative errors stop holding) and nothing overflowed.
+std::optional<int> filtered_sign(const PyValue& o, const PyValue& a, const PyValue& b) {
+  double ox, oy, ax, ay, bx, by;
+  if (!plain_point(o, ox, oy) || !plain_point(a, ax, ay) || !plain_point(b, bx, by)) return std::nullopt;
+  const double det = (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
+  const double scale = (std::fabs(ax) + std::fabs(ox)) * (std::fabs(by) + std::fabs(oy)) +
+                       (std::fabs(ay) + std::fabs(oy)) * (std::fabs(bx) + std::fabs(ox));
+  if (!std::isfinite(det) || !std::isfinite(scale) || !(scale >= 0x1p-960)) return std::nullopt;
+  const double bound = 8.0 * 0x1p-53 * scale;
+  if (det > bound) return 1;
+  if (det < -bound) return -1;
+  return std::nullopt;
+}
+
+// The work steps of one exact orientation: five subtractions and two
+// multiplications, each able to meet the work limit.
+PyStatus orientation_steps() {
+  for (int k = 0; k < 7; ++k) TRY(work_tick());
+  return {};
+}
+
+// x > 0 and x < 0 on a known sign, each a comparison with one work step.
+PyResultOf<bool> positive(int sign) {
+  TRY(work_tick());
+  return sign > 0;
+}
+PyResultOf<bool> negative(int sign) {
+  TRY(work_tick());
+  return sign < 0;
+}
+
+// (d > 0 and e < 0) or (d < 0 and e > 0), evaluated left to right with
+// short-circuits.
+PyResultOf<bool> opposite_signs(int d, int e) {
+  if (TRY(positive(d)) && TRY(negative(e))) return true;
+  if (TRY(negative(d)) && TRY(positive(e))) return true;
+  return false;
+}
+
+// lo <= v <= hi for the coordinate `axis`, with lo = min(a, b) and
+// hi = max(a, b) of the segment's coordinates: a chained comparison, so the
+// maximum is taken only when the first comparison holds.
+PyResultOf<bool> within(const PyValue& p, const PyValue& a, const PyValue& b, std::int64_t axis) {
+  const frame::Values ends_lo{TRY(item(a, axis)), TRY(item(b, axis))};
+  const PyValue lo = TRY(py_min_max(ends_lo, false));
+  const PyValue v = TRY(item(p, axis));
+  if (!is_true(TRY(py_le(lo, v)))) return false;
+  const frame::Values ends_hi{TRY(item(a, axis)), TRY(item(b, axis))};
+  const PyValue hi = TRY(py_min_max(ends_hi, true));
+  return is_true(TRY(py_le(v, hi)));
+}
+
+}  // namespace
+
+PyResult cross2(const PyValue& o, const PyValue& a, const PyValue& b) {
+  const PyValue dx1 = TRY(py_sub(TRY(item(a, 0)), TRY(item(o, 0))));
+  const PyValue dy2 = TRY(py_sub(TRY(item(b, 1)), TRY(item(o, 1))));
+  const PyValue first = TRY(py_mul(dx1, dy2));
+  const PyValue dy1 = TRY(py_sub(TRY(item(a, 1)), TRY(item(o, 1))));
+  const PyValue dx2 = TRY(py_sub(TRY(item(b, 0)), TRY(item(o, 0))));
+  const PyValue second = TRY(py_mul(dy1, dx2));
+  return py_sub(first, second);
+}
+
+PyResult xcross(const PyValue& o, const PyValue& a, const PyValue& b) {
+  // Every coordinate first becomes the exact rational of its decimal text,
+  // point by point, x before y.
+  const PyValue ox = TRY(to_fraction(TRY(item(o, 0))));
+  const PyValue oy = TRY(to_fraction(TRY(item(o, 1))));
+  const PyValue ax = TRY(to_fraction(TRY(item(a, 0))));
+  const PyValue ay = TRY(to_fraction(TRY(item(a, 1))));
+  const PyValue bx = TRY(to_fraction(TRY(item(b, 0))));
+  const PyValue by = TRY(to_fraction(TRY(item(b, 1))));
+  // Exact rational arithmetic throughout, so the sign is the true orientation.
+  return orientation(ox, oy, ax, ay, bx, by);
+}
+
+PyResultOf<int> xcross_sign(const PyValue& o, const PyValue& a, const PyValue& b) {
+  if (const std::optional<int> sign = filtered_sign(o, a, b)) {
+    TRY(orientation_steps());
+    return *sign;
+  }
+  const PyValue exact = TRY(xcross(o, a, b));
+  return sgn(exact.as_fraction());
+}
+
+PyResult on_segment(const PyValue& p, const PyValue& a, const PyValue& b) {
+  // 1. Off the line through a and b: exactly, not within a tolerance.
+  const PyValue side = TRY(xcross(a, b, p));
+  if (!py_eq(side, index_value(0))) return PyValue::from_bool(false);
+  // 2-3. Inside the bounding box, x first.
+  if (!TRY(within(p, a, b, 0))) return PyValue::from_bool(false);
+  return PyValue::from_bool(TRY(within(p, a, b, 1)));
+}
+
+PyResult segments_intersect(const PyValue& p1, const PyValue& p2, const PyValue& p3, const PyValue& p4) {
+  // 1. The sides of each segment's end points relative to the other segment's
+  // directed line, all four before any test.
+  // Only their signs are looked at.
+  const int d1 = TRY(xcross_sign(p3, p4, p1));
+  const int d2 = TRY(xcross_sign(p3, p4, p2));
+  const int d3 = TRY(xcross_sign(p1, p2, p3));
+  const int d4 = TRY(xcross_sign(p1, p2, p4));
+  // 2. A proper crossing: each segment's ends strictly on both sides of the
+  // other's line.
+  if (TRY(opposite_signs(d1, d2)) && TRY(opposite_signs(d3, d4))) return PyValue::from_bool(true);
+  // 3. Touching: an end point on the other segment, collinear overlap included.
+  if (d1 == 0 && is_true(TRY(on_segment(p1, p3, p4)))) return PyValue::from_bool(true);
+  if (d2 == 0 && is_true(TRY(on_segment(p2, p3, p4)))) return PyValue::from_bool(true);
+  if (d3 == 0 && is_true(TRY(on_segment(p3, p1, p2)))) return PyValue::from_bool(true);
+  if (d4 == 0 && is_true(TRY(on_segment(p4, p1, p2)))) return PyValue::from_bool(true);
+  // 4.
+  return PyValue::from_bool(false);
+}
+
+}  // namespace merido

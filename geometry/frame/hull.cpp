@@ -1,0 +1,151 @@
+#include "geometry/frame/hull.hpp"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pyconv.hpp"
+#include "engine/runtime/pymethods.hpp"
+#include "engine/runtime/pyops.hpp"
+#include "engine/runtime/pysub.hpp"
+#include "geometry/frame/exact.hpp"
+#include "geometry/frame/frame.hpp"
+
+namespace merido {
+
+namespace {
+
+// ---- hashing points consistently with == ----
+//
+// Two numbers that == calls equal have the same nearest float, whichever way
+// == decides (exactly, or through floats for an int met by a float), because
+// every conversion to the nearest float is correctly rounded. So the nearest
+// float, with -0.0 taken as 0.0, is a hash that equal numbers share; NaN,
+// equal to nothing, may hash anyhow.
+
+std::optional<double> number_key(const PyValue& v) {
+  double d;
+  switch (v.kind()) {
+    case PyKind::Bool: d = v.as_bool() ? 1.0 : 0.0; break;
+    case PyKind::Int: d = static_cast<double>(v.as_int()); break;
+    case PyKind::BigInt: d = mpz_to_nearest_double(v.as_big_int()); break;
+    case PyKind::Float: d = v.as_float(); break;
+    case PyKind::Fraction: d = mpq_to_nearest_double(v.as_fraction()); break;
+    default: return std::nullopt;
+  }
+  if (d == 0.0) d = 0.0;
+  if (std::isnan(d)) d = 0.0;
+  return d;
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t x) {
+  h ^= x + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  return h;
+}
+
+// The hash of a number, or of a tuple or list of numbers; nothing for any
+// other value.
+std::optional<std::uint64_t> point_hash(const PyValue& v) {
+  if (auto d = number_key(v)) return mix(1, std::bit_cast<std::uint64_t>(*d));
+  if (!v.is_tuple() && !v.is_list()) return std::nullopt;
+  const std::vector<PyValue>& items = v.is_tuple() ? v.tuple_items() : v.list_items();
+  std::uint64_t h = mix(v.is_tuple() ? 2 : 3, items.size());
+  for (const PyValue& x : items) {
+    const auto d = number_key(x);
+    if (!d) return std::nullopt;
+    h = mix(h, std::bit_cast<std::uint64_t>(*d));
+  }
+  return h;
+}
+
+// One half of the hull: walks seq in order and keeps a chain of left turns,
+// removing the middle point of every right turn and of every straight run
+// (orientation <= 0), so that collinear boundary points never become corners.
+PyResult half_chain(const PyValue& seq) {
+  const PyValue chain = py_list_new({});
+  const PyValue two = PyValue::from_int(2);
+  const PyValue before_last = PyValue::from_int(-2);
+  const PyValue last = PyValue::from_int(-1);
+  PyIter it = TRY(py_iter(seq));
+  while (std::optional<PyValue> p = py_iter_next(it)) {
+    // while len(chain) >= 2 and xcross(chain[-2], chain[-1], p) <= 0: pop
+    for (;;) {
+      const PyValue size = TRY(py_len(chain));
+      if (!py_truthy(TRY(py_le(two, size)))) break;
+      // Only the sign of the turn matters; the comparison with 0 is one step.
+      const int turn = TRY(xcross_sign(TRY(py_getitem(chain, before_last)), TRY(py_getitem(chain, last)), *p));
+      TRY(work_tick());
+      if (turn > 0) break;
+      TRY(py_call_method(chain, "pop", {}));
+    }
+    const std::array<PyValue, 1> args{*p};
+    TRY(py_call_method(chain, "append", args));
+  }
+  return chain;
+}
+
+}  // namespace
+
+PyResult distinct_set(const PyValue& iterable) {
+  std::vector<PyValue> items = TRY(py_iter_collect(iterable));
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(items.size());
+  for (const PyValue& v : items) {
+    const auto h = point_hash(v);
+    if (!h) return py_set_new(py_distinct_values(std::move(items)));
+    hashes.push_back(*h);
+  }
+  // Equal items share a hash, so the kept items that an item could equal are
+  // all in its bucket: the same items are kept as by comparing with all.
+  std::vector<PyValue> kept;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> buckets;
+  buckets.reserve(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    std::vector<std::size_t>& bucket = buckets[hashes[k]];
+    bool seen = false;
+    for (const std::size_t at : bucket) {
+      if (py_eq(kept[at], items[k])) {
+        seen = true;
+        break;
+      }
+    }
+    if (seen) continue;
+    bucket.push_back(kept.size());
+    kept.push_back(std::move(items[k]));
+  }
+  return py_set_new(std::move(kept));
+}
+
+PyResult monotone_chain_hull(const PyValue& points) {
+  // 1. The distinct points in ascending (x, y) order.
+  const PyValue distinct = TRY(distinct_set(points));
+  const PyValue pts = TRY(py_sorted(distinct, false));
+  // 2. Too few for a hull: the points as they are.
+  if (py_truthy(TRY(py_lt(TRY(py_len(pts)), PyValue::from_int(3))))) return pts;
+  // 3. The half-chain builder is a function value made for this call; it
+  // captures nothing.
+  const PyValue half = py_function_new([](std::span<const PyValue> args) -> PyResult {
+    if (args.size() != 1) return PyError::type("monotone_chain_hull_nested1() takes 1 positional argument");
+    return half_chain(args[0]);
+  });
+  // 4. The lower chain from the smallest point to the largest, the upper one
+  // back again.
+  const std::array<PyValue, 1> forward{pts};
+  const PyValue lower = TRY(py_call(half, forward));
+  const frame::Values backward{TRY(py_reversed(pts))};
+  const PyValue upper = TRY(py_call(half, backward));
+  // 5. Each chain ends where the other begins: without their last items they
+  // hold every corner once, starting at the smallest point.
+  const PyValue lower_part = TRY(py_getslice(lower, std::nullopt, -1, std::nullopt));
+  const PyValue upper_part = TRY(py_getslice(upper, std::nullopt, -1, std::nullopt));
+  return py_add(lower_part, upper_part);
+}
+
+}  // namespace merido

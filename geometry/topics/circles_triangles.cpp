@@ -1,0 +1,356 @@
+#include "geometry/topics/circles_triangles.hpp"
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+// sorted((to_fraction(a), to_fraction(b), to_fraction(c))), unpacked: the
+// exact sides in ascending order, so the last one is the longest.
+PyResultOf<std::array<PyValue, 3>> sorted_exact_sides(const PyValue& a, const PyValue& b, const PyValue& c) {
+  const PyValue fa = TRY(to_fraction(a));
+  const PyValue fb = TRY(to_fraction(b));
+  const PyValue fc = TRY(to_fraction(c));
+  return unpack<3>(TRY(py_sorted(tuple_of({fa, fb, fc}))));
+}
+
+// x * x + y * y - z * z, exact on the sides' rationals: positive for an acute
+// triangle, zero for a right one, negative for an obtuse one.
+PyResult pythagoras_excess(const PyValue& x, const PyValue& y, const PyValue& z) {
+  const PyValue xx = TRY(py_mul(x, x));
+  const PyValue yy = TRY(py_mul(y, y));
+  const PyValue sum = TRY(py_add(xx, yy));
+  const PyValue zz = TRY(py_mul(z, z));
+  return py_sub(sum, zz);
+}
+
+}  // namespace
+
+// ---- circle_measures ----
+
+PyResult circle_measures(PyValue radius) {
+  const PyValue r = TRY(require_positive(radius, text("radius")));
+  const PyValue area = TRY(py_mul(TRY(py_mul(pi(), r)), r));
+  const PyValue circumference = TRY(py_mul(TRY(py_mul(integer(2), pi())), r));
+  const PyValue diameter = TRY(py_mul(integer(2), r));
+  return result_dict({{"area", area}, {"circumference", circumference}, {"diameter", diameter}});
+}
+
+PyResult check_circle_measures(PyValue inputs, PyValue outputs) {
+  // Each pair is (output, reference); the check squares where the solve multiplies.
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue area_ref = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "radius")), integer(2)))));
+  const PyValue circumference = TRY(item(outputs, "circumference"));
+  const PyValue circumference_ref = TRY(py_mul(TRY(py_mul(integer(2), pi())), TRY(item(inputs, "radius"))));
+  const PyValue diameter = TRY(item(outputs, "diameter"));
+  const PyValue diameter_ref = TRY(py_mul(integer(2), TRY(item(inputs, "radius"))));
+  return max_rel_diff(list_of({tuple_of({area, area_ref}), tuple_of({circumference, circumference_ref}),
+                               tuple_of({diameter, diameter_ref})}));
+}
+
+// ---- annulus_area ----
+
+PyResult annulus_area(PyValue outer, PyValue inner) {
+  const PyValue big = TRY(require_positive(outer, text("outer radius")));
+  const PyValue small = TRY(require_positive(inner, text("inner radius")));
+  if (py_truthy(TRY(py_le(big, small)))) return refuse("the inner radius must be smaller than the outer radius");
+  // pi (R - r)(R + r): the factored form, which the check does not use.
+  const PyValue scaled = TRY(py_mul(pi(), TRY(py_sub(big, small))));
+  const PyValue area = TRY(py_mul(scaled, TRY(py_add(big, small))));
+  return result_dict({{"area", area}});
+}
+
+PyResult check_annulus_area(PyValue inputs, PyValue outputs) {
+  const PyValue a = TRY(item(outputs, "area"));
+  const PyValue big = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "outer")), integer(2)))));
+  const PyValue small = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "inner")), integer(2)))));
+  return rel_diff(a, TRY(py_sub(big, small)));
+}
+
+// ---- triangle sides ----
+
+PyResult validate_triangle_sides(const PyValue& a, const PyValue& b, const PyValue& c) {
+  // Each side is checked whole (finite, then positive) before the next.
+  const PyValue fa = TRY(require_positive(a, text("a")));
+  const PyValue fb = TRY(require_positive(b, text("b")));
+  const PyValue fc = TRY(require_positive(c, text("c")));
+  // With x and y the two shorter sides one exact test covers all three
+  // inequalities; a degenerate triangle (x + y == z) is refused too. Exact,
+  // so 0.1, 0.2, 0.3 is flat, as written.
+  const auto [x, y, z] = TRY(sorted_exact_sides(fa, fb, fc));
+  if (py_truthy(TRY(py_le(TRY(py_add(x, y)), z)))) return refuse(std::string(msg::triangle_inequality));
+  return tuple_of({fa, fb, fc});
+}
+
+// ---- triangle_classify ----
+
+PyResult triangle_classify(PyValue a, PyValue b, PyValue c) {
+  const auto sides = TRY(unpack<3>(TRY(validate_triangle_sides(a, b, c))));
+  const auto [x, y, z] = TRY(sorted_exact_sides(sides[0], sides[1], sides[2]));
+  // Sorted, so x == z means all three are equal.
+  std::string_view by_sides = "scalene";
+  if (py_eq(x, z)) {
+    by_sides = "equilateral";
+  } else if (py_eq(x, y) || py_eq(y, z)) {
+    by_sides = "isosceles";
+  }
+  // The converse of Pythagoras on the longest side, exact: 0.5, 1.2, 1.3 is
+  // right although its doubles are not.
+  const PyValue d = TRY(pythagoras_excess(x, y, z));
+  std::string_view by_angles = "obtuse";
+  if (py_eq(d, integer(0))) {
+    by_angles = "right";
+  } else if (py_truthy(TRY(py_lt(integer(0), d)))) {
+    by_angles = "acute";
+  }
+  return result_dict({{"by_sides", text(by_sides)}, {"by_angles", text(by_angles)}});
+}
+
+PyResult check_triangle_classify(PyValue inputs, PyValue outputs) {
+  // Another route to the same words: the exact cosine of the largest angle
+  // (law of cosines) and the count of distinct sides. The sides passed the
+  // solve's validation, which is not repeated here.
+  const PyValue ia = TRY(item(inputs, "a"));
+  const PyValue fa = TRY(to_fraction(ia));
+  const PyValue ib = TRY(item(inputs, "b"));
+  const PyValue fb = TRY(to_fraction(ib));
+  const PyValue ic = TRY(item(inputs, "c"));
+  const PyValue fc = TRY(to_fraction(ic));
+  const auto [x, y, z] = TRY(unpack<3>(TRY(py_sorted(tuple_of({fa, fb, fc})))));
+  const PyValue numerator = TRY(pythagoras_excess(x, y, z));
+  const PyValue denominator = TRY(py_mul(TRY(py_mul(integer(2), x)), y));
+  const PyValue q = TRY(py_truediv(numerator, denominator));
+  std::string_view angle = "acute";
+  if (py_eq(q, integer(0))) {
+    angle = "right";
+  } else if (py_truthy(TRY(py_lt(q, integer(0))))) {
+    angle = "obtuse";
+  }
+  const PyValue n = TRY(py_len(TRY(py_set(list_of({x, y, z})))));
+  // `and`: the side words are looked at only when the angle words agree.
+  if (!py_eq(TRY(item(outputs, "by_angles")), text(angle))) return PyValue::from_bool(false);
+  const PyValue by_sides = TRY(item(outputs, "by_sides"));
+  const PyValue words = py_dict_new({{integer(1), text("equilateral")},
+                                     {integer(2), text("isosceles")},
+                                     {integer(3), text("scalene")}});
+  return PyValue::from_bool(py_eq(by_sides, TRY(py_getitem(words, n))));
+}
+
+// ---- triangle_cevians ----
+
+namespace {
+
+// The median to side A: sqrt(2 B^2 + 2 C^2 - A^2) / 2.
+PyResult median_length(const PyValue& A, const PyValue& B, const PyValue& C) {
+  const PyValue bb = TRY(py_mul(TRY(py_mul(integer(2), B)), B));
+  const PyValue cc = TRY(py_mul(TRY(py_mul(integer(2), C)), C));
+  const PyValue sum = TRY(py_add(bb, cc));
+  const PyValue aa = TRY(py_mul(A, A));
+  const PyValue root = TRY(py_math_call("sqrt", TRY(py_sub(sum, aa))));
+  return py_mul(num(0.5), root);
+}
+
+// The bisector of the angle between B and C, running to side A:
+// sqrt(B C ((B + C)^2 - A^2)) / (B + C), the difference of squares factored so
+// that nothing under the root cancels.
+PyResult bisector_length(const PyValue& A, const PyValue& B, const PyValue& C) {
+  const PyValue bc = TRY(py_mul(B, C));
+  const PyValue wide = TRY(py_add(TRY(py_add(B, C)), A));
+  const PyValue p = TRY(py_mul(bc, wide));
+  const PyValue narrow = TRY(py_sub(TRY(py_add(B, C)), A));
+  const PyValue root = TRY(py_math_call("sqrt", TRY(py_mul(p, narrow))));
+  return py_truediv(root, TRY(py_add(B, C)));
+}
+
+// A cevian function value of the solve; it captures nothing and takes the
+// side it runs to, then the other two.
+template <PyResult (*Length)(const PyValue&, const PyValue&, const PyValue&)>
+PyValue cevian_function(std::string_view name) {
+  return py_function_new([name](std::span<const PyValue> args) -> PyResult {
+    if (args.size() != 3) return PyError::type(std::string(name) + "() takes 3 positional arguments");
+    return Length(args[0], args[1], args[2]);
+  });
+}
+
+PyResult call3(const PyValue& f, const PyValue& x, const PyValue& y, const PyValue& z) {
+  const std::array<PyValue, 3> args{x, y, z};
+  return py_call(f, args);
+}
+
+}  // namespace
+
+PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
+  // 1. The validated sides, in the order given.
+  {
+    auto sides = TRY(unpack<3>(TRY(validate_triangle_sides(a, b, c))));
+    a = std::move(sides[0]);
+    b = std::move(sides[1]);
+    c = std::move(sides[2]);
+  }
+  // 2-3. Heron's formula in its stable form, on the sides largest first:
+  // every factor is a sum or a difference of sides that does not cancel.
+  const auto [s1, s2, s3] = TRY(unpack<3>(TRY(py_sorted(tuple_of({a, b, c}), true))));
+  const PyValue f1 = TRY(py_add(s1, TRY(py_add(s2, s3))));
+  const PyValue f2 = TRY(py_sub(s3, TRY(py_sub(s1, s2))));
+  const PyValue p12 = TRY(py_mul(f1, f2));
+  const PyValue f3 = TRY(py_add(s3, TRY(py_sub(s1, s2))));
+  const PyValue p123 = TRY(py_mul(p12, f3));
+  const PyValue f4 = TRY(py_add(s1, TRY(py_sub(s2, s3))));
+  const PyValue p1234 = TRY(py_mul(p123, f4));
+  const PyValue K = TRY(py_mul(num(0.25), TRY(py_math_call("sqrt", p1234))));
+  // 4. The two cevian functions, made for this call.
+  const PyValue median = cevian_function<median_length>("triangle_cevians_nested2");
+  const PyValue bisector = cevian_function<bisector_length>("triangle_cevians_nested1");
+  // 5. Each item in its turn; the outputs follow the sides as given, not the
+  // sorted ones.
+  const PyValue median_a = TRY(call3(median, a, b, c));
+  const PyValue median_b = TRY(call3(median, b, a, c));
+  const PyValue median_c = TRY(call3(median, c, a, b));
+  const PyValue altitude_a = TRY(py_truediv(TRY(py_mul(integer(2), K)), a));
+  const PyValue altitude_b = TRY(py_truediv(TRY(py_mul(integer(2), K)), b));
+  const PyValue altitude_c = TRY(py_truediv(TRY(py_mul(integer(2), K)), c));
+  const PyValue bisector_a = TRY(call3(bisector, a, b, c));
+  const PyValue bisector_b = TRY(call3(bisector, b, a, c));
+  const PyValue bisector_c = TRY(call3(bisector, c, a, b));
+  return result_dict({{"median_a", median_a},
+                      {"median_b", median_b},
+                      {"median_c", median_c},
+                      {"altitude_a", altitude_a},
+                      {"altitude_b", altitude_b},
+                      {"altitude_c", altitude_c},
+                      {"bisector_a", bisector_a},
+                      {"bisector_b", bisector_b},
+                      {"bisector_c", bisector_c}});
+}
+
+PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue b = TRY(item(inputs, "b"));
+  const PyValue c = TRY(item(inputs, "c"));
+  // 2.
+  const PyValue pairs = list_of({});
+  // 3. Stewart's theorem for the median and the bisector to each side x, with
+  // y and z the other two: y^2 m + z^2 n = x (d^2 + m n) for a cevian d whose
+  // foot cuts x into m (next to z) and n (next to y).
+  const struct {
+    const PyValue& x;
+    const PyValue& y;
+    const PyValue& z;
+    std::string_view name;
+  } cevians[] = {{a, b, c, "a"}, {b, a, c, "b"}, {c, a, b, "c"}};
+  const PyValue two = integer(2);
+  for (const auto& [x, y, z, name] : cevians) {
+    // 3.1-3.2. The median's foot halves x.
+    const PyValue m = TRY(item(outputs, "median_" + std::string(name)));
+    const PyValue yyx = TRY(py_mul(TRY(py_mul(y, y)), x));
+    const PyValue left_y = TRY(py_truediv(yyx, two));
+    const PyValue zzx = TRY(py_mul(TRY(py_mul(z, z)), x));
+    const PyValue left_z = TRY(py_truediv(zzx, two));
+    const PyValue median_left = TRY(py_add(left_y, left_z));
+    const PyValue mm = TRY(py_mul(m, m));
+    const PyValue quarter = TRY(py_truediv(TRY(py_mul(x, x)), integer(4)));
+    const PyValue median_right = TRY(py_mul(x, TRY(py_add(mm, quarter))));
+    TRY(py_call_method(pairs, "append", std::array<PyValue, 1>{tuple_of({median_left, median_right})}));
+    // 3.3. The bisector's foot cuts x in the ratio z : y.
+    const PyValue u = TRY(py_truediv(TRY(py_mul(x, z)), TRY(py_add(y, z))));
+    const PyValue v = TRY(py_truediv(TRY(py_mul(x, y)), TRY(py_add(y, z))));
+    // 3.4-3.5.
+    const PyValue t = TRY(item(outputs, "bisector_" + std::string(name)));
+    const PyValue yyu = TRY(py_mul(TRY(py_mul(y, y)), u));
+    const PyValue zzv = TRY(py_mul(TRY(py_mul(z, z)), v));
+    const PyValue bisector_left = TRY(py_add(yyu, zzv));
+    const PyValue tt = TRY(py_mul(t, t));
+    const PyValue uv = TRY(py_mul(u, v));
+    const PyValue bisector_right = TRY(py_mul(x, TRY(py_add(tt, uv))));
+    TRY(py_call_method(pairs, "append", std::array<PyValue, 1>{tuple_of({bisector_left, bisector_right})}));
+  }
+  // 4-5. The area from the law of cosines, another route than Heron's.
+  const PyValue aa = TRY(py_mul(a, a));
+  const PyValue bb = TRY(py_mul(b, b));
+  const PyValue sum = TRY(py_add(aa, bb));
+  const PyValue cc = TRY(py_mul(c, c));
+  const PyValue cos_num = TRY(py_sub(sum, cc));
+  const PyValue cos_den = TRY(py_mul(TRY(py_mul(two, a)), b));
+  const PyValue cos_c = TRY(py_truediv(cos_num, cos_den));
+  const PyValue half_ab = TRY(py_mul(TRY(py_mul(num(0.5), a)), b));
+  const PyValue sin_sq = TRY(py_sub(integer(1), TRY(py_mul(cos_c, cos_c))));
+  const std::array<PyValue, 2> clamp{num(0.0), sin_sq};
+  const PyValue sin_c = TRY(py_math_call("sqrt", TRY(py_min_max(clamp, true))));
+  const PyValue area = TRY(py_mul(half_ab, sin_c));
+  // 6. Side times altitude is twice the area.
+  const PyValue alt_a = TRY(py_mul(a, TRY(item(outputs, "altitude_a"))));
+  const PyValue twice_a = TRY(py_mul(two, area));
+  const PyValue alt_b = TRY(py_mul(b, TRY(item(outputs, "altitude_b"))));
+  const PyValue twice_b = TRY(py_mul(two, area));
+  const PyValue alt_c = TRY(py_mul(c, TRY(item(outputs, "altitude_c"))));
+  const PyValue twice_c = TRY(py_mul(two, area));
+  TRY(py_iadd(pairs, list_of({tuple_of({alt_a, twice_a}), tuple_of({alt_b, twice_b}), tuple_of({alt_c, twice_c})})));
+  // 7. Every tested value is looked at before the verdict.
+  const std::vector<PyValue> tested = TRY(py_iter_collect(pairs));
+  std::vector<PyValue> finite;
+  finite.reserve(tested.size());
+  for (const PyValue& pair : tested) {
+    const auto [p, q] = TRY(unpack<2>(pair));
+    finite.push_back(TRY(py_math_call("isfinite", p)));
+  }
+  for (const PyValue& f : finite) {
+    if (!py_truthy(f)) return num(1.0);
+  }
+  // 8.
+  std::vector<PyValue> diffs;
+  diffs.reserve(tested.size());
+  for (const PyValue& pair : tested) {
+    const auto [p, q] = TRY(unpack<2>(pair));
+    diffs.push_back(TRY(rel_diff(p, q)));
+  }
+  const std::array<PyValue, 1> all_diffs{list_of(std::move(diffs))};
+  return py_min_max(all_diffs, true);
+}
+
+// ---- triangle_area_base_height ----
+
+PyResult triangle_area_base_height(PyValue base, PyValue height) {
+  const PyValue b = TRY(require_positive(base, text("base")));
+  const PyValue h = TRY(require_positive(height, text("height")));
+  const PyValue area = TRY(py_truediv(TRY(py_mul(b, h)), integer(2)));
+  return result_dict({{"area", area}});
+}
+
+PyResult check_triangle_area_base_height(PyValue inputs, PyValue outputs) {
+  // The same formula: the residual measures only what the rounding changed.
+  const PyValue a = TRY(item(outputs, "area"));
+  const PyValue b = TRY(item(inputs, "base"));
+  const PyValue h = TRY(item(inputs, "height"));
+  const PyValue half = TRY(py_truediv(TRY(py_mul(b, h)), integer(2)));
+  return rel_diff(a, half);
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"annulus_area", solve_with<annulus_area>, check_annulus_area},
+    {"circle_measures", solve_with<circle_measures>, check_circle_measures},
+    {"triangle_area_base_height", solve_with<triangle_area_base_height>, check_triangle_area_base_height},
+    {"triangle_cevians", solve_with<triangle_cevians>, check_triangle_cevians},
+    {"triangle_classify", solve_with<triangle_classify>, check_triangle_classify},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> circles_triangles_procedures() { return kProcedures; }
+
+}  // namespace merido

@@ -1,0 +1,414 @@
+#include "geometry/topics/curves.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+
+
+PyResult append(const PyValue& list, PyValue item) {
+  const std::array<PyValue, 1> args{std::move(item)};
+  return py_call_method(list, "append", args);
+}
+
+PyResult call1(const PyValue& f, const PyValue& x) {
+  const std::array<PyValue, 1> args{x};
+  return py_call(f, args);
+}
+
+// The positional arguments of a function value that takes exactly N, as a
+// Python function of N parameters would insist.
+template <std::size_t N>
+PyStatus expect_arguments(std::span<const PyValue> args, std::string_view name) {
+  if (args.size() == N) return {};
+  return PyError::type(std::string(name) + "() takes " + std::to_string(N) + " positional arguments");
+}
+
+}  // namespace
+
+// ---- ellipse_curvature ----
+
+namespace {
+
+// (a sin th)^2 + (b cos th)^2, the sine part on the left.
+PyResult ellipse_speed_squared(const PyValue& a, const PyValue& b, const PyValue& th) {
+  const PyValue sa = TRY(py_mul(a, TRY(math1("sin", th))));
+  const PyValue sa2 = TRY(py_pow(sa, integer(2)));
+  const PyValue cb = TRY(py_mul(b, TRY(math1("cos", th))));
+  const PyValue cb2 = TRY(py_pow(cb, integer(2)));
+  return py_add(sa2, cb2);
+}
+
+PyResult check_ellipse_curvature(const PyValue& outputs, const PyValue& a, const PyValue& b, const PyValue& th) {
+  const PyValue k = TRY(item(outputs, "curvature"));
+  const PyValue d = TRY(ellipse_speed_squared(a, b, th));
+  // 1. The curvature times the cube of the speed is a b.
+  const PyValue k_d = TRY(py_mul(k, TRY(py_pow(d, num(1.5)))));
+  const PyValue ab = TRY(py_mul(a, b));
+  // 2. The radius is the reciprocal of the curvature.
+  const PyValue radius = TRY(item(outputs, "radius_of_curvature"));
+  const PyValue rk = TRY(py_mul(radius, TRY(item(outputs, "curvature"))));
+  // 3. The point lies on the ellipse (which point is not tested).
+  const PyValue xa = TRY(py_pow(TRY(py_truediv(TRY(item(outputs, "x")), a)), integer(2)));
+  const PyValue yb = TRY(py_pow(TRY(py_truediv(TRY(item(outputs, "y")), b)), integer(2)));
+  const PyValue on_ellipse = TRY(py_add(xa, yb));
+  return max_rel_diff(tuple_of({pair(k_d, ab), pair(rk, num(1.0)), pair(on_ellipse, num(1.0))}));
+}
+
+}  // namespace
+
+PyResult ellipse_curvature(PyValue a, PyValue b, PyValue t) {
+  a = TRY(require_positive(a, text("a")));
+  b = TRY(require_positive(b, text("b")));
+  t = TRY(require_finite(t, text("t")));
+  const PyValue th = TRY(math1("radians", t));
+  const PyValue d = TRY(ellipse_speed_squared(a, b, th));
+  const PyValue ab = TRY(py_mul(a, b));
+  const PyValue curvature = TRY(py_truediv(ab, TRY(py_pow(d, num(1.5)))));
+  // No test for a zero curvature: only an underflow of a b gives one, and the
+  // division then fails (the request computes nothing).
+  const PyValue radius = TRY(py_truediv(integer(1), curvature));
+  // The cosine and sine again; + 0.0 turns a -0.0 coordinate into 0.0 and
+  // keeps tiny values such as a cos(90 degrees).
+  const PyValue x = TRY(py_add(TRY(py_mul(a, TRY(math1("cos", th)))), num(0.0)));
+  const PyValue y = TRY(py_add(TRY(py_mul(b, TRY(math1("sin", th)))), num(0.0)));
+  return result_dict({{"curvature", curvature}, {"radius_of_curvature", radius}, {"x", x}, {"y", y}});
+}
+
+PyValue make_check_ellipse_curvature(PyValue outputs) {
+  // The function value holds its own reference to the outputs dict and drops
+  // it with its last reference.
+  return py_function_new([outputs = std::move(outputs)](std::span<const PyValue> args) -> PyResult {
+    TRY(expect_arguments<3>(args, "check_ellipse_curvature"));
+    return check_ellipse_curvature(outputs, args[0], args[1], args[2]);
+  });
+}
+
+PyResult run_check_ellipse_curvature(PyValue inputs, PyValue outputs) {
+  const PyValue check = make_check_ellipse_curvature(std::move(outputs));
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue b = TRY(item(inputs, "b"));
+  // The check works in radians although the input is in degrees.
+  const PyValue th = TRY(math1("radians", TRY(item(inputs, "t"))));
+  const std::array<PyValue, 3> args{a, b, th};
+  return py_call(check, args);
+}
+
+// ---- curvature_of_graph ----
+
+namespace {
+
+// The most coefficients accepted: degree 10.
+constexpr std::int64_t kMaxCoefficients = 11;
+
+// |y''| / (1 + y'^2)^(3/2), the square a product and the int 1 on the left.
+PyResult graph_curvature(const PyValue& second, const PyValue& slope) {
+  const PyValue bend = TRY(py_abs(second));
+  const PyValue ss = TRY(py_mul(slope, slope));
+  const PyValue den = TRY(py_pow(TRY(py_add(integer(1), ss)), num(1.5)));
+  return py_truediv(bend, den);
+}
+
+}  // namespace
+
+PyResult poly_derivative(const PyValue& coeffs) {
+  const PyValue n = TRY(py_sub(TRY(py_len(coeffs)), integer(1)));
+  const PyValue out = list_of({});
+  // Every coefficient but the constant, times its power n - i.
+  const PyValue head = TRY(py_getslice(coeffs, std::nullopt, -1, std::nullopt));
+  PyIter it = TRY(py_iter(TRY(py_enumerate(head))));
+  while (std::optional<PyValue> entry = py_iter_next(it)) {
+    const auto [i, c] = TRY(unpack<2>(*entry));
+    TRY(append(out, TRY(py_mul(c, TRY(py_sub(n, i))))));
+  }
+  if (py_truthy(out)) return out;
+  return list_of({num(0.0)});
+}
+
+PyResult poly_eval(const PyValue& coeffs, const PyValue& x) {
+  PyValue value = num(0.0);
+  PyIter it = TRY(py_iter(coeffs));
+  while (std::optional<PyValue> c = py_iter_next(it)) value = TRY(py_add(TRY(py_mul(value, x)), *c));
+  return value;
+}
+
+PyResult curvature_of_graph(PyValue coefficients, PyValue x0) {
+  // 1-2. Every coefficient converted and checked, in order, then x0.
+  {
+    const PyValue checked = list_of({});
+    PyIter it = TRY(py_iter(coefficients));
+    while (std::optional<PyValue> c = py_iter_next(it))
+      TRY(append(checked, TRY(require_finite(TRY(py_float(*c)), text("coefficients")))));
+    coefficients = checked;
+  }
+  x0 = TRY(require_finite(x0, text("x0")));
+  // 3. Leading zeros count: the limit is on the list, not the true degree.
+  if (py_truthy(TRY(py_lt(integer(kMaxCoefficients), TRY(py_len(coefficients))))))
+    return refuse(std::string(msg::polynomial_too_long));
+  // 4. The second derivative is derived twice from the coefficients.
+  const PyValue d1 = TRY(poly_derivative(coefficients));
+  const PyValue d2 = TRY(poly_derivative(TRY(poly_derivative(coefficients))));
+  // 5-7.
+  const PyValue slope = TRY(poly_eval(d1, x0));
+  const PyValue second = TRY(poly_eval(d2, x0));
+  const PyValue curvature = TRY(graph_curvature(second, slope));
+  // A straight stretch has no radius of curvature (None, not infinity).
+  const PyValue radius = py_truthy(curvature) ? TRY(py_truediv(integer(1), curvature)) : PyValue::none();
+  return result_dict({{"curvature", curvature}, {"radius_of_curvature", radius}, {"slope", slope}});
+}
+
+namespace {
+
+// p(x) of the check's coefficients, as the function value that the
+// finite difference calls.
+PyValue polynomial_function(PyValue c) {
+  return py_function_new([c = std::move(c)](std::span<const PyValue> args) -> PyResult {
+    TRY(expect_arguments<1>(args, "curvature_of_graph_nested1"));
+    return poly_eval(c, args[0]);
+  });
+}
+
+}  // namespace
+
+PyResult check_curvature_of_graph(PyValue inputs, PyValue outputs) {
+  // 1. The coefficients as floats, not checked again.
+  const PyValue c = list_of({});
+  {
+    PyIter it = TRY(py_iter(TRY(item(inputs, "coefficients"))));
+    while (std::optional<PyValue> v = py_iter_next(it)) TRY(append(c, TRY(py_float(*v))));
+  }
+  const PyValue x0 = TRY(item(inputs, "x0"));
+  // 2. The step grows with |x0| so that x0 + h differs from x0.
+  const frame::Values step_scale{num(1.0), TRY(py_abs(x0))};
+  const PyValue h = TRY(py_mul(num(0.001), TRY(py_min_max(step_scale, true))));
+  // 3-4.
+  const PyValue dp = TRY(poly_eval(TRY(poly_derivative(c)), x0));
+  const PyValue p = polynomial_function(c);
+  // 5. The five-point second difference, summed left to right:
+  // (-p(x0 + 2h) + 16 p(x0 + h) - 30 p(x0) + 16 p(x0 - h) - p(x0 - 2h)) / (12 h h).
+  PyValue fd = TRY(py_neg(TRY(call1(p, TRY(py_add(x0, TRY(py_mul(integer(2), h))))))));
+  fd = TRY(py_add(fd, TRY(py_mul(integer(16), TRY(call1(p, TRY(py_add(x0, h))))))));
+  fd = TRY(py_sub(fd, TRY(py_mul(integer(30), TRY(call1(p, x0))))));
+  fd = TRY(py_add(fd, TRY(py_mul(integer(16), TRY(call1(p, TRY(py_sub(x0, h))))))));
+  fd = TRY(py_sub(fd, TRY(call1(p, TRY(py_sub(x0, TRY(py_mul(integer(2), h))))))));
+  const PyValue divisor = TRY(py_mul(TRY(py_mul(integer(12), h)), h));
+  const PyValue fd2 = TRY(py_truediv(fd, divisor));
+  // 6-7. The finite difference must confirm the curvature to 1e-4 (relative
+  // above 1) before the exact comparisons count.
+  const PyValue k_fd = TRY(graph_curvature(fd2, dp));
+  const std::array<PyValue, 2> tolerance_scale{num(1.0), k_fd};
+  const PyValue tolerance = TRY(py_mul(num(0.0001), TRY(py_min_max(tolerance_scale, true))));
+  const PyValue miss = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "curvature")), k_fd))));
+  if (py_truthy(TRY(py_lt(tolerance, miss)))) return num(1.0);
+  // 8-9. The exact second derivative against the curvature times (1 + y'^2)^(3/2).
+  const PyValue second = TRY(poly_eval(TRY(poly_derivative(TRY(poly_derivative(c)))), x0));
+  const PyValue slope = TRY(item(outputs, "slope"));
+  const PyValue k = TRY(item(outputs, "curvature"));
+  const PyValue scaled = TRY(py_mul(k, TRY(py_pow(TRY(py_add(integer(1), TRY(py_mul(dp, dp)))), num(1.5)))));
+  PyValue r = TRY(max_rel_diff(tuple_of({pair(slope, dp), pair(scaled, TRY(py_abs(second)))})));
+  // 10. The radius only where there is one.
+  if (py_truthy(TRY(item(outputs, "curvature")))) {
+    const PyValue radius = TRY(item(outputs, "radius_of_curvature"));
+    const PyValue rk = TRY(py_mul(radius, TRY(item(outputs, "curvature"))));
+    const frame::Values both{r, TRY(rel_diff(rk, num(1.0)))};
+    r = TRY(py_min_max(both, true));
+  }
+  return r;
+}
+
+// ---- parabola_arc_length ----
+
+namespace {
+
+// F(u) = (u sqrt(1 + u^2) + asinh u) / 2, an antiderivative of sqrt(1 + u^2).
+PyValue antiderivative_function() {
+  return py_function_new([](std::span<const PyValue> args) -> PyResult {
+    TRY(expect_arguments<1>(args, "parabola_arc_length_nested1"));
+    const PyValue& u = args[0];
+    const PyValue root = TRY(math1("sqrt", TRY(py_add(integer(1), TRY(py_mul(u, u))))));
+    const PyValue u_root = TRY(py_mul(u, root));
+    const PyValue sum = TRY(py_add(u_root, TRY(math1("asinh", u))));
+    return py_truediv(sum, integer(2));
+  });
+}
+
+// The 10-point Gauss-Legendre rule on [-1, 1]: the positive nodes with their
+// weights. These literals are the rule's table as it is used, not the
+// doubles nearest to the exact nodes and weights (five differ in the last
+// places), so the quadrature's digits stay what they are.
+constexpr double kGaussLegendre[5][2] = {
+    {0.9739065285171717, 0.0666713443086881}, {0.8650633666889845, 0.1494513491505806},
+    {0.6794095682990244, 0.219086362515982},  {0.4333953941292472, 0.2692667193099963},
+    {0.1488743389816312, 0.2955242247147529},
+};
+constexpr std::int64_t kPanels = 64;
+
+// [(-t, w) for (t, w) in rows].
+PyResult negated_nodes(const PyValue& rows) {
+  const PyValue out = list_of({});
+  PyIter it = TRY(py_iter(rows));
+  while (std::optional<PyValue> row = py_iter_next(it)) {
+    const auto [t, w] = TRY(unpack<2>(*row));
+    TRY(append(out, pair(TRY(py_neg(t)), w)));
+  }
+  return out;
+}
+
+}  // namespace
+
+PyResult parabola_arc_length(PyValue a, PyValue b, PyValue x0, PyValue x1, PyValue c) {
+  // 1. Every input is checked, c too although it does not take part.
+  a = TRY(require_finite(a, text("a")));
+  b = TRY(require_finite(b, text("b")));
+  x0 = TRY(require_finite(x0, text("x0")));
+  x1 = TRY(require_finite(x1, text("x1")));
+  c = TRY(require_finite(c, text("c")));
+  // 2. Exact: 0.0 and -0.0 are the same point.
+  if (py_eq(x0, x1)) return refuse(std::string(msg::empty_interval));
+  // 3. A straight line: sqrt(1 + b^2) |x1 - x0|.
+  if (py_eq(a, integer(0))) {
+    const PyValue slant = TRY(math1("sqrt", TRY(py_add(integer(1), TRY(py_mul(b, b))))));
+    const PyValue length = TRY(py_mul(slant, TRY(py_abs(TRY(py_sub(x1, x0))))));
+    return result_dict({{"length", length}});
+  }
+  // 4. u = 2 a x + b is the slope; the length is (F(u1) - F(u0)) / (2 a),
+  // whose sign abs removes (either order of x0, x1, either sign of a).
+  const PyValue u0 = TRY(py_add(TRY(py_mul(TRY(py_mul(integer(2), a)), x0)), b));
+  const PyValue u1 = TRY(py_add(TRY(py_mul(TRY(py_mul(integer(2), a)), x1)), b));
+  const PyValue F = antiderivative_function();
+  const PyValue f1 = TRY(call1(F, u1));
+  const PyValue f0 = TRY(call1(F, u0));
+  const PyValue rise = TRY(py_sub(f1, f0));
+  const PyValue q = TRY(py_truediv(rise, TRY(py_mul(integer(2), a))));
+  return result_dict({{"length", TRY(py_abs(q))}});
+}
+
+PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
+  // 1. c is not read: it does not change the length.
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue b = TRY(item(inputs, "b"));
+  const PyValue x0 = TRY(item(inputs, "x0"));
+  const PyValue x1 = TRY(item(inputs, "x1"));
+  // 2. The ten nodes: the five negative ones, then their negations.
+  std::vector<PyValue> rows;
+  for (const auto& [t, w] : kGaussLegendre) rows.push_back(pair(num(t), num(w)));
+  const PyValue table = TRY(negated_nodes(list_of(std::move(rows))));
+  TRY(py_iadd(table, TRY(negated_nodes(table))));
+  const std::vector<PyValue> nodes = TRY(py_iter_collect(table));
+  // 3. Equal panels over the interval in increasing order.
+  const std::array<PyValue, 2> ends{x0, x1};
+  const PyValue lo = TRY(py_min_max(ends, false));
+  const PyValue hi = TRY(py_min_max(ends, true));
+  const PyValue n = integer(kPanels);
+  const PyValue h = TRY(py_truediv(TRY(py_sub(hi, lo)), n));
+  PyValue total = num(0.0);
+  // 4. Each panel's sum is the runtime's sum (compensated over floats).
+  for (std::int64_t k = 0; k < kPanels; ++k) {
+    const PyValue mid = TRY(py_add(lo, TRY(py_mul(TRY(py_add(integer(k), num(0.5))), h))));
+    std::vector<PyValue> terms;
+    terms.reserve(nodes.size());
+    for (const PyValue& node : nodes) {
+      const auto [t, w] = TRY(unpack<2>(node));
+      const PyValue x = TRY(py_add(mid, TRY(py_truediv(TRY(py_mul(t, h)), integer(2)))));
+      const PyValue slope = TRY(py_add(TRY(py_mul(TRY(py_mul(integer(2), a)), x)), b));
+      const PyValue root = TRY(math1("sqrt", TRY(py_add(integer(1), TRY(py_pow(slope, integer(2)))))));
+      terms.push_back(TRY(py_mul(w, root)));
+    }
+    const PyValue s = TRY(py_sum(list_of(std::move(terms))));
+    total = TRY(py_iadd(total, TRY(py_truediv(TRY(py_mul(s, h)), integer(2)))));
+  }
+  // 5.
+  return rel_diff(TRY(item(outputs, "length")), total);
+}
+
+// ---- helix_measures ----
+
+namespace {
+
+// r^2 + c^2 as r * r + c * c.
+PyResult square_sum(const PyValue& r, const PyValue& c) {
+  const PyValue rr = TRY(py_mul(r, r));
+  return py_add(rr, TRY(py_mul(c, c)));
+}
+
+// The rise per radian: p / (2 pi).
+PyResult rise_per_radian(const PyValue& p) { return py_truediv(p, TRY(py_mul(integer(2), pi()))); }
+
+PyResult check_helix_measures(const PyValue& outputs, const PyValue& r, const PyValue& c) {
+  // Each pair reads its output first and forms r^2 + c^2 anew.
+  const PyValue k_out = TRY(item(outputs, "curvature"));
+  const PyValue k = TRY(py_mul(k_out, TRY(square_sum(r, c))));
+  const PyValue tau_out = TRY(item(outputs, "torsion"));
+  const PyValue tau = TRY(py_mul(tau_out, TRY(square_sum(r, c))));
+  const PyValue length_sq = TRY(py_pow(TRY(item(outputs, "length_per_turn")), integer(2)));
+  const PyValue four_pi_sq = TRY(py_mul(integer(4), TRY(py_pow(pi(), integer(2)))));
+  const PyValue length_ref = TRY(py_mul(four_pi_sq, TRY(square_sum(r, c))));
+  return max_rel_diff(tuple_of({pair(k, r), pair(tau, c), pair(length_sq, length_ref)}));
+}
+
+}  // namespace
+
+PyResult helix_measures(PyValue radius, PyValue pitch) {
+  const PyValue r = TRY(require_positive(radius, text("radius")));
+  const PyValue p = TRY(require_finite(pitch, text("pitch")));
+  const PyValue c = TRY(rise_per_radian(p));
+  // Zero only when both squares underflow; the division then fails (the
+  // request computes nothing).
+  const PyValue d = TRY(square_sum(r, c));
+  const PyValue curvature = TRY(py_truediv(r, d));
+  const PyValue torsion = TRY(py_truediv(c, d));
+  // One turn unrolls into a right triangle of legs 2 pi r and p.
+  const frame::Values legs{TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), p};
+  const PyValue length = TRY(py_math_hypot(legs));
+  return result_dict({{"curvature", curvature}, {"torsion", torsion}, {"length_per_turn", length}});
+}
+
+PyValue make_check_helix_measures(PyValue outputs) {
+  return py_function_new([outputs = std::move(outputs)](std::span<const PyValue> args) -> PyResult {
+    TRY(expect_arguments<2>(args, "check_helix_measures"));
+    return check_helix_measures(outputs, args[0], args[1]);
+  });
+}
+
+PyResult run_check_helix_measures(PyValue inputs, PyValue outputs) {
+  const PyValue check = make_check_helix_measures(std::move(outputs));
+  // The bound values as they are; the solve has validated them.
+  const PyValue r = TRY(item(inputs, "radius"));
+  const PyValue p = TRY(item(inputs, "pitch"));
+  const PyValue c = TRY(rise_per_radian(p));
+  const std::array<PyValue, 2> args{r, c};
+  return py_call(check, args);
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"curvature_of_graph", solve_with<curvature_of_graph>, check_curvature_of_graph},
+    {"ellipse_curvature", solve_with<ellipse_curvature>, run_check_ellipse_curvature},
+    {"helix_measures", solve_with<helix_measures>, run_check_helix_measures},
+    {"parabola_arc_length", solve_with<parabola_arc_length>, check_parabola_arc_length},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> curves_procedures() { return kProcedures; }
+
+}  // namespace merido

@@ -1,0 +1,72 @@
+// Curves: the curvature of an ellipse and of a polynomial graph, the arc
+// length of a parabola, and the curvature, torsion and length of a helix.
+//
+// The solve procedures take the bound inputs and give their result dict or a
+// refusal. Two of the checks are function values made over the rounded
+// outputs and called with values read from the inputs (the ellipse and the
+// helix); the others take the inputs dict and the rounded outputs dict.
+#pragma once
+
+#include <string_view>
+
+#include "engine/runtime/py.hpp"
+
+namespace merido {
+
+namespace msg {
+inline constexpr std::string_view polynomial_too_long = "polynomials up to degree 10";
+inline constexpr std::string_view empty_interval = "the interval is empty (x0 = x1)";
+}  // namespace msg
+
+// ---- ellipse_curvature ----
+
+// {"curvature", "radius_of_curvature", "x", "y"} of the ellipse
+// (a cos t, b sin t) at t degrees: a b / (a^2 sin^2 t + b^2 cos^2 t)^(3/2).
+PyResult ellipse_curvature(PyValue a, PyValue b, PyValue t);
+// The check as a function value over the rounded outputs, called with
+// (a, b, th), th in radians: the largest relative difference of
+// k d^1.5 against a b, R k against 1 and (x/a)^2 + (y/b)^2 against 1.
+PyValue make_check_ellipse_curvature(PyValue outputs);
+// The check step: the function value called with a, b and radians(t) read
+// from the inputs.
+PyResult run_check_ellipse_curvature(PyValue inputs, PyValue outputs);
+
+// ---- curvature_of_graph ----
+
+// The coefficients of the derivative, highest power first; [0.0] for a
+// constant (or an empty list). Leading zeros stay.
+PyResult poly_derivative(const PyValue& coeffs);
+// p(x) by Horner's rule, the running value starting at the float 0.0.
+PyResult poly_eval(const PyValue& coeffs, const PyValue& x);
+// {"curvature", "radius_of_curvature", "slope"} of y = p(x) at x0, from the
+// exact derivatives; the radius is None where the curvature is 0.0.
+PyResult curvature_of_graph(PyValue coefficients, PyValue x0);
+// 1.0 when a five-point finite difference of p disagrees with the curvature
+// by more than 1e-4 (relative above 1); else the largest relative difference
+// of the slope, of the curvature against the exact y'' and of R k against 1.
+PyResult check_curvature_of_graph(PyValue inputs, PyValue outputs);
+
+// ---- parabola_arc_length ----
+
+// {"length"} of y = a x^2 + b x + c from x0 to x1 in closed form; c is
+// validated but does not take part.
+PyResult parabola_arc_length(PyValue a, PyValue b, PyValue x0, PyValue x1, PyValue c);
+// The relative difference between the length and a 64-panel 10-point
+// Gauss-Legendre quadrature of sqrt(1 + (2 a x + b)^2).
+PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs);
+
+// ---- helix_measures ----
+
+// {"curvature", "torsion", "length_per_turn"} of the helix of radius r and
+// pitch p: r / (r^2 + c^2), c / (r^2 + c^2), sqrt((2 pi r)^2 + p^2) with
+// c = p / (2 pi).
+PyResult helix_measures(PyValue radius, PyValue pitch);
+// The check as a function value over the rounded outputs, called with (r, c):
+// curvature and torsion times r^2 + c^2 against r and c, and the squared
+// length against 4 pi^2 (r^2 + c^2).
+PyValue make_check_helix_measures(PyValue outputs);
+// The check step: the function value called with the radius and
+// pitch / (2 pi) read from the inputs.
+PyResult run_check_helix_measures(PyValue inputs, PyValue outputs);
+
+}  // namespace merido

@@ -1,0 +1,814 @@
+#include "geometry/topics/enclosing.hpp"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pyfmt.hpp"
+#include "engine/runtime/pymath.hpp"
+#include "engine/runtime/pymethods.hpp"
+#include "engine/runtime/pyops.hpp"
+#include "engine/runtime/pypow.hpp"
+#include "engine/runtime/pysub.hpp"
+#include "geometry/frame/binding.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/hull.hpp"
+#include "geometry/frame/polygon.hpp"
+#include "geometry/topics/polygons.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+#include "geometry/frame/vertex.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace msg {
+inline constexpr std::string_view hull_no_area = "all points are collinear (or fewer than 3 distinct): the hull has no area";
+inline constexpr std::string_view rectangle_no_area = "the points are collinear: the enclosing rectangle has no area";
+inline constexpr std::string_view polygon_not_convex = ": the polygon is not convex";
+inline constexpr std::string_view point_repeated = "a point is repeated";
+inline constexpr std::string_view three_collinear = "three points are collinear: not in general position";
+inline constexpr std::string_view four_concyclic = "four points are concyclic: the Delaunay triangulation is not unique";
+inline constexpr std::string_view dist_two_arguments = "dist expected 2 arguments";
+}  // namespace msg
+
+namespace {
+
+
+
+// A value destructured into exactly `n` names.
+PyResultOf<std::vector<PyValue>> unpack(const PyValue& v, std::size_t n) {
+  std::vector<PyValue> items = TRY(py_iter_collect(v));
+  if (items.size() != n) return PyError::value(std::string(msg::unpack));
+  return items;
+}
+
+// The two items of a point destructured into x and y. A tuple of two is read
+// in place; anything else is collected, as unpacking does.
+PyResultOf<std::array<PyValue, 2>> unpack_pair(const PyValue& v) {
+  if (v.is_tuple() && v.tuple_items().size() == 2) return std::array<PyValue, 2>{v.tuple_items()[0], v.tuple_items()[1]};
+  std::vector<PyValue> items = TRY(unpack(v, 2));
+  return std::array<PyValue, 2>{std::move(items[0]), std::move(items[1])};
+}
+
+// (i + k) % n with the runtime's + and %: the + is a work step.
+PyResult wrapped(std::int64_t i, std::int64_t k, const PyValue& n) {
+  return py_mod(TRY(py_add(integer(i), integer(k))), n);
+}
+
+
+// max(a, b) and min(a, b) of two values, or of one iterable.
+PyResult maximum(std::span<const PyValue> values) { return py_min_max(values, true); }
+PyResult minimum(std::span<const PyValue> values) { return py_min_max(values, false); }
+PyResult maximum_of(const PyValue& iterable) { return maximum(std::span<const PyValue>(&iterable, 1)); }
+PyResult minimum_of(const PyValue& iterable) { return minimum(std::span<const PyValue>(&iterable, 1)); }
+
+// ---- membership in a set of points ----
+//
+// The hull check asks, for every reported vertex, whether it is one of the
+// distinct input points. A point tuple of two floats can only equal a tuple
+// of two numbers with the same values, so a table by the coordinates (-0.0
+// taken as 0.0, as == does) finds the one candidate; the answer is confirmed
+// with ==, and anything that is not such a tuple is looked for the slow way.
+
+std::optional<std::uint64_t> float_pair_key(const PyValue& v) {
+  if (!v.is_tuple() || v.tuple_items().size() != 2) return std::nullopt;
+  const PyValue& x = v.tuple_items()[0];
+  const PyValue& y = v.tuple_items()[1];
+  if (!x.is_float() || !y.is_float()) return std::nullopt;
+  double dx = x.as_float(), dy = y.as_float();
+  if (std::isnan(dx) || std::isnan(dy)) return std::nullopt;
+  if (dx == 0.0) dx = 0.0;
+  if (dy == 0.0) dy = 0.0;
+  const std::uint64_t h = std::bit_cast<std::uint64_t>(dx) * 0x9E3779B97F4A7C15ULL;
+  return h ^ (std::bit_cast<std::uint64_t>(dy) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2));
+}
+
+class PointMembership {
+ public:
+  explicit PointMembership(const PyValue& set) : set_(set) {
+    for (const PyValue& p : set.set_items()) {
+      if (const auto key = float_pair_key(p)) {
+        table_[*key].push_back(&p);
+      } else {
+        all_float_pairs_ = false;
+      }
+    }
+  }
+
+  // py_contains(set, v), which == decides; no work is counted either way.
+  PyResultOf<bool> contains(const PyValue& v) const {
+    const auto key = float_pair_key(v);
+    if (!key || !all_float_pairs_) return py_truthy(TRY(py_contains(set_, v)));
+    const auto found = table_.find(*key);
+    if (found == table_.end()) return false;
+    for (const PyValue* p : found->second) {
+      if (py_eq(*p, v)) return true;
+    }
+    return false;
+  }
+
+ private:
+  PyValue set_;
+  bool all_float_pairs_ = true;
+  std::unordered_map<std::uint64_t, std::vector<const PyValue*>> table_;
+};
+
+}  // namespace
+
+// ---- convex_hull ----
+
+PyResult convex_hull(PyValue points) {
+  // 1. Between 3 and 5000 points, repeats counted.
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(5000)));
+  // 2. Counterclockwise from the smallest point, strict corners only; the
+  // vertices are the input's own tuples.
+  const PyValue hull = TRY(monotone_chain_hull(pts));
+  // 3.
+  if (TRY(lt(TRY(py_len(hull)), integer(3)))) return refuse(std::string(msg::hull_no_area));
+  // 4. The reported vertices are new [x, y] lists of the input floats, which
+  // the rounding of the outputs leaves as they are.
+  std::vector<PyValue> vertices;
+  PyIter it = TRY(py_iter(hull));
+  while (const std::optional<PyValue> v = py_iter_next(it)) vertices.push_back(list_of(TRY(unpack(*v, 2))));
+  const PyValue n_vertices = TRY(py_len(hull));
+  // Positive already for a counterclockwise hull.
+  const PyValue area = TRY(py_abs(TRY(shoelace_area(hull))));
+  const PyValue perimeter = TRY(edge_lengths(hull, truth(true)));
+  return result_dict({{"hull", list_of(std::move(vertices))},
+                      {"n_vertices", n_vertices},
+                      {"area", area},
+                      {"perimeter", perimeter}});
+}
+
+PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(5000)));
+  // 2. The reported vertices as tuples, comparable with the input points.
+  std::vector<PyValue> vertices;
+  PyIter it = TRY(py_iter(TRY(item(outputs, "hull"))));
+  while (const std::optional<PyValue> v = py_iter_next(it)) vertices.push_back(tuple_of(TRY(py_iter_collect(*v))));
+  const PyValue hull = list_of(vertices);
+  // 3.
+  const PyValue distinct = TRY(distinct_set(pts));
+  // 4. Structure: the count, at least a triangle, input points only, and the
+  // smallest point first.
+  const PyValue count = TRY(py_len(hull));
+  if (!py_eq(TRY(item(outputs, "n_vertices")), count)) return truth(false);
+  if (TRY(lt(count, integer(3)))) return truth(false);
+  const PointMembership members(distinct);
+  for (const PyValue& v : vertices) {
+    if (!TRY(members.contains(v))) return truth(false);
+  }
+  if (!py_eq(vertices[0], TRY(minimum_of(hull)))) return truth(false);
+  // 5. A strict left turn at every vertex, exactly: a right turn, a straight
+  // angle or a repeated vertex gives a turn <= 0. All turns are taken before
+  // any is judged.
+  const std::int64_t h = count.as_int();
+  std::vector<int> turns;
+  turns.reserve(vertices.size());
+  for (std::int64_t i = 0; i < h; ++i) {
+    const PyValue& a = vertices[static_cast<std::size_t>(i)];
+    const PyValue b = TRY(py_getitem(hull, TRY(wrapped(i, 1, count))));
+    const PyValue c = TRY(py_getitem(hull, TRY(wrapped(i, 2, count))));
+    // Only the sign of the exact turn is looked at.
+    turns.push_back(TRY(xcross_sign(a, b, c)));
+  }
+  for (const int turn : turns) {
+    TRY(work_tick());  // turn <= 0
+    if (turn <= 0) return truth(false);
+  }
+  // 6. Containment: no distinct point strictly right of an edge. A point on
+  // an edge or on its line gives 0 and passes.
+  // This is the check's longest part (every distinct point against every
+  // edge), so the edge's end hull[(i + 1) % h] is taken from the vertex list
+  // with the work step of the + counted in its place: the same vertex and the
+  // same count as the runtime's + and %, which cannot fail here otherwise.
+  for (const PyValue& p : distinct.set_items()) {
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      TRY(work_tick());  // i + 1
+      const PyValue& b = vertices[i + 1 < vertices.size() ? i + 1 : 0];
+      const int side = TRY(xcross_sign(vertices[i], b, p));
+      TRY(work_tick());  // side < 0
+      if (side < 0) return truth(false);
+    }
+  }
+  // 7. The measures against the recomputed ones, area first.
+  const PyValue area_pair = tuple_of({TRY(item(outputs, "area")), TRY(py_abs(TRY(shoelace_area(hull))))});
+  const PyValue perimeter_pair = tuple_of({TRY(item(outputs, "perimeter")), TRY(edge_lengths(hull, truth(true)))});
+  return max_rel_diff(list_of({area_pair, perimeter_pair}));
+}
+
+// ---- min_area_rectangle ----
+
+namespace {
+
+// The extent max(values) - min(values) of a list of projections, the maximum
+// taken first. The values are compared in place, as max and min compare the
+// items of the list they would be given (a hull has at least three vertices,
+// so there are always two or more).
+PyResult extent(std::span<const PyValue> values) {
+  if (values.size() < 2) {
+    const PyValue list = list_of(std::vector<PyValue>(values.begin(), values.end()));
+    const PyValue high = TRY(maximum_of(list));
+    return py_sub(high, TRY(minimum_of(list)));
+  }
+  const PyValue high = TRY(maximum(values));
+  const PyValue low = TRY(minimum(values));
+  return py_sub(high, low);
+}
+
+}  // namespace
+
+PyResult min_area_rectangle(PyValue points) {
+  // 1-2.
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(5000)));
+  const PyValue hull = TRY(monotone_chain_hull(pts));
+  // 3.
+  if (TRY(lt(TRY(py_len(hull)), integer(3)))) return refuse(std::string(msg::rectangle_no_area));
+  // 4.
+  PyValue best;  // None before the first edge
+  const PyValue n = TRY(py_len(hull));
+  const std::vector<PyValue> vertices = TRY(py_iter_collect(hull));
+  const PyValue x0 = integer(0), y1 = integer(1);
+  // 5. One side along each hull edge, from vertex i to vertex i + 1.
+  for (std::int64_t i = 0; i < n.as_int(); ++i) {
+    const PyValue ex = TRY(py_sub(TRY(py_getitem(TRY(py_getitem(hull, TRY(wrapped(i, 1, n)))), x0)),
+                                  TRY(py_getitem(TRY(at(hull, i)), x0))));
+    const PyValue ey = TRY(py_sub(TRY(py_getitem(TRY(py_getitem(hull, TRY(wrapped(i, 1, n)))), y1)),
+                                  TRY(py_getitem(TRY(at(hull, i)), y1))));
+    const std::array<PyValue, 2> e{ex, ey};
+    const PyValue length = TRY(py_math_hypot(e));
+    const PyValue ux = TRY(py_truediv(ex, length));
+    const PyValue uy = TRY(py_truediv(ey, length));
+    // The hull vertices projected on the edge's direction and on its normal.
+    std::vector<PyValue> along, across;
+    along.reserve(vertices.size());
+    across.reserve(vertices.size());
+    for (const PyValue& v : vertices) {
+      const auto [x, y] = TRY(unpack_pair(v));
+      along.push_back(TRY(py_add(TRY(py_mul(x, ux)), TRY(py_mul(y, uy)))));
+    }
+    for (const PyValue& v : vertices) {
+      const auto [x, y] = TRY(unpack_pair(v));
+      across.push_back(TRY(py_add(TRY(py_mul(TRY(py_neg(x)), uy)), TRY(py_mul(y, ux)))));
+    }
+    const PyValue w = TRY(extent(along));
+    const PyValue h = TRY(extent(across));
+    // Strictly smaller only: of equal float areas the earlier edge stays.
+    bool better = best.is_none();
+    if (!better) better = TRY(lt(TRY(py_mul(w, h)), TRY(at(best, 0))));
+    if (better) {
+      const std::array<PyValue, 2> sides{w, h};
+      best = tuple_of({TRY(py_mul(w, h)), TRY(minimum(sides)), TRY(maximum(sides))});
+    }
+  }
+  // 6.
+  return result_dict({{"area", TRY(at(best, 0))}, {"width", TRY(at(best, 1))}, {"length", TRY(at(best, 2))}});
+}
+
+PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
+  // 1. The hull again; the solve has already refused a collinear input.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(5000)));
+  const PyValue hull = TRY(monotone_chain_hull(pts));
+  // 2.
+  PyValue best = num(INFINITY);
+  // 3. The same edges another way: from vertex i back to vertex i - 1 (the
+  // last one for i = 0), measured from vertex i, divided per projection.
+  const PyValue n = TRY(py_len(hull));
+  const std::vector<PyValue> vertices = TRY(py_iter_collect(hull));
+  const PyValue x0 = integer(0), y1 = integer(1);
+  for (std::int64_t i = 0; i < n.as_int(); ++i) {
+    const PyValue iv = integer(i);
+    const PyValue ex = TRY(py_sub(TRY(py_getitem(TRY(py_getitem(hull, TRY(py_sub(iv, integer(1))))), x0)),
+                                  TRY(py_getitem(TRY(py_getitem(hull, iv)), x0))));
+    const PyValue ey = TRY(py_sub(TRY(py_getitem(TRY(py_getitem(hull, TRY(py_sub(iv, integer(1))))), y1)),
+                                  TRY(py_getitem(TRY(py_getitem(hull, iv)), y1))));
+    const std::array<PyValue, 2> e{ex, ey};
+    const PyValue length = TRY(py_math_hypot(e));
+    // Vertex i's coordinates, the same values for every term (subscripts of
+    // the unchanged hull, which take no work step).
+    const PyValue vertex = TRY(py_getitem(hull, iv));
+    const PyValue xi = TRY(py_getitem(vertex, x0));
+    const PyValue yi = TRY(py_getitem(vertex, y1));
+    std::vector<PyValue> along, across;
+    along.reserve(vertices.size());
+    across.reserve(vertices.size());
+    for (const PyValue& v : vertices) {
+      const auto [x, y] = TRY(unpack_pair(v));
+      const PyValue dx_ex = TRY(py_mul(TRY(py_sub(x, xi)), ex));
+      const PyValue dy_ey = TRY(py_mul(TRY(py_sub(y, yi)), ey));
+      along.push_back(TRY(py_truediv(TRY(py_add(dx_ex, dy_ey)), length)));
+    }
+    for (const PyValue& v : vertices) {
+      const auto [x, y] = TRY(unpack_pair(v));
+      const PyValue dy_ex = TRY(py_mul(TRY(py_sub(y, yi)), ex));
+      const PyValue dx_ey = TRY(py_mul(TRY(py_sub(x, xi)), ey));
+      across.push_back(TRY(py_truediv(TRY(py_sub(dy_ex, dx_ey)), length)));
+    }
+    const PyValue w = TRY(extent(along));
+    const PyValue h = TRY(extent(across));
+    const frame::Values candidates{best, TRY(py_mul(w, h))};
+    best = TRY(minimum(candidates));
+  }
+  // 4. The area against the recomputed minimum, then the sides through their
+  // product.
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue product = TRY(py_mul(TRY(item(outputs, "width")), TRY(item(outputs, "length"))));
+  return max_rel_diff(list_of({tuple_of({area, best}), tuple_of({TRY(item(outputs, "area")), product})}));
+}
+
+// ---- convex_polygon_intersection ----
+
+PyResult convex_polygon_intersection_require_convex(const PyValue& points, const PyValue& name) {
+  // 1. A simple polygon of 3 to 400 distinct vertices with nonzero area.
+  TRY(validate_polygon(points, name));
+  // 2. The flat coordinates, x then y of each vertex.
+  std::vector<PyValue> flat;
+  PyIter vertices = TRY(py_iter(points));
+  while (const std::optional<PyValue> v = py_iter_next(vertices)) {
+    PyIter coordinates = TRY(py_iter(*v));
+    while (const std::optional<PyValue> c = py_iter_next(coordinates)) flat.push_back(*c);
+  }
+  // 3. The exact turn test of polygon_is_convex, which reads the vertices
+  // again under its own name; they have passed already.
+  const PyValue verdict = TRY(polygon_is_convex(list_of(std::move(flat))));
+  // 4.
+  if (!py_eq(TRY(item(verdict, "convex")), text("yes"))) {
+    std::string message = TRY(py_format(name, ""));
+    message += msg::polygon_not_convex;
+    return refuse(std::move(message));
+  }
+  // 5. Counterclockwise: the list itself, or a reversed copy (the area is
+  // nonzero after validation).
+  if (TRY(lt(integer(0), TRY(shoelace_area(points))))) return points;
+  return py_getslice(points, std::nullopt, std::nullopt, -1);
+}
+
+PyResult convex_polygon_intersection_cut_point(const PyValue& p, const PyValue& q, const PyValue& a,
+                                               const PyValue& b) {
+  // 1. The sides again, not taken over from the caller.
+  const PyValue c1 = TRY(cross2(a, b, p));
+  const PyValue c2 = TRY(cross2(a, b, q));
+  // 2. Exactly one end is inside, so c1 - c2 is not zero.
+  const PyValue t = TRY(py_truediv(c1, TRY(py_sub(c1, c2))));
+  // 3. Along the subject edge from p.
+  const PyValue x0 = integer(0), y1 = integer(1);
+  const PyValue px = TRY(py_getitem(p, x0));
+  const PyValue x = TRY(py_add(px, TRY(py_mul(t, TRY(py_sub(TRY(py_getitem(q, x0)), TRY(py_getitem(p, x0))))))));
+  const PyValue py = TRY(py_getitem(p, y1));
+  const PyValue y = TRY(py_add(py, TRY(py_mul(t, TRY(py_sub(TRY(py_getitem(q, y1)), TRY(py_getitem(p, y1))))))));
+  // 4.
+  return tuple_of({x, y});
+}
+
+PyResult convex_polygon_intersection_clip(const PyValue& subject, const PyValue& clipper) {
+  // 1. The subject itself is the first pass's input; it is never changed.
+  PyValue out = subject;
+  const PyValue n = TRY(py_len(clipper));
+  const PyValue zero = integer(0);
+  // 2. One pass per clipper edge, the last from the last vertex to the first.
+  for (std::int64_t i = 0; i < n.as_int(); ++i) {
+    const PyValue a = TRY(at(clipper, i));
+    const PyValue b = TRY(py_getitem(clipper, TRY(wrapped(i, 1, n))));
+    const PyValue input = out;
+    out = list_of({});
+    if (!py_truthy(input)) break;
+    const std::int64_t m = TRY(py_len(input)).as_int();
+    for (std::int64_t j = 0; j < m; ++j) {
+      // The edge from prev to cur; for j = 0 the closing edge, from the last
+      // vertex.
+      const PyValue prev = TRY(py_getitem(input, TRY(py_sub(integer(j), integer(1)))));
+      const PyValue cur = TRY(at(input, j));
+      // On the clip line counts as inside (0.0 and -0.0 both); NaN is outside.
+      const bool prev_in = TRY(le(zero, TRY(cross2(a, b, prev))));
+      const bool cur_in = TRY(le(zero, TRY(cross2(a, b, cur))));
+      if (cur_in) {
+        if (!prev_in) {
+          const frame::Values cut{TRY(convex_polygon_intersection_cut_point(prev, cur, a, b))};
+          TRY(py_call_method(out, "append", cut));
+        }
+        const std::array<PyValue, 1> keep{cur};
+        TRY(py_call_method(out, "append", keep));
+      } else if (prev_in) {
+        const frame::Values cut{TRY(convex_polygon_intersection_cut_point(prev, cur, a, b))};
+        TRY(py_call_method(out, "append", cut));
+      }
+    }
+  }
+  // 3.
+  return out;
+}
+
+namespace {
+
+// abs(shoelace_area(C)) for a clipped polygon of at least 3 points, else 0.0.
+PyResult clipped_area(const PyValue& clipped) {
+  if (TRY(le(integer(3), TRY(py_len(clipped))))) return py_abs(TRY(shoelace_area(clipped)));
+  return num(0.0);
+}
+
+}  // namespace
+
+PyResult convex_polygon_intersection(PyValue p, PyValue q) {
+  // 1-3. p is read, validated and tested completely before q is read.
+  PyValue pp = TRY(read_points_2d(p, text("p"), integer(3), PyValue::none()));
+  pp = TRY(convex_polygon_intersection_require_convex(pp, text("p")));
+  PyValue qq = TRY(read_points_2d(q, text("q"), integer(3), PyValue::none()));
+  qq = TRY(convex_polygon_intersection_require_convex(qq, text("q")));
+  // 4. q is the subject, p the clipper.
+  const PyValue clipped = TRY(convex_polygon_intersection_clip(qq, pp));
+  // 5-6.
+  return result_dict({{"area", TRY(clipped_area(clipped))}});
+}
+
+PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
+  // 1. The same reading and tests as the solve.
+  const PyValue pp = TRY(convex_polygon_intersection_require_convex(
+      TRY(read_points_2d(TRY(item(inputs, "p")), text("p"), integer(3), PyValue::none())), text("p")));
+  const PyValue qq = TRY(convex_polygon_intersection_require_convex(
+      TRY(read_points_2d(TRY(item(inputs, "q")), text("q"), integer(3), PyValue::none())), text("q")));
+  // 2. This time p is the subject and q the clipper.
+  const PyValue clipped = TRY(convex_polygon_intersection_clip(pp, qq));
+  // 3.
+  const PyValue inter = TRY(clipped_area(clipped));
+  // 4. The larger polygon area sets the floor.
+  const frame::Values areas{TRY(py_abs(TRY(shoelace_area(pp)))), TRY(py_abs(TRY(shoelace_area(qq))))};
+  const PyValue scale = TRY(maximum(areas));
+  // 5. Two empty overlaps agree; the output is read here only when the
+  // recomputed area is zero.
+  if (!py_truthy(inter) && !py_truthy(TRY(item(outputs, "area")))) return num(0.0);
+  // 6. Relative to the recomputed area, never below 1e-12 of the larger
+  // polygon nor below 1e-300.
+  const PyValue difference = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "area")), inter))));
+  const frame::Values floors{inter, TRY(py_mul(num(1e-12), scale)), num(1e-300)};
+  return py_truediv(difference, TRY(maximum(floors)));
+}
+
+// ---- delaunay_voronoi_counts ----
+
+PyResult delaunay_voronoi_counts(PyValue points) {
+  // 1.
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(25)));
+  // 2. Two points repeat when both coordinates are equal (0.0 == -0.0).
+  if (!py_eq(TRY(py_len(TRY(distinct_set(pts)))), TRY(py_len(pts)))) return refuse(std::string(msg::point_repeated));
+  // 3. Each coordinate as the decimal it prints as.
+  std::vector<PyValue> exact_points;
+  PyIter it = TRY(py_iter(pts));
+  while (const std::optional<PyValue> p = py_iter_next(it)) {
+    const std::vector<PyValue> xy = TRY(unpack(*p, 2));
+    exact_points.push_back(tuple_of({TRY(to_fraction(xy[0])), TRY(to_fraction(xy[1]))}));
+  }
+  const PyValue exact = list_of(std::move(exact_points));
+  const PyValue x0 = integer(0), y1 = integer(1), zero = integer(0);
+  // 4. No three on a line: every triple before any quadruple.
+  const PyValue triples = TRY(py_combinations(exact, integer(3)));
+  for (const PyValue& triple : triples.list_items()) {
+    const std::vector<PyValue> abc = TRY(unpack(triple, 3));
+    const PyValue ax = TRY(py_getitem(abc[0], x0)), ay = TRY(py_getitem(abc[0], y1));
+    const PyValue bx = TRY(py_getitem(abc[1], x0)), by = TRY(py_getitem(abc[1], y1));
+    const PyValue cx = TRY(py_getitem(abc[2], x0)), cy = TRY(py_getitem(abc[2], y1));
+    const PyValue first = TRY(py_mul(TRY(py_sub(bx, ax)), TRY(py_sub(cy, ay))));
+    const PyValue second = TRY(py_mul(TRY(py_sub(by, ay)), TRY(py_sub(cx, ax))));
+    if (py_eq(TRY(py_sub(first, second)), zero)) return refuse(std::string(msg::three_collinear));
+  }
+  // 5. No four on a circle: the in-circle determinant with d as origin. As no
+  // three points are collinear, it is zero exactly when d lies on the circle
+  // through a, b and c.
+  const PyValue two = integer(2);
+  const PyValue quadruples = TRY(py_combinations(exact, integer(4)));
+  for (const PyValue& quadruple : quadruples.list_items()) {
+    const std::vector<PyValue> abcd = TRY(unpack(quadruple, 4));
+    const PyValue dx = TRY(py_getitem(abcd[3], x0)), dy = TRY(py_getitem(abcd[3], y1));
+    std::array<std::array<PyValue, 3>, 3> m;
+    for (std::size_t row = 0; row < 3; ++row) {
+      const PyValue px = TRY(py_getitem(abcd[row], x0)), py = TRY(py_getitem(abcd[row], y1));
+      m[row][0] = TRY(py_sub(px, dx));
+      m[row][1] = TRY(py_sub(py, dy));
+      // The differences again, squared.
+      const PyValue sx = TRY(py_pow(TRY(py_sub(px, dx)), two));
+      const PyValue sy = TRY(py_pow(TRY(py_sub(py, dy)), two));
+      m[row][2] = TRY(py_add(sx, sy));
+    }
+    // Expansion along the first row.
+    const PyValue minor0 = TRY(py_sub(TRY(py_mul(m[1][1], m[2][2])), TRY(py_mul(m[1][2], m[2][1]))));
+    const PyValue term0 = TRY(py_mul(m[0][0], minor0));
+    const PyValue minor1 = TRY(py_sub(TRY(py_mul(m[1][0], m[2][2])), TRY(py_mul(m[1][2], m[2][0]))));
+    const PyValue term1 = TRY(py_mul(m[0][1], minor1));
+    const PyValue partial = TRY(py_sub(term0, term1));
+    const PyValue minor2 = TRY(py_sub(TRY(py_mul(m[1][0], m[2][1])), TRY(py_mul(m[1][1], m[2][0]))));
+    const PyValue term2 = TRY(py_mul(m[0][2], minor2));
+    if (py_eq(TRY(py_add(partial, term2)), zero)) return refuse(std::string(msg::four_concyclic));
+  }
+  // 6. The counts follow from n and the hull's vertices by Euler's formula.
+  const PyValue n = TRY(py_len(pts));
+  const PyValue h = TRY(py_len(TRY(monotone_chain_hull(pts))));
+  // 7. The triangle count is computed twice: once as such, once as the
+  // Voronoi vertices.
+  const PyValue triangles = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(2), n)), integer(2))), h));
+  const PyValue edges = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(3), n)), integer(3))), h));
+  const PyValue voronoi = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(2), n)), integer(2))), h));
+  return result_dict({{"triangles", triangles},
+                      {"edges", edges},
+                      {"hull_vertices", h},
+                      {"voronoi_vertices", voronoi},
+                      {"unbounded_cells", h}});
+}
+
+PyResult check_delaunay_voronoi_counts(PyValue inputs, PyValue outputs) {
+  // 1-2.
+  const PyValue n = TRY(py_floordiv(TRY(py_len(TRY(item(inputs, "points")))), integer(2)));
+  const PyValue h = TRY(item(outputs, "hull_vertices"));
+  // 3. V - E + F = 2, the outer face counted.
+  const PyValue vertices_less_edges = TRY(py_sub(n, TRY(item(outputs, "edges"))));
+  const PyValue faces = TRY(py_add(TRY(item(outputs, "triangles")), integer(1)));
+  if (!py_eq(TRY(py_add(vertices_less_edges, faces)), integer(2))) return truth(false);
+  // 4. Three edges per triangle: interior edges shared by two, hull edges by one.
+  const PyValue sides = TRY(py_add(TRY(py_mul(integer(3), TRY(item(outputs, "triangles")))), h));
+  if (!py_eq(sides, TRY(py_mul(integer(2), TRY(item(outputs, "edges")))))) return truth(false);
+  // 5-6. The dual.
+  if (!py_eq(TRY(item(outputs, "voronoi_vertices")), TRY(item(outputs, "triangles")))) return truth(false);
+  if (!py_eq(TRY(item(outputs, "unbounded_cells")), h)) return truth(false);
+  // 7. The hull counted again from the inputs.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(25)));
+  return truth(py_eq(h, TRY(py_len(TRY(monotone_chain_hull(pts))))));
+}
+
+// ---- the seeded shuffle ----
+
+namespace {
+
+// MT19937 as in the reference code of its authors, seeded by init_by_array
+// with a key of one word. Plain unsigned 32-bit arithmetic: the generator
+// takes no work step and cannot fail.
+class Mt19937 {
+ public:
+  explicit Mt19937(std::uint32_t key) {
+    // init_genrand(19650218).
+    mt_[0] = 19650218u;
+    for (std::uint32_t i = 1; i < kN; ++i) mt_[i] = 1812433253u * (mt_[i - 1] ^ (mt_[i - 1] >> 30)) + i;
+    // init_by_array([key]): with one key word the index into the key stays 0,
+    // so the key itself is added at every step.
+    std::uint32_t i = 1;
+    for (std::uint32_t k = 0; k < kN; ++k) {
+      mt_[i] = (mt_[i] ^ ((mt_[i - 1] ^ (mt_[i - 1] >> 30)) * 1664525u)) + key;
+      if (++i >= kN) {
+        mt_[0] = mt_[kN - 1];
+        i = 1;
+      }
+    }
+    for (std::uint32_t k = 0; k < kN - 1; ++k) {
+      mt_[i] = (mt_[i] ^ ((mt_[i - 1] ^ (mt_[i - 1] >> 30)) * 1566083941u)) - i;
+      if (++i >= kN) {
+        mt_[0] = mt_[kN - 1];
+        i = 1;
+      }
+    }
+    mt_[0] = 0x80000000u;
+    index_ = kN;
+  }
+
+  // genrand_int32: the next tempered word.
+  std::uint32_t next() {
+    if (index_ >= kN) regenerate();
+    std::uint32_t y = mt_[index_++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+  }
+
+  // An integer below n (2 <= n < 2^32): the top bit_length(n) bits of a word,
+  // drawn again until they fall below n.
+  std::uint32_t below(std::uint32_t n) {
+    const int k = std::bit_width(n);
+    for (;;) {
+      const std::uint32_t r = next() >> (32 - k);
+      if (r < n) return r;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kN = 624;
+  static constexpr std::uint32_t kM = 397;
+
+  // All 624 words anew, in ascending order, so that the words read behind
+  // the current one are already the new ones.
+  void regenerate() {
+    auto mixed = [this](std::uint32_t upper, std::uint32_t lower) {
+      const std::uint32_t y = (mt_[upper] & 0x80000000u) | (mt_[lower] & 0x7FFFFFFFu);
+      return (y >> 1) ^ ((mt_[lower] & 1u) != 0 ? 0x9908B0DFu : 0u);
+    };
+    std::uint32_t kk = 0;
+    for (; kk < kN - kM; ++kk) mt_[kk] = mt_[kk + kM] ^ mixed(kk, kk + 1);
+    for (; kk < kN - 1; ++kk) mt_[kk] = mt_[kk + kM - kN] ^ mixed(kk, kk + 1);
+    mt_[kN - 1] = mt_[kM - 1] ^ mixed(kN - 1, 0);
+    index_ = 0;
+  }
+
+  std::array<std::uint32_t, kN> mt_{};
+  std::uint32_t index_ = kN;
+};
+
+constexpr std::uint32_t kShuffleSeed = 20261022;
+
+}  // namespace
+
+PyStatus seeded_shuffle(const PyValue& items) {
+  if (!items.is_list()) return PyError::type(std::string(msg::shuffle_needs_list));
+  Mt19937 generator(kShuffleSeed);
+  std::vector<PyValue>& list = items.list_items();
+  if (list.size() < 2) return {};
+  if (list.size() >= (std::uint64_t{1} << 32)) return PyError::unsupported(std::string(msg::shuffle_too_long));
+  for (std::size_t i = list.size() - 1; i >= 1; --i) {
+    const std::uint32_t j = generator.below(static_cast<std::uint32_t>(i + 1));
+    if (j != i) std::swap(list[i], list[j]);
+  }
+  return {};
+}
+
+// ---- min_enclosing_circle ----
+
+namespace {
+
+// (1 + eps) with the int 1 on the left, computed anew at every use.
+PyResult one_plus(double eps) { return py_add(integer(1), num(eps)); }
+
+// The circle on two points as diameter.
+PyResult circle_on(const PyValue& a, const PyValue& b) {
+  const PyValue x0 = integer(0), y1 = integer(1), two = integer(2);
+  const PyValue x = TRY(py_truediv(TRY(py_add(TRY(py_getitem(a, x0)), TRY(py_getitem(b, x0)))), two));
+  const PyValue y = TRY(py_truediv(TRY(py_add(TRY(py_getitem(a, y1)), TRY(py_getitem(b, y1)))), two));
+  const PyValue r = TRY(py_truediv(TRY(py_math_dist(a, b)), two));
+  return tuple_of({x, y, r});
+}
+
+bool is_true(const PyValue& v) { return py_is(v, truth(true)); }
+
+// The farthest of the three pairs of p, q and r; of equal distances the
+// earliest pair.
+PyResult farthest_pair(const PyValue& p, const PyValue& q, const PyValue& r) {
+  const PyValue key = py_function_new([](std::span<const PyValue> args) -> PyResult {
+    if (args.size() != 1) return PyError::type("min_enclosing_circle_nested1() takes 1 positional argument");
+    const std::vector<PyValue> pair = TRY(py_iter_collect(args[0]));
+    if (pair.size() != 2) return PyError::type(std::string(msg::dist_two_arguments));
+    return py_math_dist(pair[0], pair[1]);
+  });
+  const PyValue pairs = tuple_of({tuple_of({p, q}), tuple_of({p, r}), tuple_of({q, r})});
+  return py_min_max_key(pairs, key, true);
+}
+
+}  // namespace
+
+PyResult min_enclosing_circle_contains(const PyValue& c, const PyValue& p) {
+  // 1-2.
+  const PyValue dx = TRY(py_sub(TRY(at(p, 0)), TRY(at(c, 0))));
+  const PyValue dy = TRY(py_sub(TRY(at(p, 1)), TRY(at(c, 1))));
+  const std::array<PyValue, 2> d{dx, dy};
+  const PyValue h = TRY(py_math_hypot(d));
+  // 3-4. A relative and an absolute allowance, so that a zero radius still
+  // takes points within 1e-12 of its centre.
+  const PyValue bound = TRY(py_add(TRY(py_mul(TRY(at(c, 2)), TRY(one_plus(1e-12)))), num(1e-12)));
+  return py_le(h, bound);
+}
+
+PyResult min_enclosing_circle_circle3(const PyValue& a, const PyValue& b, const PyValue& c) {
+  // 1. Relative to a.
+  const PyValue bx = TRY(py_sub(TRY(at(b, 0)), TRY(at(a, 0))));
+  const PyValue by = TRY(py_sub(TRY(at(b, 1)), TRY(at(a, 1))));
+  const PyValue cx = TRY(py_sub(TRY(at(c, 0)), TRY(at(a, 0))));
+  const PyValue cy = TRY(py_sub(TRY(at(c, 1)), TRY(at(a, 1))));
+  // 2-3. Only an exactly zero determinant gives no circle; nearly collinear
+  // points give a large one.
+  const PyValue d = TRY(py_mul(integer(2), TRY(py_sub(TRY(py_mul(bx, cy)), TRY(py_mul(by, cx))))));
+  if (py_eq(d, integer(0))) return PyValue::none();
+  // 4-5. The sums of squares are computed anew in each coordinate.
+  auto squares = [](const PyValue& u, const PyValue& v) -> PyResult {
+    return py_add(TRY(py_mul(u, u)), TRY(py_mul(v, v)));
+  };
+  const PyValue ux_first = TRY(py_mul(cy, TRY(squares(bx, by))));
+  const PyValue ux_second = TRY(py_mul(by, TRY(squares(cx, cy))));
+  const PyValue ux = TRY(py_truediv(TRY(py_sub(ux_first, ux_second)), d));
+  const PyValue uy_first = TRY(py_mul(bx, TRY(squares(cx, cy))));
+  const PyValue uy_second = TRY(py_mul(cx, TRY(squares(bx, by))));
+  const PyValue uy = TRY(py_truediv(TRY(py_sub(uy_first, uy_second)), d));
+  // 6.
+  const PyValue x = TRY(py_add(TRY(at(a, 0)), ux));
+  const PyValue y = TRY(py_add(TRY(at(a, 1)), uy));
+  const std::array<PyValue, 2> u{ux, uy};
+  return tuple_of({x, y, TRY(py_math_hypot(u))});
+}
+
+PyResult min_enclosing_circle(PyValue points) {
+  // 1. The bound counts every given point, repeats included.
+  const PyValue given = TRY(read_points_2d(points, text("points"), integer(1), integer(2000)));
+  // 2. The distinct points in first-seen order, each the tuple of its first
+  // occurrence.
+  const PyValue distinct = TRY(distinct_set(given));
+  const PyValue pts = list_of(distinct.set_items());
+  // 3. An order that depends only on how many points there are.
+  TRY(seeded_shuffle(pts));
+  // 4. Welzl's loops: every point outside the current circle rebuilds it on
+  // that point, then on it and an earlier point, then on three.
+  const std::vector<PyValue> order = pts.list_items();
+  PyValue c;  // None before the first point
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const PyValue& p = order[i];
+    if (!c.is_none() && is_true(TRY(min_enclosing_circle_contains(c, p)))) continue;
+    c = tuple_of({TRY(at(p, 0)), TRY(at(p, 1)), num(0.0)});
+    for (std::size_t j = 0; j < i; ++j) {
+      const PyValue q = TRY(at(pts, static_cast<std::int64_t>(j)));
+      if (is_true(TRY(min_enclosing_circle_contains(c, q)))) continue;
+      c = TRY(circle_on(p, q));
+      for (std::size_t k = 0; k < j; ++k) {
+        const PyValue r = TRY(at(pts, static_cast<std::int64_t>(k)));
+        if (is_true(TRY(min_enclosing_circle_contains(c, r)))) continue;
+        PyValue t = TRY(min_enclosing_circle_circle3(p, q, r));
+        if (t.is_none()) {
+          // Collinear support points: the circle on the two farthest apart.
+          const std::vector<PyValue> ab = TRY(unpack(TRY(farthest_pair(p, q, r)), 2));
+          t = TRY(circle_on(ab[0], ab[1]));
+        }
+        c = t;
+      }
+    }
+  }
+  // 5. + 0.0 writes a centre coordinate of -0.0 as 0.0; the radius is never
+  // negative.
+  return result_dict({{"cx", TRY(py_add(TRY(at(c, 0)), num(0.0)))},
+                      {"cy", TRY(py_add(TRY(at(c, 1)), num(0.0)))},
+                      {"radius", TRY(at(c, 2))}});
+}
+
+PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
+  // 1. Every given point, repeats included.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(1), integer(2000)));
+  const std::vector<PyValue> points = TRY(py_iter_collect(pts));
+  // 2.
+  const PyValue centre = tuple_of({TRY(item(outputs, "cx")), TRY(item(outputs, "cy"))});
+  const PyValue r = TRY(item(outputs, "radius"));
+  // 3. A point circle is right only for a single distinct point.
+  if (py_eq(r, integer(0))) return truth(py_eq(TRY(py_len(TRY(distinct_set(pts)))), integer(1)));
+  // 4. Containment, every answer first.
+  std::vector<bool> outside;
+  outside.reserve(points.size());
+  for (const PyValue& p : points) {
+    const PyValue reach = TRY(py_mul(r, TRY(one_plus(1e-9))));
+    outside.push_back(TRY(lt(reach, TRY(py_math_dist(centre, p)))));
+  }
+  for (const bool o : outside) {
+    if (o) return truth(false);
+  }
+  // 5. The directions of the points on the circle.
+  std::vector<PyValue> angle_list;
+  for (const PyValue& p : points) {
+    const PyValue off = TRY(py_abs(TRY(py_sub(TRY(py_math_dist(centre, p)), r))));
+    if (!TRY(le(off, TRY(py_mul(num(1e-9), r))))) continue;
+    const PyValue dy = TRY(py_sub(TRY(at(p, 1)), TRY(at(centre, 1))));
+    const PyValue dx = TRY(py_sub(TRY(at(p, 0)), TRY(at(centre, 0))));
+    angle_list.push_back(TRY(py_math_atan2(dy, dx)));
+  }
+  const PyValue angles = list_of(std::move(angle_list));
+  // 6.
+  if (TRY(lt(TRY(py_len(angles)), integer(2)))) return truth(false);
+  // 7-8. The gaps between neighbours around the centre, the wrap-around last.
+  TRY(py_list_sort(angles));
+  std::vector<PyValue> gap_list;
+  const std::int64_t last = TRY(py_sub(TRY(py_len(angles)), integer(1))).as_int();
+  for (std::int64_t i = 0; i < last; ++i) {
+    const PyValue next = TRY(py_getitem(angles, TRY(py_add(integer(i), integer(1)))));
+    gap_list.push_back(TRY(py_sub(next, TRY(at(angles, i)))));
+  }
+  const PyValue turn = TRY(py_mul(integer(2), pi()));
+  gap_list.push_back(TRY(py_add(TRY(py_sub(turn, TRY(at(angles, -1)))), TRY(at(angles, 0)))));
+  // 9. No half-plane through the centre holds every support point.
+  const PyValue widest = TRY(maximum_of(list_of(std::move(gap_list))));
+  return py_le(widest, TRY(py_mul(pi(), TRY(one_plus(1e-9)))));
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"convex_hull", solve_with<convex_hull>, check_convex_hull},
+    {"convex_polygon_intersection", solve_with<convex_polygon_intersection>, check_convex_polygon_intersection},
+    {"delaunay_voronoi_counts", solve_with<delaunay_voronoi_counts>, check_delaunay_voronoi_counts},
+    {"min_area_rectangle", solve_with<min_area_rectangle>, check_min_area_rectangle},
+    {"min_enclosing_circle", solve_with<min_enclosing_circle>, check_min_enclosing_circle},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> enclosing_procedures() { return kProcedures; }
+
+}  // namespace merido

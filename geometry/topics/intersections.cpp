@@ -1,0 +1,521 @@
+#include "geometry/topics/intersections.hpp"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pymath.hpp"
+#include "engine/runtime/pyops.hpp"
+#include "engine/runtime/pypow.hpp"
+#include "engine/runtime/pysub.hpp"
+#include "geometry/frame/binding.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+#include "geometry/topics/triangle_coords.hpp"
+#include "geometry/frame/vertex.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+
+// a, b, ... = value: exactly `n` items, else Value "unpack".
+PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
+  std::vector<PyValue> items = TRY(py_iter_collect(value));
+  if (items.size() != n) return PyError::value(std::string(msg::unpack));
+  return items;
+}
+
+// max(iterable).
+PyResult max_over(std::vector<PyValue> items) {
+  const std::array<PyValue, 1> args{list_of(std::move(items))};
+  return py_min_max(args, true);
+}
+
+PyResult dist(const PyValue& p, const PyValue& q) { return py_math_dist(p, q); }
+PyResult hypot2(const PyValue& a, const PyValue& b) {
+  const std::array<PyValue, 2> args{a, b};
+  return py_math_hypot(args);
+}
+// x ** 2: no work step, exact on Fractions.
+PyResult squared(const PyValue& x) { return py_pow(x, integer(2)); }
+
+// a * b + c * d: the two products in this order, then the sum.
+PyResult sum_of_products(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d) {
+  const PyValue first = TRY(py_mul(a, b));
+  return py_add(first, TRY(py_mul(c, d)));
+}
+
+// a * b - c * d: the two products in this order, then the difference.
+PyResult difference_of_products(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d) {
+  const PyValue first = TRY(py_mul(a, b));
+  return py_sub(first, TRY(py_mul(c, d)));
+}
+
+// "x1", "y2", ...: the key of a reported point's coordinate.
+std::string coordinate_key(char axis, std::int64_t i) { return std::string(1, axis) + std::to_string(i); }
+
+// The reported points of an intersection result, in order: (x_i, y_i) for i =
+// 1, 2 whenever x_i is not None.
+PyResultOf<std::vector<PyValue>> reported_points(const PyValue& outputs) {
+  std::vector<PyValue> pts;
+  for (std::int64_t i = 1; i <= 2; ++i) {
+    const PyValue x = TRY(item(outputs, coordinate_key('x', i)));
+    if (x.is_none()) continue;
+    pts.push_back(tuple_of({x, TRY(item(outputs, coordinate_key('y', i)))}));
+  }
+  return pts;
+}
+
+}  // namespace
+
+// ---- polyline_length ----
+
+PyResult polyline_length(PyValue points) {
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), PyValue()));
+  // The path is open: no segment back to the start.
+  const PyValue length = TRY(edge_lengths(pts, PyValue::from_bool(false)));
+  const PyValue segments = TRY(py_sub(TRY(py_len(pts)), integer(1)));
+  return result_dict({{"length", length}, {"segments", segments}});
+}
+
+namespace {
+
+PyResult check_polyline_length(const PyValue& outputs, const PyValue& pts) {
+  const PyValue L = TRY(item(outputs, "length"));
+  // Each segment as the root of its squared differences (no scaling, unlike
+  // math.dist), the x term first; added one after another, unlike fsum.
+  std::vector<PyValue> segments;
+  const PyValue pairs = TRY(py_zip(pts, TRY(py_getslice(pts, 1, std::nullopt, std::nullopt))));
+  PyIter it = TRY(py_iter(pairs));
+  while (std::optional<PyValue> pair = py_iter_next(it)) {
+    const std::vector<PyValue> pq = TRY(unpack(*pair, 2));
+    const PyValue& p = pq[0];
+    const PyValue& q = pq[1];
+    const PyValue ddx = TRY(squared(TRY(py_sub(TRY(at(q, 0)), TRY(at(p, 0))))));
+    const PyValue ddy = TRY(squared(TRY(py_sub(TRY(at(q, 1)), TRY(at(p, 1))))));
+    segments.push_back(TRY(sqrt_of(TRY(py_add(ddx, ddy)))));
+  }
+  const PyValue total = TRY(py_sum(list_of(std::move(segments))));
+  const PyValue pair1 = tuple_of({L, total});
+  const PyValue segments_out = TRY(item(outputs, "segments"));
+  const PyValue pair2 = tuple_of({segments_out, TRY(py_sub(TRY(py_len(pts)), integer(1)))});
+  return max_rel_diff(tuple_of({pair1, pair2}));
+}
+
+}  // namespace
+
+PyValue make_check_polyline_length(PyValue outputs) {
+  // The function value holds its own reference to the outputs dict and drops
+  // it with its last reference, when the check run ends.
+  return py_function_new([outputs = std::move(outputs)](std::span<const PyValue> args) -> PyResult {
+    if (args.size() != 1) return PyError::type("check_polyline_length() takes 1 positional argument");
+    return check_polyline_length(outputs, args[0]);
+  });
+}
+
+PyResult run_check_polyline_length(PyValue inputs, PyValue outputs) {
+  const PyValue check = make_check_polyline_length(std::move(outputs));
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), PyValue()));
+  const std::array<PyValue, 1> args{pts};
+  return py_call(check, args);
+}
+
+// ---- tangent_from_point ----
+
+PyResult tangent_from_point(PyValue cx, PyValue cy, PyValue r, PyValue px, PyValue py) {
+  // 1. The inputs in this order; the first refusal stops.
+  cx = TRY(require_finite(cx, text("cx")));
+  cy = TRY(require_finite(cy, text("cy")));
+  r = TRY(require_positive(r, text("r")));
+  px = TRY(require_finite(px, text("px")));
+  py = TRY(require_finite(py, text("py")));
+  // 2. Inside, on or outside, exactly on the written decimals: in floats the
+  // point (-0.7, -0.5) lies at squared distance 0.9999999999999999 from
+  // (0.1, 0.1), although it is on the unit circle around it.
+  const PyValue ex = TRY(squared(TRY(py_sub(TRY(to_fraction(px)), TRY(to_fraction(cx))))));
+  const PyValue ey = TRY(squared(TRY(py_sub(TRY(to_fraction(py)), TRY(to_fraction(cy))))));
+  const PyValue E = TRY(py_add(ex, ey));
+  const PyValue D = TRY(py_sub(E, TRY(squared(TRY(to_fraction(r))))));
+  // 3. Inside (the centre included): no tangent.
+  if (py_truthy(TRY(py_lt(D, integer(0))))) return refuse(std::string(msg::point_inside_circle));
+  // 4. On the circle: the tangent touches at the point itself.
+  if (py_eq(D, integer(0))) return result_dict({{"length", num(0.0)}, {"x1", px}, {"y1", py}, {"x2", px}, {"y2", py}});
+  // 5. Outside. The squared distance and the length from the exact values: the
+  // root of the exact difference keeps a tiny length that d2 - r*r in floats
+  // would cancel to 0.
+  const PyValue dx = TRY(py_sub(px, cx));
+  const PyValue dy = TRY(py_sub(py, cy));
+  const PyValue d2 = TRY(py_float(E));
+  const PyValue L = TRY(sqrt_of(TRY(py_float(D))));
+  // 6. The two ratios r^2/d^2 and rL/d^2.
+  const PyValue a = TRY(py_truediv(TRY(py_mul(r, r)), d2));
+  const PyValue b = TRY(py_truediv(TRY(py_mul(r, L)), d2));
+  // 7. T = C + a (P - C) +- b perp(P - C), perp(x, y) = (-y, x): T1 left of the
+  // direction from C to P, T2 right of it. Nothing is snapped.
+  const auto along = [&](const PyValue& c, const PyValue& d) -> PyResult { return py_add(c, TRY(py_mul(a, d))); };
+  const PyValue t1x = TRY(py_sub(TRY(along(cx, dx)), TRY(py_mul(b, dy))));
+  const PyValue t1y = TRY(py_add(TRY(along(cy, dy)), TRY(py_mul(b, dx))));
+  const PyValue t2x = TRY(py_add(TRY(along(cx, dx)), TRY(py_mul(b, dy))));
+  const PyValue t2y = TRY(py_sub(TRY(along(cy, dy)), TRY(py_mul(b, dx))));
+  // 8. In point order, T1 handed over first.
+  const PyValue pts = TRY(sort_points(list_of({tuple_of({t1x, t1y}), tuple_of({t2x, t2y})})));
+  const PyValue first = TRY(at(pts, 0));
+  const PyValue second = TRY(at(pts, 1));
+  return result_dict({{"length", L},
+                      {"x1", TRY(at(first, 0))},
+                      {"y1", TRY(at(first, 1))},
+                      {"x2", TRY(at(second, 0))},
+                      {"y2", TRY(at(second, 1))}});
+}
+
+PyResult check_tangent_from_point(PyValue inputs, PyValue outputs) {
+  const PyValue C = tuple_of({TRY(item(inputs, "cx")), TRY(item(inputs, "cy"))});
+  const PyValue P = tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))});
+  const PyValue r = TRY(item(inputs, "r"));
+  const PyValue L = TRY(item(outputs, "length"));
+  // The length relation L^2 + r^2 = |CP|^2, relative to |CP|^2.
+  const PyValue sides = TRY(py_add(TRY(squared(L)), TRY(py_mul(r, r))));
+  const PyValue miss = TRY(py_abs(TRY(py_sub(sides, TRY(squared(TRY(dist(C, P))))))));
+  PyValue worst = TRY(py_truediv(miss, TRY(squared(TRY(dist(C, P))))));
+  for (std::int64_t i = 1; i <= 2; ++i) {
+    const PyValue T =
+        tuple_of({TRY(item(outputs, coordinate_key('x', i))), TRY(item(outputs, coordinate_key('y', i)))});
+    // T on the circle.
+    const PyValue e1 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dist(T, C)), r)))), r));
+    // The radius CT perpendicular to the tangent segment TP.
+    const PyValue along_x =
+        TRY(py_mul(TRY(py_sub(TRY(at(T, 0)), TRY(at(C, 0)))), TRY(py_sub(TRY(at(T, 0)), TRY(at(P, 0))))));
+    const PyValue along_y =
+        TRY(py_mul(TRY(py_sub(TRY(at(T, 1)), TRY(at(C, 1)))), TRY(py_sub(TRY(at(T, 1)), TRY(at(P, 1))))));
+    const PyValue dot = TRY(py_add(along_x, along_y));
+    const PyValue e2 =
+        TRY(py_truediv(TRY(py_abs(dot)), TRY(py_mul(r, TRY(max_of({TRY(item(outputs, "length")), r}))))));
+    // The tangent segment PT of the reported length.
+    const PyValue length = TRY(item(outputs, "length"));
+    const PyValue e3 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dist(T, P)), length)))), TRY(max_of({length, r}))));
+    worst = TRY(max_of({worst, e1, e2, e3}));
+  }
+  return worst;
+}
+
+// ---- circle_line_intersection ----
+
+PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, PyValue b, PyValue c) {
+  // 1-2. The circle, then the line.
+  cx = TRY(require_finite(cx, text("cx")));
+  cy = TRY(require_finite(cy, text("cy")));
+  r = TRY(require_positive(r, text("r")));
+  {
+    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a, b, c, text("line"))), 3));
+    a = abc[0];
+    b = abc[1];
+    c = abc[2];
+  }
+  // 3-4. Miss, touch or cut, exactly on the written decimals: disc =
+  // r^2 (a^2 + b^2) - (a cx + b cy + c)^2 has the sign of r^2 - d^2. The line
+  // 0.6x + 0.8y + 0.54 = 0 touches the circle (0, 0.2; 0.7) on paper, while
+  // floats put it about 1.7e-16 outside.
+  const PyValue A = TRY(to_fraction(a));
+  const PyValue B = TRY(to_fraction(b));
+  const PyValue C = TRY(to_fraction(c));
+  const PyValue X = TRY(to_fraction(cx));
+  const PyValue Y = TRY(to_fraction(cy));
+  const PyValue R = TRY(to_fraction(r));
+  const PyValue num_ = TRY(squared(TRY(py_add(TRY(sum_of_products(A, X, B, Y)), C))));
+  const PyValue ab2 = TRY(sum_of_products(A, A, B, B));
+  const PyValue disc = TRY(py_sub(TRY(py_mul(TRY(py_mul(R, R)), ab2)), num_));
+  // 5. The line misses the circle.
+  if (py_truthy(TRY(py_lt(disc, integer(0))))) return pack_intersections(list_of({}));
+  // 6. The foot of the perpendicular from the centre, in floats. Coefficients
+  // whose squares underflow make nn 0.0 and the division fails: nothing is
+  // computed.
+  const PyValue s = TRY(py_add(TRY(sum_of_products(a, cx, b, cy)), c));
+  const PyValue nn = TRY(sum_of_products(a, a, b, b));
+  const PyValue t = TRY(py_truediv(s, nn));
+  const PyValue fx = TRY(py_sub(cx, TRY(py_mul(a, t))));
+  const PyValue fy = TRY(py_sub(cy, TRY(py_mul(b, t))));
+  // 7. The line touches the circle at the foot.
+  if (py_eq(disc, integer(0))) return pack_intersections(list_of({tuple_of({fx, fy})}));
+  // 8. The half-chord sqrt(r^2 - d^2) from the exact quotient, converted once;
+  // the step along the line's unit direction (-b, a).
+  const PyValue h = TRY(sqrt_of(TRY(py_float(TRY(py_truediv(disc, ab2))))));
+  const PyValue norm = TRY(sqrt_of(TRY(sum_of_products(a, a, b, b))));
+  const PyValue k = TRY(py_truediv(h, norm));
+  // 9. The two points, each coordinate the product first; nothing is snapped.
+  const PyValue p1x = TRY(py_sub(fx, TRY(py_mul(b, k))));
+  const PyValue p1y = TRY(py_add(fy, TRY(py_mul(a, k))));
+  const PyValue p2x = TRY(py_add(fx, TRY(py_mul(b, k))));
+  const PyValue p2y = TRY(py_sub(fy, TRY(py_mul(a, k))));
+  return pack_intersections(list_of({tuple_of({p1x, p1y}), tuple_of({p2x, p2y})}));
+}
+
+PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
+  // 1. The inputs as they are.
+  const PyValue cx = TRY(item(inputs, "cx"));
+  const PyValue cy = TRY(item(inputs, "cy"));
+  const PyValue r = TRY(item(inputs, "r"));
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue b = TRY(item(inputs, "b"));
+  const PyValue c = TRY(item(inputs, "c"));
+  // 2. The distance from the centre to the line, in floats.
+  const PyValue d = TRY(py_truediv(TRY(py_abs(TRY(py_add(TRY(sum_of_products(a, cx, b, cy)), c)))), TRY(hypot2(a, b))));
+  // 3-4. The reported points must be as many as the count says, the first
+  // `count` of them present.
+  const std::vector<PyValue> pts = TRY(reported_points(outputs));
+  const PyValue count = TRY(item(outputs, "count"));
+  if (!py_eq(integer(static_cast<std::int64_t>(pts.size())), count)) return num(1.0);
+  // The count now equals the number of reported points.
+  for (std::int64_t i = 1; i <= static_cast<std::int64_t>(pts.size()); ++i)
+    if (TRY(item(outputs, coordinate_key('x', i))).is_none()) return num(1.0);
+  // 5. No point: the line must lie outside. The factor lets a line that lies
+  // outside by the least amount pass although d is computed in floats.
+  if (py_eq(count, integer(0))) {
+    const PyValue factor = TRY(py_sub(integer(1), num(1e-12)));
+    return py_truthy(TRY(py_lt(TRY(py_mul(r, factor)), d))) ? num(0.0) : num(1.0);
+  }
+  // 6-7. Each point on the circle and on the line; the line's miss relative to
+  // the largest of 1.0, the point's coordinates and the radius.
+  std::vector<PyValue> errors;
+  const PyValue centre = tuple_of({cx, cy});
+  for (const PyValue& p : pts) {
+    const PyValue e1 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dist(p, centre)), r)))), r));
+    const PyValue px = TRY(at(p, 0));
+    const PyValue py = TRY(at(p, 1));
+    const PyValue off = TRY(py_abs(TRY(py_add(TRY(sum_of_products(a, px, b, py)), c))));
+    const PyValue norm = TRY(hypot2(a, b));
+    const PyValue size = TRY(max_of({num(1.0), TRY(py_abs(px)), TRY(py_abs(py)), r}));
+    const PyValue e2 = TRY(py_truediv(off, TRY(py_mul(norm, size))));
+    errors.push_back(TRY(max_of({e1, e2})));
+  }
+  PyValue err = TRY(max_over(std::move(errors)));
+  // 8. A tangent: the line at distance r.
+  if (py_eq(count, integer(1))) {
+    err = TRY(max_of({err, TRY(py_truediv(TRY(py_abs(TRY(py_sub(d, r)))), r))}));
+    return err;
+  }
+  // 9. Two reported points that coincide (the rounding can merge them) are no
+  // secant.
+  if (py_eq(TRY(dist(pts[0], pts[1])), integer(0))) return num(1.0);
+  return err;
+}
+
+// ---- line_intersection ----
+
+PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
+  // 1-2. Line 1 completely, then line 2.
+  {
+    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
+    a1 = abc[0];
+    b1 = abc[1];
+    c1 = abc[2];
+  }
+  {
+    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a2, b2, c2, text("line 2"))), 3));
+    a2 = abc[0];
+    b2 = abc[1];
+    c2 = abc[2];
+  }
+  // 3. Parallel (or one line twice), exactly on the written decimals: in
+  // floats 0.1 * 0.9 - 0.3 * 0.3 is about 1.4e-17, not 0. The constants play
+  // no part, so equal and parallel distinct lines are refused alike.
+  const PyValue fa1 = TRY(to_fraction(a1));
+  const PyValue fb2 = TRY(to_fraction(b2));
+  const PyValue fa2 = TRY(to_fraction(a2));
+  const PyValue fb1 = TRY(to_fraction(b1));
+  if (py_eq(TRY(difference_of_products(fa1, fb2, fa2, fb1)), integer(0)))
+    return refuse(std::string(msg::lines_parallel));
+  // 4. Cramer's rule in floats. A D of 0.0 (products that underflow or round
+  // to the same float) fails the division: nothing is computed.
+  const PyValue D = TRY(difference_of_products(a1, b2, a2, b1));
+  // 5-7. Noise within 1e-13 of the constants' size is 0.0; -0.0 never leaves.
+  const PyValue scale = TRY(max_of({TRY(py_abs(c1)), TRY(py_abs(c2)), num(1.0)}));
+  const PyValue x = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(b1, c2, b2, c1)), D)), scale));
+  const PyValue y = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(c1, a2, c2, a1)), D)), scale));
+  return result_dict({{"x", x}, {"y", y}});
+}
+
+PyResult check_line_intersection(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& x,
+                                 const PyValue& y) {
+  const PyValue miss = TRY(py_abs(TRY(py_add(TRY(sum_of_products(a, x, b, y)), c))));
+  // The products again, each taken absolute; the floor keeps the division
+  // defined when the point and the constant are all zero.
+  const PyValue ax = TRY(py_abs(TRY(py_mul(a, x))));
+  const PyValue by = TRY(py_abs(TRY(py_mul(b, y))));
+  const PyValue terms = TRY(py_add(TRY(py_add(ax, by)), TRY(py_abs(c))));
+  return py_truediv(miss, TRY(max_of({terms, num(1e-300)})));
+}
+
+PyResult run_check_line_intersection(PyValue inputs, PyValue outputs) {
+  const auto residual_of = [&](std::string_view a, std::string_view b, std::string_view c) -> PyResult {
+    const PyValue va = TRY(item(inputs, a));
+    const PyValue vb = TRY(item(inputs, b));
+    const PyValue vc = TRY(item(inputs, c));
+    const PyValue x = TRY(item(outputs, "x"));
+    const PyValue y = TRY(item(outputs, "y"));
+    return check_line_intersection(va, vb, vc, x, y);
+  };
+  const PyValue r1 = TRY(residual_of("a1", "b1", "c1"));
+  const PyValue r2 = TRY(residual_of("a2", "b2", "c2"));
+  return max_of({r1, r2});
+}
+
+// ---- circle_circle_intersection ----
+
+PyResult circle_circle_intersection(PyValue x1, PyValue y1, PyValue r1, PyValue x2, PyValue y2, PyValue r2) {
+  // 1. Each input completely before the next.
+  x1 = TRY(require_finite(x1, text("x1")));
+  y1 = TRY(require_finite(y1, text("y1")));
+  r1 = TRY(require_positive(r1, text("r1")));
+  x2 = TRY(require_finite(x2, text("x2")));
+  y2 = TRY(require_finite(y2, text("y2")));
+  r2 = TRY(require_positive(r2, text("r2")));
+  // 2-3. The decisions on the written decimals: the circles (0, 0; 0.1) and
+  // (0.3, 0; 0.2) touch, although 0.1 + 0.2 is not 0.3 in floats.
+  const PyValue X1 = TRY(to_fraction(x1));
+  const PyValue Y1 = TRY(to_fraction(y1));
+  const PyValue R1 = TRY(to_fraction(r1));
+  const PyValue X2 = TRY(to_fraction(x2));
+  const PyValue Y2 = TRY(to_fraction(y2));
+  const PyValue R2 = TRY(to_fraction(r2));
+  const PyValue D2 = TRY(py_add(TRY(squared(TRY(py_sub(X2, X1)))), TRY(squared(TRY(py_sub(Y2, Y1))))));
+  // 4. One centre: the same circle, or concentric circles that never meet.
+  if (py_eq(D2, integer(0))) {
+    if (py_eq(R1, R2)) return refuse(std::string(msg::circles_coincide));
+    return pack_intersections(list_of({}));
+  }
+  // 5. Apart, or one inside the other without touching.
+  if (py_truthy(TRY(py_lt(TRY(squared(TRY(py_add(R1, R2)))), D2)))) return pack_intersections(list_of({}));
+  if (py_truthy(TRY(py_lt(D2, TRY(squared(TRY(py_sub(R1, R2)))))))) return pack_intersections(list_of({}));
+  // 6-7. Q = a d and the squared half chord, exactly; H2 is 0 exactly when the
+  // circles touch (from outside or inside).
+  const PyValue Q = TRY(py_truediv(TRY(py_sub(TRY(py_add(D2, TRY(py_mul(R1, R1)))), TRY(py_mul(R2, R2)))), integer(2)));
+  const PyValue H2 = TRY(py_sub(TRY(py_mul(R1, R1)), TRY(py_truediv(TRY(py_mul(Q, Q)), D2))));
+  // 8-11. The foot of the common chord on the centre line, in floats.
+  const PyValue d = TRY(sqrt_of(TRY(py_float(D2))));
+  const PyValue ux = TRY(py_truediv(TRY(py_sub(x2, x1)), d));
+  const PyValue uy = TRY(py_truediv(TRY(py_sub(y2, y1)), d));
+  const PyValue a = TRY(py_truediv(TRY(py_float(Q)), d));
+  const PyValue mx = TRY(py_add(x1, TRY(py_mul(a, ux))));
+  const PyValue my = TRY(py_add(y1, TRY(py_mul(a, uy))));
+  // 12. Touching circles meet at the foot.
+  if (py_eq(H2, integer(0))) return pack_intersections(list_of({tuple_of({mx, my})}));
+  // 13-14. Half the chord across the centre line, both ways; nothing snapped.
+  const PyValue h = TRY(sqrt_of(TRY(py_float(H2))));
+  const PyValue p1x = TRY(py_sub(mx, TRY(py_mul(h, uy))));
+  const PyValue p1y = TRY(py_add(my, TRY(py_mul(h, ux))));
+  const PyValue p2x = TRY(py_add(mx, TRY(py_mul(h, uy))));
+  const PyValue p2y = TRY(py_sub(my, TRY(py_mul(h, ux))));
+  return pack_intersections(list_of({tuple_of({p1x, p1y}), tuple_of({p2x, p2y})}));
+}
+
+PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
+  // 1-3. The centres from the inputs, the points from the outputs (the same
+  // names, each from its own dict).
+  const PyValue c1 = tuple_of({TRY(item(inputs, "x1")), TRY(item(inputs, "y1"))});
+  const PyValue c2 = tuple_of({TRY(item(inputs, "x2")), TRY(item(inputs, "y2"))});
+  const std::vector<PyValue> pts = TRY(reported_points(outputs));
+  const PyValue count = TRY(item(outputs, "count"));
+  if (!py_eq(integer(static_cast<std::int64_t>(pts.size())), count)) return num(1.0);
+  // 4-5. No point: the circles must lie apart, nested or concentric, judged
+  // in floats.
+  const PyValue d = TRY(dist(c1, c2));
+  if (py_eq(count, integer(0))) {
+    const PyValue r1 = TRY(item(inputs, "r1"));
+    const PyValue r2 = TRY(item(inputs, "r2"));
+    if (py_truthy(TRY(py_lt(TRY(py_add(r1, r2)), d)))) return num(0.0);
+    if (py_truthy(TRY(py_lt(d, TRY(py_abs(TRY(py_sub(r1, r2)))))))) return num(0.0);
+    if (py_eq(d, integer(0)) && !py_eq(r1, r2)) return num(0.0);
+    return num(1.0);
+  }
+  // 6-7. Each point on both circles: the larger relative radius error.
+  std::vector<PyValue> errors;
+  for (const PyValue& p : pts) {
+    const PyValue r1 = TRY(item(inputs, "r1"));
+    const PyValue e1 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dist(p, c1)), r1)))), r1));
+    const PyValue r2 = TRY(item(inputs, "r2"));
+    const PyValue e2 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dist(p, c2)), r2)))), r2));
+    errors.push_back(TRY(max_of({e1, e2})));
+  }
+  const PyValue err = TRY(max_over(std::move(errors)));
+  // 8. Two reported points that are one (merged by the rounding).
+  if (py_eq(count, integer(2)) && py_eq(TRY(dist(pts[0], pts[1])), integer(0))) return num(1.0);
+  return err;
+}
+
+// ---- angle_between_lines ----
+
+PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
+  // 1-2. Line 1 completely, then line 2; the constants are checked and then
+  // take no part.
+  {
+    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
+    a1 = abc[0];
+    b1 = abc[1];
+  }
+  {
+    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a2, b2, c2, text("line 2"))), 3));
+    a2 = abc[0];
+    b2 = abc[1];
+  }
+  // 3-5. The directions (b, -a): cross and dot written in the coefficients.
+  // Both atan2 arguments are >= 0, so the angle is 0 to 90 and never -0.0.
+  const PyValue cross = TRY(difference_of_products(a1, b2, a2, b1));
+  const PyValue dot = TRY(sum_of_products(a1, a2, b1, b2));
+  const PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(TRY(py_abs(cross)), TRY(py_abs(dot))))));
+  return result_dict({{"angle", angle}});
+}
+
+PyResult check_angle_between_lines(PyValue inputs, PyValue outputs) {
+  const PyValue a1 = TRY(item(inputs, "a1"));
+  const PyValue b1 = TRY(item(inputs, "b1"));
+  const PyValue a2 = TRY(item(inputs, "a2"));
+  const PyValue b2 = TRY(item(inputs, "b2"));
+  // 1-3. The sine and cosine of the angle from the normalised cross and dot
+  // products of the normals. Norms that underflow make the division fail.
+  const PyValue norm1 = TRY(hypot2(a1, b1));
+  const PyValue norm2 = TRY(hypot2(a2, b2));
+  const PyValue s =
+      TRY(py_truediv(TRY(py_abs(TRY(difference_of_products(a1, b2, a2, b1)))), TRY(py_mul(norm1, norm2))));
+  const PyValue c = TRY(py_truediv(TRY(py_abs(TRY(sum_of_products(a1, a2, b1, b2)))), TRY(py_mul(norm1, norm2))));
+  // 4-5. Against the sine and cosine of the reported angle: absolute errors,
+  // both lie between 0 and 1.
+  const PyValue angle = TRY(item(outputs, "angle"));
+  const PyValue t = TRY(py_math_call("radians", angle));
+  const PyValue e1 = TRY(py_abs(TRY(py_sub(TRY(py_math_call("sin", t)), s))));
+  const PyValue e2 = TRY(py_abs(TRY(py_sub(TRY(py_math_call("cos", t)), c))));
+  // 6. The angle within 0 to 90 (the second comparison only when the first
+  // holds).
+  bool in_range = py_truthy(TRY(py_le(integer(0), angle)));
+  if (in_range) in_range = py_truthy(TRY(py_le(angle, integer(90))));
+  const PyValue range = in_range ? num(0.0) : num(1.0);
+  return max_of({e1, e2, range});
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"angle_between_lines", solve_with<angle_between_lines>, check_angle_between_lines},
+    {"circle_circle_intersection", solve_with<circle_circle_intersection>, check_circle_circle_intersection},
+    {"circle_line_intersection", solve_with<circle_line_intersection>, check_circle_line_intersection},
+    {"line_intersection", solve_with<line_intersection>, run_check_line_intersection},
+    {"polyline_length", solve_with<polyline_length>, run_check_polyline_length},
+    {"tangent_from_point", solve_with<tangent_from_point>, check_tangent_from_point},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> intersections_procedures() { return kProcedures; }
+
+}  // namespace merido

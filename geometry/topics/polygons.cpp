@@ -1,0 +1,595 @@
+#include "geometry/topics/polygons.hpp"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/hull.hpp"
+#include "geometry/frame/polygon.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+#include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/vertex.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+// ---- the small steps every vertex-list procedure takes ----
+
+// The vertex list of the input `points`: at least 3 points, no upper bound
+// (the validator has its own).
+PyResult read_vertices(const PyValue& values) {
+  return read_points_2d(values, text("points"), integer(3), PyValue::none());
+}
+
+// (i + 1) % n: the + is a counted step, the % is not.
+PyResult next_index(const PyValue& i, const PyValue& n) { return py_mod(TRY(py_add(i, integer(1))), n); }
+
+// p[k] of a point.
+PyResult coord(const PyValue& p, std::int64_t k) { return py_getitem(p, integer(k)); }
+
+// Destructuring a value into two names.
+PyResultOf<std::pair<PyValue, PyValue>> unpack2(const PyValue& v) {
+  std::vector<PyValue> items = TRY(py_iter_collect(v));
+  if (items.size() != 2) return PyError::value(std::string(msg::unpack));
+  return std::pair{std::move(items[0]), std::move(items[1])};
+}
+
+// The vertex count of a list the reader made, for the counted loops.
+std::int64_t count_of(const PyValue& n) { return n.as_int(); }
+
+
+}  // namespace
+
+// ---- polygon_area ----
+
+PyResult polygon_area(PyValue points) {
+  const PyValue pts = TRY(read_vertices(points));
+  TRY(validate_polygon(pts, text("points")));
+  const PyValue signed_area = TRY(shoelace_area(pts));
+  const PyValue area = TRY(py_abs(signed_area));
+  const PyValue perimeter = TRY(edge_lengths(pts, PyValue::from_bool(true)));
+  // Validation refused a zero sum, so "clockwise" means a negative one.
+  const bool ccw = py_truthy(TRY(py_lt(integer(0), signed_area)));
+  const PyValue orientation = text(ccw ? "counterclockwise" : "clockwise");
+  return result_dict({{"area", area}, {"perimeter", perimeter}, {"orientation", orientation}});
+}
+
+PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
+  const PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
+  const PyValue n = TRY(py_len(pts));
+  // 1. The signed area by trapezoids: -fsum((x_j - x_i)(y_i + y_j)) / 2.
+  std::vector<PyValue> trapezoids;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue j = TRY(next_index(i, n));
+    const auto [xi, yi] = TRY(unpack2(TRY(py_getitem(pts, i))));
+    const auto [xj, yj] = TRY(unpack2(TRY(py_getitem(pts, j))));
+    const PyValue dx = TRY(py_sub(xj, xi));
+    const PyValue sy = TRY(py_add(yi, yj));
+    trapezoids.push_back(TRY(py_mul(dx, sy)));
+  }
+  const PyValue negated = TRY(py_neg(TRY(py_math_fsum(list_of(std::move(trapezoids))))));
+  const PyValue a = TRY(py_truediv(negated, integer(2)));
+  // 2. The scale of the coordinates: far from the origin the shoelace terms
+  // cancel, and the area can only be trusted to a millionth of this.
+  std::vector<PyValue> magnitudes;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const auto [x, y] = TRY(unpack2(TRY(py_getitem(pts, integer(k)))));
+    magnitudes.push_back(TRY(py_add(TRY(py_abs(x)), TRY(py_abs(y)))));
+  }
+  const PyValue total = TRY(py_math_fsum(list_of(std::move(magnitudes))));
+  const PyValue scale = TRY(py_truediv(TRY(py_pow(total, integer(2))), n));
+  // 3. The area's error.
+  const PyValue area_gap = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "area")), TRY(py_abs(a))))));
+  const PyValue area_floor = TRY(max_of({num(1.0), TRY(py_abs(a)), TRY(py_mul(scale, num(1e-6)))}));
+  const PyValue e_area = TRY(py_truediv(area_gap, area_floor));
+  // 4. The perimeter by hypot, where the solve used dist.
+  std::vector<PyValue> lengths;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue j = TRY(next_index(i, n));
+    const auto [xi, yi] = TRY(unpack2(TRY(py_getitem(pts, i))));
+    const auto [xj, yj] = TRY(unpack2(TRY(py_getitem(pts, j))));
+    const frame::Values legs{TRY(py_sub(xj, xi)), TRY(py_sub(yj, yi))};
+    lengths.push_back(TRY(py_math_hypot(legs)));
+  }
+  const PyValue p = TRY(py_math_fsum(list_of(std::move(lengths))));
+  const PyValue e_perimeter = TRY(rel_diff(TRY(item(outputs, "perimeter")), p));
+  // 5. The orientation word: wrong costs 1.
+  const bool ccw = py_truthy(TRY(py_lt(integer(0), a)));
+  const PyValue expected = text(ccw ? "counterclockwise" : "clockwise");
+  const PyValue e_orientation = num(py_eq(TRY(item(outputs, "orientation")), expected) ? 0.0 : 1.0);
+  return max_of({e_area, e_perimeter, e_orientation});
+}
+
+// ---- polygon_centroid ----
+
+PyResult polygon_centroid(PyValue points) {
+  const PyValue pts = TRY(read_vertices(points));
+  TRY(validate_polygon(pts, text("points")));
+  const PyValue n = TRY(py_len(pts));
+  PyValue a = num(0.0), sx = num(0.0), sy = num(0.0);
+  // The moments are taken relative to the first vertex, so that polygons far
+  // from the origin keep their digits.
+  const auto [x0, y0] = TRY(unpack2(TRY(py_getitem(pts, integer(0)))));
+  std::vector<PyValue> shifted;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const auto [x, y] = TRY(unpack2(TRY(py_getitem(pts, integer(k)))));
+    const PyValue rx = TRY(py_sub(x, x0));
+    const PyValue ry = TRY(py_sub(y, y0));
+    shifted.push_back(tuple_of({rx, ry}));
+  }
+  const PyValue rel = list_of(std::move(shifted));
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue j = TRY(next_index(i, n));
+    const auto [xi, yi] = TRY(unpack2(TRY(py_getitem(rel, i))));
+    const auto [xj, yj] = TRY(unpack2(TRY(py_getitem(rel, j))));
+    const PyValue first = TRY(py_mul(xi, yj));
+    const PyValue second = TRY(py_mul(xj, yi));
+    const PyValue w = TRY(py_sub(first, second));
+    a = TRY(py_iadd(a, w));
+    sx = TRY(py_iadd(sx, TRY(py_mul(TRY(py_add(xi, xj)), w))));
+    sy = TRY(py_iadd(sy, TRY(py_mul(TRY(py_add(yi, yj)), w))));
+  }
+  // 3A is formed afresh for each coordinate; the first vertex comes back last.
+  const PyValue cx = TRY(py_add(TRY(py_truediv(sx, TRY(py_mul(integer(3), a)))), x0));
+  const PyValue cy = TRY(py_add(TRY(py_truediv(sy, TRY(py_mul(integer(3), a)))), y0));
+  return result_dict({{"cx", cx}, {"cy", cy}});
+}
+
+PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
+  const PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
+  const PyValue cx = TRY(item(outputs, "cx"));
+  const PyValue cy = TRY(item(outputs, "cy"));
+  const PyValue n = TRY(py_len(pts));
+  PyValue a = num(0.0), sx = num(0.0), sy = num(0.0);
+  // The reach of the polygon around the claimed point, in the larger axis.
+  std::vector<PyValue> reaches;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const auto [x, y] = TRY(unpack2(TRY(py_getitem(pts, integer(k)))));
+    const PyValue ax = TRY(py_abs(TRY(py_sub(x, cx))));
+    const PyValue ay = TRY(py_abs(TRY(py_sub(y, cy))));
+    reaches.push_back(TRY(max_of({ax, ay})));
+  }
+  const PyValue r = TRY(max_of({list_of(std::move(reaches))}));
+  // The fan of triangles (claimed point, edge): its area and moments about
+  // the claimed point.
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue j = TRY(next_index(i, n));
+    const auto [xi, yi] = TRY(unpack2(TRY(py_getitem(pts, i))));
+    const auto [xj, yj] = TRY(unpack2(TRY(py_getitem(pts, j))));
+    const PyValue ux = TRY(py_sub(xi, cx));
+    const PyValue uy = TRY(py_sub(yi, cy));
+    const PyValue vx = TRY(py_sub(xj, cx));
+    const PyValue vy = TRY(py_sub(yj, cy));
+    const PyValue first = TRY(py_mul(ux, vy));
+    const PyValue second = TRY(py_mul(vx, uy));
+    const PyValue t = TRY(py_truediv(TRY(py_sub(first, second)), integer(2)));
+    a = TRY(py_iadd(a, t));
+    sx = TRY(py_iadd(sx, TRY(py_truediv(TRY(py_mul(TRY(py_add(ux, vx)), t)), integer(3)))));
+    sy = TRY(py_iadd(sy, TRY(py_truediv(TRY(py_mul(TRY(py_add(uy, vy)), t)), integer(3)))));
+  }
+  // Sx / A and Sy / A are the fan centroid's offsets from the claimed point.
+  const PyValue offset = TRY(max_of({TRY(py_abs(sx)), TRY(py_abs(sy))}));
+  const PyValue denominator = TRY(py_mul(TRY(py_abs(a)), TRY(max_of({r, num(1.0)}))));
+  return py_truediv(offset, denominator);
+}
+
+// ---- polygon_interior_angles ----
+
+namespace {
+
+// The neighbours of vertex i: pts[i - 1] (the last one for i = 0), pts[i] and
+// pts[(i + 1) % n]; both index steps are counted.
+struct Corner {
+  PyValue a, b, c;
+};
+
+PyResultOf<Corner> corner(const PyValue& pts, const PyValue& i, const PyValue& n) {
+  PyValue a = TRY(py_getitem(pts, TRY(py_sub(i, integer(1)))));
+  PyValue b = TRY(py_getitem(pts, i));
+  PyValue c = TRY(py_getitem(pts, TRY(next_index(i, n))));
+  return Corner{std::move(a), std::move(b), std::move(c)};
+}
+
+// 1 for a counterclockwise polygon, -1 for a clockwise one.
+PyResult orientation_sign(const PyValue& pts) {
+  const PyValue area = TRY(shoelace_area(pts));
+  if (py_truthy(TRY(py_lt(integer(0), area)))) return integer(1);
+  return py_neg(integer(1));
+}
+
+// The count of angles above 180 degrees: sum(1 for a in angles if 180 < a).
+PyResult reflex_count(const PyValue& angles) {
+  std::vector<PyValue> ones;
+  PyIter it = TRY(py_iter(angles));
+  while (std::optional<PyValue> a = py_iter_next(it)) {
+    if (py_truthy(TRY(py_lt(integer(180), *a)))) ones.push_back(integer(1));
+  }
+  return py_sum(list_of(std::move(ones)));
+}
+
+}  // namespace
+
+PyResult polygon_interior_angles(PyValue points) {
+  const PyValue pts = TRY(read_vertices(points));
+  TRY(validate_polygon(pts, text("points")));
+  const PyValue n = TRY(py_len(pts));
+  const PyValue s = TRY(orientation_sign(pts));
+  std::vector<PyValue> angles;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const Corner v = TRY(corner(pts, integer(k), n));
+    // The edge arriving at b and the edge leaving it.
+    const PyValue ux = TRY(py_sub(TRY(coord(v.b, 0)), TRY(coord(v.a, 0))));
+    const PyValue uy = TRY(py_sub(TRY(coord(v.b, 1)), TRY(coord(v.a, 1))));
+    const PyValue vx = TRY(py_sub(TRY(coord(v.c, 0)), TRY(coord(v.b, 0))));
+    const PyValue vy = TRY(py_sub(TRY(coord(v.c, 1)), TRY(coord(v.b, 1))));
+    const PyValue cross_a = TRY(py_mul(ux, vy));
+    const PyValue cross_b = TRY(py_mul(uy, vx));
+    const PyValue cross = TRY(py_sub(cross_a, cross_b));
+    // The sign makes a turn towards the interior positive in either orientation.
+    const PyValue turning = TRY(py_mul(s, cross));
+    const PyValue dot_x = TRY(py_mul(ux, vx));
+    const PyValue dot_y = TRY(py_mul(uy, vy));
+    const PyValue dot = TRY(py_add(dot_x, dot_y));
+    const PyValue turn = TRY(py_math_call("degrees", TRY(py_math_atan2(turning, dot))));
+    const PyValue interior = TRY(py_sub(num(180.0), turn));
+    // Rounded here: the binder leaves the items of a list as they are, and the
+    // reflex count below reads the rounded angles.
+    angles.push_back(TRY(round_outputs(interior)));
+  }
+  const PyValue angle_list = list_of(std::move(angles));
+  const PyValue angle_sum = TRY(py_float(TRY(py_mul(TRY(py_sub(n, integer(2))), integer(180)))));
+  const PyValue reflex = TRY(reflex_count(angle_list));
+  return result_dict({{"angles", angle_list}, {"angle_sum", angle_sum}, {"reflex_vertices", reflex}});
+}
+
+PyResult check_polygon_interior_angles(PyValue inputs, PyValue outputs) {
+  const PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
+  const PyValue n = TRY(py_len(pts));
+  // 1. The counts must agree before any angle is compared.
+  if (!py_eq(TRY(py_len(TRY(item(outputs, "angles")))), n)) return num(1.0);
+  if (!py_eq(TRY(item(outputs, "reflex_vertices")), TRY(reflex_count(TRY(item(outputs, "angles")))))) {
+    return num(1.0);
+  }
+  // 2. Both sums against (n - 2) 180.
+  const PyValue listed_sum = TRY(py_sum(TRY(item(outputs, "angles"))));
+  const PyValue expected_a = TRY(py_mul(TRY(py_sub(n, integer(2))), num(180.0)));
+  const PyValue sum_error = TRY(rel_diff(listed_sum, expected_a));
+  const PyValue stated = TRY(item(outputs, "angle_sum"));
+  const PyValue expected_b = TRY(py_mul(TRY(py_sub(n, integer(2))), num(180.0)));
+  const PyValue stated_error = TRY(rel_diff(stated, expected_b));
+  PyValue err = TRY(py_add(sum_error, stated_error));
+  // 3. Every angle again, from the cosine of the two edges seen from the
+  // vertex, taken to the reflex side when the vertex turns away from the
+  // interior.
+  const PyValue s = TRY(orientation_sign(pts));
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const Corner v = TRY(corner(pts, integer(k), n));
+    const PyValue px = TRY(py_sub(TRY(coord(v.a, 0)), TRY(coord(v.b, 0))));
+    const PyValue py = TRY(py_sub(TRY(coord(v.a, 1)), TRY(coord(v.b, 1))));
+    const PyValue qx = TRY(py_sub(TRY(coord(v.c, 0)), TRY(coord(v.b, 0))));
+    const PyValue qy = TRY(py_sub(TRY(coord(v.c, 1)), TRY(coord(v.b, 1))));
+    const PyValue dot_x = TRY(py_mul(px, qx));
+    const PyValue dot_y = TRY(py_mul(py, qy));
+    const PyValue dot = TRY(py_add(dot_x, dot_y));
+    const std::array<PyValue, 2> p_legs{px, py};
+    const std::array<PyValue, 2> q_legs{qx, qy};
+    const PyValue lengths = TRY(py_mul(TRY(py_math_hypot(p_legs)), TRY(py_math_hypot(q_legs))));
+    const PyValue cosine = TRY(py_truediv(dot, lengths));
+    const PyValue low = TRY(py_neg(num(1.0)));
+    const PyValue clamped = TRY(max_of({low, TRY(min_of({num(1.0), cosine}))}));
+    PyValue angle = TRY(py_math_call("degrees", TRY(py_math_call("acos", clamped))));
+    const PyValue side = TRY(py_mul(s, TRY(cross2(v.a, v.b, v.c))));
+    if (py_truthy(TRY(py_lt(side, integer(0))))) angle = TRY(py_sub(integer(360), angle));
+    const PyValue listed = TRY(py_getitem(TRY(item(outputs, "angles")), integer(k)));
+    const PyValue d = TRY(py_abs(TRY(py_sub(listed, angle))));
+    // Differences up to 1e-7 degrees are the rounding of the outputs.
+    const PyValue term = py_truthy(TRY(py_lt(num(1e-7), d))) ? TRY(py_truediv(d, integer(360))) : num(0.0);
+    err = TRY(max_of({err, term}));
+  }
+  return err;
+}
+
+// ---- polygon_is_convex ----
+
+PyResult polygon_is_convex(PyValue points) {
+  const PyValue pts = TRY(read_vertices(points));
+  TRY(validate_polygon(pts, text("points")));
+  const PyValue n = TRY(py_len(pts));
+  // The turn at a = pts[(i + 1) % n] on the way from o = pts[i] to b, exactly.
+  // Only its sign is used, and the comparisons of the turn with 0 are those
+  // of its sign; the turn is taken once for each of the two comparisons.
+  const auto turn = [&](const PyValue& i) -> PyResult {
+    const PyValue o = TRY(py_getitem(pts, i));
+    const PyValue a = TRY(py_getitem(pts, TRY(next_index(i, n))));
+    const PyValue b = TRY(py_getitem(pts, TRY(py_mod(TRY(py_add(i, integer(2))), n))));
+    return integer(TRY(xcross_sign(o, a, b)));
+  };
+  std::vector<PyValue> signs;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue left = TRY(py_lt(integer(0), TRY(turn(i))));
+    const PyValue right = TRY(py_lt(TRY(turn(i)), integer(0)));
+    signs.push_back(TRY(py_sub(left, right)));
+  }
+  // Straight vertices do not count; all the other turns must agree.
+  const PyValue kinds = TRY(py_set(list_of(std::move(signs))));
+  const std::array<PyValue, 1> zero{integer(0)};
+  TRY(py_call_method(kinds, "discard", zero));
+  const bool convex = py_truthy(TRY(py_le(TRY(py_len(kinds)), integer(1))));
+  return result_dict({{"convex", text(convex ? "yes" : "no")}});
+}
+
+namespace {
+
+// Twice the absolute area of a polygon, exactly, on the decimals as written.
+PyResult exact_twice_area(const PyValue& polygon) {
+  const PyValue n = TRY(py_len(polygon));
+  std::vector<PyValue> terms;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue j = TRY(next_index(i, TRY(py_len(polygon))));
+    const PyValue here = TRY(py_getitem(polygon, i));
+    const PyValue there = TRY(py_getitem(polygon, j));
+    const PyValue xi = TRY(to_fraction(TRY(coord(here, 0))));
+    const PyValue yj = TRY(to_fraction(TRY(coord(there, 1))));
+    const PyValue xj = TRY(to_fraction(TRY(coord(there, 0))));
+    const PyValue yi = TRY(to_fraction(TRY(coord(here, 1))));
+    const PyValue first = TRY(py_mul(xi, yj));
+    const PyValue second = TRY(py_mul(xj, yi));
+    terms.push_back(TRY(py_sub(first, second)));
+  }
+  return py_abs(TRY(py_sum(list_of(std::move(terms)), integer(0))));
+}
+
+}  // namespace
+
+PyResult check_polygon_is_convex(PyValue inputs, PyValue outputs) {
+  const PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
+  const PyValue area = py_function_new([](std::span<const PyValue> args) -> PyResult {
+    if (args.size() != 1) return PyError::type("exact_twice_area() takes 1 positional argument");
+    return exact_twice_area(args[0]);
+  });
+  const PyValue verdict = TRY(item(outputs, "convex"));
+  // A simple polygon is convex exactly when it covers its own hull.
+  const std::array<PyValue, 1> polygon{pts};
+  const PyValue ap = TRY(py_call(area, polygon));
+  const frame::Values hull{TRY(monotone_chain_hull(pts))};
+  const PyValue ah = TRY(py_call(area, hull));
+  const PyValue expected = text(py_eq(ap, ah) ? "yes" : "no");
+  return PyValue::from_bool(py_eq(verdict, expected));
+}
+
+// ---- pick_lattice_points ----
+
+namespace {
+
+// [(int(x), int(y)) for (x, y) in pts].
+PyResult lattice_vertices(const PyValue& pts) {
+  std::vector<PyValue> out;
+  PyIter it = TRY(py_iter(pts));
+  while (std::optional<PyValue> p = py_iter_next(it)) {
+    const auto [x, y] = TRY(unpack2(*p));
+    out.push_back(tuple_of({TRY(py_int(x)), TRY(py_int(y))}));
+  }
+  return list_of(std::move(out));
+}
+
+}  // namespace
+
+PyResult pick_lattice_points(PyValue points) {
+  PyValue pts = TRY(read_vertices(points));
+  // 1. Every coordinate must equal its own truncation: no tolerance, -0.0
+  // counts, and so does every float from 2^52 up. All flags are taken before
+  // the first is looked at.
+  std::vector<bool> fractional;
+  {
+    PyIter it = TRY(py_iter(pts));
+    while (std::optional<PyValue> p = py_iter_next(it)) {
+      for (std::int64_t axis = 0; axis < 2; ++axis) {
+        const PyValue c = TRY(coord(*p, axis));
+        fractional.push_back(!py_eq(c, TRY(py_int(c))));
+      }
+    }
+  }
+  for (const bool flag : fractional) {
+    if (flag) return refuse(std::string(msg::pick_needs_integers));
+  }
+  // 2. Exact ints from here on, of any size.
+  pts = TRY(lattice_vertices(pts));
+  TRY(validate_polygon(pts, text("points")));
+  const PyValue n = TRY(py_len(pts));
+  // 3. Twice the area, exactly, in either orientation.
+  std::vector<PyValue> terms;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue j = TRY(next_index(i, n));
+    const PyValue here = TRY(py_getitem(pts, i));
+    const PyValue there = TRY(py_getitem(pts, j));
+    const PyValue first = TRY(py_mul(TRY(coord(here, 0)), TRY(coord(there, 1))));
+    const PyValue second = TRY(py_mul(TRY(coord(there, 0)), TRY(coord(here, 1))));
+    terms.push_back(TRY(py_sub(first, second)));
+  }
+  const PyValue a2 = TRY(py_abs(TRY(py_sum(list_of(std::move(terms))))));
+  // 4. The lattice points of each edge, its start counted and its end left to
+  // the next edge.
+  std::vector<PyValue> gcds;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue j = TRY(next_index(i, n));
+    const PyValue here = TRY(py_getitem(pts, i));
+    const PyValue there = TRY(py_getitem(pts, j));
+    const PyValue dx = TRY(py_abs(TRY(py_sub(TRY(coord(there, 0)), TRY(coord(here, 0))))));
+    const PyValue dy = TRY(py_abs(TRY(py_sub(TRY(coord(there, 1)), TRY(coord(here, 1))))));
+    gcds.push_back(TRY(py_math_gcd(dx, dy)));
+  }
+  const PyValue b = TRY(py_sum(list_of(std::move(gcds))));
+  // 5. Pick: A = I + B/2 - 1, so 2I = A2 - B + 2, always even here.
+  const PyValue area = TRY(py_truediv(a2, integer(2)));
+  const PyValue interior = TRY(py_floordiv(TRY(py_add(TRY(py_sub(a2, b)), integer(2))), integer(2)));
+  return result_dict({{"area", area}, {"boundary_points", b}, {"interior_points", interior}});
+}
+
+PyResult check_pick_lattice_points(PyValue inputs, PyValue outputs) {
+  // The solve has accepted these coordinates as integers already.
+  const PyValue pts = TRY(lattice_vertices(TRY(read_vertices(TRY(item(inputs, "points"))))));
+  const PyValue n = TRY(py_len(pts));
+  // 1. The area by trapezoids.
+  std::vector<PyValue> terms;
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue j = TRY(next_index(i, n));
+    const PyValue here = TRY(py_getitem(pts, i));
+    const PyValue there = TRY(py_getitem(pts, j));
+    const PyValue dx = TRY(py_sub(TRY(coord(there, 0)), TRY(coord(here, 0))));
+    const PyValue sy = TRY(py_add(TRY(coord(here, 1)), TRY(coord(there, 1))));
+    terms.push_back(TRY(py_mul(dx, sy)));
+  }
+  const PyValue area = TRY(py_truediv(TRY(py_abs(TRY(py_sum(list_of(std::move(terms)))))), integer(2)));
+  // 2. The boundary recounted edge by edge. Of the steps t = 0 .. m - 1 along
+  // an edge (dx, dy) with m = max(|dx|, |dy|), the lattice points are those
+  // where m divides both t dx and t dy: the multiples of m / gcd(|dx|, |dy|),
+  // gcd(|dx|, |dy|) of them. The count is taken as that gcd rather than by
+  // walking the steps, which for coordinates near 1e15 would never end; the
+  // work counted is that of the subtractions and the sum.
+  PyValue b = integer(0);
+  for (std::int64_t k = 0; k < count_of(n); ++k) {
+    const PyValue i = integer(k);
+    const PyValue j = TRY(next_index(i, n));
+    const auto [x1, y1] = TRY(unpack2(TRY(py_getitem(pts, i))));
+    const auto [x2, y2] = TRY(unpack2(TRY(py_getitem(pts, j))));
+    const PyValue dx = TRY(py_sub(x2, x1));
+    const PyValue dy = TRY(py_sub(y2, y1));
+    b = TRY(py_iadd(b, TRY(py_math_gcd(TRY(py_abs(dx)), TRY(py_abs(dy))))));
+  }
+  // 3. Pick's relation, with the float b / 2.
+  const PyValue interior_ref = TRY(py_add(TRY(py_sub(area, TRY(py_truediv(b, integer(2))))), integer(1)));
+  return max_rel_diff(
+      list_of({tuple_of({TRY(item(outputs, "area")), area}), tuple_of({TRY(item(outputs, "boundary_points")), b}),
+               tuple_of({TRY(item(outputs, "interior_points")), interior_ref})}));
+}
+
+// ---- regular_polygon_measures ----
+
+namespace {
+
+// A float n must be whole and continues as the int of the same value; an int
+// (or any other kind) is used as it is.
+PyResult whole_sides(const PyValue& n) {
+  if (!n.is_float()) return n;
+  if (!py_eq(n, TRY(py_int(n)))) return refuse(std::string(msg::n_must_be_whole));
+  return py_int(n);
+}
+
+// n < low or high < n.
+PyResultOf<bool> outside(const PyValue& n, std::int64_t low, std::int64_t high) {
+  if (py_truthy(TRY(py_lt(n, integer(low))))) return true;
+  return py_truthy(TRY(py_lt(integer(high), n)));
+}
+
+}  // namespace
+
+PyResult regular_polygon_measures(PyValue n, PyValue side) {
+  n = TRY(whole_sides(n));
+  if (TRY(outside(n, 3, 200))) return refuse(std::string(msg::regular_polygon_sides));
+  const PyValue s = TRY(require_positive(side, text("side")));
+  // side / (2 tan(pi / n)) and side / (2 sin(pi / n)).
+  const PyValue apothem =
+      TRY(py_truediv(s, TRY(py_mul(integer(2), TRY(py_math_call("tan", TRY(py_truediv(pi(), n))))))));
+  const PyValue circumradius =
+      TRY(py_truediv(s, TRY(py_mul(integer(2), TRY(py_math_call("sin", TRY(py_truediv(pi(), n))))))));
+  // n s a / 2 from the left: the same float as perimeter * apothem / 2.
+  const PyValue area = TRY(py_truediv(TRY(py_mul(TRY(py_mul(n, s)), apothem)), integer(2)));
+  const PyValue perimeter = TRY(py_mul(n, s));
+  return result_dict({{"area", area}, {"perimeter", perimeter}, {"apothem", apothem}, {"circumradius", circumradius}});
+}
+
+PyResult check_regular_polygon_measures(PyValue inputs, PyValue outputs) {
+  const PyValue two = integer(2);
+  // The right triangle of the centre, an edge's midpoint and a vertex.
+  const PyValue legs = TRY(py_add(TRY(py_pow(TRY(item(outputs, "apothem")), two)),
+                                  TRY(py_pow(TRY(py_truediv(TRY(item(inputs, "side")), two)), two))));
+  const PyValue hypotenuse = TRY(py_pow(TRY(item(outputs, "circumradius")), two));
+  // The area as perimeter times apothem over two.
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue area_ref =
+      TRY(py_truediv(TRY(py_mul(TRY(item(outputs, "perimeter")), TRY(item(outputs, "apothem")))), two));
+  // The perimeter from the inputs.
+  const PyValue perimeter = TRY(item(outputs, "perimeter"));
+  const PyValue perimeter_ref = TRY(py_mul(TRY(item(inputs, "n")), TRY(item(inputs, "side"))));
+  // The side again from the circumradius.
+  const PyValue angle = TRY(py_truediv(pi(), TRY(item(inputs, "n"))));
+  const PyValue side =
+      TRY(py_mul(TRY(py_mul(TRY(item(outputs, "circumradius")), TRY(py_math_call("sin", angle)))), two));
+  const PyValue side_ref = TRY(item(inputs, "side"));
+  return max_rel_diff(list_of({tuple_of({legs, hypotenuse}), tuple_of({area, area_ref}),
+                               tuple_of({perimeter, perimeter_ref}), tuple_of({side, side_ref})}));
+}
+
+// ---- regular_polygon_angles ----
+
+PyResult regular_polygon_angles(PyValue n) {
+  n = TRY(whole_sides(n));
+  if (TRY(outside(n, 3, 1000))) return refuse(std::string(msg::polygon_sides));
+  const PyValue interior_angle = TRY(py_truediv(TRY(py_mul(TRY(py_sub(n, integer(2))), integer(180))), n));
+  const PyValue exterior_angle = TRY(py_truediv(integer(360), n));
+  const PyValue interior_sum = TRY(py_float(TRY(py_mul(TRY(py_sub(n, integer(2))), integer(180)))));
+  const PyValue diagonals = TRY(py_floordiv(TRY(py_mul(n, TRY(py_sub(n, integer(3))))), integer(2)));
+  return result_dict({{"interior_angle", interior_angle},
+                      {"exterior_angle", exterior_angle},
+                      {"interior_sum", interior_sum},
+                      {"diagonals", diagonals}});
+}
+
+PyResult check_regular_polygon_angles(PyValue inputs, PyValue outputs) {
+  const PyValue ia = TRY(item(outputs, "interior_angle"));
+  const PyValue ea = TRY(item(outputs, "exterior_angle"));
+  const PyValue isum = TRY(item(outputs, "interior_sum"));
+  const PyValue d = TRY(item(outputs, "diagonals"));
+  const PyValue n = TRY(item(inputs, "n"));
+  // Supplementary angles, a full turn of exterior angles, the sum of n
+  // interior angles, and every pair of vertices less the n sides.
+  const PyValue supplement = TRY(py_add(ia, ea));
+  const PyValue turn = TRY(py_mul(ea, n));
+  const PyValue total = TRY(py_mul(ia, n));
+  const PyValue pairs = TRY(py_sub(TRY(py_comb2(TRY(py_int(n)))), TRY(py_int(n))));
+  return max_rel_diff(list_of({tuple_of({supplement, num(180.0)}), tuple_of({turn, num(360.0)}),
+                               tuple_of({isum, total}), tuple_of({d, pairs})}));
+}
+
+// ---- the listing ----
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"pick_lattice_points", solve_with<pick_lattice_points>, check_pick_lattice_points},
+    {"polygon_area", solve_with<polygon_area>, check_polygon_area},
+    {"polygon_centroid", solve_with<polygon_centroid>, check_polygon_centroid},
+    {"polygon_interior_angles", solve_with<polygon_interior_angles>, check_polygon_interior_angles},
+    {"polygon_is_convex", solve_with<polygon_is_convex>, check_polygon_is_convex},
+    {"regular_polygon_angles", solve_with<regular_polygon_angles>, check_regular_polygon_angles},
+    {"regular_polygon_measures", solve_with<regular_polygon_measures>, check_regular_polygon_measures},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> polygons_procedures() { return kProcedures; }
+
+}  // namespace merido

@@ -1,0 +1,721 @@
+#include "geometry/topics/proximity.hpp"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/hull.hpp"
+#include "geometry/frame/polygon.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+// ---- small pieces of the procedures ----
+
+
+
+// max(a, b) and min(a, b): the first argument is kept unless the second is
+// strictly greater (smaller).
+PyResult max2(const PyValue& a, const PyValue& b) {
+  const std::array<PyValue, 2> args{a, b};
+  return py_min_max(args, true);
+}
+PyResult min2(const PyValue& a, const PyValue& b) {
+  const std::array<PyValue, 2> args{a, b};
+  return py_min_max(args, false);
+}
+
+
+// The coordinates of a point: the tuples that read_points_2d makes and the
+// ones the procedures build themselves.
+const PyValue& x_of(const PyValue& p) { return p.tuple_items()[0]; }
+const PyValue& y_of(const PyValue& p) { return p.tuple_items()[1]; }
+
+// (i + k) % n with the runtime's + and %: the + is a work step.
+PyResult wrapped(std::int64_t i, std::int64_t k, const PyValue& n) {
+  return py_mod(TRY(py_add(integer(i), integer(k))), n);
+}
+
+
+// x ** 2 of a float is the platform's pow(x, 2.0), which is not always the
+// correctly rounded x * x: about one square in a thousand comes out one unit
+// in the last place away. pow's error is documented as below 0.54 units in
+// the last place, so when the exact square lies within 0.4 units of the
+// correctly rounded one, the other neighbour is more than 0.6 units away and
+// pow gives x * x as well. The exact square is x * x plus its rounding error,
+// which fma gives exactly. Everything else (squares near a rounding midpoint,
+// powers of two, tiny, subnormal, overflowing and non-finite squares) is left
+// to pow. The result is the operator's in every case.
+std::optional<double> square_as_pow_gives_it(double x) {
+  const double hi = x * x;
+  const auto bits = std::bit_cast<std::uint64_t>(hi);
+  const std::uint64_t exponent = bits >> 52;  // hi is not negative
+  const std::uint64_t mantissa = bits & 0xFFFFFFFFFFFFFULL;
+  // A finite square of at least 2^-968 (so that its rounding error is a
+  // double too) that is not a power of two.
+  if (exponent <= 54 || exponent >= 0x7FF || mantissa == 0) return std::nullopt;
+  // The spacing of the doubles at hi: 2^(e - 52) for hi in [2^e, 2^(e + 1)).
+  const double ulp = std::bit_cast<double>((exponent - 52) << 52);
+  const double error = std::fma(x, x, -hi);
+  if (std::fabs(error) < 0.4 * ulp) return hi;
+  return std::nullopt;
+}
+
+bool is_float_pair(const PyValue& p) {
+  return p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
+         p.tuple_items()[1].is_float();
+}
+
+// The runtime's scaled norm of two magnitudes, collected as math.hypot and
+// math.dist collect them.
+double norm_of_two(double a, double b) {
+  std::array<double, 2> values{a, b};
+  double largest = 0.0;
+  bool nan = false;
+  for (const double v : values) {
+    if (std::isnan(v)) {
+      nan = true;
+    } else if (v > largest) {
+      largest = v;
+    }
+  }
+  return py_vector_norm(values, largest, nan);
+}
+
+// math.dist(p, q). Two pairs of floats (every point these procedures measure)
+// are measured without collecting their items into new lists; the norm is
+// the one math.dist computes. Anything else is math.dist itself. No work step.
+PyResult dist(const PyValue& p, const PyValue& q) {
+  if (is_float_pair(p) && is_float_pair(q)) {
+    const double dx = std::fabs(x_of(p).as_float() - x_of(q).as_float());
+    const double dy = std::fabs(y_of(p).as_float() - y_of(q).as_float());
+    return num(norm_of_two(dx, dy));
+  }
+  return py_math_dist(p, q);
+}
+
+// math.hypot(dx, dy), with the same shortcut for two floats. No work step.
+PyResult hypot(const PyValue& dx, const PyValue& dy) {
+  if (dx.is_float() && dy.is_float()) return num(norm_of_two(std::fabs(dx.as_float()), std::fabs(dy.as_float())));
+  const std::array<PyValue, 2> args{dx, dy};
+  return py_math_hypot(args);
+}
+
+// ---- the extreme squared distance over all pairs ----
+//
+// `max` (or `min`) of the list
+//   [(a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2 for a, b in combinations(pts, 2)]
+// with the same value, the same errors and the same work steps, but without
+// the list of pairs and the list of squares, which for 5000 points would hold
+// 12.5 million runtime values each. The squares are formed in the pairs' order
+// with the runtime's operators (two subtractions and an addition, each a work
+// step); the running extreme follows the builtin's rule (an item replaces it
+// only when strictly greater, or smaller). The builtin compares only after the
+// whole list is built, so its n(n - 1)/2 - 1 work steps for the comparisons
+// are taken after the last square: an error among the squares (an Overflow of
+// the power) leaves the same count as the list would. Every square is a float
+// (a float difference squared, never a NaN, since the coordinates are finite),
+// so the comparison is the runtime's float < without its work step.
+PyResult extreme_pair_square(const PyValue& pts, bool maximum) {
+  const std::vector<PyValue>& p = pts.list_items();
+  const std::size_t n = p.size();
+  std::size_t pairs = 0;
+  double best = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const PyValue& ax = x_of(p[i]);
+    const PyValue& ay = y_of(p[i]);
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const std::vector<PyValue>& b = p[j].tuple_items();
+      const PyValue dx2 = TRY(squared(TRY(py_sub(ax, b[0]))));
+      const PyValue dy2 = TRY(squared(TRY(py_sub(ay, b[1]))));
+      const double s = TRY(py_add(dx2, dy2)).as_float();
+      if (pairs == 0 || (maximum ? best < s : s < best)) best = s;
+      ++pairs;
+    }
+  }
+  if (pairs == 0) return py_min_max(std::array<PyValue, 1>{list_of({})}, maximum);  // the builtin's own error
+  for (std::size_t k = 1; k < pairs; ++k) TRY(work_tick());
+  return num(best);
+}
+
+}  // namespace
+
+// A float base goes straight to the runtime's float power, where the
+// operator's dispatch would take it, so the square and its Overflow are the
+// operator's own.
+PyResult squared(const PyValue& v) {
+  if (v.is_float()) {
+    if (const std::optional<double> s = square_as_pow_gives_it(v.as_float())) return num(*s);
+    return py_float_pow(v.as_float(), 2.0);
+  }
+  return py_pow(v, integer(2));
+}
+
+// ---- segment_intersection ----
+
+namespace {
+
+// The "point" answer at the exact (x, y): converted to floats once, at the
+// end; + 0.0 turns a negative zero into 0.0.
+PyResult point_answer(const PyValue& x, const PyValue& y) {
+  const PyValue fx = TRY(py_add(TRY(py_float(x)), num(0.0)));
+  const PyValue fy = TRY(py_add(TRY(py_float(y)), num(0.0)));
+  return result_dict({{"status", text("point")}, {"x", fx}, {"y", fy}});
+}
+
+// The check's measure of how far the reported point P lies from the segment
+// pq, in units of m = max(1.0, scale): its distance from the line pq plus its
+// detour through P, which is 0 exactly when P lies between p and q.
+PyResult segment_intersection_nested1(const PyValue& P, const PyValue& scale, const PyValue& p, const PyValue& q) {
+  const PyValue m = TRY(max2(num(1.0), scale));
+  const PyValue pq = TRY(dist(p, q));
+  const PyValue line = TRY(py_truediv(TRY(py_abs(TRY(cross2(p, q, P)))), TRY(py_mul(pq, m))));
+  const PyValue through = TRY(py_sub(TRY(py_add(TRY(dist(p, P)), TRY(dist(P, q)))), TRY(dist(p, q))));
+  const PyValue detour = TRY(py_truediv(TRY(max2(num(0.0), through)), m));
+  return py_add(line, detour);
+}
+
+}  // namespace
+
+PyResult segment_intersection(PyValue points) {
+  // 1.
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(4), integer(4)));
+  const PyValue p1 = pts.list_items()[0];
+  const PyValue p2 = pts.list_items()[1];
+  const PyValue p3 = pts.list_items()[2];
+  const PyValue p4 = pts.list_items()[3];
+  // 2.
+  if (py_eq(p1, p2) || py_eq(p3, p4)) return refuse(std::string(msg::segment_equal_endpoints));
+  // 3.
+  PyValue answer = result_dict({{"status", text("none")}, {"x", PyValue::none()}, {"y", PyValue::none()}});
+  // 4. Closed segments, decided exactly: touching counts as meeting.
+  if (!py_truthy(TRY(segments_intersect(p1, p2, p3, p4)))) return answer;
+  // 5.
+  const PyValue x1 = TRY(to_fraction(x_of(p1))), y1 = TRY(to_fraction(y_of(p1)));
+  const PyValue x2 = TRY(to_fraction(x_of(p2))), y2 = TRY(to_fraction(y_of(p2)));
+  const PyValue x3 = TRY(to_fraction(x_of(p3))), y3 = TRY(to_fraction(y_of(p3)));
+  const PyValue x4 = TRY(to_fraction(x_of(p4))), y4 = TRY(to_fraction(y_of(p4)));
+  // 6.
+  const PyValue rx = TRY(py_sub(x2, x1)), ry = TRY(py_sub(y2, y1));
+  const PyValue sx = TRY(py_sub(x4, x3)), sy = TRY(py_sub(y4, y3));
+  const PyValue den = TRY(py_sub(TRY(py_mul(rx, sy)), TRY(py_mul(ry, sx))));
+  // 7. Lines not parallel: the one crossing point, exactly.
+  if (!py_eq(den, integer(0))) {
+    const PyValue dx3 = TRY(py_sub(x3, x1)), dy3 = TRY(py_sub(y3, y1));
+    const PyValue t = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx3, sy)), TRY(py_mul(dy3, sx)))), den));
+    const PyValue x = TRY(py_add(x1, TRY(py_mul(t, rx))));
+    const PyValue y = TRY(py_add(y1, TRY(py_mul(t, ry))));
+    return point_answer(x, y);
+  }
+  // 8. Collinear and touching (step 4): the parameters of C and D along AB,
+  // the common interval clamped to AB.
+  const PyValue rr = TRY(py_add(TRY(squared(rx)), TRY(squared(ry))));
+  const PyValue dx3 = TRY(py_sub(x3, x1)), dy3 = TRY(py_sub(y3, y1));
+  const PyValue t0 = TRY(py_truediv(TRY(py_add(TRY(py_mul(dx3, rx)), TRY(py_mul(dy3, ry)))), rr));
+  const PyValue dx4 = TRY(py_sub(x4, x1)), dy4 = TRY(py_sub(y4, y1));
+  const PyValue t1 = TRY(py_truediv(TRY(py_add(TRY(py_mul(dx4, rx)), TRY(py_mul(dy4, ry)))), rr));
+  const PyValue lo = TRY(max2(TRY(py_fraction(integer(0))), TRY(min2(t0, t1))));
+  const PyValue hi = TRY(min2(TRY(py_fraction(integer(1))), TRY(max2(t0, t1))));
+  // 9. One shared endpoint, or a shared piece (reported without coordinates).
+  if (py_eq(lo, hi)) {
+    const PyValue x = TRY(py_add(x1, TRY(py_mul(lo, rx))));
+    const PyValue y = TRY(py_add(y1, TRY(py_mul(lo, ry))));
+    return point_answer(x, y);
+  }
+  return result_dict({{"status", text("overlap")}, {"x", PyValue::none()}, {"y", PyValue::none()}});
+}
+
+PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(4), integer(4)));
+  const PyValue A = pts.list_items()[0];
+  const PyValue B = pts.list_items()[1];
+  const PyValue C = pts.list_items()[2];
+  const PyValue D = pts.list_items()[3];
+  // 2.
+  const PyValue rx = TRY(py_sub(x_of(B), x_of(A))), ry = TRY(py_sub(y_of(B), y_of(A)));
+  const PyValue sx = TRY(py_sub(x_of(D), x_of(C))), sy = TRY(py_sub(y_of(D), y_of(C)));
+  const PyValue den = TRY(py_sub(TRY(py_mul(rx, sy)), TRY(py_mul(ry, sx))));
+  const PyValue scale = TRY(max2(TRY(hypot(rx, ry)), TRY(hypot(sx, sy))));
+  // 3.
+  const PyValue status = TRY(item(outputs, "status"));
+  // 4. A point: how far the reported point lies from each segment.
+  if (py_eq(status, text("point"))) {
+    const PyValue P = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y"))});
+    const PyValue f = py_function_new([P, scale](std::span<const PyValue> args) -> PyResult {
+      if (args.size() != 2) return PyError::type("segment_intersection_nested1() takes 2 positional arguments");
+      return segment_intersection_nested1(P, scale, args[0], args[1]);
+    });
+    const std::array<PyValue, 2> ab{A, B};
+    const std::array<PyValue, 2> cd{C, D};
+    const PyValue on_ab = TRY(py_call(f, ab));
+    const PyValue on_cd = TRY(py_call(f, cd));
+    return max2(on_ab, on_cd);
+  }
+  // 5. Collinear: parallel, and C on the line AB up to the scale's rounding.
+  bool collinear = false;
+  if (py_eq(den, integer(0))) {
+    const PyValue bound = TRY(py_mul(TRY(py_mul(num(1e-12), scale)), scale));
+    collinear = TRY(le(TRY(py_abs(TRY(cross2(A, B, C)))), bound));
+  }
+  // 6. Only the collinearity of an overlap is verified.
+  if (py_eq(status, text("overlap"))) return truth(collinear);
+  // 7. "none": parallel lines apart, collinear pieces apart, or crossing
+  // parameters outside [0, 1] by more than 1e-9.
+  if (py_eq(den, integer(0))) {
+    if (!collinear) return truth(true);
+    const PyValue rr = TRY(py_add(TRY(squared(rx)), TRY(squared(ry))));
+    const PyValue dcx = TRY(py_sub(x_of(C), x_of(A))), dcy = TRY(py_sub(y_of(C), y_of(A)));
+    const PyValue t0 = TRY(py_truediv(TRY(py_add(TRY(py_mul(dcx, rx)), TRY(py_mul(dcy, ry)))), rr));
+    const PyValue ddx = TRY(py_sub(x_of(D), x_of(A))), ddy = TRY(py_sub(y_of(D), y_of(A)));
+    const PyValue t1 = TRY(py_truediv(TRY(py_add(TRY(py_mul(ddx, rx)), TRY(py_mul(ddy, ry)))), rr));
+    if (TRY(lt(TRY(max2(t0, t1)), integer(0)))) return truth(true);
+    return truth(TRY(lt(integer(1), TRY(min2(t0, t1)))));
+  }
+  const PyValue dx = TRY(py_sub(x_of(C), x_of(A))), dy = TRY(py_sub(y_of(C), y_of(A)));
+  const PyValue t = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx, sy)), TRY(py_mul(dy, sx)))), den));
+  const PyValue u = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx, ry)), TRY(py_mul(dy, rx)))), den));
+  const PyValue below = TRY(py_neg(num(1e-9)));
+  if (TRY(lt(t, below))) return truth(true);
+  if (TRY(lt(TRY(py_add(integer(1), num(1e-9))), t))) return truth(true);
+  if (TRY(lt(u, below))) return truth(true);
+  return truth(TRY(lt(TRY(py_add(integer(1), num(1e-9))), u)));
+}
+
+// ---- point_segment_distance ----
+
+PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, PyValue x2, PyValue y2) {
+  // 1.
+  const PyValue P = tuple_of({TRY(require_finite(px, text("px"))), TRY(require_finite(py, text("py")))});
+  const PyValue fx1 = TRY(require_finite(x1, text("x1")));
+  const PyValue fy1 = TRY(require_finite(y1, text("y1")));
+  const PyValue fx2 = TRY(require_finite(x2, text("x2")));
+  const PyValue fy2 = TRY(require_finite(y2, text("y2")));
+  const PyValue A = tuple_of({fx1, fy1});
+  const PyValue B = tuple_of({fx2, fy2});
+  // 2.
+  if (py_eq(A, B)) return refuse(std::string(msg::segment_endpoints_coincide));
+  // 3.
+  const PyValue dx = TRY(py_sub(x_of(B), x_of(A)));
+  const PyValue dy = TRY(py_sub(y_of(B), y_of(A)));
+  // 4. The parameter of the foot of the perpendicular; a squared length that
+  // underflows to 0.0 fails ZeroDivision.
+  const PyValue along = TRY(py_add(TRY(py_mul(TRY(py_sub(x_of(P), x_of(A))), dx)),
+                                   TRY(py_mul(TRY(py_sub(y_of(P), y_of(A))), dy))));
+  const PyValue length2 = TRY(py_add(TRY(py_mul(dx, dx)), TRY(py_mul(dy, dy))));
+  PyValue t = TRY(py_truediv(along, length2));
+  // 5. Clamped to [0, 1]: -0.0 and a NaN become 0.0.
+  t = TRY(min2(num(1.0), TRY(max2(num(0.0), t))));
+  // 6. An endpoint answer is the endpoint itself.
+  PyValue Q;
+  if (TRY(lt(integer(0), t)) && TRY(lt(t, integer(1)))) {
+    Q = tuple_of({TRY(py_add(x_of(A), TRY(py_mul(t, dx)))), TRY(py_add(y_of(A), TRY(py_mul(t, dy))))});
+  } else if (py_eq(t, integer(0))) {
+    Q = A;
+  } else {
+    Q = B;
+  }
+  // 7.
+  const PyValue distance = TRY(dist(P, Q));
+  const PyValue qx = TRY(py_add(x_of(Q), num(0.0)));
+  const PyValue qy = TRY(py_add(y_of(Q), num(0.0)));
+  return result_dict({{"distance", distance}, {"qx", qx}, {"qy", qy}});
+}
+
+PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue P = tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))});
+  const PyValue A = tuple_of({TRY(item(inputs, "x1")), TRY(item(inputs, "y1"))});
+  const PyValue B = tuple_of({TRY(item(inputs, "x2")), TRY(item(inputs, "y2"))});
+  const PyValue Q = tuple_of({TRY(item(outputs, "qx")), TRY(item(outputs, "qy"))});
+  const PyValue d = TRY(item(outputs, "distance"));
+  // 2.
+  const PyValue L = TRY(dist(A, B));
+  const PyValue PA = TRY(dist(P, A));
+  const std::array<PyValue, 3> scale_args{num(1.0), L, PA};
+  const PyValue scale = TRY(py_min_max(scale_args, true));
+  // 3. How far Q lies off the line AB, and outside the segment.
+  const PyValue off_line = TRY(py_truediv(TRY(py_abs(TRY(cross2(A, B, Q)))), TRY(py_mul(L, scale))));
+  const PyValue through = TRY(py_sub(TRY(py_add(TRY(dist(A, Q)), TRY(dist(Q, B)))), L));
+  const PyValue outside = TRY(py_truediv(TRY(max2(num(0.0), through)), scale));
+  PyValue err = TRY(py_add(off_line, outside));
+  // 4. The reported distance against the distance to the reported point.
+  const PyValue PQ = TRY(dist(P, Q));
+  err = TRY(max2(err, TRY(py_truediv(TRY(py_abs(TRY(py_sub(d, PQ)))), scale))));
+  // 5. Never farther than the nearer endpoint.
+  const PyValue nearer = TRY(min2(TRY(dist(P, A)), TRY(dist(P, B))));
+  const PyValue limit = TRY(py_add(TRY(py_mul(nearer, TRY(py_add(integer(1), num(1e-10))))), num(1e-300)));
+  if (TRY(lt(limit, d))) return num(1.0);
+  const PyValue qpx = TRY(py_sub(x_of(P), x_of(Q)));
+  const PyValue qpy = TRY(py_sub(y_of(P), y_of(Q)));
+  // 6. An interior answer: PQ perpendicular to AB.
+  if (!py_eq(Q, A) && !py_eq(Q, B)) {
+    const PyValue along = TRY(py_add(TRY(py_mul(qpx, TRY(py_sub(x_of(B), x_of(A))))),
+                                     TRY(py_mul(qpy, TRY(py_sub(y_of(B), y_of(A)))))));
+    return max2(err, TRY(py_truediv(TRY(py_abs(along)), TRY(py_mul(L, scale)))));
+  }
+  // 7. An endpoint answer: the foot of the perpendicular must not lie inside
+  // the segment, beyond that endpoint towards the other one.
+  const PyValue E = py_eq(Q, A) ? B : A;
+  const PyValue toward = TRY(py_add(TRY(py_mul(qpx, TRY(py_sub(x_of(E), x_of(Q))))),
+                                    TRY(py_mul(qpy, TRY(py_sub(y_of(E), y_of(Q)))))));
+  const PyValue bound = TRY(py_mul(TRY(py_mul(num(1e-10), L)), scale));
+  if (TRY(lt(bound, toward))) return num(1.0);
+  // 8.
+  return err;
+}
+
+// ---- farthest_pair ----
+
+PyResult farthest_pair(PyValue points) {
+  // 1.
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), integer(5000)));
+  // 2. The farthest pair are hull vertices; one or two distinct points are
+  // their own candidates.
+  const PyValue distinct = TRY(distinct_set(pts));
+  PyValue candidates;
+  if (TRY(le(integer(3), TRY(py_len(distinct))))) {
+    candidates = TRY(monotone_chain_hull(pts));
+  } else {
+    candidates = TRY(py_sorted(distinct));
+  }
+  // 3, 4. The largest distance over all pairs of candidates, or 0.0 for no
+  // pair. The pairs are taken one at a time, never as a list, so a hull of any
+  // size the input allows is answered (a list of the pairs of 4,473 or more
+  // hull vertices would exceed the runtime's limit on combinations); the
+  // distances count no work, so the comparisons are the only work steps.
+  const std::vector<PyValue>& c = candidates.list_items();
+  const std::size_t h = c.size();
+  PyValue D = num(0.0);
+  bool first = true;
+  for (std::size_t i = 0; i < h; ++i) {
+    for (std::size_t j = i + 1; j < h; ++j) {
+      const PyValue d = TRY(dist(c[i], c[j]));
+      if (first || TRY(lt(D, d))) D = d;
+      first = false;
+    }
+  }
+  // 5.
+  return result_dict({{"distance", D}});
+}
+
+PyResult check_farthest_pair(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), integer(5000)));
+  // 2, 3. Brute force over every pair of input points, repeats included; the
+  // largest square is found pair by pair, so 5000 points need no list of 12.5
+  // million squares.
+  const PyValue best = TRY(sqrt_of(TRY(extreme_pair_square(pts, true))));
+  // 4.
+  const PyValue diff = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), best))));
+  return py_truediv(diff, TRY(max2(best, num(1e-300))));
+}
+
+// ---- point_in_polygon ----
+
+PyResult point_in_polygon(PyValue px, PyValue py, PyValue points) {
+  // 1, 2. The polygon first, so that a bad polygon is reported even when the
+  // point is bad too.
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), PyValue::none()));
+  TRY(validate_polygon(pts, text("points")));
+  // 3.
+  const PyValue P = tuple_of({TRY(require_finite(px, text("px"))), TRY(require_finite(py, text("py")))});
+  const PyValue n = TRY(py_len(pts));
+  const std::vector<PyValue>& v = pts.list_items();
+  const std::int64_t count = n.as_int();
+  // 4. Every vertex and every point of every edge is boundary, exactly.
+  for (std::int64_t i = 0; i < count; ++i) {
+    const PyValue& a = v[static_cast<std::size_t>(i)];
+    const PyValue b = TRY(py_getitem(pts, TRY(wrapped(i, 1, n))));
+    if (py_truthy(TRY(on_segment(P, a, b)))) return result_dict({{"location", text("boundary")}});
+  }
+  // 5.
+  const PyValue X = TRY(to_fraction(x_of(P)));
+  const PyValue Y = TRY(to_fraction(y_of(P)));
+  bool inside = false;
+  // 6. Even-odd rule on the ray towards +x, half-open in y: an end at the
+  // point's height counts as below, so horizontal edges never count.
+  for (std::int64_t i = 0; i < count; ++i) {
+    const PyValue& va = v[static_cast<std::size_t>(i)];
+    const PyValue vb = TRY(py_getitem(pts, TRY(wrapped(i, 1, n))));
+    const PyValue ax = TRY(to_fraction(x_of(va))), ay = TRY(to_fraction(y_of(va)));
+    const PyValue bx = TRY(to_fraction(x_of(vb))), by = TRY(to_fraction(y_of(vb)));
+    const bool a_above = TRY(lt(Y, ay));
+    const bool b_above = TRY(lt(Y, by));
+    if (a_above == b_above) continue;
+    // 6.1. Where the edge crosses the point's height; by != ay here.
+    const PyValue product = TRY(py_mul(TRY(py_sub(Y, ay)), TRY(py_sub(bx, ax))));
+    const PyValue xc = TRY(py_add(ax, TRY(py_truediv(product, TRY(py_sub(by, ay))))));
+    // 6.2.
+    if (TRY(lt(X, xc))) inside = !inside;
+  }
+  // 7.
+  return result_dict({{"location", text(inside ? "inside" : "outside")}});
+}
+
+PyResult check_point_in_polygon(PyValue inputs, PyValue outputs) {
+  // 1. The polygon is not validated again.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), PyValue::none()));
+  const PyValue ipx = TRY(item(inputs, "px"));
+  const PyValue ipy = TRY(item(inputs, "py"));
+  // 2.
+  const PyValue X = TRY(to_fraction(ipx));
+  const PyValue Y = TRY(to_fraction(ipy));
+  const PyValue location = TRY(item(outputs, "location"));
+  const PyValue n = TRY(py_len(pts));
+  const std::vector<PyValue>& v = pts.list_items();
+  const std::int64_t count = n.as_int();
+  // 3. Every edge is tested before the answers are looked at.
+  const PyValue point = tuple_of({ipx, ipy});
+  std::vector<PyValue> on_edges;
+  on_edges.reserve(v.size());
+  for (std::int64_t i = 0; i < count; ++i) {
+    const PyValue b = TRY(py_getitem(pts, TRY(wrapped(i, 1, n))));
+    on_edges.push_back(TRY(on_segment(point, v[static_cast<std::size_t>(i)], b)));
+  }
+  for (const PyValue& on : on_edges) {
+    if (py_truthy(on)) return truth(py_eq(location, text("boundary")));
+  }
+  // 4. The winding number, exactly, on the vertices relative to the point.
+  PyValue w = integer(0);
+  const PyValue zero = integer(0);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const PyValue& va = v[static_cast<std::size_t>(i)];
+    const PyValue vb = TRY(py_getitem(pts, TRY(wrapped(i, 1, n))));
+    const PyValue ax = TRY(py_sub(TRY(to_fraction(x_of(va))), X));
+    const PyValue ay = TRY(py_sub(TRY(to_fraction(y_of(va))), Y));
+    const PyValue bx = TRY(py_sub(TRY(to_fraction(x_of(vb))), X));
+    const PyValue by = TRY(py_sub(TRY(to_fraction(y_of(vb))), Y));
+    const PyValue c = TRY(py_sub(TRY(py_mul(ax, by)), TRY(py_mul(bx, ay))));
+    // 4.1. An upward edge with the point strictly left of it.
+    if (TRY(le(ay, zero)) && TRY(lt(zero, by)) && TRY(lt(zero, c))) {
+      w = TRY(py_add(w, integer(1)));
+      // 4.2. A downward edge with the point strictly right of it.
+    } else if (TRY(le(by, zero)) && TRY(lt(zero, ay)) && TRY(lt(c, zero))) {
+      w = TRY(py_sub(w, integer(1)));
+    }
+  }
+  // 5.
+  const bool wound = !py_eq(w, zero);
+  return truth(py_eq(location, text(wound ? "inside" : "outside")));
+}
+
+// ---- closest_pair ----
+
+PyResult closest_pair(PyValue points) {
+  // 1.
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), integer(2000)));
+  // 2. By x, then y; stable.
+  const PyValue sorted_pts = TRY(py_sorted(pts));
+  const std::vector<PyValue>& P = sorted_pts.list_items();
+  const auto n = static_cast<std::int64_t>(P.size());
+  // 3.
+  PyValue best = num(std::numeric_limits<double>::infinity());
+  // 4. Each scan ends at the first x-gap of at least the best distance so far;
+  // the first pair is always measured, since no gap reaches infinity.
+  for (std::int64_t i = 0; i < n; ++i) {
+    const PyValue& xi = x_of(P[static_cast<std::size_t>(i)]);
+    const PyValue& yi = y_of(P[static_cast<std::size_t>(i)]);
+    const std::int64_t from = TRY(py_add(integer(i), integer(1))).as_int();
+    for (std::int64_t j = from; j < n; ++j) {
+      const PyValue& pj = P[static_cast<std::size_t>(j)];
+      // 4.1. Never negative: P is sorted by x.
+      const PyValue dx = TRY(py_sub(x_of(pj), xi));
+      // 4.2.
+      if (TRY(le(best, dx))) break;
+      // 4.3.
+      const PyValue d = TRY(hypot(dx, TRY(py_sub(y_of(pj), yi))));
+      // 4.4.
+      if (TRY(lt(d, best))) best = d;
+    }
+  }
+  // 5.
+  return result_dict({{"distance", best}});
+}
+
+PyResult check_closest_pair(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), integer(2000)));
+  // 2. Brute force over every pair, on squared distances.
+  const PyValue d2 = TRY(extreme_pair_square(pts, false));
+  const PyValue distance = TRY(item(outputs, "distance"));
+  // 3. A repeated point: the answer must be exactly 0.
+  if (py_eq(d2, integer(0))) return py_float(truth(!py_eq(distance, integer(0))));
+  // 4.
+  const PyValue diff = TRY(py_abs(TRY(py_sub(distance, TRY(sqrt_of(d2))))));
+  return py_truediv(diff, TRY(max2(TRY(sqrt_of(d2)), num(1e-300))));
+}
+
+// ---- nearest_neighbor ----
+
+PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
+  // 1.
+  const PyValue qx = TRY(require_finite(px, text("px")));
+  const PyValue qy = TRY(require_finite(py, text("py")));
+  const PyValue q = tuple_of({qx, qy});
+  // 2.
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(1), integer(100000)));
+  // 3.
+  const auto n = static_cast<std::size_t>(TRY(py_len(pts)).as_int());
+  std::vector<PyValue> positions;
+  positions.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) positions.push_back(integer(static_cast<std::int64_t>(k)));
+  // 4. The key of position k: (squared distance of candidate k, k), so that
+  // of equal squared distances the earlier position is the smaller key.
+  const PyValue key = py_function_new([pts, qx, qy](std::span<const PyValue> args) -> PyResult {
+    if (args.size() != 1) return PyError::type("nearest_neighbor_nested1() takes 1 positional argument");
+    const PyValue p = TRY(py_getitem(pts, args[0]));
+    const PyValue dx2 = TRY(squared(TRY(py_sub(TRY(py_getitem(p, integer(0))), qx))));
+    const PyValue dy2 = TRY(squared(TRY(py_sub(TRY(py_getitem(p, integer(1))), qy))));
+    return tuple_of({TRY(py_add(dx2, dy2)), args[0]});
+  });
+  // 5. min evaluates the key once per position, in order.
+  const PyValue i = TRY(py_min_max_key(list_of(std::move(positions)), key, false));
+  // 6. The distance is math.dist's, not the root of the squared distance.
+  const PyValue nearest = TRY(py_getitem(pts, i));
+  const PyValue index = TRY(py_add(i, integer(1)));
+  const PyValue distance = TRY(dist(q, nearest));
+  return result_dict({{"index", index}, {"distance", distance}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
+}
+
+PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
+  // 1. The query point as given, without a finiteness test.
+  const PyValue px = TRY(item(inputs, "px"));
+  const PyValue py = TRY(item(inputs, "py"));
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(1), integer(100000)));
+  const PyValue n = TRY(py_len(pts));
+  // 2.
+  const PyValue i = TRY(py_sub(TRY(item(outputs, "index")), integer(1)));
+  // 3. A position of the list.
+  if (!TRY(le(integer(0), i)) || !TRY(lt(i, n))) return num(1.0);
+  // 4. The reported coordinates are the candidate's own, exactly.
+  const PyValue candidate = TRY(py_getitem(pts, i));
+  if (!py_eq(tuple_of({TRY(item(outputs, "nx")), TRY(item(outputs, "ny"))}), candidate)) return num(1.0);
+  // 5. The squared distances with the solve's operations, in its order, so
+  // that d2[i] equals the solve's key bit for bit.
+  std::vector<PyValue> squares;
+  squares.reserve(pts.list_items().size());
+  for (const PyValue& p : pts.list_items()) {
+    const PyValue dx2 = TRY(squared(TRY(py_sub(x_of(p), px))));
+    const PyValue dy2 = TRY(squared(TRY(py_sub(y_of(p), py))));
+    squares.push_back(TRY(py_add(dx2, dy2)));
+  }
+  const PyValue d2 = list_of(std::move(squares));
+  const PyValue d2i = TRY(py_getitem(d2, i));
+  // 6. The smallest.
+  if (!py_eq(d2i, TRY(min_of(d2)))) return num(1.0);
+  // 7. The earliest of the smallest.
+  const frame::Values smallest{TRY(min_of(d2))};
+  if (!py_eq(TRY(py_call_method(d2, "index", smallest)), i)) return num(1.0);
+  // 8.
+  return rel_diff(TRY(item(outputs, "distance")), TRY(sqrt_of(d2i)));
+}
+
+// ---- hausdorff_distance ----
+
+namespace {
+
+// h(X, Y): the largest, over the points of X, of the distance to the nearest
+// point of Y; every pair measured, nothing pruned.
+PyResult directed_distance(const PyValue& X, const PyValue& Y) {
+  std::vector<PyValue> minima;
+  minima.reserve(X.list_items().size());
+  for (const PyValue& p : X.list_items()) {
+    std::vector<PyValue> to_y;
+    to_y.reserve(Y.list_items().size());
+    for (const PyValue& q : Y.list_items()) to_y.push_back(TRY(dist(p, q)));
+    minima.push_back(TRY(min_of(list_of(std::move(to_y)))));
+  }
+  return max_of(list_of(std::move(minima)));
+}
+
+// The check's directed distance: from squared distances, one square root of
+// the largest minimum.
+PyResult directed_by_squares(const PyValue& X, const PyValue& Y) {
+  std::vector<PyValue> minima;
+  minima.reserve(X.list_items().size());
+  for (const PyValue& p : X.list_items()) {
+    std::vector<PyValue> to_y;
+    to_y.reserve(Y.list_items().size());
+    for (const PyValue& q : Y.list_items()) {
+      const PyValue dx2 = TRY(squared(TRY(py_sub(x_of(p), x_of(q)))));
+      const PyValue dy2 = TRY(squared(TRY(py_sub(y_of(p), y_of(q)))));
+      to_y.push_back(TRY(py_add(dx2, dy2)));
+    }
+    minima.push_back(TRY(min_of(list_of(std::move(to_y)))));
+  }
+  return sqrt_of(TRY(max_of(list_of(std::move(minima)))));
+}
+
+}  // namespace
+
+PyResult hausdorff_distance(PyValue a, PyValue b) {
+  // 1. b is read only once a is accepted.
+  const PyValue A = TRY(read_points_2d(a, text("a"), integer(1), integer(1000)));
+  const PyValue B = TRY(read_points_2d(b, text("b"), integer(1), integer(1000)));
+  // 2. The directed distance, a function value of its two point lists.
+  const PyValue h = py_function_new([](std::span<const PyValue> args) -> PyResult {
+    if (args.size() != 2) return PyError::type("hausdorff_distance_nested1() takes 2 positional arguments");
+    return directed_distance(args[0], args[1]);
+  });
+  const std::array<PyValue, 2> ab{A, B};
+  const std::array<PyValue, 2> ba{B, A};
+  // 3. Each directed distance is evaluated twice: once for the larger of the
+  // two, once for its own output.
+  const PyValue first = TRY(py_call(h, ab));
+  const PyValue second = TRY(py_call(h, ba));
+  const PyValue distance = TRY(max2(first, second));
+  const PyValue from_a = TRY(py_call(h, ab));
+  const PyValue from_b = TRY(py_call(h, ba));
+  return result_dict({{"distance", distance}, {"from_a", from_a}, {"from_b", from_b}});
+}
+
+PyResult check_hausdorff_distance(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue A = TRY(read_points_2d(TRY(item(inputs, "a")), text("a"), integer(1), integer(1000)));
+  const PyValue B = TRY(read_points_2d(TRY(item(inputs, "b")), text("b"), integer(1), integer(1000)));
+  // 2, 3.
+  const PyValue sa = TRY(directed_by_squares(A, B));
+  const PyValue sb = TRY(directed_by_squares(B, A));
+  // 4.
+  const PyValue pairs = list_of({tuple_of({TRY(item(outputs, "from_a")), sa}),
+                                 tuple_of({TRY(item(outputs, "from_b")), sb}),
+                                 tuple_of({TRY(item(outputs, "distance")), TRY(max2(sa, sb))})});
+  return max_rel_diff(pairs);
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"closest_pair", solve_with<closest_pair>, check_closest_pair},
+    {"farthest_pair", solve_with<farthest_pair>, check_farthest_pair},
+    {"hausdorff_distance", solve_with<hausdorff_distance>, check_hausdorff_distance},
+    {"nearest_neighbor", solve_with<nearest_neighbor>, check_nearest_neighbor},
+    {"point_in_polygon", solve_with<point_in_polygon>, check_point_in_polygon},
+    {"point_segment_distance", solve_with<point_segment_distance>, check_point_segment_distance},
+    {"segment_intersection", solve_with<segment_intersection>, check_segment_intersection},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> proximity_procedures() { return kProcedures; }
+
+}  // namespace merido

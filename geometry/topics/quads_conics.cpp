@@ -1,0 +1,435 @@
+#include "geometry/topics/quads_conics.hpp"
+
+#include <array>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+
+
+// lo < x followed, only when that holds, by x <= hi (or x < hi when `inclusive`
+// is false): the chained comparison, which stops at the first false link.
+PyResultOf<bool> angle_within(const PyValue& x, std::int64_t lo, std::int64_t hi, bool inclusive) {
+  if (!py_truthy(TRY(py_lt(integer(lo), x)))) return false;
+  const PyValue upper = inclusive ? TRY(py_le(x, integer(hi))) : TRY(py_lt(x, integer(hi)));
+  return py_truthy(upper);
+}
+
+}  // namespace
+
+// ---- trapezoid_measures ----
+
+PyResult trapezoid_measures(PyValue a, PyValue b, PyValue height) {
+  const PyValue x = TRY(require_positive(a, text("a")));
+  const PyValue y = TRY(require_positive(b, text("b")));
+  const PyValue h = TRY(require_positive(height, text("height")));
+  // (a + b) h / 2: the sum, the product with h, then the division.
+  const PyValue area = TRY(py_truediv(TRY(py_mul(TRY(py_add(x, y)), h)), integer(2)));
+  // The sum is formed anew for the midsegment.
+  const PyValue midsegment = TRY(py_truediv(TRY(py_add(x, y)), integer(2)));
+  return result_dict({{"area", area}, {"midsegment", midsegment}});
+}
+
+PyResult check_trapezoid_measures(PyValue inputs, PyValue outputs) {
+  // The same formulas from the inputs: the residual measures only what the
+  // twelve-digit rounding changed.
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue a1 = TRY(item(inputs, "a"));
+  const PyValue b1 = TRY(item(inputs, "b"));
+  const PyValue sum1 = TRY(py_add(a1, b1));
+  const PyValue area_ref = TRY(py_truediv(TRY(py_mul(sum1, TRY(item(inputs, "height")))), integer(2)));
+  const PyValue midsegment = TRY(item(outputs, "midsegment"));
+  const PyValue a2 = TRY(item(inputs, "a"));
+  const PyValue b2 = TRY(item(inputs, "b"));
+  const PyValue midsegment_ref = TRY(py_truediv(TRY(py_add(a2, b2)), integer(2)));
+  return max_rel_diff(tuple_of({pair(area, area_ref), pair(midsegment, midsegment_ref)}));
+}
+
+// ---- rectangle_measures ----
+
+PyResult rectangle_measures(PyValue length, PyValue width) {
+  const PyValue l = TRY(require_positive(length, text("length")));
+  const PyValue w = TRY(require_positive(width, text("width")));
+  const PyValue area = TRY(py_mul(l, w));
+  const PyValue perimeter = TRY(py_mul(integer(2), TRY(py_add(l, w))));
+  // hypot scales, so the diagonal stays finite wherever the sides' squares
+  // would overflow.
+  const std::array<PyValue, 2> sides{l, w};
+  const PyValue diagonal = TRY(py_math_hypot(sides));
+  return result_dict({{"area", area}, {"perimeter", perimeter}, {"diagonal", diagonal}});
+}
+
+PyResult check_rectangle_measures(PyValue inputs, PyValue outputs) {
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue l1 = TRY(item(inputs, "length"));
+  const PyValue area_ref = TRY(py_mul(l1, TRY(item(inputs, "width"))));
+  const PyValue perimeter = TRY(item(outputs, "perimeter"));
+  const PyValue l2 = TRY(item(inputs, "length"));
+  const PyValue sum = TRY(py_add(l2, TRY(item(inputs, "width"))));
+  const PyValue perimeter_ref = TRY(py_mul(integer(2), sum));
+  // The diagonal by its square, without a square root.
+  const PyValue diagonal_sq = TRY(py_pow(TRY(item(outputs, "diagonal")), integer(2)));
+  const PyValue l_sq = TRY(py_pow(TRY(item(inputs, "length")), integer(2)));
+  const PyValue w_sq = TRY(py_pow(TRY(item(inputs, "width")), integer(2)));
+  const PyValue diagonal_ref = TRY(py_add(l_sq, w_sq));
+  return max_rel_diff(
+      tuple_of({pair(area, area_ref), pair(perimeter, perimeter_ref), pair(diagonal_sq, diagonal_ref)}));
+}
+
+// ---- rhombus_measures ----
+
+PyResult rhombus_measures(PyValue d1, PyValue d2) {
+  const PyValue p = TRY(require_positive(d1, text("d1")));
+  const PyValue q = TRY(require_positive(d2, text("d2")));
+  // Half the norm of the full diagonals: the hypotenuse over the half-diagonals.
+  const std::array<PyValue, 2> diagonals{p, q};
+  const PyValue side = TRY(py_truediv(TRY(py_math_hypot(diagonals)), integer(2)));
+  const PyValue area = TRY(py_truediv(TRY(py_mul(p, q)), integer(2)));
+  // From the unrounded side.
+  const PyValue perimeter = TRY(py_mul(integer(4), side));
+  return result_dict({{"area", area}, {"side", side}, {"perimeter", perimeter}});
+}
+
+PyResult check_rhombus_measures(PyValue inputs, PyValue outputs) {
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue p1 = TRY(item(inputs, "d1"));
+  const PyValue area_ref = TRY(py_truediv(TRY(py_mul(p1, TRY(item(inputs, "d2")))), integer(2)));
+  // 4 s^2 against d1^2 + d2^2, that sum divided by 4 and multiplied back.
+  const PyValue side_sq = TRY(py_pow(TRY(item(outputs, "side")), integer(2)));
+  const PyValue side_term = TRY(py_mul(integer(4), side_sq));
+  const PyValue p_sq = TRY(py_pow(TRY(item(inputs, "d1")), integer(2)));
+  const PyValue q_sq = TRY(py_pow(TRY(item(inputs, "d2")), integer(2)));
+  const PyValue quarter = TRY(py_truediv(TRY(py_add(p_sq, q_sq)), integer(4)));
+  const PyValue side_ref = TRY(py_mul(quarter, integer(4)));
+  // The rounded perimeter against four times the rounded side.
+  const PyValue perimeter = TRY(item(outputs, "perimeter"));
+  const PyValue perimeter_ref = TRY(py_mul(integer(4), TRY(item(outputs, "side"))));
+  return max_rel_diff(
+      tuple_of({pair(area, area_ref), pair(side_term, side_ref), pair(perimeter, perimeter_ref)}));
+}
+
+// ---- sector_measures ----
+
+PyResult sector_measures(PyValue radius, PyValue angle) {
+  const PyValue r = TRY(require_positive(radius, text("radius")));
+  const PyValue deg = TRY(require_finite(angle, text("angle")));
+  // A full turn is a sector too: 360 is accepted.
+  if (!TRY(angle_within(deg, 0, 360, true))) return refuse("the central angle must be between 0 and 360 degrees");
+  const PyValue theta = TRY(math1("radians", deg));
+  const PyValue arc_length = TRY(py_mul(r, theta));
+  const PyValue sector_area = TRY(py_truediv(TRY(py_mul(TRY(py_mul(r, r)), theta)), integer(2)));
+  const PyValue twice_r = TRY(py_mul(integer(2), r));
+  const PyValue half_sine = TRY(math1("sin", TRY(py_truediv(theta, integer(2)))));
+  const PyValue chord = TRY(py_mul(twice_r, half_sine));
+  return result_dict({{"arc_length", arc_length}, {"sector_area", sector_area}, {"chord", chord}});
+}
+
+PyResult check_sector_measures(PyValue inputs, PyValue outputs) {
+  const PyValue arc = TRY(item(outputs, "arc_length"));
+  const PyValue r1 = TRY(item(inputs, "radius"));
+  const PyValue arc_ref = TRY(py_mul(r1, TRY(math1("radians", TRY(item(inputs, "angle"))))));
+  // The area from the rounded arc length, not from the angle.
+  const PyValue area = TRY(item(outputs, "sector_area"));
+  const PyValue arc_out = TRY(item(outputs, "arc_length"));
+  const PyValue area_ref = TRY(py_truediv(TRY(py_mul(arc_out, TRY(item(inputs, "radius")))), integer(2)));
+  // The chord through its square by the law of cosines.
+  const PyValue chord_sq = TRY(py_pow(TRY(item(outputs, "chord")), integer(2)));
+  const PyValue r_sq = TRY(py_pow(TRY(item(inputs, "radius")), integer(2)));
+  const PyValue twice_r_sq = TRY(py_mul(integer(2), r_sq));
+  const PyValue cosine = TRY(math1("cos", TRY(math1("radians", TRY(item(inputs, "angle"))))));
+  const PyValue chord_ref = TRY(py_mul(twice_r_sq, TRY(py_sub(integer(1), cosine))));
+  return max_rel_diff(tuple_of({pair(arc, arc_ref), pair(area, area_ref), pair(chord_sq, chord_ref)}));
+}
+
+// ---- circular_segment ----
+
+PyResult circular_segment(PyValue radius, PyValue angle) {
+  const PyValue r = TRY(require_positive(radius, text("radius")));
+  const PyValue deg = TRY(require_finite(angle, text("angle")));
+  if (!TRY(angle_within(deg, 0, 360, false)))
+    return refuse("the central angle must be between 0 and 360 degrees (exclusive)");
+  const PyValue theta = TRY(math1("radians", deg));
+  // theta - sin(theta) cancels almost completely for small angles; below 0.1
+  // the first five terms of its series stand in for it.
+  PyValue d;
+  if (py_truthy(TRY(py_lt(theta, num(0.1))))) {
+    struct Term {
+      std::int64_t power, factorial;
+    };
+    static constexpr Term kTerms[] = {{3, 6}, {5, 120}, {7, 5040}, {9, 362880}, {11, 39916800}};
+    d = TRY(py_truediv(TRY(py_pow(theta, integer(kTerms[0].power))), integer(kTerms[0].factorial)));
+    for (std::size_t i = 1; i < std::size(kTerms); ++i) {
+      const PyValue term = TRY(py_truediv(TRY(py_pow(theta, integer(kTerms[i].power))), integer(kTerms[i].factorial)));
+      d = (i % 2 == 1) ? TRY(py_sub(d, term)) : TRY(py_add(d, term));
+    }
+  } else {
+    d = TRY(py_sub(theta, TRY(math1("sin", theta))));
+  }
+  const PyValue area = TRY(py_truediv(TRY(py_mul(TRY(py_mul(r, r)), d)), integer(2)));
+  const PyValue twice_r = TRY(py_mul(integer(2), r));
+  const PyValue chord = TRY(py_mul(twice_r, TRY(math1("sin", TRY(py_truediv(theta, integer(2)))))));
+  const PyValue twice_r2 = TRY(py_mul(integer(2), r));
+  const PyValue quarter_sine = TRY(math1("sin", TRY(py_truediv(theta, integer(4)))));
+  const PyValue height = TRY(py_mul(twice_r2, TRY(py_pow(quarter_sine, integer(2)))));
+  const PyValue arc_length = TRY(py_mul(r, theta));
+  return result_dict({{"area", area}, {"chord", chord}, {"height", height}, {"arc_length", arc_length}});
+}
+
+namespace {
+
+// check_circular_segment(r, theta) over the captured outputs: the segment and
+// its triangle make the sector, the chord obeys the law of cosines, the height
+// is r - r cos(theta / 2), the arc is r theta.
+PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const PyValue& theta) {
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue rr_area = TRY(py_mul(r, r));
+  const PyValue triangle = TRY(py_truediv(TRY(py_mul(rr_area, TRY(math1("sin", theta)))), integer(2)));
+  const PyValue area_side = TRY(py_add(area, triangle));
+  const PyValue sector = TRY(py_truediv(TRY(py_mul(TRY(py_mul(r, r)), theta)), integer(2)));
+  const PyValue chord_sq = TRY(py_pow(TRY(item(outputs, "chord")), integer(2)));
+  const PyValue rr = TRY(py_mul(TRY(py_mul(integer(2), r)), r));
+  const PyValue chord_ref = TRY(py_mul(rr, TRY(py_sub(integer(1), TRY(math1("cos", theta))))));
+  const PyValue height = TRY(item(outputs, "height"));
+  const PyValue half_cosine = TRY(math1("cos", TRY(py_truediv(theta, integer(2)))));
+  const PyValue height_ref = TRY(py_sub(r, TRY(py_mul(r, half_cosine))));
+  const PyValue arc = TRY(item(outputs, "arc_length"));
+  const PyValue arc_ref = TRY(py_mul(r, theta));
+  return max_rel_diff(tuple_of(
+      {pair(area_side, sector), pair(chord_sq, chord_ref), pair(height, height_ref), pair(arc, arc_ref)}));
+}
+
+}  // namespace
+
+PyValue make_check_circular_segment(PyValue outputs) {
+  // The function value holds its own reference to the outputs dict and drops
+  // it with its last reference.
+  return py_function_new([outputs = std::move(outputs)](std::span<const PyValue> args) -> PyResult {
+    if (args.size() > 2) return PyError::type("check_circular_segment() takes 2 positional arguments");
+    const PyValue r = args.size() > 0 ? args[0] : PyValue::none();
+    const PyValue theta = args.size() > 1 ? args[1] : PyValue::none();
+    return check_circular_segment(outputs, r, theta);
+  });
+}
+
+PyResult circular_segment_check_step(PyValue inputs, PyValue outputs) {
+  const PyValue check = make_check_circular_segment(std::move(outputs));
+  const PyValue r = TRY(item(inputs, "radius"));
+  const PyValue angle = TRY(item(inputs, "angle"));
+  // The check works in radians although the input is in degrees.
+  const PyValue theta = TRY(math1("radians", angle));
+  const std::array<PyValue, 2> args{r, theta};
+  return py_call(check, args);
+}
+
+// ---- conic_classify ----
+
+PyResult conic_classify(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue F) {
+  // Each coefficient under its one-letter name, A to F; the floats that
+  // require_finite gives are not kept: the classification reads the values as
+  // they came.
+  const PyValue names_values = TRY(py_zip(text("ABCDEF"), tuple_of({A, B, C, D, E, F})));
+  PyIter it = TRY(py_iter(names_values));
+  while (std::optional<PyValue> entry = py_iter_next(it)) {
+    const std::vector<PyValue> parts = TRY(py_iter_collect(*entry));
+    if (parts.size() != 2) return PyError::value(std::string(msg::unpack));
+    TRY(require_finite(parts[1], parts[0]));
+  }
+  return result_dict({{"type", TRY(classify_conic(A, B, C, D, E, F))}});
+}
+
+PyResult classify_conic(const PyValue& A0, const PyValue& B0, const PyValue& C0, const PyValue& D0,
+                        const PyValue& E0, const PyValue& F0) {
+  // Exact rationals of the written coefficients: every product and test below
+  // is exact, so 0.1 x^2 + 0.6 xy + 0.9 y^2 + x = 0 is a parabola.
+  const PyValue A = TRY(to_fraction(A0));
+  const PyValue B = TRY(to_fraction(B0));
+  const PyValue C = TRY(to_fraction(C0));
+  const PyValue D = TRY(to_fraction(D0));
+  const PyValue E = TRY(to_fraction(E0));
+  const PyValue F = TRY(to_fraction(F0));
+  const PyValue zero = integer(0);
+  if (py_eq(A, zero) && py_eq(B, zero) && py_eq(C, zero))
+    return refuse("A, B and C are all 0: the equation is not quadratic");
+
+  // delta: the upper-left 2 x 2 minor of the conic's matrix, A C - B^2 / 4.
+  const PyValue ac = TRY(py_mul(A, C));
+  const PyValue delta = TRY(py_sub(ac, TRY(py_truediv(TRY(py_mul(B, B)), integer(4)))));
+
+  // det: the 3 x 3 determinant of (A, B/2, D/2; B/2, C, E/2; D/2, E/2, F),
+  // expanded along its first row, term by term from the left.
+  const PyValue cf = TRY(py_mul(C, F));
+  const PyValue minor1 = TRY(py_sub(cf, TRY(py_truediv(TRY(py_mul(E, E)), integer(4)))));
+  const PyValue term1 = TRY(py_mul(A, minor1));
+  const PyValue half_b = TRY(py_truediv(B, integer(2)));
+  const PyValue bf = TRY(py_mul(TRY(py_truediv(B, integer(2))), F));
+  const PyValue minor2 = TRY(py_sub(bf, TRY(py_truediv(TRY(py_mul(E, D)), integer(4)))));
+  const PyValue partial = TRY(py_sub(term1, TRY(py_mul(half_b, minor2))));
+  const PyValue half_d = TRY(py_truediv(D, integer(2)));
+  const PyValue be = TRY(py_truediv(TRY(py_mul(TRY(py_truediv(B, integer(2))), E)), integer(2)));
+  const PyValue minor3 = TRY(py_sub(be, TRY(py_truediv(TRY(py_mul(C, D)), integer(2)))));
+  const PyValue det = TRY(py_add(partial, TRY(py_mul(half_d, minor3))));
+
+  // A zero determinant decides first, whatever the sign of delta.
+  if (py_eq(det, zero)) return text("degenerate");
+  if (py_truthy(TRY(py_lt(zero, delta)))) {
+    if (py_truthy(TRY(py_lt(zero, TRY(py_mul(TRY(py_add(A, C)), det)))))) return text("empty");
+    if (py_eq(A, C) && py_eq(B, zero)) return text("circle");
+    return text("ellipse");
+  }
+  if (py_eq(delta, zero)) return text("parabola");
+  return text("hyperbola");
+}
+
+PyResult check_conic_classify(PyValue inputs, PyValue outputs) {
+  // Another route: a conic with a centre is classified by its constant term
+  // after the origin moves to the centre; the determinant is used only for
+  // conics without one.
+  std::vector<PyValue> k;
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) k.push_back(TRY(to_fraction(TRY(item(inputs, name)))));
+  const PyValue &A = k[0], &B = k[1], &C = k[2], &D = k[3], &E = k[4], &F = k[5];
+  const PyValue zero = integer(0);
+
+  const PyValue four_ac = TRY(py_mul(TRY(py_mul(integer(4), A)), C));
+  const PyValue disc = TRY(py_sub(four_ac, TRY(py_mul(B, B))));
+  std::string_view expected;
+  if (!py_eq(disc, zero)) {
+    // The centre solves 2 A x + B y + D = 0 and B x + 2 C y + E = 0.
+    const PyValue be = TRY(py_mul(B, E));
+    const PyValue xc = TRY(py_truediv(TRY(py_sub(be, TRY(py_mul(TRY(py_mul(integer(2), C)), D)))), disc));
+    const PyValue bd = TRY(py_mul(B, D));
+    const PyValue yc = TRY(py_truediv(TRY(py_sub(bd, TRY(py_mul(TRY(py_mul(integer(2), A)), E)))), disc));
+    // The left-hand side at the centre, its six terms summed from the left.
+    PyValue fc = TRY(py_mul(TRY(py_mul(A, xc)), xc));
+    fc = TRY(py_add(fc, TRY(py_mul(TRY(py_mul(B, xc)), yc))));
+    fc = TRY(py_add(fc, TRY(py_mul(TRY(py_mul(C, yc)), yc))));
+    fc = TRY(py_add(fc, TRY(py_mul(D, xc))));
+    fc = TRY(py_add(fc, TRY(py_mul(E, yc))));
+    fc = TRY(py_add(fc, F));
+    if (py_eq(fc, zero)) {
+      expected = "degenerate";
+    } else if (py_truthy(TRY(py_lt(zero, disc)))) {
+      // No real points when the constant term has the sign of A (and of C).
+      const bool fc_positive = py_truthy(TRY(py_lt(zero, fc)));
+      const bool a_positive = py_truthy(TRY(py_lt(zero, A)));
+      if (fc_positive == a_positive) {
+        expected = "empty";
+      } else if (py_eq(A, C) && py_eq(B, zero)) {
+        expected = "circle";
+      } else {
+        expected = "ellipse";
+      }
+    } else {
+      expected = "hyperbola";
+    }
+  } else {
+    // No centre: the halves once each, then the determinant.
+    const PyValue hb = TRY(py_truediv(B, integer(2)));
+    const PyValue hd = TRY(py_truediv(D, integer(2)));
+    const PyValue he = TRY(py_truediv(E, integer(2)));
+    const PyValue cf = TRY(py_mul(C, F));
+    const PyValue m1 = TRY(py_sub(cf, TRY(py_mul(he, he))));
+    const PyValue t1 = TRY(py_mul(A, m1));
+    const PyValue bf = TRY(py_mul(hb, F));
+    const PyValue m2 = TRY(py_sub(bf, TRY(py_mul(he, hd))));
+    const PyValue partial = TRY(py_sub(t1, TRY(py_mul(hb, m2))));
+    const PyValue be = TRY(py_mul(hb, he));
+    const PyValue m3 = TRY(py_sub(be, TRY(py_mul(C, hd))));
+    const PyValue det = TRY(py_add(partial, TRY(py_mul(hd, m3))));
+    expected = py_eq(det, zero) ? "degenerate" : "parabola";
+  }
+  return PyValue::from_bool(py_eq(TRY(item(outputs, "type")), text(expected)));
+}
+
+// ---- ellipse_perimeter ----
+
+PyResult ellipse_perimeter(PyValue a, PyValue b) {
+  const PyValue x0 = TRY(require_positive(a, text("a")));
+  const PyValue y0 = TRY(require_positive(b, text("b")));
+  const std::array<PyValue, 2> axes{x0, y0};
+  const PyValue big = TRY(py_min_max(axes, true));
+  const PyValue small = TRY(py_min_max(axes, false));
+  // A ratio of exactly 0.001 passes (1 / 1000 is the constant's double).
+  if (py_truthy(TRY(py_lt(TRY(py_truediv(small, big)), num(0.001)))))
+    return refuse("the axis ratio must be at least 0.001");
+  // m: the parameter of E(m), the eccentricity squared, in [0, 1).
+  const PyValue m = TRY(py_sub(integer(1), TRY(py_pow(TRY(py_truediv(small, big)), integer(2)))));
+
+  // Gauss's arithmetic-geometric mean of 1 and sqrt(1 - m), accumulating the
+  // weighted squares 2^(n-1) c_n^2 of the half-differences (c_0^2 = m).
+  PyValue x = num(1.0);
+  PyValue y = TRY(math1("sqrt", TRY(py_sub(integer(1), m))));
+  PyValue s = TRY(py_truediv(m, integer(2)));
+  PyValue p = num(0.5);
+  // The loop ends when c falls below 1e-17; the means may settle one unit in
+  // the last place apart, so it is also bounded.
+  for (int n = 0; n < 40; ++n) {
+    const PyValue c = TRY(py_truediv(TRY(py_sub(x, y)), integer(2)));
+    const PyValue next_x = TRY(py_truediv(TRY(py_add(x, y)), integer(2)));
+    const PyValue next_y = TRY(math1("sqrt", TRY(py_mul(x, y))));
+    x = next_x;
+    y = next_y;
+    p = TRY(py_mul(p, integer(2)));
+    s = TRY(py_iadd(s, TRY(py_mul(TRY(py_mul(p, c)), c))));
+    if (py_truthy(TRY(py_lt(c, num(1e-17))))) break;
+  }
+  const PyValue scale = TRY(py_truediv(pi(), TRY(py_mul(integer(2), x))));
+  const PyValue e = TRY(py_mul(scale, TRY(py_sub(integer(1), s))));
+  const PyValue perimeter = TRY(py_mul(TRY(py_mul(integer(4), big)), e));
+  // The area from the semi-axes in the order given.
+  const PyValue area = TRY(py_mul(TRY(py_mul(pi(), x0)), y0));
+  return result_dict({{"perimeter", perimeter}, {"area", area}});
+}
+
+PyResult check_ellipse_perimeter(PyValue inputs, PyValue outputs) {
+  // The arc length of (a cos t, b sin t) over one turn by the rectangle rule
+  // at 4096 angles (for a periodic integrand the trapezoidal rule), summed
+  // exactly rounded.
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue b = TRY(item(inputs, "b"));
+  constexpr std::int64_t kAngles = 4096;
+  const PyValue n = integer(kAngles);
+  std::vector<PyValue> terms;
+  terms.reserve(kAngles);
+  for (std::int64_t k = 0; k < kAngles; ++k) {
+    const PyValue t1 = TRY(py_truediv(TRY(py_mul(TRY(py_mul(integer(2), pi())), integer(k))), n));
+    const PyValue sine_part = TRY(py_pow(TRY(py_mul(a, TRY(math1("sin", t1)))), integer(2)));
+    const PyValue t2 = TRY(py_truediv(TRY(py_mul(TRY(py_mul(integer(2), pi())), integer(k))), n));
+    const PyValue cosine_part = TRY(py_pow(TRY(py_mul(b, TRY(math1("cos", t2)))), integer(2)));
+    terms.push_back(TRY(math1("sqrt", TRY(py_add(sine_part, cosine_part)))));
+  }
+  const PyValue total = TRY(py_math_fsum(list_of(std::move(terms))));
+  const PyValue perimeter_ref = TRY(py_truediv(TRY(py_mul(TRY(py_mul(total, integer(2))), pi())), n));
+  const PyValue perimeter = TRY(item(outputs, "perimeter"));
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue area_ref = TRY(py_mul(TRY(py_mul(pi(), a)), b));
+  return max_rel_diff(tuple_of({pair(perimeter, perimeter_ref), pair(area, area_ref)}));
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"circular_segment", solve_with<circular_segment>, circular_segment_check_step},
+    {"conic_classify", solve_with<conic_classify>, check_conic_classify},
+    {"ellipse_perimeter", solve_with<ellipse_perimeter>, check_ellipse_perimeter},
+    {"rectangle_measures", solve_with<rectangle_measures>, check_rectangle_measures},
+    {"rhombus_measures", solve_with<rhombus_measures>, check_rhombus_measures},
+    {"sector_measures", solve_with<sector_measures>, check_sector_measures},
+    {"trapezoid_measures", solve_with<trapezoid_measures>, check_trapezoid_measures},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> quads_conics_procedures() { return kProcedures; }
+
+}  // namespace merido

@@ -1,0 +1,654 @@
+#include "geometry/topics/solids.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pymath.hpp"
+#include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+
+
+PyResult hypot_of(const PyValue& x, const PyValue& y) {
+  const std::array<PyValue, 2> args{x, y};
+  return py_math_hypot(args);
+}
+
+// The items of a tuple assignment's right side, which must hold exactly n.
+PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
+  std::vector<PyValue> items = TRY(py_iter_collect(value));
+  if (items.size() != n) return PyError::value(std::string(msg::unpack));
+  return items;
+}
+
+// A check closure: a function value holding one captured value, the dict of
+// rounded outputs. It takes N positional parameters; a parameter without an
+// argument reads None and surplus arguments are ignored.
+using ClosureBody = PyResult (*)(const PyValue& outputs, std::span<const PyValue> params);
+
+template <std::size_t N>
+PyValue check_closure(PyValue outputs, ClosureBody body) {
+  return py_function_new([outputs = std::move(outputs), body](std::span<const PyValue> args) -> PyResult {
+    std::array<PyValue, N> params;
+    for (std::size_t i = 0; i < N && i < args.size(); ++i) params[i] = args[i];
+    return body(outputs, params);
+  });
+}
+
+// The closure form of a check: the closure is made over the outputs, the
+// parameters' values are read from the inputs by name in parameter order (an
+// error there is the check's error) and passed positionally; the closure is
+// released once it has answered.
+template <std::size_t N>
+PyResult call_check_closure(const PyValue& closure, const PyValue& inputs,
+                            const std::array<std::string_view, N>& names) {
+  std::array<PyValue, N> args;
+  for (std::size_t i = 0; i < N; ++i) args[i] = TRY(item(inputs, names[i]));
+  return py_call(closure, args);
+}
+
+}  // namespace
+
+// ---- sphere_measures ----
+
+PyResult sphere_measures(PyValue radius) {
+  const PyValue r = TRY(require_positive(radius, text("radius")));
+  // ((4 pi) r^3) / 3, the cube a power; the surface squares by two products.
+  const PyValue four_pi = TRY(py_mul(integer(4), pi()));
+  const PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi, TRY(py_pow(r, integer(3))))), integer(3)));
+  const PyValue surface = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), r)), r));
+  return result_dict({{"volume", volume}, {"surface_area", surface}});
+}
+
+PyResult check_sphere_measures(PyValue inputs, PyValue outputs) {
+  // The volume by the solve's formula, then the surface as 3 V / r with the
+  // rounded volume.
+  const PyValue v = TRY(item(outputs, "volume"));
+  const PyValue four_pi = TRY(py_mul(integer(4), pi()));
+  const PyValue cube = TRY(py_pow(TRY(item(inputs, "radius")), integer(3)));
+  const PyValue v_ref = TRY(py_truediv(TRY(py_mul(four_pi, cube)), integer(3)));
+  const PyValue s = TRY(item(outputs, "surface_area"));
+  const PyValue s_ref =
+      TRY(py_truediv(TRY(py_mul(integer(3), TRY(item(outputs, "volume")))), TRY(item(inputs, "radius"))));
+  return max_rel_diff(tuple_of({pair(v, v_ref), pair(s, s_ref)}));
+}
+
+// ---- spherical_cap ----
+
+PyResult spherical_cap(PyValue radius, PyValue height) {
+  const PyValue R = TRY(require_positive(radius, text("radius")));
+  const PyValue h = TRY(require_positive(height, text("height")));
+  // A height equal to the diameter is the whole sphere.
+  if (py_truthy(TRY(py_lt(TRY(py_mul(integer(2), R)), h)))) return refuse(std::string(msg::cap_too_high));
+  const PyValue pi_h_h = TRY(py_mul(TRY(py_mul(pi(), h)), h));
+  const PyValue three_r_minus_h = TRY(py_sub(TRY(py_mul(integer(3), R)), h));
+  const PyValue volume = TRY(py_truediv(TRY(py_mul(pi_h_h, three_r_minus_h)), integer(3)));
+  const PyValue cap_area = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), R)), h));
+  // Never negative once h <= 2R.
+  const PyValue base_sq = TRY(py_mul(h, TRY(py_sub(TRY(py_mul(integer(2), R)), h))));
+  const PyValue base_radius = TRY(sqrt_of(base_sq));
+  return result_dict({{"volume", volume}, {"cap_area", cap_area}, {"base_radius", base_radius}});
+}
+
+namespace {
+
+PyResult check_spherical_cap(const PyValue& outputs, std::span<const PyValue> params) {
+  const PyValue& R = params[0];
+  const PyValue& h = params[1];
+  // Three times the volume against the cap formula without its division.
+  const PyValue v3 = TRY(py_mul(integer(3), TRY(item(outputs, "volume"))));
+  const PyValue pi_h_h = TRY(py_mul(TRY(py_mul(pi(), h)), h));
+  const PyValue v3_ref = TRY(py_mul(pi_h_h, TRY(py_sub(TRY(py_mul(integer(3), R)), h))));
+  const PyValue a = TRY(item(outputs, "cap_area"));
+  const PyValue a_ref = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), R)), h));
+  // The base radius, the centre's distance to the cutting plane and the
+  // sphere's radius form a right triangle.
+  const PyValue b_sq = TRY(py_pow(TRY(item(outputs, "base_radius")), integer(2)));
+  const PyValue d_sq = TRY(py_pow(TRY(py_sub(R, h)), integer(2)));
+  const PyValue legs = TRY(py_add(b_sq, d_sq));
+  const PyValue hyp = TRY(py_mul(R, R));
+  return max_rel_diff(tuple_of({pair(v3, v3_ref), pair(a, a_ref), pair(legs, hyp)}));
+}
+
+}  // namespace
+
+PyValue make_check_spherical_cap(PyValue outputs) { return check_closure<2>(std::move(outputs), check_spherical_cap); }
+
+PyResult run_check_spherical_cap(PyValue inputs, PyValue outputs) {
+  const PyValue closure = make_check_spherical_cap(std::move(outputs));
+  return call_check_closure<2>(closure, inputs, {"radius", "height"});
+}
+
+// ---- torus_measures ----
+
+PyResult torus_measures(PyValue major, PyValue minor) {
+  const PyValue R = TRY(require_positive(major, text("major radius")));
+  const PyValue r = TRY(require_positive(minor, text("minor radius")));
+  // Equal radii (a horn torus) are refused too.
+  if (py_truthy(TRY(py_le(R, r)))) return refuse(std::string(msg::torus_not_ring));
+  // 2 pi^2 R r r, the tube radius squared by two products; pi^2 afresh for each.
+  const PyValue two_pi_sq = TRY(py_mul(integer(2), TRY(py_pow(pi(), integer(2)))));
+  const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(two_pi_sq, R)), r)), r));
+  const PyValue four_pi_sq = TRY(py_mul(integer(4), TRY(py_pow(pi(), integer(2)))));
+  const PyValue surface = TRY(py_mul(TRY(py_mul(four_pi_sq, R)), r));
+  return result_dict({{"volume", volume}, {"surface_area", surface}});
+}
+
+PyResult check_torus_measures(PyValue inputs, PyValue outputs) {
+  // Pappus: the disc's area, and its circumference, times the path 2 pi R of
+  // its centre; the area as twice the rounded volume over the tube radius.
+  const PyValue v = TRY(item(outputs, "volume"));
+  const PyValue disc = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "minor")), integer(2)))));
+  const PyValue path = TRY(py_mul(TRY(py_mul(integer(2), pi())), TRY(item(inputs, "major"))));
+  const PyValue v_ref = TRY(py_mul(disc, path));
+  const PyValue s = TRY(item(outputs, "surface_area"));
+  const PyValue s_ref =
+      TRY(py_truediv(TRY(py_mul(integer(2), TRY(item(outputs, "volume")))), TRY(item(inputs, "minor"))));
+  return max_rel_diff(tuple_of({pair(v, v_ref), pair(s, s_ref)}));
+}
+
+// ---- cylinder_measures ----
+
+PyResult cylinder_measures(PyValue radius, PyValue height) {
+  const PyValue r = TRY(require_positive(radius, text("radius")));
+  const PyValue h = TRY(require_positive(height, text("height")));
+  const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h));
+  const PyValue lateral = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), h));
+  // The factored 2 pi r (r + h), not the lateral area plus the bases: the
+  // check adds those.
+  const PyValue two_pi_r = TRY(py_mul(TRY(py_mul(integer(2), pi())), r));
+  const PyValue total = TRY(py_mul(two_pi_r, TRY(py_add(r, h))));
+  return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
+}
+
+PyResult check_cylinder_measures(PyValue inputs, PyValue outputs) {
+  const PyValue v = TRY(item(outputs, "volume"));
+  const PyValue r_sq = TRY(py_pow(TRY(item(inputs, "radius")), integer(2)));
+  const PyValue v_ref = TRY(py_mul(TRY(py_mul(pi(), r_sq)), TRY(item(inputs, "height"))));
+  const PyValue l = TRY(item(outputs, "lateral_area"));
+  const PyValue l_ref =
+      TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), TRY(item(inputs, "radius")))), TRY(item(inputs, "height"))));
+  // The total as the rounded lateral area plus the two bases.
+  const PyValue t = TRY(item(outputs, "total_area"));
+  const PyValue lateral = TRY(item(outputs, "lateral_area"));
+  const PyValue bases = TRY(py_mul(TRY(py_mul(integer(2), pi())), TRY(py_pow(TRY(item(inputs, "radius")), integer(2)))));
+  const PyValue t_ref = TRY(py_add(lateral, bases));
+  return max_rel_diff(tuple_of({pair(v, v_ref), pair(l, l_ref), pair(t, t_ref)}));
+}
+
+// ---- cone_measures ----
+
+PyResult cone_measures(PyValue radius, PyValue height) {
+  const PyValue r = TRY(require_positive(radius, text("radius")));
+  const PyValue h = TRY(require_positive(height, text("height")));
+  const PyValue l = TRY(hypot_of(r, h));
+  const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h)), integer(3)));
+  const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), r)), l));
+  const PyValue pi_r = TRY(py_mul(pi(), r));
+  const PyValue total = TRY(py_mul(pi_r, TRY(py_add(r, l))));
+  return result_dict({{"volume", volume}, {"slant_height", l}, {"lateral_area", lateral}, {"total_area", total}});
+}
+
+PyResult check_cone_measures(PyValue inputs, PyValue outputs) {
+  const PyValue v3 = TRY(py_mul(TRY(item(outputs, "volume")), integer(3)));
+  const PyValue r_sq = TRY(py_pow(TRY(item(inputs, "radius")), integer(2)));
+  const PyValue v3_ref = TRY(py_mul(TRY(py_mul(pi(), r_sq)), TRY(item(inputs, "height"))));
+  const PyValue l_sq = TRY(py_pow(TRY(item(outputs, "slant_height")), integer(2)));
+  const PyValue legs = TRY(py_add(TRY(py_pow(TRY(item(inputs, "radius")), integer(2))),
+                                  TRY(py_pow(TRY(item(inputs, "height")), integer(2)))));
+  // The areas from the rounded slant height and the rounded lateral area.
+  const PyValue lat = TRY(item(outputs, "lateral_area"));
+  const PyValue lat_ref =
+      TRY(py_mul(TRY(py_mul(pi(), TRY(item(inputs, "radius")))), TRY(item(outputs, "slant_height"))));
+  const PyValue t = TRY(item(outputs, "total_area"));
+  const PyValue lateral = TRY(item(outputs, "lateral_area"));
+  const PyValue t_ref = TRY(py_add(lateral, TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "radius")), integer(2)))))));
+  return max_rel_diff(tuple_of({pair(v3, v3_ref), pair(l_sq, legs), pair(lat, lat_ref), pair(t, t_ref)}));
+}
+
+// ---- frustum_measures ----
+
+PyResult frustum_measures(PyValue r1, PyValue r2, PyValue height) {
+  const PyValue a = TRY(require_positive(r1, text("r1")));
+  const PyValue b = TRY(require_positive(r2, text("r2")));
+  const PyValue h = TRY(require_positive(height, text("height")));
+  // The signed difference: either radius may be the larger.
+  const PyValue s = TRY(hypot_of(h, TRY(py_sub(a, b))));
+  // pi h (r1 r1 + r1 r2 + r2 r2) / 3, the squares as products.
+  const PyValue t1 = TRY(py_mul(pi(), h));
+  const PyValue t4 = TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(a, b))));
+  const PyValue t6 = TRY(py_add(t4, TRY(py_mul(b, b))));
+  const PyValue volume = TRY(py_truediv(TRY(py_mul(t1, t6)), integer(3)));
+  const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), TRY(py_add(a, b)))), s));
+  // One factor pi over the lateral term and both bases; the check instead
+  // adds the bases to the rounded lateral area.
+  const PyValue u2 = TRY(py_mul(TRY(py_add(a, b)), s));
+  const PyValue u4 = TRY(py_add(u2, TRY(py_mul(a, a))));
+  const PyValue u6 = TRY(py_add(u4, TRY(py_mul(b, b))));
+  const PyValue total = TRY(py_mul(pi(), u6));
+  return result_dict({{"volume", volume}, {"slant_height", s}, {"lateral_area", lateral}, {"total_area", total}});
+}
+
+namespace {
+
+PyResult check_frustum_measures(const PyValue& outputs, std::span<const PyValue> params) {
+  const PyValue& r1 = params[0];
+  const PyValue& r2 = params[1];
+  const PyValue& h = params[2];
+  const PyValue v3 = TRY(py_mul(integer(3), TRY(item(outputs, "volume"))));
+  const PyValue t1 = TRY(py_mul(pi(), h));
+  const PyValue t4 = TRY(py_add(TRY(py_mul(r1, r1)), TRY(py_mul(r1, r2))));
+  const PyValue t6 = TRY(py_add(t4, TRY(py_mul(r2, r2))));
+  const PyValue v3_ref = TRY(py_mul(t1, t6));
+  const PyValue s_sq = TRY(py_pow(TRY(item(outputs, "slant_height")), integer(2)));
+  const PyValue s_sq_ref = TRY(py_add(TRY(py_mul(h, h)), TRY(py_pow(TRY(py_sub(r1, r2)), integer(2)))));
+  const PyValue lat = TRY(item(outputs, "lateral_area"));
+  const PyValue lat_ref = TRY(py_mul(TRY(py_mul(pi(), TRY(py_add(r1, r2)))), TRY(item(outputs, "slant_height"))));
+  const PyValue t = TRY(item(outputs, "total_area"));
+  const PyValue lateral = TRY(item(outputs, "lateral_area"));
+  const PyValue bases = TRY(py_mul(pi(), TRY(py_add(TRY(py_mul(r1, r1)), TRY(py_mul(r2, r2))))));
+  const PyValue t_ref = TRY(py_add(lateral, bases));
+  return max_rel_diff(tuple_of({pair(v3, v3_ref), pair(s_sq, s_sq_ref), pair(lat, lat_ref), pair(t, t_ref)}));
+}
+
+}  // namespace
+
+PyValue make_check_frustum_measures(PyValue outputs) {
+  return check_closure<3>(std::move(outputs), check_frustum_measures);
+}
+
+PyResult run_check_frustum_measures(PyValue inputs, PyValue outputs) {
+  const PyValue closure = make_check_frustum_measures(std::move(outputs));
+  return call_check_closure<3>(closure, inputs, {"r1", "r2", "height"});
+}
+
+// ---- spheroid_measures ----
+
+PyResult spheroid_measures(PyValue a_in, PyValue c_in) {
+  const PyValue a = TRY(require_positive(a_in, text("a")));
+  const PyValue c = TRY(require_positive(c_in, text("c")));
+  const PyValue one = integer(1);
+  PyValue surface;
+  // The shape by exact comparisons of the two radii.
+  if (py_eq(a, c)) {
+    surface = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
+  } else if (py_truthy(TRY(py_lt(c, a)))) {
+    // Oblate. A polar radius below about 7.45e-9 a makes e exactly 1.0, and
+    // atanh refuses it with a domain error.
+    const PyValue e = TRY(sqrt_of(TRY(py_sub(one, TRY(py_pow(TRY(py_truediv(c, a)), integer(2)))))));
+    const PyValue t1 = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), a)), a));
+    const PyValue t2 = TRY(py_mul(e, e));
+    const PyValue t3 = TRY(py_truediv(TRY(py_sub(one, t2)), e));
+    const PyValue t4 = TRY(py_math_call("atanh", e));
+    const PyValue t6 = TRY(py_add(one, TRY(py_mul(t3, t4))));
+    surface = TRY(py_mul(t1, t6));
+  } else {
+    // Prolate: asin(1.0) is finite, so no slenderness is refused.
+    const PyValue e = TRY(sqrt_of(TRY(py_sub(one, TRY(py_pow(TRY(py_truediv(a, c)), integer(2)))))));
+    const PyValue t1 = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), a)), a));
+    const PyValue t3 = TRY(py_truediv(c, TRY(py_mul(a, e))));
+    const PyValue t4 = TRY(py_math_call("asin", e));
+    const PyValue t6 = TRY(py_add(one, TRY(py_mul(t3, t4))));
+    surface = TRY(py_mul(t1, t6));
+  }
+  const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
+  const PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
+  // The comparisons are made again for the shape's name.
+  std::string_view shape = "prolate";
+  if (py_eq(a, c)) {
+    shape = "sphere";
+  } else if (py_truthy(TRY(py_lt(c, a)))) {
+    shape = "oblate";
+  }
+  return result_dict({{"surface_area", surface}, {"volume", volume}, {"shape", text(shape)}});
+}
+
+namespace {
+
+// The integrand of the surface of revolution: the meridian x = a cos t,
+// z = c sin t for t in [-pi/2, pi/2], with the factor a of x(t) taken out, so
+// that the surface is 2 pi a times its integral.
+PyResult spheroid_measures_nested1(const PyValue& a, const PyValue& c, const PyValue& t) {
+  const PyValue cos_t = TRY(py_math_call("cos", t));
+  const PyValue x_sq = TRY(py_pow(TRY(py_mul(a, TRY(py_math_call("sin", t)))), integer(2)));
+  const PyValue z_sq = TRY(py_pow(TRY(py_mul(c, TRY(py_math_call("cos", t)))), integer(2)));
+  const PyValue root = TRY(sqrt_of(TRY(py_add(x_sq, z_sq))));
+  return py_mul(cos_t, root);
+}
+
+// The answer before scoring: the larger relative difference of the rounded
+// surface against composite Simpson's rule with 4096 intervals and of the
+// rounded volume against its closed form.
+PyResult spheroid_check_answer(const PyValue& inputs, const PyValue& outputs) {
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue c = TRY(item(inputs, "c"));
+  const PyValue n = integer(4096);
+  const PyValue h = TRY(py_truediv(pi(), n));
+  const PyValue f = py_function_new([a, c](std::span<const PyValue> args) -> PyResult {
+    return spheroid_measures_nested1(a, c, args.empty() ? PyValue() : args[0]);
+  });
+  const PyValue ends = tuple_of({integer(0), n});
+  std::vector<PyValue> samples;
+  samples.reserve(4097);
+  for (std::int64_t k = 0; k <= 4096; ++k) {
+    const PyValue i = integer(k);
+    // Weights 1 at the ends, 4 at odd and 2 at even interior nodes.
+    std::int64_t w = 2;
+    if (py_truthy(TRY(py_contains(ends, i)))) {
+      w = 1;
+    } else if (py_truthy(TRY(py_mod(i, integer(2))))) {
+      w = 4;
+    }
+    // ((-pi) / 2) + i h, the first term computed afresh at every node.
+    const PyValue node = TRY(py_add(TRY(py_truediv(TRY(py_neg(pi())), integer(2))), TRY(py_mul(i, h))));
+    const std::array<PyValue, 1> args{node};
+    samples.push_back(TRY(py_mul(integer(w), TRY(py_call(f, args)))));
+  }
+  // One exactly rounded sum: the order of the terms does not matter.
+  const PyValue s = TRY(py_math_fsum(list_of(std::move(samples))));
+  const PyValue two_pi_a_s = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), a)), s));
+  const PyValue surface_check = TRY(py_truediv(TRY(py_mul(two_pi_a_s, h)), integer(3)));
+  const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
+  const PyValue volume_check = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
+  const PyValue d_surface = TRY(rel_diff(TRY(item(outputs, "surface_area")), surface_check));
+  const PyValue d_volume = TRY(rel_diff(TRY(item(outputs, "volume")), volume_check));
+  const std::array<PyValue, 2> both{d_surface, d_volume};
+  return py_min_max(both, true);
+}
+
+}  // namespace
+
+PyResult check_spheroid_measures(PyValue inputs, PyValue outputs) {
+  // The check scores its own answer by the common rule; only the work limit's
+  // Unsupported error (or a float() that fails) leaves it as an error.
+  PyResult r = spheroid_check_answer(inputs, outputs);
+  if (r.is_error()) {
+    if (r.error().kind == PyErrorKind::Unsupported) return r;
+    return num(1.0);
+  }
+  const PyValue answer = r.release_value();
+  if (answer.is_bool()) return num(answer.as_bool() ? 0.0 : 1.0);
+  if (answer.is_none()) return num(1.0);
+  const PyValue f = TRY(py_float(answer));
+  const double x = f.as_float();
+  return num(x == x ? x : 1.0);
+}
+
+// ---- cuboid_measures ----
+
+PyResult cuboid_measures(PyValue length, PyValue width, PyValue height) {
+  const PyValue l = TRY(require_positive(length, text("length")));
+  const PyValue w = TRY(require_positive(width, text("width")));
+  const PyValue h = TRY(require_positive(height, text("height")));
+  const PyValue volume = TRY(py_mul(TRY(py_mul(l, w)), h));
+  const PyValue faces = TRY(py_add(TRY(py_add(TRY(py_mul(l, w)), TRY(py_mul(l, h)))), TRY(py_mul(w, h))));
+  const PyValue surface = TRY(py_mul(integer(2), faces));
+  // Squares as products, not a scaled norm: tiny sides underflow to 0.0.
+  const PyValue sum_sq = TRY(py_add(TRY(py_add(TRY(py_mul(l, l)), TRY(py_mul(w, w)))), TRY(py_mul(h, h))));
+  const PyValue diagonal = TRY(sqrt_of(sum_sq));
+  return result_dict({{"volume", volume}, {"surface_area", surface}, {"space_diagonal", diagonal}});
+}
+
+PyResult check_cuboid_measures(PyValue inputs, PyValue outputs) {
+  const PyValue v = TRY(item(outputs, "volume"));
+  const PyValue v_ref = TRY(py_mul(TRY(py_mul(TRY(item(inputs, "length")), TRY(item(inputs, "width")))),
+                                   TRY(item(inputs, "height"))));
+  const PyValue s = TRY(item(outputs, "surface_area"));
+  const PyValue lw = TRY(py_mul(TRY(item(inputs, "length")), TRY(item(inputs, "width"))));
+  const PyValue lh = TRY(py_mul(TRY(item(inputs, "length")), TRY(item(inputs, "height"))));
+  const PyValue lw_lh = TRY(py_add(lw, lh));
+  const PyValue wh = TRY(py_mul(TRY(item(inputs, "width")), TRY(item(inputs, "height"))));
+  const PyValue s_ref = TRY(py_mul(integer(2), TRY(py_add(lw_lh, wh))));
+  // The diagonal compared squared, every square a power.
+  const PyValue d_sq = TRY(py_pow(TRY(item(outputs, "space_diagonal")), integer(2)));
+  const PyValue l_sq = TRY(py_pow(TRY(item(inputs, "length")), integer(2)));
+  const PyValue w_sq = TRY(py_pow(TRY(item(inputs, "width")), integer(2)));
+  const PyValue lw_sq = TRY(py_add(l_sq, w_sq));
+  const PyValue h_sq = TRY(py_pow(TRY(item(inputs, "height")), integer(2)));
+  const PyValue d_sq_ref = TRY(py_add(lw_sq, h_sq));
+  return max_rel_diff(tuple_of({pair(v, v_ref), pair(s, s_ref), pair(d_sq, d_sq_ref)}));
+}
+
+// ---- pyramid_measures ----
+
+PyResult pyramid_measures(PyValue length, PyValue width, PyValue height) {
+  const PyValue l = TRY(require_positive(length, text("length")));
+  const PyValue w = TRY(require_positive(width, text("width")));
+  const PyValue h = TRY(require_positive(height, text("height")));
+  // The two faces on the sides of length l rise over half the width, and
+  // the other two over half the length.
+  const PyValue faces_l = TRY(py_mul(l, TRY(hypot_of(h, TRY(py_truediv(w, integer(2)))))));
+  const PyValue faces_w = TRY(py_mul(w, TRY(hypot_of(h, TRY(py_truediv(l, integer(2)))))));
+  const PyValue lateral = TRY(py_add(faces_l, faces_w));
+  const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(l, w)), h)), integer(3)));
+  // The base is added to the unrounded lateral area.
+  const PyValue total = TRY(py_add(lateral, TRY(py_mul(l, w))));
+  return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
+}
+
+namespace {
+
+// Half the base times the slant height, twice: the two triangles standing on
+// one pair of opposite sides of length `side`, whose slant spans the height
+// and half the other side.
+PyResult pyramid_face_pair(const PyValue& side, const PyValue& other, const PyValue& h) {
+  const PyValue half_side = TRY(py_mul(num(0.5), side));
+  const PyValue h_sq = TRY(py_mul(h, h));
+  const PyValue quarter = TRY(py_truediv(TRY(py_mul(other, other)), integer(4)));
+  const PyValue slant = TRY(sqrt_of(TRY(py_add(h_sq, quarter))));
+  return py_mul(integer(2), TRY(py_mul(half_side, slant)));
+}
+
+PyResult check_pyramid_measures(const PyValue& outputs, std::span<const PyValue> params) {
+  const PyValue& l = params[0];
+  const PyValue& w = params[1];
+  const PyValue& h = params[2];
+  const PyValue v3 = TRY(py_mul(integer(3), TRY(item(outputs, "volume"))));
+  const PyValue v3_ref = TRY(py_mul(TRY(py_mul(l, w)), h));
+  const PyValue t = TRY(item(outputs, "total_area"));
+  const PyValue t_ref = TRY(py_add(TRY(item(outputs, "lateral_area")), TRY(py_mul(l, w))));
+  // The four triangles by their square roots, where the solve takes hypot.
+  const PyValue lat = TRY(item(outputs, "lateral_area"));
+  const PyValue t_l = TRY(pyramid_face_pair(l, w, h));
+  const PyValue t_w = TRY(pyramid_face_pair(w, l, h));
+  const PyValue lat_ref = TRY(py_add(t_l, t_w));
+  return max_rel_diff(tuple_of({pair(v3, v3_ref), pair(t, t_ref), pair(lat, lat_ref)}));
+}
+
+}  // namespace
+
+PyValue make_check_pyramid_measures(PyValue outputs) {
+  return check_closure<3>(std::move(outputs), check_pyramid_measures);
+}
+
+PyResult run_check_pyramid_measures(PyValue inputs, PyValue outputs) {
+  const PyValue closure = make_check_pyramid_measures(std::move(outputs));
+  return call_check_closure<3>(closure, inputs, {"length", "width", "height"});
+}
+
+// ---- regular_prism ----
+
+PyResult regular_prism(PyValue n_in, PyValue side_in, PyValue height_in) {
+  PyValue n = std::move(n_in);
+  // A float n must hold a whole number; int() refuses a NaN (Value) and an
+  // infinity (Overflow, which computes nothing).
+  if (n.is_float()) {
+    if (!py_eq(n, TRY(py_int(n)))) return refuse(std::string(msg::prism_n_not_whole));
+    n = TRY(py_int(n));
+  }
+  if (py_truthy(TRY(py_lt(n, integer(3)))) || py_truthy(TRY(py_lt(integer(200), n))))
+    return refuse(std::string(msg::prism_n_range));
+  const PyValue side = TRY(require_positive(side_in, text("side")));
+  const PyValue height = TRY(require_positive(height_in, text("height")));
+  // n s s / (4 tan(pi / n)).
+  const PyValue t1 = TRY(py_mul(TRY(py_mul(n, side)), side));
+  const PyValue t3 = TRY(py_math_call("tan", TRY(py_truediv(pi(), n))));
+  const PyValue base = TRY(py_truediv(t1, TRY(py_mul(integer(4), t3))));
+  const PyValue volume = TRY(py_mul(base, height));
+  const PyValue lateral = TRY(py_mul(TRY(py_mul(n, side)), height));
+  const PyValue total = TRY(py_add(TRY(py_mul(TRY(py_mul(n, side)), height)), TRY(py_mul(integer(2), base))));
+  return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}, {"base_area", base}});
+}
+
+PyResult check_regular_prism(PyValue inputs, PyValue outputs) {
+  // 4 tan(pi/n) B = n s^2: the rounded base area multiplied out where the
+  // solve divides, the side squared by a power.
+  const PyValue b4 = TRY(py_mul(TRY(item(outputs, "base_area")), integer(4)));
+  const PyValue tan = TRY(py_math_call("tan", TRY(py_truediv(pi(), TRY(item(inputs, "n"))))));
+  const PyValue b_ref_side = TRY(py_mul(b4, tan));
+  const PyValue n_s_sq = TRY(py_mul(TRY(item(inputs, "n")), TRY(py_pow(TRY(item(inputs, "side")), integer(2)))));
+  const PyValue v = TRY(item(outputs, "volume"));
+  const PyValue v_ref = TRY(py_mul(TRY(item(outputs, "base_area")), TRY(item(inputs, "height"))));
+  const PyValue l = TRY(item(outputs, "lateral_area"));
+  const PyValue l_ref =
+      TRY(py_mul(TRY(py_mul(TRY(item(inputs, "n")), TRY(item(inputs, "side")))), TRY(item(inputs, "height"))));
+  const PyValue t = TRY(item(outputs, "total_area"));
+  const PyValue lateral = TRY(item(outputs, "lateral_area"));
+  const PyValue t_ref = TRY(py_add(lateral, TRY(py_mul(integer(2), TRY(item(outputs, "base_area"))))));
+  return max_rel_diff(tuple_of({pair(b_ref_side, n_s_sq), pair(v, v_ref), pair(l, l_ref), pair(t, t_ref)}));
+}
+
+// ---- platonic_solid ----
+
+namespace {
+
+// One row of the table: the counts V, E, F and the factors of the edge a in
+// volume kV a^3, surface kS a^2, circumradius kR a and inradius kr a. The
+// factors are the doubles of the closed forms evaluated left to right in
+// double arithmetic (1 / (6 * sqrt(2)), sqrt(3), ...), which for seven of
+// them is one unit in the last place off the correctly rounded closed form;
+// each decimal below names its double exactly.
+struct PlatonicRow {
+  std::string_view name;
+  std::int64_t v, e, f;
+  double k_volume, k_surface, k_circumradius, k_inradius;
+};
+
+constexpr PlatonicRow kPlatonicRows[] = {
+    {"tetrahedron", 4, 6, 4, 0.11785113019775791, 1.7320508075688772, 0.61237243569579447, 0.20412414523193148},
+    {"cube", 8, 12, 6, 1.0, 6.0, 0.8660254037844386, 0.5},
+    {"octahedron", 6, 12, 8, 0.47140452079103173, 3.4641016151377544, 0.70710678118654746, 0.40824829046386307},
+    {"dodecahedron", 20, 30, 12, 7.6631189606246322, 20.645728807067602, 1.4012585384440734, 1.1135163644116068},
+    {"icosahedron", 12, 30, 20, 2.1816949906249126, 8.6602540378443855, 0.95105651629515353, 0.75576131407617064},
+};
+
+PyValue build_platonic_table() {
+  std::vector<PyPair> rows;
+  rows.reserve(std::size(kPlatonicRows));
+  for (const PlatonicRow& row : kPlatonicRows) {
+    rows.emplace_back(text(row.name),
+                      tuple_of({integer(row.v), integer(row.e), integer(row.f), num(row.k_volume), num(row.k_surface),
+                                num(row.k_circumradius), num(row.k_inradius)}));
+  }
+  return py_dict_new(std::move(rows));
+}
+
+// The per-thread slot: unbuilt until the thread's first use, ready while the
+// thread runs, destroyed once its thread-exit destructor has run.
+enum class SlotState : std::uint8_t { Unbuilt, Ready, Destroyed };
+constinit thread_local SlotState platonic_slot_state = SlotState::Unbuilt;
+
+struct PlatonicTableSlot {
+  PyValue table;
+  // platonic_solid_table_destroy: the state says destroyed first, then the
+  // thread's reference to the dict goes (with the member, after this body).
+  ~PlatonicTableSlot() { platonic_slot_state = SlotState::Destroyed; }
+};
+
+}  // namespace
+
+PyResult platonic_solid_table() {
+  if (platonic_slot_state == SlotState::Destroyed) return PyError::other(std::string(msg::platonic_table_released));
+  // Built, and its destructor registered, at the first pass on each thread
+  // only; a thread that never asks builds nothing.
+  thread_local PlatonicTableSlot slot{build_platonic_table()};
+  platonic_slot_state = SlotState::Ready;
+  return slot.table;
+}
+
+PyResult platonic_solid(PyValue solid, PyValue edge_in) {
+  const PyValue table = TRY(platonic_solid_table());
+  // The name first, exactly and case-sensitively: the edge is not looked at
+  // for an unknown solid.
+  if (!py_truthy(TRY(py_contains(table, solid)))) {
+    const std::array<PyValue, 1> names{table};
+    const PyValue joined = TRY(py_call_method(text(", "), "join", names));
+    return refuse(std::string(msg::platonic_solid_one_of) + joined.as_str());
+  }
+  const PyValue edge = TRY(require_positive(edge_in, text("edge")));
+  const std::vector<PyValue> row = TRY(unpack(TRY(py_getitem(table, solid)), 7));
+  const PyValue& V = row[0];
+  const PyValue& E = row[1];
+  const PyValue& F = row[2];
+  const PyValue euler = TRY(py_add(TRY(py_sub(V, E)), F));
+  // edge ** 3 beyond the float range is the power's Overflow error.
+  const PyValue volume = TRY(py_mul(row[3], TRY(py_pow(edge, integer(3)))));
+  const PyValue surface = TRY(py_mul(TRY(py_mul(row[4], edge)), edge));
+  const PyValue circumradius = TRY(py_mul(row[5], edge));
+  const PyValue inradius = TRY(py_mul(row[6], edge));
+  return result_dict({{"vertices", V},
+                      {"edges", E},
+                      {"faces", F},
+                      {"euler_characteristic", euler},
+                      {"volume", volume},
+                      {"surface_area", surface},
+                      {"circumradius", circumradius},
+                      {"inradius", inradius}});
+}
+
+PyResult check_platonic_solid(PyValue inputs, PyValue outputs) {
+  const PyValue table = TRY(platonic_solid_table());
+  const std::vector<PyValue> row = TRY(unpack(TRY(py_getitem(table, TRY(item(inputs, "solid")))), 7));
+  const PyValue a = TRY(item(inputs, "edge"));
+  // The counts against the table, Euler's 2 included.
+  const PyValue counts = tuple_of({TRY(item(outputs, "vertices")), TRY(item(outputs, "edges")),
+                                   TRY(item(outputs, "faces")), TRY(item(outputs, "euler_characteristic"))});
+  if (!py_eq(counts, tuple_of({row[0], row[1], row[2], integer(2)}))) return num(1.0);
+  // V = r S / 3 ties the volume and the inradius to the surface; only the
+  // surface and the circumradius meet the table's factors.
+  const PyValue v3 = TRY(py_mul(integer(3), TRY(item(outputs, "volume"))));
+  const PyValue rs = TRY(py_mul(TRY(item(outputs, "inradius")), TRY(item(outputs, "surface_area"))));
+  const PyValue cr = TRY(item(outputs, "circumradius"));
+  const PyValue cr_ref = TRY(py_mul(row[5], a));
+  const PyValue s = TRY(item(outputs, "surface_area"));
+  const PyValue s_ref = TRY(py_mul(TRY(py_mul(row[4], a)), a));
+  return max_rel_diff(tuple_of({pair(v3, rs), pair(cr, cr_ref), pair(s, s_ref)}));
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"cone_measures", solve_with<cone_measures>, check_cone_measures},
+    {"cuboid_measures", solve_with<cuboid_measures>, check_cuboid_measures},
+    {"cylinder_measures", solve_with<cylinder_measures>, check_cylinder_measures},
+    {"frustum_measures", solve_with<frustum_measures>, run_check_frustum_measures},
+    {"platonic_solid", solve_with<platonic_solid>, check_platonic_solid},
+    {"pyramid_measures", solve_with<pyramid_measures>, run_check_pyramid_measures},
+    {"regular_prism", solve_with<regular_prism>, check_regular_prism},
+    {"sphere_measures", solve_with<sphere_measures>, check_sphere_measures},
+    {"spherical_cap", solve_with<spherical_cap>, run_check_spherical_cap},
+    {"spheroid_measures", solve_with<spheroid_measures>, check_spheroid_measures},
+    {"torus_measures", solve_with<torus_measures>, check_torus_measures},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> solids_procedures() { return kProcedures; }
+
+}  // namespace merido

@@ -1,0 +1,518 @@
+#include "geometry/topics/space_lines.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pyfmt.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+#include "geometry/frame/check_runner.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+// The tuple (0, 0, 0) of integer zeros: == against it is true for a vector of
+// zeros of any kind and either sign, with no tolerance.
+PyValue zero3() { return tuple_of({integer(0), integer(0), integer(0)}); }
+
+// tuple(v): the items of an iterable as a tuple, taken as they are.
+PyResult as_tuple(const PyValue& v) { return tuple_of(TRY(py_iter_collect(v))); }
+
+// The tuple of inputs[k] for the keys in order.
+PyResult input_tuple(const PyValue& inputs, std::initializer_list<std::string_view> keys) {
+  std::vector<PyValue> items;
+  items.reserve(keys.size());
+  for (std::string_view key : keys) items.push_back(TRY(item(inputs, key)));
+  return tuple_of(std::move(items));
+}
+
+
+// max(abs(x) for x in p).
+PyResult max_abs(const PyValue& p) {
+  std::vector<PyValue> magnitudes;
+  for (const PyValue& x : TRY(py_iter_collect(p))) magnitudes.push_back(TRY(py_abs(x)));
+  const std::array<PyValue, 1> args{list_of(std::move(magnitudes))};
+  return py_min_max(args, true);
+}
+
+
+// float(q) + 0.0: an exact value converted once, a negative zero made +0.0.
+PyResult float_plus_zero(const PyValue& q) { return py_add(TRY(py_float(q)), num(0.0)); }
+
+// The finite floats of a vector input, as a tuple: float() of each item in
+// turn, then require_finite under the vector's name; the first failure ends it.
+PyResult finite_vector(const PyValue& v, std::string_view name) {
+  const PyValue label = text(name);
+  std::vector<PyValue> coords;
+  for (const PyValue& x : TRY(py_iter_collect(v))) coords.push_back(TRY(require_finite(TRY(py_float(x)), label)));
+  return tuple_of(std::move(coords));
+}
+
+}  // namespace
+
+// ---- require_plane ----
+
+PyResult require_plane(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d, const PyValue& name) {
+  // 1. All four finite, in order, under the plane's one name.
+  PyValue fa = TRY(require_finite(a, name));
+  PyValue fb = TRY(require_finite(b, name));
+  PyValue fc = TRY(require_finite(c, name));
+  PyValue fd = TRY(require_finite(d, name));
+  // 2. No normal, whatever d is; == counts -0.0 as zero.
+  const PyValue zero = integer(0);
+  if (py_eq(fa, zero) && py_eq(fb, zero) && py_eq(fc, zero)) {
+    std::string message = TRY(py_format(name, ""));
+    message += msg::plane_normal_all_zero;
+    return refuse(std::move(message));
+  }
+  return tuple_of({std::move(fa), std::move(fb), std::move(fc), std::move(fd)});
+}
+
+// ---- line_plane_intersection ----
+
+PyResult line_plane_intersection(PyValue x0, PyValue y0, PyValue z0, PyValue dx, PyValue dy, PyValue dz, PyValue a,
+                                 PyValue b, PyValue c, PyValue d) {
+  // 1-2. The point, then the direction.
+  const PyValue point = text("point");
+  x0 = TRY(require_finite(x0, point));
+  y0 = TRY(require_finite(y0, point));
+  z0 = TRY(require_finite(z0, point));
+  const PyValue direction = text("direction");
+  dx = TRY(require_finite(dx, direction));
+  dy = TRY(require_finite(dy, direction));
+  dz = TRY(require_finite(dz, direction));
+  // 3. The plane; its zero normal is reported before a zero direction.
+  {
+    auto plane = TRY(unpack<4>(TRY(require_plane(a, b, c, d, text("plane")))));
+    a = std::move(plane[0]);
+    b = std::move(plane[1]);
+    c = std::move(plane[2]);
+    d = std::move(plane[3]);
+  }
+  // 4.
+  if (py_eq(tuple_of({dx, dy, dz}), tuple_of({num(0.0), num(0.0), num(0.0)})))
+    return refuse(std::string(msg::line_direction_zero));
+  // 5. Exact from here on, on the decimals the inputs print as.
+  const PyValue n = TRY(to_fraction3(tuple_of({a, b, c})));
+  const PyValue v = TRY(to_fraction3(tuple_of({dx, dy, dz})));
+  const PyValue p = TRY(to_fraction3(tuple_of({x0, y0, z0})));
+  // 6-7. n.v, exact: a direction parallel in decimal terms is refused even
+  // where the float dot product leaves a residue, and a tiny exact one is not.
+  const PyValue den = TRY(dot3(n, v));
+  if (py_eq(den, integer(0))) return refuse(std::string(msg::line_parallel_to_plane));
+  // 8. The plane's equation at P0, summed left to right.
+  const PyValue at_p0 = TRY(py_add(TRY(dot3(n, p)), TRY(to_fraction(d))));
+  // 9. The negation of den first, then the quotient.
+  const PyValue t = TRY(py_truediv(at_p0, TRY(py_neg(den))));
+  // 10. X = P0 + t v, per coordinate.
+  std::array<PyValue, 3> x;
+  for (std::int64_t k = 0; k < 3; ++k) {
+    const PyValue pk = TRY(py_getitem(p, integer(k)));
+    const PyValue vk = TRY(py_getitem(v, integer(k)));
+    x[k] = TRY(py_add(pk, TRY(py_mul(t, vk))));
+  }
+  // 11. One conversion per value.
+  const PyValue fx = TRY(float_plus_zero(x[0]));
+  const PyValue fy = TRY(float_plus_zero(x[1]));
+  const PyValue fz = TRY(float_plus_zero(x[2]));
+  const PyValue ft = TRY(float_plus_zero(t));
+  return result_dict({{"x", fx}, {"y", fy}, {"z", fz}, {"t", ft}});
+}
+
+PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue X = TRY(input_tuple(outputs, {"x", "y", "z"}));
+  const PyValue n = TRY(input_tuple(inputs, {"a", "b", "c"}));
+  const PyValue P0 = TRY(input_tuple(inputs, {"x0", "y0", "z0"}));
+  const PyValue v = TRY(input_tuple(inputs, {"dx", "dy", "dz"}));
+  // 2. The coordinates' magnitude; the direction and the plane do not enter.
+  const PyValue largest_x = TRY(max_abs(X));
+  const PyValue largest_p0 = TRY(max_abs(P0));
+  const PyValue scale = TRY(max_of({num(1.0), largest_x, largest_p0}));
+  // 3. On the plane.
+  const PyValue on_plane = TRY(py_abs(TRY(py_add(TRY(dot3(n, X)), TRY(item(inputs, "d"))))));
+  const PyValue e_plane = TRY(py_truediv(on_plane, TRY(py_mul(TRY(norm3(n)), scale))));
+  // 4-5. On the line at the rounded parameter.
+  const PyValue t = TRY(item(outputs, "t"));
+  std::vector<PyValue> q;
+  for (std::int64_t k = 0; k < 3; ++k) {
+    const PyValue pk = TRY(py_getitem(P0, integer(k)));
+    const PyValue vk = TRY(py_getitem(v, integer(k)));
+    q.push_back(TRY(py_add(pk, TRY(py_mul(t, vk)))));
+  }
+  const PyValue e_line = TRY(py_truediv(TRY(norm3(TRY(sub3(X, tuple_of(std::move(q)))))), scale));
+  // 6.
+  return max_of({e_plane, e_line});
+}
+
+// ---- angle_between_planes ----
+
+PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
+  // 1-2. Every coefficient is checked before either normal is tested.
+  const PyValue plane1 = text("plane 1");
+  PyValue fa1 = TRY(require_finite(a1, plane1));
+  PyValue fb1 = TRY(require_finite(b1, plane1));
+  PyValue fc1 = TRY(require_finite(c1, plane1));
+  const PyValue n1 = tuple_of({std::move(fa1), std::move(fb1), std::move(fc1)});
+  const PyValue plane2 = text("plane 2");
+  PyValue fa2 = TRY(require_finite(a2, plane2));
+  PyValue fb2 = TRY(require_finite(b2, plane2));
+  PyValue fc2 = TRY(require_finite(c2, plane2));
+  const PyValue n2 = tuple_of({std::move(fa2), std::move(fb2), std::move(fc2)});
+  // 3. `or`: n2 is compared only when n1 is not zero.
+  const PyValue zero = zero3();
+  if (py_eq(n1, zero) || py_eq(n2, zero)) return refuse(std::string(msg::plane_normal_zero));
+  // 4. Both arguments are non-negative, so the angle lies in [0, 90]: the
+  // absolute dot product folds the normals' angle onto the planes' angle.
+  const PyValue sine_part = TRY(norm3(TRY(cross3(n1, n2))));
+  const PyValue cosine_part = TRY(py_abs(TRY(dot3(n1, n2))));
+  const PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
+  // 5. Never -0.0, so no 0.0 is added.
+  return result_dict({{"angle", angle}});
+}
+
+namespace {
+
+// The closure's body, with o the captured dict of rounded outputs.
+PyResult check_angle_between_planes(const PyValue& o, const PyValue& n1, const PyValue& n2) {
+  // 1. The cosine of the reported angle against |n1.n2| / (|n1| |n2|).
+  const PyValue dot = TRY(py_abs(TRY(dot3(n1, n2))));
+  const PyValue ratio_cos = TRY(py_truediv(dot, TRY(py_mul(TRY(norm3(n1)), TRY(norm3(n2))))));
+  const PyValue cos_angle = TRY(py_math_call("cos", TRY(py_math_call("radians", TRY(item(o, "angle"))))));
+  const PyValue e1 = TRY(py_abs(TRY(py_sub(cos_angle, ratio_cos))));
+  // 2. Its sine against |n1 x n2| / (|n1| |n2|).
+  const PyValue cross = TRY(norm3(TRY(cross3(n1, n2))));
+  const PyValue ratio_sin = TRY(py_truediv(cross, TRY(py_mul(TRY(norm3(n1)), TRY(norm3(n2))))));
+  const PyValue sin_angle = TRY(py_math_call("sin", TRY(py_math_call("radians", TRY(item(o, "angle"))))));
+  const PyValue e2 = TRY(py_abs(TRY(py_sub(sin_angle, ratio_sin))));
+  // 3. Absolute differences: both ratios lie in [0, 1].
+  return max_of({e1, e2});
+}
+
+}  // namespace
+
+PyValue make_check_angle_between_planes(PyValue outputs) {
+  return py_function_new([outputs = std::move(outputs)](std::span<const PyValue> args) -> PyResult {
+    const PyValue n1 = args.size() > 0 ? args[0] : PyValue();
+    const PyValue n2 = args.size() > 1 ? args[1] : PyValue();
+    return check_angle_between_planes(outputs, n1, n2);
+  });
+}
+
+PyResult run_check_angle_between_planes(PyValue inputs, PyValue outputs) {
+  // The closure is made for this one check and released with its captured
+  // outputs when the call has answered; an error while the normals are read
+  // is the check's error.
+  const PyValue closure = make_check_angle_between_planes(std::move(outputs));
+  const PyValue n1 = TRY(input_tuple(inputs, {"a1", "b1", "c1"}));
+  const PyValue n2 = TRY(input_tuple(inputs, {"a2", "b2", "c2"}));
+  const std::array<PyValue, 2> normals{n1, n2};
+  return py_call(closure, normals);
+}
+
+// ---- skew_lines_distance ----
+
+PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
+  // 1. All four vectors are read before either direction is tested.
+  p1 = TRY(finite_vector(p1, "p1"));
+  d1 = TRY(finite_vector(d1, "d1"));
+  p2 = TRY(finite_vector(p2, "p2"));
+  d2 = TRY(finite_vector(d2, "d2"));
+  // 2. `or`: d2 is compared only when d1 is not zero.
+  const PyValue zero = zero3();
+  if (py_eq(d1, zero) || py_eq(d2, zero)) return refuse(std::string(msg::skew_direction_zero));
+  // 3.
+  const PyValue w = TRY(sub3(p2, p1));
+  // 4. Parallel exactly when the cross product of the decimal directions is
+  // zero: (0.1, 0.2, 0.3) and (1, 2, 3) are, though their floats are not.
+  const PyValue exact_cross = TRY(cross3(TRY(to_fraction3(d1)), TRY(to_fraction3(d2))));
+  PyValue distance;
+  std::string_view parallel;
+  if (py_eq(exact_cross, zero)) {
+    // 5. The distance of P2 from line 1.
+    distance = TRY(py_truediv(TRY(norm3(TRY(cross3(w, d1)))), TRY(norm3(d1))));
+    parallel = "yes";
+  } else {
+    // 6. The projection of w onto the common normal.
+    const PyValue n = TRY(cross3(d1, d2));
+    distance = TRY(py_truediv(TRY(py_abs(TRY(dot3(w, n)))), TRY(norm3(n))));
+    parallel = "no";
+  }
+  // 7.
+  return result_dict({{"distance", distance}, {"parallel", text(parallel)}});
+}
+
+PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
+  // 1. The inputs as they are bound.
+  const PyValue P1 = TRY(as_tuple(TRY(item(inputs, "p1"))));
+  const PyValue D1 = TRY(as_tuple(TRY(item(inputs, "d1"))));
+  const PyValue P2 = TRY(as_tuple(TRY(item(inputs, "p2"))));
+  const PyValue D2 = TRY(as_tuple(TRY(item(inputs, "d2"))));
+  // 2-3. The normal equations of the closest points P1 + s D1 and P2 + t D2.
+  const PyValue w0 = TRY(sub3(P1, P2));
+  const PyValue a = TRY(dot3(D1, D1));
+  const PyValue b = TRY(dot3(D1, D2));
+  const PyValue c = TRY(dot3(D2, D2));
+  const PyValue d = TRY(dot3(D1, w0));
+  const PyValue e = TRY(dot3(D2, w0));
+  const PyValue denom = TRY(py_sub(TRY(py_mul(a, c)), TRY(py_mul(b, b))));
+  // 4. Parallel lines: P1 against its foot on line 2.
+  PyValue s;
+  PyValue t;
+  if (py_eq(TRY(item(outputs, "parallel")), text("yes"))) {
+    s = num(0.0);
+    t = TRY(py_truediv(e, c));
+  } else {
+    s = TRY(py_truediv(TRY(py_sub(TRY(py_mul(b, e)), TRY(py_mul(c, d)))), denom));
+    t = TRY(py_truediv(TRY(py_sub(TRY(py_mul(a, e)), TRY(py_mul(b, d)))), denom));
+  }
+  // 5. w0 + s D1 - t D2, left to right per component.
+  std::vector<PyValue> connecting;
+  for (std::int64_t i = 0; i < 3; ++i) {
+    const PyValue near = TRY(py_add(TRY(py_getitem(w0, integer(i))), TRY(py_mul(s, TRY(py_getitem(D1, integer(i)))))));
+    connecting.push_back(TRY(py_sub(near, TRY(py_mul(t, TRY(py_getitem(D2, integer(i))))))));
+  }
+  const PyValue dist = TRY(norm3(tuple_of(std::move(connecting))));
+  // 6.
+  const PyValue gap = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), dist))));
+  const PyValue w0_length = TRY(norm3(w0));
+  return py_truediv(gap, TRY(max_of({num(1.0), w0_length})));
+}
+
+// ---- solid_angle_cone ----
+
+PyResult solid_angle_cone(PyValue half_angle) {
+  // 1-2. 0 < a <= 180, chained: the upper bound is compared only above 0.
+  const PyValue a = TRY(require_finite(half_angle, text("half_angle")));
+  const bool in_range = py_truthy(TRY(py_lt(integer(0), a))) && py_truthy(TRY(py_le(a, integer(180))));
+  if (!in_range) return refuse(std::string(msg::cone_half_angle_range));
+  // 3. 4 pi sin^2(a/2): no cancellation for small a, unlike 2 pi (1 - cos a).
+  const PyValue s = TRY(py_math_call("sin", TRY(py_truediv(TRY(py_math_call("radians", a)), integer(2)))));
+  const PyValue four_pi = TRY(py_mul(integer(4), pi()));
+  const PyValue solid_angle = TRY(py_mul(four_pi, TRY(py_pow(s, integer(2)))));
+  // 4. From the unrounded solid angle.
+  const PyValue fraction = TRY(py_truediv(solid_angle, TRY(py_mul(integer(4), pi()))));
+  return result_dict({{"solid_angle", solid_angle}, {"fraction_of_sphere", fraction}});
+}
+
+PyResult check_solid_angle_cone(PyValue inputs, PyValue outputs) {
+  // 1. The cosine form, on the half-angle as bound.
+  const PyValue h = TRY(item(inputs, "half_angle"));
+  const PyValue one_minus_cos = TRY(py_sub(integer(1), TRY(py_math_call("cos", TRY(py_math_call("radians", h))))));
+  const PyValue reference = TRY(py_mul(TRY(py_mul(integer(2), pi())), one_minus_cos));
+  // 2-3. The fraction times 4 pi is the solid angle.
+  const PyValue solid_angle = TRY(item(outputs, "solid_angle"));
+  const PyValue whole = TRY(py_mul(TRY(py_mul(TRY(item(outputs, "fraction_of_sphere")), integer(4))), pi()));
+  return max_rel_diff(tuple_of({tuple_of({solid_angle, reference}), tuple_of({whole, solid_angle})}));
+}
+
+// ---- point_plane_distance ----
+
+PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyValue b, PyValue c, PyValue d) {
+  // 1. Each coordinate under its own name.
+  px = TRY(require_finite(px, text("px")));
+  py = TRY(require_finite(py, text("py")));
+  pz = TRY(require_finite(pz, text("pz")));
+  // 2.
+  {
+    auto plane = TRY(unpack<4>(TRY(require_plane(a, b, c, d, text("plane")))));
+    a = std::move(plane[0]);
+    b = std::move(plane[1]);
+    c = std::move(plane[2]);
+    d = std::move(plane[3]);
+  }
+  // 3. The normal's squared length; 0.0 when every square underflows, and
+  // the division below then fails.
+  const PyValue k = TRY(py_add(TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(b, b)))), TRY(py_mul(c, c))));
+  // 4. The plane's equation at P: ((a px + b py) + c pz) + d.
+  const PyValue apx_bpy = TRY(py_add(TRY(py_mul(a, px)), TRY(py_mul(b, py))));
+  const PyValue s = TRY(py_add(TRY(py_add(apx_bpy, TRY(py_mul(c, pz)))), d));
+  // 5.
+  const PyValue distance = TRY(py_truediv(TRY(py_abs(s)), TRY(sqrt_of(k))));
+  // 6. P - (n s) / k per coordinate, then + 0.0 against a negative zero.
+  const auto foot = [&](const PyValue& p, const PyValue& coefficient) -> PyResult {
+    const PyValue shift = TRY(py_truediv(TRY(py_mul(coefficient, s)), k));
+    return py_add(TRY(py_sub(p, shift)), num(0.0));
+  };
+  const PyValue fx = TRY(foot(px, a));
+  const PyValue fy = TRY(foot(py, b));
+  const PyValue fz = TRY(foot(pz, c));
+  // 7.
+  return result_dict({{"distance", distance}, {"fx", fx}, {"fy", fy}, {"fz", fz}});
+}
+
+PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue P = TRY(input_tuple(inputs, {"px", "py", "pz"}));
+  const PyValue n = TRY(input_tuple(inputs, {"a", "b", "c"}));
+  const PyValue F = TRY(input_tuple(outputs, {"fx", "fy", "fz"}));
+  const PyValue d = TRY(item(inputs, "d"));
+  // 2. At least 1.0, and at least the plane's distance from the origin.
+  const PyValue abs_x = TRY(py_abs(TRY(py_getitem(P, integer(0)))));
+  const PyValue abs_y = TRY(py_abs(TRY(py_getitem(P, integer(1)))));
+  const PyValue abs_z = TRY(py_abs(TRY(py_getitem(P, integer(2)))));
+  const PyValue largest = TRY(max_of({abs_x, abs_y, abs_z}));
+  const PyValue origin_gap = TRY(py_truediv(TRY(py_abs(d)), TRY(norm3(n))));
+  const PyValue scale = TRY(max_of({num(1.0), largest, origin_gap}));
+  // 3. The foot is on the plane.
+  const PyValue on_plane = TRY(py_abs(TRY(py_add(TRY(dot3(n, F)), d))));
+  const PyValue e1 = TRY(py_truediv(on_plane, TRY(py_mul(TRY(norm3(n)), scale))));
+  // 4. P - F is parallel to the normal.
+  const PyValue sideways = TRY(norm3(TRY(cross3(TRY(sub3(P, F)), n))));
+  const PyValue e2 = TRY(py_truediv(sideways, TRY(py_mul(TRY(norm3(n)), scale))));
+  // 5. The distance is the length from P to the rounded foot.
+  const PyValue gap = TRY(py_sub(TRY(item(outputs, "distance")), TRY(py_math_dist(P, F))));
+  const PyValue e3 = TRY(py_truediv(TRY(py_abs(gap)), scale));
+  // 6.
+  return max_of({e1, e2, e3});
+}
+
+// ---- plane_through_points ----
+
+PyResult plane_through_points(PyValue points) {
+  // 1.
+  const PyValue pts = TRY(read_points_3d(points, text("points"), integer(3)));
+  // 2. Exact copies, on the decimals the coordinates print as.
+  std::vector<PyValue> exact;
+  for (const PyValue& p : TRY(py_iter_collect(pts))) exact.push_back(TRY(to_fraction3(p)));
+  // 3. (B - A) x (C - A), exact.
+  PyValue n = TRY(cross3(TRY(sub3(exact[1], exact[0])), TRY(sub3(exact[2], exact[0]))));
+  // 4. Collinear in decimal terms: (0.1, 0.2, 0.3), (0.4, 0.5, 0.6),
+  // (0.7, 0.8, 0.9) is refused, though its float differences are not in line.
+  if (py_eq(n, zero3())) return refuse(std::string(msg::plane_points_collinear));
+  // 5. The sign rule on the exact normal: its first nonzero component is made
+  // positive, so any order of the points gives the same plane.
+  {
+    auto [n0, n1, n2] = TRY(unpack<3>(n));
+    for (const PyValue* component : {&n0, &n1, &n2}) {
+      if (py_eq(*component, integer(0))) continue;
+      if (py_truthy(TRY(py_lt(*component, integer(0))))) {
+        PyValue m0 = TRY(py_neg(n0));
+        PyValue m1 = TRY(py_neg(n1));
+        PyValue m2 = TRY(py_neg(n2));
+        n = tuple_of({std::move(m0), std::move(m1), std::move(m2)});
+      }
+      break;
+    }
+  }
+  const auto [n0, n1, n2] = TRY(unpack<3>(n));
+  // 6. The squared length summed exactly, one conversion, a float root.
+  const PyValue squares =
+      TRY(py_add(TRY(py_add(TRY(py_pow(n0, integer(2))), TRY(py_pow(n1, integer(2))))), TRY(py_pow(n2, integer(2)))));
+  const PyValue L = TRY(sqrt_of(TRY(py_float(squares))));
+  // 7. d = -n.A, exact.
+  const auto [A0, A1, A2] = TRY(unpack<3>(exact[0]));
+  const PyValue n0A0 = TRY(py_mul(n0, A0));
+  const PyValue n1A1 = TRY(py_mul(n1, A1));
+  const PyValue n2A2 = TRY(py_mul(n2, A2));
+  const PyValue d = TRY(py_neg(TRY(py_add(TRY(py_add(n0A0, n1A1)), n2A2))));
+  // 8. Each exact value converted first, then divided by L.
+  const auto unit = [&](const PyValue& q) -> PyResult {
+    return py_add(TRY(py_truediv(TRY(py_float(q)), L)), num(0.0));
+  };
+  const PyValue a = TRY(unit(n0));
+  const PyValue b = TRY(unit(n1));
+  const PyValue c = TRY(unit(n2));
+  const PyValue d_unit = TRY(unit(d));
+  return result_dict({{"a", a}, {"b", b}, {"c", c}, {"d", d_unit}});
+}
+
+namespace {
+
+// The check's value: the largest of the unit-length error, each point's
+// distance from the plane and the sign-convention term.
+PyResult plane_through_points_terms(const PyValue& inputs, const PyValue& outputs) {
+  // 1-2.
+  const PyValue pts = TRY(read_points_3d(TRY(item(inputs, "points")), text("points"), integer(3)));
+  const PyValue n = TRY(input_tuple(outputs, {"a", "b", "c"}));
+  // 3. The leading component, read above round-off: it may differ from the
+  // solve's first exactly nonzero one.
+  PyValue lead = num(0.0);
+  for (const PyValue& component : TRY(py_iter_collect(n))) {
+    if (py_truthy(TRY(py_lt(num(1e-12), TRY(py_abs(component)))))) {
+      lead = component;
+      break;
+    }
+  }
+  // 4.
+  const std::vector<PyValue> points_list = TRY(py_iter_collect(pts));
+  std::vector<PyValue> magnitudes;
+  for (const PyValue& p : points_list)
+    for (const PyValue& x : TRY(py_iter_collect(p))) magnitudes.push_back(TRY(py_abs(x)));
+  const std::array<PyValue, 1> all{list_of(std::move(magnitudes))};
+  const PyValue largest = TRY(py_min_max(all, true));
+  const PyValue scale = TRY(max_of({num(1.0), largest}));
+  // 5.
+  std::vector<PyValue> terms;
+  terms.push_back(TRY(py_abs(TRY(py_sub(TRY(norm3(n)), integer(1))))));
+  const PyValue d = TRY(item(outputs, "d"));
+  for (const PyValue& p : points_list)
+    terms.push_back(TRY(py_truediv(TRY(py_abs(TRY(py_add(TRY(dot3(n, p)), d)))), scale)));
+  terms.push_back(num(py_truthy(TRY(py_lt(integer(0), lead))) ? 0.0 : 1.0));
+  // 6. The first of equal values.
+  const std::array<PyValue, 1> args{list_of(std::move(terms))};
+  return py_min_max(args, true);
+}
+
+// An evaluation failure of the check: "check error" while MD_DEBUG is set, and
+// NaN, as the shared runner scores it.
+PyValue unevaluable(const PyError& error) {
+  if (std::getenv("MD_DEBUG") != nullptr) {
+    std::string line = "check error: ";
+    debug_py_error(error, line);
+    line += "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+  return num(std::numeric_limits<double>::quiet_NaN());
+}
+
+}  // namespace
+
+PyResult check_plane_through_points(PyValue inputs, PyValue outputs) {
+  // The check scores its own value by the shared rules, so that the runner
+  // takes the float it returns as the residual unchanged.
+  PyResult value = plane_through_points_terms(inputs, outputs);
+  if (value.is_error()) {
+    const PyError error = value.release_error();
+    if (error.kind == PyErrorKind::Unsupported) return unevaluable(error);
+    return num(1.0);
+  }
+  const PyValue v = value.release_value();
+  if (v.is_bool()) return num(v.as_bool() ? 0.0 : 1.0);
+  if (v.is_none()) return num(1.0);
+  PyResult f = py_float(v);
+  if (f.is_error()) return unevaluable(f.error());
+  const double x = f.value().as_float();
+  return num(x == x ? x : 1.0);
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"angle_between_planes", solve_with<angle_between_planes>, run_check_angle_between_planes},
+    {"line_plane_intersection", solve_with<line_plane_intersection>, check_line_plane_intersection},
+    {"plane_through_points", solve_with<plane_through_points>, check_plane_through_points},
+    {"point_plane_distance", solve_with<point_plane_distance>, check_point_plane_distance},
+    {"skew_lines_distance", solve_with<skew_lines_distance>, check_skew_lines_distance},
+    {"solid_angle_cone", solve_with<solid_angle_cone>, check_solid_angle_cone},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> space_lines_procedures() { return kProcedures; }
+
+}  // namespace merido

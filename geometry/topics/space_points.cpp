@@ -1,0 +1,468 @@
+#include "geometry/topics/space_points.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pyconv.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+
+// m[r][c], the row fetched first.
+PyResult at2(const PyValue& m, std::int64_t r, std::int64_t c) { return at(TRY(at(m, r)), c); }
+
+
+
+// max(a, b): b replaces a only when it is strictly greater.
+PyResult max_of(const PyValue& a, const PyValue& b) {
+  const std::array<PyValue, 2> args{a, b};
+  return py_min_max(args, true);
+}
+
+// max(iterable).
+PyResult max_in(const PyValue& iterable) { return py_min_max(std::span<const PyValue>(&iterable, 1), true); }
+
+// The parameters of a function value's call: a parameter without an argument
+// reads None, and surplus arguments are ignored.
+template <std::size_t N>
+std::array<PyValue, N> parameters(std::span<const PyValue> args) {
+  std::array<PyValue, N> params;
+  for (std::size_t i = 0; i < N && i < args.size(); ++i) params[i] = args[i];
+  return params;
+}
+
+// A check closure: a function value holding one captured value, the dict of
+// rounded outputs, and taking one positional parameter (the points).
+using PointsCheckBody = PyResult (*)(const PyValue& outputs, const PyValue& points);
+
+PyValue points_check_closure(PyValue outputs, PointsCheckBody body) {
+  return py_function_new([outputs = std::move(outputs), body](std::span<const PyValue> args) -> PyResult {
+    const auto [points] = parameters<1>(args);
+    return body(outputs, points);
+  });
+}
+
+// The closure form of a check: the closure over the outputs is made first,
+// then the points are looked up in the inputs and read again, and the closure
+// is called with them; an error of the reading is the check's error.
+PyResult call_points_check(const PyValue& closure, const PyValue& inputs, std::int64_t count) {
+  const PyValue values = TRY(item(inputs, "points"));
+  const PyValue pts = TRY(read_points_3d(values, text("points"), integer(count)));
+  const std::array<PyValue, 1> args{pts};
+  return py_call(closure, args);
+}
+
+// The vertex-index triples of the tetrahedron's four faces.
+constexpr std::array<std::array<std::int64_t, 3>, 4> kFaces{{{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}}};
+
+// The Kahan-stable Heron product of three sides sorted a >= b >= c:
+// (a + (b + c)) (c - (a - b)) (c + (a - b)) (a + (b - c)), multiplied from
+// the left, a - b formed twice.
+PyResult heron_product(const PyValue& a, const PyValue& b, const PyValue& c) {
+  const PyValue f1 = TRY(py_add(a, TRY(py_add(b, c))));
+  const PyValue f2 = TRY(py_sub(c, TRY(py_sub(a, b))));
+  const PyValue f12 = TRY(py_mul(f1, f2));
+  const PyValue f3 = TRY(py_add(c, TRY(py_sub(a, b))));
+  const PyValue f123 = TRY(py_mul(f12, f3));
+  const PyValue f4 = TRY(py_add(a, TRY(py_sub(b, c))));
+  return py_mul(f123, f4);
+}
+
+}  // namespace
+
+// ---- triangle_area_3d ----
+
+PyResult triangle_area_3d(PyValue points) {
+  const PyValue P = TRY(read_points_3d(points, text("points"), integer(3)));
+  const auto [A, B, C] = TRY(unpack<3>(P));
+  // Collinearity exactly, on the decimal values; a repeated vertex is
+  // collinear too.
+  const PyValue fb = TRY(to_fraction3(B));
+  const PyValue fa = TRY(to_fraction3(A));
+  const PyValue u = TRY(sub3(fb, fa));
+  const PyValue fc = TRY(to_fraction3(C));
+  const PyValue fa_again = TRY(to_fraction3(A));
+  const PyValue v = TRY(sub3(fc, fa_again));
+  if (py_eq(TRY(cross3(u, v)), tuple_of({integer(0), integer(0), integer(0)})))
+    return refuse(std::string(msg::triangle_points_collinear));
+  // The sides facing A, B and C.
+  const PyValue a = TRY(py_math_dist(B, C));
+  const PyValue b = TRY(py_math_dist(A, C));
+  const PyValue c = TRY(py_math_dist(A, B));
+  const auto [l1, l2, l3] = TRY(unpack<3>(TRY(py_sorted(tuple_of({a, b, c}), true))));
+  // Not clamped: float sides that break the triangle inequality make the
+  // product negative, and the square root refuses it.
+  const PyValue area = TRY(py_mul(num(0.25), TRY(sqrt_of(TRY(heron_product(l1, l2, l3))))));
+  const PyValue perimeter = TRY(py_add(TRY(py_add(a, b)), c));
+  return result_dict({{"area", area}, {"perimeter", perimeter}});
+}
+
+namespace {
+
+PyResult check_triangle_area_3d(const PyValue& out, const PyValue& P) {
+  // Twice the area is the length of the cross product of two edges, taken in
+  // floats on the vertices as read.
+  const PyValue t = TRY(py_mul(integer(2), TRY(item(out, "area"))));
+  const PyValue e1 = TRY(sub3(TRY(at(P, 1)), TRY(at(P, 0))));
+  const PyValue e2 = TRY(sub3(TRY(at(P, 2)), TRY(at(P, 0))));
+  const PyValue n = TRY(norm3(TRY(cross3(e1, e2))));
+  // The perimeter summed as |AB| + |BC| + |AC|.
+  const PyValue p = TRY(item(out, "perimeter"));
+  const PyValue ab = TRY(py_math_dist(TRY(at(P, 0)), TRY(at(P, 1))));
+  const PyValue bc = TRY(py_math_dist(TRY(at(P, 1)), TRY(at(P, 2))));
+  const PyValue ac = TRY(py_math_dist(TRY(at(P, 0)), TRY(at(P, 2))));
+  const PyValue s = TRY(py_add(TRY(py_add(ab, bc)), ac));
+  return max_rel_diff(tuple_of({pair(t, n), pair(p, s)}));
+}
+
+}  // namespace
+
+PyValue make_check_triangle_area_3d(PyValue outputs) {
+  return points_check_closure(std::move(outputs), check_triangle_area_3d);
+}
+
+PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs) {
+  const PyValue closure = make_check_triangle_area_3d(std::move(outputs));
+  return call_points_check(closure, inputs, 3);
+}
+
+// ---- tetrahedron_measures ----
+
+PyResult tetrahedron_measures(PyValue points) {
+  const PyValue P = TRY(read_points_3d(points, text("points"), integer(4)));
+  std::vector<PyValue> exact;
+  for (const PyValue& p : TRY(py_iter_collect(P))) exact.push_back(TRY(to_fraction3(p)));
+  const PyValue F = list_of(std::move(exact));
+  // The triple product of the edges from the first vertex, B - A, C - A and
+  // D - A: exactly for the coplanarity test, then in floats for the volume.
+  const auto triple = [](const PyValue& V) -> PyResult {
+    const PyValue v1 = TRY(sub3(TRY(at(V, 1)), TRY(at(V, 0))));
+    const PyValue v2 = TRY(sub3(TRY(at(V, 2)), TRY(at(V, 0))));
+    const PyValue v3 = TRY(sub3(TRY(at(V, 3)), TRY(at(V, 0))));
+    return dot3(v1, TRY(cross3(v2, v3)));
+  };
+  if (py_eq(TRY(triple(F)), integer(0))) return refuse(std::string(msg::tetrahedron_points_coplanar));
+  const PyValue t = TRY(triple(P));
+  std::vector<PyValue> areas;
+  for (const auto& [i, j, k] : kFaces) {
+    const PyValue e1 = TRY(sub3(TRY(at(P, j)), TRY(at(P, i))));
+    const PyValue e2 = TRY(sub3(TRY(at(P, k)), TRY(at(P, i))));
+    areas.push_back(TRY(py_truediv(TRY(norm3(TRY(cross3(e1, e2)))), integer(2))));
+  }
+  const PyValue surface = TRY(py_sum(list_of(std::move(areas))));
+  const PyValue volume = TRY(py_truediv(TRY(py_abs(t)), integer(6)));
+  return result_dict({{"volume", volume}, {"surface_area", surface}});
+}
+
+namespace {
+
+// The determinant of m by cofactors along the first row; zero entries (of any
+// kind) are skipped, and the minors are reached through the cell.
+PyResult tetrahedron_determinant(const PyCellRef& cell, const PyValue& m) {
+  const PyValue det = TRY(py_cell_get(cell));
+  if (py_eq(TRY(py_len(m)), integer(1))) return at2(m, 0, 0);
+  std::vector<PyValue> terms;
+  const std::int64_t n = TRY(py_as_i64(TRY(py_len(m))));
+  for (std::int64_t j = 0; j < n; ++j) {
+    if (!py_truthy(TRY(at2(m, 0, j)))) continue;
+    const PyValue sign = TRY(py_pow(TRY(py_neg(integer(1))), integer(j)));
+    const PyValue coefficient = TRY(py_mul(sign, TRY(at2(m, 0, j))));
+    // Each row below the first without column j: row[:j] + row[j + 1:].
+    std::vector<PyValue> minor;
+    for (const PyValue& row : TRY(py_iter_collect(TRY(py_getslice(m, 1, std::nullopt, std::nullopt))))) {
+      const PyValue left = TRY(py_getslice(row, std::nullopt, j, std::nullopt));
+      const PyValue next = TRY(py_add(integer(j), integer(1)));
+      const PyValue right = TRY(py_getslice(row, TRY(py_as_i64(next)), std::nullopt, std::nullopt));
+      minor.push_back(TRY(py_add(left, right)));
+    }
+    const std::array<PyValue, 1> args{list_of(std::move(minor))};
+    terms.push_back(TRY(py_mul(coefficient, TRY(py_call(det, args)))));
+  }
+  return py_sum(list_of(std::move(terms)));
+}
+
+}  // namespace
+
+PyValue make_tetrahedron_measures_nested1(const PyCellRef& cell) {
+  return py_function_new([cell](std::span<const PyValue> args) -> PyResult {
+    const auto [m] = parameters<1>(args);
+    return tetrahedron_determinant(cell, m);
+  });
+}
+
+PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
+  const PyValue P = TRY(read_points_3d(TRY(item(inputs, "points")), text("points"), integer(4)));
+  // The squared distances, by powers: an edge beyond about 1.34e154 overflows.
+  std::vector<PyValue> D;
+  for (std::int64_t i = 0; i < 4; ++i) {
+    std::vector<PyValue> row;
+    for (std::int64_t j = 0; j < 4; ++j)
+      row.push_back(TRY(py_pow(TRY(py_math_dist(TRY(at(P, i)), TRY(at(P, j)))), integer(2))));
+    D.push_back(list_of(std::move(row)));
+  }
+  // The bordered Cayley-Menger matrix, every row joined by list concatenation.
+  std::vector<PyValue> bordered;
+  for (std::int64_t i = 0; i < 4; ++i) bordered.push_back(TRY(py_add(list_of({integer(1)}), D[i])));
+  const PyValue top = list_of({list_of({integer(0), integer(1), integer(1), integer(1), integer(1)})});
+  const PyValue M = TRY(py_add(top, list_of(std::move(bordered))));
+  // The determinant calls itself through a cell that refers to it weakly, so
+  // the two are freed together when the check ends.
+  const PyCellRef cell = py_cell_new();
+  const PyValue det = make_tetrahedron_measures_nested1(cell);
+  py_cell_set(cell, det);
+  const std::array<PyValue, 1> args{M};
+  const PyValue cm = TRY(py_call(det, args));
+  const PyValue V2 = TRY(py_truediv(cm, integer(288)));
+  // Heron on every face, clamped at 0, the sides recomputed from the points.
+  PyValue surface = num(0.0);
+  for (const auto& [i, j, k] : kFaces) {
+    const PyValue jk = TRY(py_math_dist(TRY(at(P, j)), TRY(at(P, k))));
+    const PyValue ik = TRY(py_math_dist(TRY(at(P, i)), TRY(at(P, k))));
+    const PyValue ij = TRY(py_math_dist(TRY(at(P, i)), TRY(at(P, j))));
+    const auto [a, b, c] = TRY(unpack<3>(TRY(py_sorted(tuple_of({jk, ik, ij}), true))));
+    const PyValue zero = num(0.0);
+    const PyValue product = TRY(heron_product(a, b, c));
+    const PyValue face = TRY(py_mul(num(0.25), TRY(sqrt_of(TRY(max_of(zero, product))))));
+    surface = TRY(py_iadd(surface, face));
+  }
+  // The squared volumes compared on the scale of the longest edge cubed, at
+  // least 1, so that a flat tetrahedron is judged absolutely.
+  std::vector<PyValue> magnitudes;
+  for (const PyValue& row : D)
+    for (const PyValue& x : row.list_items()) magnitudes.push_back(TRY(py_abs(x)));
+  const PyValue L = TRY(max_in(list_of(std::move(magnitudes))));
+  const PyValue s = TRY(py_pow(TRY(max_of(L, num(1.0))), num(1.5)));
+  const PyValue v_sq = TRY(py_pow(TRY(item(outputs, "volume")), integer(2)));
+  const PyValue v_diff = TRY(py_abs(TRY(py_sub(v_sq, V2))));
+  const PyValue v_sq_again = TRY(py_pow(TRY(item(outputs, "volume")), integer(2)));
+  const PyValue scale_floor = TRY(py_mul(num(1e-06), TRY(py_pow(s, integer(2)))));
+  const PyValue volume_part = TRY(py_truediv(v_diff, TRY(max_of(v_sq_again, scale_floor))));
+  const PyValue surface_part = TRY(rel_diff(TRY(item(outputs, "surface_area")), surface));
+  return max_of(volume_part, surface_part);
+}
+
+// ---- sphere_four_points ----
+
+namespace {
+
+// The 3 x 3 determinant along the first row, each entry fetched afresh.
+PyResult sphere_determinant(const PyValue& m) {
+  const auto minor = [&m](std::int64_t c1, std::int64_t c2) -> PyResult {
+    // m[1][c1] m[2][c2] - m[1][c2] m[2][c1]
+    const PyValue first = TRY(py_mul(TRY(at2(m, 1, c1)), TRY(at2(m, 2, c2))));
+    const PyValue second = TRY(py_mul(TRY(at2(m, 1, c2)), TRY(at2(m, 2, c1))));
+    return py_sub(first, second);
+  };
+  const PyValue m00 = TRY(at2(m, 0, 0));
+  const PyValue t1 = TRY(py_mul(m00, TRY(minor(1, 2))));
+  const PyValue m01 = TRY(at2(m, 0, 1));
+  const PyValue t2 = TRY(py_mul(m01, TRY(minor(0, 2))));
+  const PyValue m02 = TRY(at2(m, 0, 2));
+  const PyValue t3 = TRY(py_mul(m02, TRY(minor(0, 1))));
+  return py_add(TRY(py_sub(t1, t2)), t3);
+}
+
+}  // namespace
+
+PyValue make_sphere_four_points_nested1() {
+  return py_function_new([](std::span<const PyValue> args) -> PyResult {
+    const auto [m] = parameters<1>(args);
+    return sphere_determinant(m);
+  });
+}
+
+PyResult sphere_four_points(PyValue points) {
+  const PyValue pts = TRY(read_points_3d(points, text("points"), integer(4)));
+  std::vector<PyValue> exact;
+  for (const PyValue& p : TRY(py_iter_collect(pts))) exact.push_back(TRY(to_fraction3(p)));
+  const PyValue P = list_of(std::move(exact));
+  // |X - P_i|^2 = R^2 less the first equation: 2 (P_i - P_0) . X =
+  // |P_i|^2 - |P_0|^2 for i = 1, 2, 3, all exact.
+  std::vector<PyValue> rows;
+  std::vector<PyValue> rhs;
+  for (std::int64_t i = 1; i <= 3; ++i) {
+    std::vector<PyValue> row;
+    for (std::int64_t k = 0; k < 3; ++k)
+      row.push_back(TRY(py_mul(integer(2), TRY(py_sub(TRY(at2(P, i, k)), TRY(at2(P, 0, k)))))));
+    rows.push_back(list_of(std::move(row)));
+  }
+  for (std::int64_t i = 1; i <= 3; ++i) {
+    std::vector<PyValue> terms;
+    for (std::int64_t k = 0; k < 3; ++k) {
+      const PyValue pi_sq = TRY(py_pow(TRY(at2(P, i, k)), integer(2)));
+      const PyValue p0_sq = TRY(py_pow(TRY(at2(P, 0, k)), integer(2)));
+      terms.push_back(TRY(py_sub(pi_sq, p0_sq)));
+    }
+    rhs.push_back(TRY(py_sum(list_of(std::move(terms)))));
+  }
+  const PyValue A = list_of(std::move(rows));
+  const PyValue b = list_of(std::move(rhs));
+  const PyValue det = make_sphere_four_points_nested1();
+  const std::array<PyValue, 1> a_arg{A};
+  const PyValue D = TRY(py_call(det, a_arg));
+  // Coplanar points, a repeated one among them, leave the system singular.
+  if (py_eq(D, integer(0))) return refuse(std::string(msg::sphere_points_coplanar));
+  // Cramer's rule: column j of a fresh copy of A replaced by b.
+  std::vector<PyValue> centre;
+  for (std::int64_t j = 0; j < 3; ++j) {
+    std::vector<PyValue> copy;
+    for (const PyValue& row : TRY(py_iter_collect(A)))
+      copy.push_back(TRY(py_getslice(row, std::nullopt, std::nullopt, std::nullopt)));
+    const PyValue M = list_of(std::move(copy));
+    for (std::int64_t r = 0; r < 3; ++r) TRY(py_setitem(TRY(at(M, r)), integer(j), TRY(at(b, r))));
+    const std::array<PyValue, 1> m_arg{M};
+    centre.push_back(TRY(py_truediv(TRY(py_call(det, m_arg)), D)));
+  }
+  std::vector<PyValue> squares;
+  for (std::int64_t k = 0; k < 3; ++k)
+    squares.push_back(TRY(py_pow(TRY(py_sub(TRY(at2(P, 0, k)), centre[static_cast<std::size_t>(k)])), integer(2))));
+  const PyValue r2 = TRY(py_sum(list_of(std::move(squares))));
+  // The only float steps: one correctly rounded conversion of each exact
+  // value (+ 0.0 for the centre, so no -0.0), and one square root.
+  const PyValue cx = TRY(py_add(TRY(py_float(centre[0])), num(0.0)));
+  const PyValue cy = TRY(py_add(TRY(py_float(centre[1])), num(0.0)));
+  const PyValue cz = TRY(py_add(TRY(py_float(centre[2])), num(0.0)));
+  const PyValue radius = TRY(sqrt_of(TRY(py_float(r2))));
+  return result_dict({{"cx", cx}, {"cy", cy}, {"cz", cz}, {"radius", radius}});
+}
+
+namespace {
+
+PyResult check_sphere_four_points(const PyValue& out, const PyValue& pts) {
+  // Each point's distance from the rounded centre, relative to the rounded
+  // radius itself.
+  std::vector<PyValue> deviations;
+  PyIter it = TRY(py_iter(pts));
+  while (std::optional<PyValue> p = py_iter_next(it)) {
+    const PyValue c = tuple_of({TRY(item(out, "cx")), TRY(item(out, "cy")), TRY(item(out, "cz"))});
+    const PyValue d = TRY(py_math_dist(c, *p));
+    const PyValue off = TRY(py_abs(TRY(py_sub(d, TRY(item(out, "radius"))))));
+    deviations.push_back(TRY(py_truediv(off, TRY(item(out, "radius")))));
+  }
+  return max_in(list_of(std::move(deviations)));
+}
+
+}  // namespace
+
+PyValue make_check_sphere_four_points(PyValue outputs) {
+  return points_check_closure(std::move(outputs), check_sphere_four_points);
+}
+
+PyResult run_check_sphere_four_points(PyValue inputs, PyValue outputs) {
+  const PyValue closure = make_check_sphere_four_points(std::move(outputs));
+  return call_points_check(closure, inputs, 4);
+}
+
+// ---- solid_angle_triangle ----
+
+PyResult solid_angle_triangle(PyValue points) {
+  const PyValue pts = TRY(read_points_3d(points, text("points"), integer(3)));
+  const auto [a, b, c] = TRY(unpack<3>(pts));
+  // A vertex at the observer by its float length: one whose square
+  // underflows counts too.
+  const PyValue norm_a = TRY(norm3(a));
+  const PyValue norm_b = TRY(norm3(b));
+  const PyValue norm_c = TRY(norm3(c));
+  if (py_truthy(TRY(py_contains(tuple_of({norm_a, norm_b, norm_c}), num(0.0)))))
+    return refuse(std::string(msg::solid_angle_vertex_at_origin));
+  // The plane through the observer exactly; this also refuses collinear
+  // vertices and two vertices on one line through the origin.
+  const PyValue A = TRY(to_fraction3(a));
+  const PyValue B = TRY(to_fraction3(b));
+  const PyValue C = TRY(to_fraction3(c));
+  if (py_eq(TRY(dot3(A, TRY(cross3(B, C)))), integer(0)))
+    return refuse(std::string(msg::solid_angle_plane_through_origin));
+  const PyValue la = TRY(norm3(a));
+  const PyValue lb = TRY(norm3(b));
+  const PyValue lc = TRY(norm3(c));
+  const PyValue numerator = TRY(py_abs(TRY(dot3(a, TRY(cross3(b, c))))));
+  // ((la lb lc + (a.b) lc) + (a.c) lb) + (b.c) la, from the left.
+  const PyValue abc = TRY(py_mul(TRY(py_mul(la, lb)), lc));
+  const PyValue t1 = TRY(py_add(abc, TRY(py_mul(TRY(dot3(a, b)), lc))));
+  const PyValue t2 = TRY(py_add(t1, TRY(py_mul(TRY(dot3(a, c)), lb))));
+  const PyValue denominator = TRY(py_add(t2, TRY(py_mul(TRY(dot3(b, c)), la))));
+  // A negative denominator puts the half angle past pi/2: angles beyond a
+  // hemisphere come out directly.
+  const PyValue solid_angle = TRY(py_mul(integer(2), TRY(py_math_atan2(numerator, denominator))));
+  return result_dict({{"solid_angle", solid_angle}});
+}
+
+namespace {
+
+PyResult solid_angle_between(const PyValue& u, const PyValue& v) {
+  const PyValue n = TRY(norm3(TRY(cross3(u, v))));
+  const PyValue d = TRY(dot3(u, v));
+  return py_math_atan2(n, d);
+}
+
+}  // namespace
+
+PyValue make_solid_angle_triangle_nested1() {
+  return py_function_new([](std::span<const PyValue> args) -> PyResult {
+    const auto [u, v] = parameters<2>(args);
+    return solid_angle_between(u, v);
+  });
+}
+
+PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
+  const PyValue P = TRY(read_points_3d(TRY(item(inputs, "points")), text("points"), integer(3)));
+  // The vertices' directions, the length taken afresh for every coordinate.
+  std::vector<PyValue> directions;
+  for (const PyValue& p : TRY(py_iter_collect(P))) {
+    std::vector<PyValue> unit;
+    for (const PyValue& x : TRY(py_iter_collect(p))) unit.push_back(TRY(py_truediv(x, TRY(norm3(p)))));
+    directions.push_back(tuple_of(std::move(unit)));
+  }
+  const PyValue U = list_of(std::move(directions));
+  const PyValue angle = make_solid_angle_triangle_nested1();
+  const auto arc = [&](std::int64_t i, std::int64_t j) -> PyResult {
+    const frame::Values args{TRY(at(U, i)), TRY(at(U, j))};
+    return py_call(angle, args);
+  };
+  // The sides of the spherical triangle, each facing its vertex.
+  const PyValue a = TRY(arc(1, 2));
+  const PyValue b = TRY(arc(0, 2));
+  const PyValue c = TRY(arc(0, 1));
+  const PyValue two = integer(2);
+  const PyValue s = TRY(py_truediv(TRY(py_add(TRY(py_add(a, b)), c)), two));
+  // L'Huilier: tan(E/4)^2 = tan(s/2) tan((s-a)/2) tan((s-b)/2) tan((s-c)/2).
+  const auto tan_half = [&two](const PyValue& x) -> PyResult { return py_math_call("tan", TRY(py_truediv(x, two))); };
+  PyValue product = TRY(tan_half(s));
+  product = TRY(py_mul(product, TRY(tan_half(TRY(py_sub(s, a))))));
+  product = TRY(py_mul(product, TRY(tan_half(TRY(py_sub(s, b))))));
+  product = TRY(py_mul(product, TRY(tan_half(TRY(py_sub(s, c))))));
+  // A product that is not positive (NaN included) gives E = 0.
+  const PyValue root = TRY(sqrt_of(TRY(max_of(num(0.0), product))));
+  const PyValue E = TRY(py_mul(integer(4), TRY(py_math_call("atan", root))));
+  return rel_diff(TRY(item(outputs, "solid_angle")), E);
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"solid_angle_triangle", solve_with<solid_angle_triangle>, check_solid_angle_triangle},
+    {"sphere_four_points", solve_with<sphere_four_points>, run_check_sphere_four_points},
+    {"tetrahedron_measures", solve_with<tetrahedron_measures>, check_tetrahedron_measures},
+    {"triangle_area_3d", solve_with<triangle_area_3d>, run_check_triangle_area_3d},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> space_points_procedures() { return kProcedures; }
+
+}  // namespace merido

@@ -1,0 +1,93 @@
+// Solid coordinate geometry from points: the triangle and the tetrahedron that
+// points in space span, the sphere through four points, and the solid angle a
+// triangle subtends at the origin.
+//
+// Each capability takes one input, `points`, a flat list of coordinates (x, y
+// and z of each point in turn), read with read_points_3d. Degenerate figures
+// (collinear or coplanar points, a plane through the observer) are decided
+// exactly, on the rationals of the coordinates' shortest decimal texts, with
+// no tolerance; the measures are then computed in floats, except for the
+// sphere, whose centre and squared radius are exact until the final
+// conversion. Each check recomputes the outputs by another route from the
+// points as re-read from the inputs and the rounded outputs:
+//  - the triangle: twice the area against a cross product, the perimeter
+//    against distances summed in another order;
+//  - the tetrahedron: the squared volume against the Cayley-Menger
+//    determinant, the surface against Heron's formula on every face;
+//  - the sphere: each point's distance from the rounded centre against the
+//    rounded radius;
+//  - the solid angle: the spherical excess of the projected triangle by
+//    L'Huilier's theorem.
+// The checks of the triangle and the sphere are runtime function values that
+// capture the rounded outputs and receive the re-read points; their
+// `run_check_<key>` makes and calls them.
+#pragma once
+
+#include <string_view>
+
+#include "engine/runtime/py.hpp"
+
+namespace merido {
+
+namespace msg {
+inline constexpr std::string_view triangle_points_collinear = "the three points are collinear";
+inline constexpr std::string_view tetrahedron_points_coplanar =
+    "the four points are coplanar: they do not form a tetrahedron";
+inline constexpr std::string_view sphere_points_coplanar =
+    "the four points are coplanar: no unique sphere passes through them";
+inline constexpr std::string_view solid_angle_vertex_at_origin = "a vertex is at the origin (the observer)";
+inline constexpr std::string_view solid_angle_plane_through_origin =
+    "the triangle's plane passes through the origin: it subtends no solid angle";
+}  // namespace msg
+
+// ---- triangle_area_3d ----
+
+// {"area", "perimeter"} of the triangle with the three vertices: Heron's
+// formula in Kahan's arrangement on the float side lengths. A sliver whose
+// float sides break the triangle inequality fails math.sqrt's "math domain
+// error".
+PyResult triangle_area_3d(PyValue points);
+// The check closure over the rounded outputs, of the one parameter P (the
+// list of the three vertex tuples); a call without an argument reads None.
+PyValue make_check_triangle_area_3d(PyValue outputs);
+// Makes the closure, re-reads the points from the inputs and calls it.
+PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs);
+
+// ---- tetrahedron_measures ----
+
+// {"volume", "surface_area"}: the triple product over 6, the faces' cross
+// products halved.
+PyResult tetrahedron_measures(PyValue points);
+PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs);
+// The check's determinant: a function value of one parameter m (a square
+// matrix as a list of rows), expanded along the first row, that reaches itself
+// through `cell` for its minors. It captures the cell only; a call while the
+// cell refers to no live function fails Unsupported. The check makes it, sets
+// the cell to it and calls it once.
+PyValue make_tetrahedron_measures_nested1(const PyCellRef& cell);
+
+// ---- sphere_four_points ----
+
+// {"cx", "cy", "cz", "radius"}: Cramer's rule on the exact 3 x 3 system of
+// the sphere equations less the first one; floats only at the end.
+PyResult sphere_four_points(PyValue points);
+// The solve's 3 x 3 determinant along the first row: a function value of one
+// parameter m, capturing nothing.
+PyValue make_sphere_four_points_nested1();
+// The check closure over the rounded outputs, of the one parameter pts (the
+// list of the four point tuples).
+PyValue make_check_sphere_four_points(PyValue outputs);
+// Makes the closure, re-reads the points from the inputs and calls it.
+PyResult run_check_sphere_four_points(PyValue inputs, PyValue outputs);
+
+// ---- solid_angle_triangle ----
+
+// {"solid_angle"}: the Van Oosterom-Strackee formula with a two-argument
+// arctangent, so that angles beyond pi (a negative denominator) need no case.
+PyResult solid_angle_triangle(PyValue points);
+PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs);
+// The check's angle between two directions u and v, atan2(|u x v|, u . v): a
+// function value of two parameters, capturing nothing.
+PyValue make_solid_angle_triangle_nested1();
+
+}  // namespace merido

@@ -1,0 +1,764 @@
+#include "geometry/topics/transforms.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+
+PyResult atan2_of(const PyValue& y, const PyValue& x) { return py_math_atan2(y, x); }
+
+// max(...) and min(...) over several positional arguments: the first of equal
+// values wins and a NaN is never chosen after the first place.
+template <class... V>
+PyResult max_of(const V&... values) {
+  const std::array<PyValue, sizeof...(V)> args{values...};
+  return py_min_max(args, true);
+}
+template <class... V>
+PyResult min_of(const V&... values) {
+  const std::array<PyValue, sizeof...(V)> args{values...};
+  return py_min_max(args, false);
+}
+
+
+// d.get(key, fallback).
+PyResult get_or(const PyValue& dict, std::string_view key, PyValue fallback) {
+  const std::array<PyValue, 2> args{text(key), std::move(fallback)};
+  return py_call_method(dict, "get", args);
+}
+
+// (cos(radians(angle)), sin(radians(angle))) of the angle as given: radians,
+// cosine, radians again, sine.
+PyResult angle_pair(const PyValue& angle) {
+  const PyValue c = TRY(math1("cos", TRY(math1("radians", angle))));
+  const PyValue s = TRY(math1("sin", TRY(math1("radians", angle))));
+  return tuple_of({c, s});
+}
+
+// The exact (cosine, sine) of a whole quarter turn, looked up by the angle
+// reduced modulo 360; any other reduced angle takes `fallback`. The table is
+// made for each call, its keys matching by numeric equality.
+PyResult quarter_turn(const PyValue& reduced, const PyValue& fallback) {
+  const PyValue table = py_dict_new({
+      {num(0.0), tuple_of({num(1.0), num(0.0)})},
+      {num(90.0), tuple_of({num(0.0), num(1.0)})},
+      {num(180.0), tuple_of({num(-1.0), num(0.0)})},
+      {num(270.0), tuple_of({num(0.0), num(-1.0)})},
+  });
+  const std::array<PyValue, 2> args{reduced, fallback};
+  return py_call_method(table, "get", args);
+}
+
+// A check that scores its own answer the way the common runner scores a
+// check's value: an error 1.0 (the work limit's Unsupported error passes
+// on), True 0.0, False or None 1.0, otherwise float() of it with NaN 1.0.
+PyResult scored(PyResult answer) {
+  if (answer.is_error()) {
+    if (answer.error().kind == PyErrorKind::Unsupported) return answer;
+    return num(1.0);
+  }
+  const PyValue v = answer.release_value();
+  if (v.is_bool()) return num(v.as_bool() ? 0.0 : 1.0);
+  if (v.is_none()) return num(1.0);
+  const PyValue f = TRY(py_float(v));
+  const double x = f.as_float();
+  return num(x == x ? x : 1.0);
+}
+
+// 2^-511: the square root of the smallest normal float. A norm below it comes
+// from a squared length in the subnormal range.
+constexpr double kSmallestNormalRoot = 1.4916681462400413e-154;
+
+bool is_finite(const PyValue& x) {
+  const PyResult r = math1("isfinite", x);
+  return r.has_value() && py_truthy(r.value());
+}
+
+}  // namespace
+
+// ---- rotate_point ----
+
+PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue cy) {
+  // 1. In parameter order; the first refusal stops the procedure.
+  px = TRY(require_finite(px, text("px")));
+  py = TRY(require_finite(py, text("py")));
+  angle = TRY(require_finite(angle, text("angle")));
+  cx = TRY(require_finite(cx, text("cx")));
+  cy = TRY(require_finite(cy, text("cy")));
+  // 2-4. Floor modulo: -90 reduces to 270.0, -0.0 to 0.0; the computed pair
+  // comes from the unreduced angle and is made before the lookup.
+  const PyValue reduced = TRY(py_mod(angle, num(360.0)));
+  const PyValue fallback = TRY(angle_pair(angle));
+  const auto [c, s] = TRY(unpack<2>(TRY(quarter_turn(reduced, fallback))));
+  // 5-6.
+  const PyValue dx = TRY(py_sub(px, cx));
+  const PyValue dy = TRY(py_sub(py, cy));
+  const PyValue scale = TRY(max_of(TRY(py_abs(px)), TRY(py_abs(py)), TRY(py_abs(cx)), TRY(py_abs(cy))));
+  // 7-8. (cx + dx c) - dy s and (cy + dx s) + dy c, snapped where the image
+  // lies within round-off of an axis.
+  const PyValue xs = TRY(py_sub(TRY(py_add(cx, TRY(py_mul(dx, c)))), TRY(py_mul(dy, s))));
+  const PyValue x = TRY(snap_to_zero(xs, scale));
+  const PyValue ys = TRY(py_add(TRY(py_add(cy, TRY(py_mul(dx, s)))), TRY(py_mul(dy, c))));
+  const PyValue y = TRY(snap_to_zero(ys, scale));
+  return result_dict({{"x", x}, {"y", y}});
+}
+
+PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
+  // The turn as a complex product, always with the computed cosine and sine:
+  // the quarter-turn table is the solve's, not the check's.
+  const PyValue cx = TRY(get_or(inputs, "cx", num(0.0)));
+  const PyValue cy = TRY(get_or(inputs, "cy", num(0.0)));
+  const PyValue z = TRY(py_complex(TRY(py_sub(TRY(item(inputs, "px")), cx)), TRY(py_sub(TRY(item(inputs, "py")), cy))));
+  const PyValue w =
+      TRY(py_complex(TRY(py_sub(TRY(item(outputs, "x")), cx)), TRY(py_sub(TRY(item(outputs, "y")), cy))));
+  const PyValue t = TRY(math1("radians", TRY(item(inputs, "angle"))));
+  const PyValue turn = TRY(py_complex(TRY(math1("cos", t)), TRY(math1("sin", t))));
+  const PyValue err = TRY(py_abs(TRY(py_sub(w, TRY(py_mul(z, turn))))));
+  const PyValue size = TRY(max_of(TRY(py_abs(z)), num(1.0), TRY(py_abs(cx)), TRY(py_abs(cy))));
+  return py_truediv(err, size);
+}
+
+// ---- reflect_point_line ----
+
+PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValue c) {
+  // 1-2.
+  px = TRY(require_finite(px, text("px")));
+  py = TRY(require_finite(py, text("py")));
+  auto [la, lb, lc] = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
+  // 3. s = ((a px + b py) + c) / (a a + b b): the signed distance over |n|.
+  const PyValue numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
+  const PyValue denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
+  const PyValue s = TRY(py_truediv(numerator, denominator));
+  // 4. The point alone sets the snapping scale; the line's coefficients do not.
+  const PyValue scale = TRY(max_of(TRY(py_abs(px)), TRY(py_abs(py))));
+  // 5-6. P - 2 s (a, b).
+  const PyValue x = TRY(snap_to_zero(TRY(py_sub(px, TRY(py_mul(TRY(py_mul(integer(2), la)), s)))), scale));
+  const PyValue y = TRY(snap_to_zero(TRY(py_sub(py, TRY(py_mul(TRY(py_mul(integer(2), lb)), s)))), scale));
+  return result_dict({{"x", x}, {"y", y}});
+}
+
+PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue b = TRY(item(inputs, "b"));
+  const PyValue c = TRY(item(inputs, "c"));
+  // 2-3. The midpoint must lie on the line, the displacement along its normal.
+  const PyValue mx = TRY(py_truediv(TRY(py_add(TRY(item(inputs, "px")), TRY(item(outputs, "x")))), integer(2)));
+  const PyValue my = TRY(py_truediv(TRY(py_add(TRY(item(inputs, "py")), TRY(item(outputs, "y")))), integer(2)));
+  const PyValue dx = TRY(py_sub(TRY(item(outputs, "x")), TRY(item(inputs, "px"))));
+  const PyValue dy = TRY(py_sub(TRY(item(outputs, "y")), TRY(item(inputs, "py"))));
+  // 4-5.
+  const std::array<PyValue, 2> normal{a, b};
+  const PyValue n = TRY(py_math_hypot(normal));
+  const PyValue scale = TRY(max_of(num(1.0), TRY(py_abs(TRY(item(inputs, "px")))), TRY(py_abs(TRY(item(inputs, "py")))),
+                                   TRY(py_abs(TRY(item(outputs, "x")))), TRY(py_abs(TRY(item(outputs, "y"))))));
+  // 6. The midpoint's distance from the line.
+  const PyValue on_line = TRY(py_add(TRY(py_add(TRY(py_mul(a, mx)), TRY(py_mul(b, my)))), c));
+  const PyValue e1 = TRY(py_truediv(TRY(py_abs(on_line)), TRY(py_mul(n, scale))));
+  // 7. The displacement crossed with the normal: zero when they are parallel.
+  const PyValue cross = TRY(py_sub(TRY(py_mul(dx, b)), TRY(py_mul(dy, a))));
+  const PyValue e2 = TRY(py_truediv(TRY(py_abs(cross)), TRY(py_mul(n, scale))));
+  // 8.
+  return max_of(e1, e2);
+}
+
+// ---- dilate_point ----
+
+PyResult dilate_point(PyValue px, PyValue py, PyValue k, PyValue cx, PyValue cy) {
+  // 1.
+  px = TRY(require_finite(px, text("px")));
+  py = TRY(require_finite(py, text("py")));
+  k = TRY(require_finite(k, text("k")));
+  cx = TRY(require_finite(cx, text("cx")));
+  cy = TRY(require_finite(cy, text("cy")));
+  // 2. == with the int 0, so -0.0 is refused as well.
+  if (py_eq(k, integer(0))) return refuse(std::string(msg::scale_factor_zero));
+  // 3-4. C + k (P - C); + 0.0 turns a -0.0 into 0.0.
+  const PyValue x = TRY(py_add(TRY(py_add(cx, TRY(py_mul(k, TRY(py_sub(px, cx)))))), num(0.0)));
+  const PyValue y = TRY(py_add(TRY(py_add(cy, TRY(py_mul(k, TRY(py_sub(py, cy)))))), num(0.0)));
+  return result_dict({{"x", x}, {"y", y}});
+}
+
+namespace {
+
+PyResult dilate_point_residual(const PyValue& inputs, const PyValue& outputs) {
+  // 1.
+  const PyValue cx = TRY(get_or(inputs, "cx", num(0.0)));
+  const PyValue cy = TRY(get_or(inputs, "cy", num(0.0)));
+  const PyValue px = TRY(item(inputs, "px"));
+  const PyValue py = TRY(item(inputs, "py"));
+  const PyValue k = TRY(item(inputs, "k"));
+  // 2. The size of the figure: the larger of the point's offset and 1,
+  // stretched by the factor, plus the centre's distance from the axes.
+  const PyValue offset = TRY(max_of(num(1.0), TRY(py_abs(TRY(py_sub(px, cx)))), TRY(py_abs(TRY(py_sub(py, cy))))));
+  const PyValue stretch = TRY(max_of(num(1.0), TRY(py_abs(k))));
+  const PyValue scale =
+      TRY(py_add(TRY(py_add(TRY(py_mul(offset, stretch)), TRY(py_abs(cx)))), TRY(py_abs(cy))));
+  // 3.
+  const PyValue ex = TRY(py_abs(
+      TRY(py_sub(TRY(py_sub(TRY(item(outputs, "x")), cx)), TRY(py_mul(k, TRY(py_sub(px, cx))))))));
+  const PyValue ey = TRY(py_abs(
+      TRY(py_sub(TRY(py_sub(TRY(item(outputs, "y")), cy)), TRY(py_mul(k, TRY(py_sub(py, cy))))))));
+  // 4.
+  return py_truediv(TRY(max_of(ex, ey)), scale);
+}
+
+}  // namespace
+
+PyResult check_dilate_point(PyValue inputs, PyValue outputs) {
+  // Its runner takes the value as the residual unchanged, so the check
+  // scores itself: an error of the check 1.0, a NaN 1.0.
+  return scored(dilate_point_residual(inputs, outputs));
+}
+
+// ---- rotate_point_3d ----
+
+namespace {
+
+// The components of a vector as a tuple of floats: float() of each, then the
+// finiteness check under the vector's name.
+PyResult finite_components(const PyValue& vector, std::string_view name) {
+  const std::vector<PyValue> items = TRY(py_iter_collect(vector));
+  std::vector<PyValue> out;
+  out.reserve(items.size());
+  for (const PyValue& item : items) out.push_back(TRY(require_finite(TRY(py_float(item)), text(name))));
+  return tuple_of(std::move(out));
+}
+
+// [float(c) for c in vector]: the check reads the inputs unvalidated.
+PyResult float_components(const PyValue& vector) {
+  const std::vector<PyValue> items = TRY(py_iter_collect(vector));
+  std::vector<PyValue> out;
+  out.reserve(items.size());
+  for (const PyValue& item : items) out.push_back(TRY(py_float(item)));
+  return list_of(std::move(out));
+}
+
+// (a0 / n, a1 / n, a2 / n).
+PyResult scaled_down(const PyValue& a, const PyValue& n) {
+  const PyValue k0 = TRY(py_truediv(TRY(at(a, 0)), n));
+  const PyValue k1 = TRY(py_truediv(TRY(at(a, 1)), n));
+  const PyValue k2 = TRY(py_truediv(TRY(at(a, 2)), n));
+  return tuple_of({k0, k1, k2});
+}
+
+// [v[i] - k[i] * dot3(k, v) for i in range(3)]: the part of v perpendicular
+// to the unit axis k, the dot product taken anew for each i.
+PyResult perpendicular_part(const PyValue& v, const PyValue& k) {
+  std::vector<PyValue> out;
+  out.reserve(3);
+  for (std::int64_t i = 0; i < 3; ++i) {
+    const PyValue along = TRY(py_mul(TRY(at(k, i)), TRY(dot3(k, v))));
+    out.push_back(TRY(py_sub(TRY(at(v, i)), along)));
+  }
+  return list_of(std::move(out));
+}
+
+}  // namespace
+
+PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
+  // 1-3. The point before the axis before the angle.
+  const PyValue p = TRY(finite_components(point, "point"));
+  const PyValue a = TRY(finite_components(axis, "axis"));
+  angle = TRY(require_finite(angle, text("angle")));
+  // 4. A squared length that underflows counts as the zero vector.
+  const PyValue n = TRY(norm3(a));
+  if (py_eq(n, integer(0))) return refuse(std::string(msg::axis_zero));
+  // One that overflows would make the unit axis (0, 0, 0), every point coming
+  // out as p cos t; one in the subnormal range (n below 2^-511) gives a unit
+  // axis off length 1 by as much as its lost digits. The check works on the
+  // same unit axis and would accept either wrong image, so both are refused.
+  // Compared natively: the tests take no work step, as n == 0 takes none.
+  if (!is_finite(n)) return refuse(std::string(msg::axis_too_long));
+  if (n.as_float() < kSmallestNormalRoot) return refuse(std::string(msg::axis_too_short));
+  // 5.
+  const PyValue k = TRY(scaled_down(a, n));
+  // 6-7. Whole quarter turns take the exact pair.
+  const PyValue reduced = TRY(py_mod(angle, num(360.0)));
+  const PyValue general = TRY(angle_pair(angle));
+  const auto [c, s] = TRY(unpack<2>(TRY(quarter_turn(reduced, general))));
+  // 8.
+  const PyValue kxv = TRY(cross3(k, p));
+  const PyValue kv = TRY(dot3(k, p));
+  // 9. Rodrigues: p c + (k x p) s + k (k . p)(1 - c), component by component.
+  std::array<PyValue, 3> r;
+  for (std::int64_t i = 0; i < 3; ++i) {
+    const PyValue turned = TRY(py_add(TRY(py_mul(TRY(at(p, i)), c)), TRY(py_mul(TRY(at(kxv, i)), s))));
+    const PyValue axial = TRY(py_mul(TRY(py_mul(TRY(at(k, i)), kv)), TRY(py_sub(integer(1), c))));
+    r[static_cast<std::size_t>(i)] = TRY(py_add(turned, axial));
+  }
+  // 10-11.
+  const frame::Values magnitudes{
+      list_of({TRY(py_abs(TRY(at(p, 0)))), TRY(py_abs(TRY(at(p, 1)))), TRY(py_abs(TRY(at(p, 2))))})};
+  const PyValue scale = TRY(py_min_max(magnitudes, true));
+  const PyValue x = TRY(snap_to_zero(r[0], scale));
+  const PyValue y = TRY(snap_to_zero(r[1], scale));
+  const PyValue z = TRY(snap_to_zero(r[2], scale));
+  return result_dict({{"x", x}, {"y", y}, {"z", z}});
+}
+
+PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
+  // 1.
+  const PyValue v = TRY(float_components(TRY(item(inputs, "point"))));
+  const PyValue a = TRY(float_components(TRY(item(inputs, "axis"))));
+  const PyValue w = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y")), TRY(item(outputs, "z"))});
+  // 2-3.
+  const PyValue n = TRY(norm3(a));
+  const PyValue k = TRY(scaled_down(a, n));
+  const PyValue scale = TRY(max_of(num(1.0), TRY(norm3(v))));
+  // 4-5. The parts perpendicular to the axis.
+  const PyValue vp = TRY(perpendicular_part(v, k));
+  const PyValue wp = TRY(perpendicular_part(w, k));
+  // 6. The point's perpendicular part turned in its plane, with the computed
+  // cosine and sine for every angle.
+  const PyValue theta = TRY(math1("radians", TRY(item(inputs, "angle"))));
+  std::vector<PyValue> e;
+  e.reserve(3);
+  for (std::int64_t i = 0; i < 3; ++i) {
+    const PyValue along = TRY(py_mul(TRY(at(vp, i)), TRY(math1("cos", theta))));
+    const PyValue across = TRY(py_mul(TRY(at(TRY(cross3(k, vp)), i)), TRY(math1("sin", theta))));
+    e.push_back(TRY(py_add(along, across)));
+  }
+  // 7-9. Together the two terms bound any change of the point's length.
+  const PyValue d1 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dot3(k, w)), TRY(dot3(k, v)))))), scale));
+  const PyValue d2 = TRY(py_truediv(TRY(norm3(TRY(sub3(wp, list_of(std::move(e)))))), scale));
+  return max_of(d1, d2);
+}
+
+// ---- points on the sphere ----
+
+PyResult _unit(const PyValue& lat_r, const PyValue& lon_r) {
+  const PyValue x = TRY(py_mul(TRY(math1("cos", lat_r)), TRY(math1("cos", lon_r))));
+  const PyValue y = TRY(py_mul(TRY(math1("cos", lat_r)), TRY(math1("sin", lon_r))));
+  const PyValue z = TRY(math1("sin", lat_r));
+  return tuple_of({x, y, z});
+}
+
+namespace {
+
+// _unit(*pair): the pair spread over the parameters lat_r and lon_r.
+PyResult unit_spread(const PyValue& pair) {
+  const std::vector<PyValue> args = TRY(py_iter_collect(pair));
+  if (args.empty()) return PyError::type("_unit() missing argument lat_r");
+  if (args.size() == 1) return PyError::type("_unit() missing argument lon_r");
+  if (args.size() > 2) return PyError::type("_unit() takes fewer positional arguments");
+  return _unit(args[0], args[1]);
+}
+
+PyValue named(std::string_view name, std::string_view tail) {
+  std::string t(name);
+  t += tail;
+  return py_str_from_string(std::move(t));
+}
+
+// not (low <= x <= high), chained: x <= high is compared only when low <= x.
+PyResultOf<bool> outside(std::int64_t low, const PyValue& x, std::int64_t high) {
+  if (!py_truthy(TRY(py_le(integer(low), x)))) return true;
+  return !py_truthy(TRY(py_le(x, integer(high))));
+}
+
+}  // namespace
+
+PyResult latlon_radians(const PyValue& lat, const PyValue& lon, std::string_view name) {
+  // 1. Both finiteness tests before either range test.
+  const PyValue flat = TRY(require_finite(lat, named(name, " latitude")));
+  const PyValue flon = TRY(require_finite(lon, named(name, " longitude")));
+  // 2-3. Inclusive integer bounds; longitudes are not normalised.
+  if (TRY(outside(-90, flat, 90))) return refuse(std::string(name) + std::string(msg::latitude_range));
+  if (TRY(outside(-360, flon, 360))) return refuse(std::string(name) + std::string(msg::longitude_range));
+  // 4.
+  return tuple_of({TRY(math1("radians", flat)), TRY(math1("radians", flon))});
+}
+
+PyResult haversine_angle(const PyValue& p, const PyValue& q) {
+  // 1.
+  const auto [phi1, lambda1] = TRY(unpack<2>(p));
+  const auto [phi2, lambda2] = TRY(unpack<2>(q));
+  // 2-4. hav(dphi) + cos phi1 cos phi2 hav(dlambda), as squared half-angle sines.
+  const PyValue a = TRY(py_pow(TRY(math1("sin", TRY(py_truediv(TRY(py_sub(phi2, phi1)), integer(2))))), integer(2)));
+  const PyValue cosines = TRY(py_mul(TRY(math1("cos", phi1)), TRY(math1("cos", phi2))));
+  const PyValue s = TRY(math1("sin", TRY(py_truediv(TRY(py_sub(lambda2, lambda1)), integer(2)))));
+  const PyValue b = TRY(py_mul(cosines, TRY(py_pow(s, integer(2)))));
+  const PyValue sum = TRY(py_add(a, b));
+  // 5. Rounding can push the sum of near-antipodes a unit past 1; the clamp
+  // keeps both square roots real.
+  const PyValue h = TRY(min_of(num(1.0), TRY(max_of(num(0.0), sum))));
+  // 6.
+  const PyValue rise = TRY(math1("sqrt", h));
+  const PyValue run = TRY(math1("sqrt", TRY(py_sub(integer(1), h))));
+  return py_mul(integer(2), TRY(atan2_of(rise, run)));
+}
+
+// ---- great_circle_distance ----
+
+PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2, PyValue radius) {
+  // 1-2. Point 1 whole, then point 2, then the radius.
+  const PyValue p1 = TRY(latlon_radians(lat1, lon1, "point 1"));
+  const PyValue p2 = TRY(latlon_radians(lat2, lon2, "point 2"));
+  radius = TRY(require_positive(radius, text("radius")));
+  // 3-4.
+  const PyValue c = TRY(haversine_angle(p1, p2));
+  const PyValue central_angle = TRY(math1("degrees", c));
+  const PyValue distance = TRY(py_mul(radius, c));
+  return result_dict({{"central_angle", central_angle}, {"distance", distance}});
+}
+
+PyResult check_great_circle_distance(PyValue inputs, PyValue outputs) {
+  // 1. The inputs as bound; the check validates nothing.
+  const PyValue u =
+      TRY(_unit(TRY(math1("radians", TRY(item(inputs, "lat1")))), TRY(math1("radians", TRY(item(inputs, "lon1"))))));
+  const PyValue v =
+      TRY(_unit(TRY(math1("radians", TRY(item(inputs, "lat2")))), TRY(math1("radians", TRY(item(inputs, "lon2"))))));
+  // 2-4. The rounded angle's cosine and sine against the angle the unit
+  // vectors span.
+  const PyValue t = TRY(math1("radians", TRY(item(outputs, "central_angle"))));
+  const PyValue d1 = TRY(py_abs(TRY(py_sub(TRY(math1("cos", t)), TRY(dot3(u, v))))));
+  const PyValue d2 = TRY(py_abs(TRY(py_sub(TRY(math1("sin", t)), TRY(norm3(TRY(cross3(u, v))))))));
+  // 5. The same default sphere as the solve when the request has no radius.
+  const PyValue R = TRY(get_or(inputs, "radius", num(6371.0)));
+  const PyValue d3 = TRY(rel_diff(TRY(item(outputs, "distance")), TRY(py_mul(R, t))));
+  // 6.
+  return max_of(d1, d2, d3);
+}
+
+// ---- initial_bearing ----
+
+PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2) {
+  // 1. Both points are validated before anything else is tested.
+  const PyValue p1 = TRY(latlon_radians(lat1, lon1, "point 1"));
+  const PyValue p2 = TRY(latlon_radians(lat2, lon2, "point 2"));
+  const auto [phi1, lambda1] = TRY(unpack<2>(p1));
+  const auto [phi2, lambda2] = TRY(unpack<2>(p2));
+  // 2. Exactly at a pole, on the degrees as given: 89.999999 is an ordinary start.
+  if (py_eq(TRY(py_abs(lat1)), integer(90))) return refuse(std::string(msg::start_at_pole));
+  // 3. `c < 1e-12 or c > pi - 1e-9`, the central angle evaluated afresh for
+  // the second test.
+  bool not_unique = py_truthy(TRY(py_lt(TRY(haversine_angle(p1, p2)), num(1e-12))));
+  if (!not_unique) {
+    const PyValue c = TRY(haversine_angle(p1, p2));
+    not_unique = py_truthy(TRY(py_lt(TRY(py_sub(pi(), num(1e-09))), c)));
+  }
+  if (not_unique) return refuse(std::string(msg::bearing_not_unique));
+  // 4-7. The forward azimuth.
+  const PyValue dlambda = TRY(py_sub(lambda2, lambda1));
+  const PyValue y = TRY(py_mul(TRY(math1("sin", dlambda)), TRY(math1("cos", phi2))));
+  const PyValue east_of = TRY(py_mul(TRY(math1("cos", phi1)), TRY(math1("sin", phi2))));
+  const PyValue sin_cos = TRY(py_mul(TRY(math1("sin", phi1)), TRY(math1("cos", phi2))));
+  const PyValue tilt = TRY(py_mul(sin_cos, TRY(math1("cos", dlambda))));
+  const PyValue x = TRY(py_sub(east_of, tilt));
+  const PyValue theta = TRY(atan2_of(y, x));
+  // 8. The dividend lies in [180, 540]: the floor modulo gives [0, 360), a
+  // sum that rounds to exactly 360.0 giving 0.0.
+  const PyValue bearing = TRY(py_mod(TRY(py_add(TRY(math1("degrees", theta)), num(360.0))), num(360.0)));
+  return result_dict({{"bearing", bearing}});
+}
+
+PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
+  // 1-3.
+  const PyValue phi1 = TRY(math1("radians", TRY(item(inputs, "lat1"))));
+  const PyValue lambda1 = TRY(math1("radians", TRY(item(inputs, "lon1"))));
+  const PyValue phi2 = TRY(math1("radians", TRY(item(inputs, "lat2"))));
+  const PyValue lambda2 = TRY(math1("radians", TRY(item(inputs, "lon2"))));
+  const PyValue b = TRY(math1("radians", TRY(item(outputs, "bearing"))));
+  const PyValue u = TRY(_unit(phi1, lambda1));
+  // 4. The tangent plane at the start: east and north, the sine negated
+  // before the products.
+  const PyValue east = tuple_of({TRY(py_neg(TRY(math1("sin", lambda1)))), TRY(math1("cos", lambda1)), num(0.0)});
+  const PyValue minus_sin_phi1 = TRY(py_neg(TRY(math1("sin", phi1))));
+  const PyValue north_x = TRY(py_mul(minus_sin_phi1, TRY(math1("cos", lambda1))));
+  const PyValue north_y = TRY(py_mul(TRY(py_neg(TRY(math1("sin", phi1)))), TRY(math1("sin", lambda1))));
+  const PyValue north = tuple_of({north_x, north_y, TRY(math1("cos", phi1))});
+  // 5. The direction of the rounded bearing.
+  std::vector<PyValue> d;
+  d.reserve(3);
+  for (std::int64_t i = 0; i < 3; ++i) {
+    const PyValue e = TRY(py_mul(TRY(math1("sin", b)), TRY(at(east, i))));
+    const PyValue n = TRY(py_mul(TRY(math1("cos", b)), TRY(at(north, i))));
+    d.push_back(TRY(py_add(e, n)));
+  }
+  const PyValue dir = list_of(std::move(d));
+  // 6-8. The great circle's tangent toward the destination, not normalised.
+  const PyValue v = TRY(_unit(phi2, lambda2));
+  std::vector<PyValue> tangent;
+  tangent.reserve(3);
+  for (std::int64_t i = 0; i < 3; ++i) {
+    tangent.push_back(TRY(py_sub(TRY(at(v, i)), TRY(py_mul(TRY(dot3(u, v)), TRY(at(u, i)))))));
+  }
+  const PyValue t = list_of(std::move(tangent));
+  const PyValue n = TRY(norm3(t));
+  // 9. How far the cosine of the angle between them is from 1, plus its sine.
+  const PyValue cosine_gap = TRY(py_abs(TRY(py_sub(TRY(py_truediv(TRY(dot3(dir, t)), n)), integer(1)))));
+  const PyValue sine = TRY(py_truediv(TRY(norm3(TRY(cross3(dir, t)))), n));
+  return py_add(cosine_gap, sine);
+}
+
+// ---- spherical_triangle_area ----
+
+PyResult spherical_triangle_area(PyValue points, PyValue radius) {
+  // 1. Exactly three (latitude, longitude) pairs of finite floats.
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(3)));
+  // 2. Each vertex whole, in order, before the radius.
+  const std::vector<PyValue> vertices = TRY(py_iter_collect(pts));
+  std::vector<PyValue> rad;
+  rad.reserve(vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const auto [lat, lon] = TRY(unpack<2>(vertices[i]));
+    rad.push_back(TRY(latlon_radians(lat, lon, "vertex " + std::to_string(i + 1))));
+  }
+  // 3.
+  radius = TRY(require_positive(radius, text("radius")));
+  // 4.
+  const auto [p1, p2, p3] = TRY(unpack<3>(list_of(rad)));
+  const PyValue u1 = TRY(unit_spread(p1));
+  const PyValue u2 = TRY(unit_spread(p2));
+  const PyValue u3 = TRY(unit_spread(p3));
+  // 5. The triple product vanishes for vertices on one great circle; a value
+  // of exactly 1e-12 passes.
+  const PyValue triple = TRY(py_abs(TRY(dot3(u1, TRY(cross3(u2, u3))))));
+  if (py_truthy(TRY(py_lt(triple, num(1e-12))))) return refuse(std::string(msg::vertices_on_great_circle));
+  // 6. Side a faces vertex 1, b vertex 2, c vertex 3.
+  const PyValue a = TRY(haversine_angle(p2, p3));
+  const PyValue b = TRY(haversine_angle(p1, p3));
+  const PyValue c = TRY(haversine_angle(p1, p2));
+  // 7-8. L'Huilier: tan(E/4)^2 = tan(s/2) tan((s-a)/2) tan((s-b)/2) tan((s-c)/2).
+  const PyValue s = TRY(py_truediv(TRY(py_add(TRY(py_add(a, b)), c)), integer(2)));
+  const auto half_tan = [](const PyValue& x) -> PyResult { return math1("tan", TRY(py_truediv(x, integer(2)))); };
+  PyValue t = TRY(py_mul(TRY(half_tan(s)), TRY(half_tan(TRY(py_sub(s, a))))));
+  t = TRY(py_mul(t, TRY(half_tan(TRY(py_sub(s, b))))));
+  t = TRY(py_mul(t, TRY(half_tan(TRY(py_sub(s, c))))));
+  // 9. A product that rounding leaves at zero, negative or NaN gives E = 0.0.
+  const PyValue E = TRY(py_mul(integer(4), TRY(math1("atan", TRY(math1("sqrt", TRY(max_of(num(0.0), t))))))));
+  // 10.
+  const PyValue excess = TRY(math1("degrees", E));
+  const PyValue area = TRY(py_mul(TRY(py_mul(E, radius)), radius));
+  return result_dict({{"excess", excess}, {"area", area}});
+}
+
+namespace {
+
+PyResult spherical_triangle_answer(const PyValue& inputs, const PyValue& outputs) {
+  // 1-3. The vertices' ranges are not validated again.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3)));
+  const std::vector<PyValue> vertices = TRY(py_iter_collect(pts));
+  std::vector<PyValue> units;
+  units.reserve(vertices.size());
+  for (const PyValue& pt : vertices) {
+    const auto [lat, lon] = TRY(unpack<2>(pt));
+    units.push_back(TRY(_unit(TRY(math1("radians", lat)), TRY(math1("radians", lon)))));
+  }
+  const auto [a, b, c] = TRY(unpack<3>(list_of(std::move(units))));
+  // 4-6. tan(E/2) = |a . (b x c)| / (1 + a.b + b.c + a.c); atan2 keeps the
+  // large triangles whose denominator is negative.
+  const PyValue trip = TRY(py_abs(TRY(dot3(a, TRY(cross3(b, c))))));
+  const PyValue den =
+      TRY(py_add(TRY(py_add(TRY(py_add(integer(1), TRY(dot3(a, b)))), TRY(dot3(b, c)))), TRY(dot3(a, c))));
+  const PyValue E = TRY(py_mul(integer(2), TRY(atan2_of(trip, den))));
+  // 7. The excess in radians; the area against E R^2.
+  const PyValue excess = TRY(math1("radians", TRY(item(outputs, "excess"))));
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue area_ref =
+      TRY(py_mul(E, TRY(py_pow(TRY(get_or(inputs, "radius", num(1.0))), integer(2)))));
+  return max_rel_diff(list_of({tuple_of({excess, E}), tuple_of({area, area_ref})}));
+}
+
+}  // namespace
+
+PyResult check_spherical_triangle_area(PyValue inputs, PyValue outputs) {
+  // 8. Its runner takes the value as the residual unchanged, so the check
+  // scores itself.
+  return scored(spherical_triangle_answer(inputs, outputs));
+}
+
+// ---- surface_curvature ----
+
+namespace {
+
+// (2 A) x0 + B y0 + D and B x0 + (2 C) y0 + E: the slopes at the point.
+PyResultOf<std::pair<PyValue, PyValue>> slopes(const PyValue& A, const PyValue& B, const PyValue& C,
+                                               const PyValue& D, const PyValue& E, const PyValue& x0,
+                                               const PyValue& y0) {
+  const PyValue ax = TRY(py_mul(TRY(py_mul(integer(2), A)), x0));
+  const PyValue fx = TRY(py_add(TRY(py_add(ax, TRY(py_mul(B, y0)))), D));
+  const PyValue bx = TRY(py_mul(B, x0));
+  const PyValue cy = TRY(py_mul(TRY(py_mul(integer(2), C)), y0));
+  const PyValue fy = TRY(py_add(TRY(py_add(bx, cy)), E));
+  return std::pair{fx, fy};
+}
+
+}  // namespace
+
+PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue x0, PyValue y0,
+                           PyValue F) {
+  // 1. Every parameter is checked, F too, though F bends nothing; the floats
+  // the checks give are not kept.
+  const std::pair<std::string_view, const PyValue*> params[] = {{"A", &A}, {"B", &B},   {"C", &C},   {"D", &D},
+                                                                {"E", &E}, {"x0", &x0}, {"y0", &y0}, {"F", &F}};
+  for (const auto& [name, value] : params) TRY(require_finite(*value, text(name)));
+  // 2-4.
+  const auto [fx, fy] = TRY(slopes(A, B, C, D, E, x0, y0));
+  const PyValue fxx = TRY(py_mul(integer(2), A));
+  const PyValue fxy = B;
+  const PyValue fyy = TRY(py_mul(integer(2), C));
+  // 5. w = 1 + fx^2 + fy^2, squares as products.
+  const PyValue w = TRY(py_add(TRY(py_add(integer(1), TRY(py_mul(fx, fx)))), TRY(py_mul(fy, fy))));
+  // 6. K = (fxx fyy - fxy^2) / w^2.
+  const PyValue hessian = TRY(py_sub(TRY(py_mul(fxx, fyy)), TRY(py_mul(fxy, fxy))));
+  const PyValue gaussian = TRY(py_add(TRY(py_truediv(hessian, TRY(py_mul(w, w)))), num(0.0)));
+  // 7. H = ((1 + fy^2) fxx - 2 fx fy fxy + (1 + fx^2) fyy) / (2 w^1.5); the
+  // power is the one step that can fail (Overflow for a finite w).
+  const PyValue first = TRY(py_mul(TRY(py_add(integer(1), TRY(py_mul(fy, fy)))), fxx));
+  const PyValue middle = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), fx)), fy)), fxy));
+  const PyValue last = TRY(py_mul(TRY(py_add(integer(1), TRY(py_mul(fx, fx)))), fyy));
+  const PyValue top = TRY(py_add(TRY(py_sub(first, middle)), last));
+  const PyValue bottom = TRY(py_mul(integer(2), TRY(py_pow(w, num(1.5)))));
+  const PyValue mean = TRY(py_add(TRY(py_truediv(top, bottom)), num(0.0)));
+  // 8-9.
+  return result_dict({{"gaussian", gaussian}, {"mean", mean}});
+}
+
+PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
+  // 1. F is not read: it moves the surface without bending it.
+  const PyValue A = TRY(item(inputs, "A"));
+  const PyValue B = TRY(item(inputs, "B"));
+  const PyValue C = TRY(item(inputs, "C"));
+  const PyValue D = TRY(item(inputs, "D"));
+  const PyValue E = TRY(item(inputs, "E"));
+  const PyValue x0 = TRY(item(inputs, "x0"));
+  const PyValue y0 = TRY(item(inputs, "y0"));
+  // 2-3. The first fundamental form of (x, y, f(x, y)).
+  const auto [fx, fy] = TRY(slopes(A, B, C, D, E, x0, y0));
+  const PyValue E1 = TRY(py_add(integer(1), TRY(py_mul(fx, fx))));
+  const PyValue F1 = TRY(py_mul(fx, fy));
+  const PyValue G1 = TRY(py_add(integer(1), TRY(py_mul(fy, fy))));
+  // 4-5. The second form, over the length of (-fx, -fy, 1).
+  const PyValue n = TRY(math1("sqrt", TRY(py_add(TRY(py_add(integer(1), TRY(py_mul(fx, fx)))), TRY(py_mul(fy, fy))))));
+  const PyValue L = TRY(py_truediv(TRY(py_mul(integer(2), A)), n));
+  const PyValue M = TRY(py_truediv(B, n));
+  const PyValue N = TRY(py_truediv(TRY(py_mul(integer(2), C)), n));
+  // 6-8. d is EG - F^2 from the form's coefficients, not 1 + fx^2 + fy^2.
+  const PyValue d = TRY(py_sub(TRY(py_mul(E1, G1)), TRY(py_mul(F1, F1))));
+  const PyValue K = TRY(py_truediv(TRY(py_sub(TRY(py_mul(L, N)), TRY(py_mul(M, M)))), d));
+  const PyValue H_top =
+      TRY(py_add(TRY(py_sub(TRY(py_mul(E1, N)), TRY(py_mul(TRY(py_mul(integer(2), F1)), M)))), TRY(py_mul(G1, L))));
+  const PyValue H = TRY(py_truediv(H_top, TRY(py_mul(integer(2), d))));
+  // 9-11. Floors that grow with the coefficients: scale^2 for K, scale for H.
+  const PyValue scale = TRY(max_of(num(1.0), TRY(py_abs(A)), TRY(py_abs(B)), TRY(py_abs(C))));
+  const PyValue g = TRY(item(outputs, "gaussian"));
+  const PyValue eK = TRY(py_truediv(TRY(py_abs(TRY(py_sub(g, K)))),
+                                    TRY(max_of(TRY(py_abs(K)), TRY(py_mul(TRY(py_mul(scale, scale)), num(1e-06)))))));
+  const PyValue h = TRY(item(outputs, "mean"));
+  const PyValue eH =
+      TRY(py_truediv(TRY(py_abs(TRY(py_sub(h, H)))), TRY(max_of(TRY(py_abs(H)), TRY(py_mul(scale, num(1e-06)))))));
+  // A curvature that is not a finite number is no answer, whatever the
+  // comparisons say: max would drop a NaN that stands second (at (1e200, 0)
+  // the mean is NaN while eK is 0.0).
+  if (!is_finite(g) || !is_finite(h)) return num(std::numeric_limits<double>::quiet_NaN());
+  // 12.
+  return max_of(eK, eH);
+}
+
+// ---- torus_curvature ----
+
+PyResult torus_curvature(PyValue major, PyValue minor, PyValue v) {
+  // 1-4. All three validated before the ring test; equal radii are refused.
+  const PyValue R = TRY(require_positive(major, text("major radius")));
+  const PyValue r = TRY(require_positive(minor, text("minor radius")));
+  v = TRY(require_finite(v, text("v")));
+  if (py_truthy(TRY(py_le(R, r)))) return refuse(std::string(msg::not_a_ring_torus));
+  // 5-7. 1/r around the tube, cos v / (R + r cos v) along the ring; the
+  // denominator is at least R - r > 0.
+  const PyValue c = TRY(math1("cos", TRY(math1("radians", v))));
+  const PyValue k1 = TRY(py_truediv(integer(1), r));
+  const PyValue k2 = TRY(py_truediv(c, TRY(py_add(R, TRY(py_mul(r, c))))));
+  // 8. + 0.0 turns a -0.0 into 0.0.
+  const PyValue gaussian = TRY(py_add(TRY(py_mul(k1, k2)), num(0.0)));
+  const PyValue mean = TRY(py_truediv(TRY(py_add(k1, k2)), integer(2)));
+  const PyValue k2_out = TRY(py_add(k2, num(0.0)));
+  return result_dict({{"gaussian", gaussian}, {"mean", mean}, {"k1", k1}, {"k2", k2_out}});
+}
+
+namespace {
+
+PyResult check_torus_curvature(const PyValue& out, const PyValue& R, const PyValue& r, const PyValue& c) {
+  // R + r c, the ring's radius at the point, formed afresh where it is used.
+  const auto ring = [&]() -> PyResult { return py_add(R, TRY(py_mul(r, c))); };
+  // 1. K r (R + r cos v) = cos v.
+  const PyValue v1 = TRY(py_mul(TRY(py_mul(TRY(item(out, "gaussian")), r)), TRY(ring())));
+  // 2. k1 r = 1.
+  const PyValue v2 = TRY(py_mul(TRY(item(out, "k1")), r));
+  // 3. k2 (R + r cos v) = cos v.
+  const PyValue v3 = TRY(py_mul(TRY(item(out, "k2")), TRY(ring())));
+  // 4. 2 H = k1 + k2.
+  const PyValue v4 = TRY(py_mul(integer(2), TRY(item(out, "mean"))));
+  const PyValue ref4 = TRY(py_add(TRY(item(out, "k1")), TRY(item(out, "k2"))));
+  // 5. K = k1 k2.
+  const PyValue v5 = TRY(item(out, "gaussian"));
+  const PyValue ref5 = TRY(py_mul(TRY(item(out, "k1")), TRY(item(out, "k2"))));
+  return max_rel_diff(list_of({tuple_of({v1, c}), tuple_of({v2, num(1.0)}), tuple_of({v3, c}),
+                               tuple_of({v4, ref4}), tuple_of({v5, ref5})}));
+}
+
+}  // namespace
+
+PyValue make_check_torus_curvature(PyValue outputs) {
+  // The function value holds its own reference to the outputs dict.
+  return py_function_new([outputs = std::move(outputs)](std::span<const PyValue> args) -> PyResult {
+    if (args.size() > 3) return PyError::type("check_torus_curvature() takes 3 positional arguments");
+    const PyValue R = args.size() > 0 ? args[0] : PyValue::none();
+    const PyValue r = args.size() > 1 ? args[1] : PyValue::none();
+    const PyValue c = args.size() > 2 ? args[2] : PyValue::none();
+    return check_torus_curvature(outputs, R, r, c);
+  });
+}
+
+PyResult torus_curvature_check_step(PyValue inputs, PyValue outputs) {
+  // 1. The bound inputs, not validated again.
+  const PyValue R = TRY(item(inputs, "major"));
+  const PyValue r = TRY(item(inputs, "minor"));
+  const PyValue v = TRY(item(inputs, "v"));
+  // 2. As in the solve.
+  const PyValue c = TRY(math1("cos", TRY(math1("radians", v))));
+  // 3.
+  const PyValue check = make_check_torus_curvature(std::move(outputs));
+  const std::array<PyValue, 3> args{R, r, c};
+  return py_call(check, args);
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"dilate_point", solve_with<dilate_point>, check_dilate_point},
+    {"great_circle_distance", solve_with<great_circle_distance>, check_great_circle_distance},
+    {"initial_bearing", solve_with<initial_bearing>, check_initial_bearing},
+    {"reflect_point_line", solve_with<reflect_point_line>, check_reflect_point_line},
+    {"rotate_point", solve_with<rotate_point>, check_rotate_point},
+    {"rotate_point_3d", solve_with<rotate_point_3d>, check_rotate_point_3d},
+    {"spherical_triangle_area", solve_with<spherical_triangle_area>, check_spherical_triangle_area},
+    {"surface_curvature", solve_with<surface_curvature>, check_surface_curvature},
+    {"torus_curvature", solve_with<torus_curvature>, torus_curvature_check_step},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> transforms_procedures() { return kProcedures; }
+
+}  // namespace merido

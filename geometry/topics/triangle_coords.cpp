@@ -1,0 +1,420 @@
+#include "geometry/topics/triangle_coords.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pyfmt.hpp"
+#include "engine/runtime/pymath.hpp"
+#include "engine/runtime/pyops.hpp"
+#include "engine/runtime/pysub.hpp"
+#include "geometry/frame/binding.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
+#include "geometry/frame/frame.hpp"
+#include "geometry/frame/procedures.hpp"
+#include "geometry/frame/readers.hpp"
+#include "geometry/frame/vertex.hpp"
+
+namespace merido {
+
+using namespace frame;
+
+namespace {
+
+
+// a, b, c = value: exactly `n` items, else Value "unpack".
+PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
+  std::vector<PyValue> items = TRY(py_iter_collect(value));
+  if (items.size() != n) return PyError::value(std::string(msg::unpack));
+  return items;
+}
+
+
+// max(iterable).
+PyResult max_over(const PyValue& iterable) {
+  const std::array<PyValue, 1> args{iterable};
+  return py_min_max(args, true);
+}
+
+PyResult dist(const PyValue& p, const PyValue& q) { return py_math_dist(p, q); }
+
+PyResult read_three_points(const PyValue& inputs) {
+  return read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3));
+}
+
+}  // namespace
+
+// ---- shared by the topic ----
+
+PyResult read_triangle(const PyValue& points) {
+  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(3)));
+  // Collinearity is decided on the decimals the user wrote, exactly: in floats
+  // (0.1, 0.2), (0.3, 0.4), (0.5, 0.6) leave a residue of about -2.8e-17.
+  const int cross = TRY(xcross_sign(TRY(at(pts, 0)), TRY(at(pts, 1)), TRY(at(pts, 2))));
+  if (cross == 0) return refuse(std::string(msg::triangle_collinear));
+  return pts;
+}
+
+PyResult coord_scale(const PyValue& points) {
+  std::vector<PyValue> maxima;
+  PyIter it = TRY(py_iter(points));
+  while (std::optional<PyValue> p = py_iter_next(it)) {
+    std::vector<PyValue> magnitudes;
+    for (const PyValue& v : TRY(py_iter_collect(*p))) magnitudes.push_back(TRY(py_abs(v)));
+    maxima.push_back(TRY(max_over(list_of(std::move(magnitudes)))));
+  }
+  return max_over(list_of(std::move(maxima)));
+}
+
+PyResult sort_points_key(const PyValue& p) {
+  // Rounded to 9 decimals, so that two computations of one point that differ
+  // in their last bits order by y, not by noise in x.
+  const PyValue x = TRY(py_round(TRY(at(p, 0)), 9));
+  const PyValue y = TRY(py_round(TRY(at(p, 1)), 9));
+  return tuple_of({x, y});
+}
+
+PyResult sort_points(const PyValue& points) {
+  const PyValue key = py_function_new([](std::span<const PyValue> args) -> PyResult {
+    if (args.size() != 1) return PyError::type("sort_points_key() takes 1 positional argument");
+    return sort_points_key(args[0]);
+  });
+  std::vector<PyValue> items = TRY(py_iter_collect(points));
+  // Every key first, in order, as a sort by key does.
+  std::vector<PyValue> keys;
+  keys.reserve(items.size());
+  for (const PyValue& p : items) {
+    const std::array<PyValue, 1> arg{p};
+    keys.push_back(TRY(py_call(key, arg)));
+  }
+  // A stable insertion sort: an item moves before another only when its key
+  // is strictly smaller, so equal keys keep the caller's order. The callers
+  // sort at most two points.
+  std::vector<std::size_t> order;
+  order.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::size_t at_pos = order.size();
+    while (at_pos > 0) {
+      const Ordering o = TRY(py_order(keys[i], keys[order[at_pos - 1]]));
+      if (o != Ordering::Less) break;
+      --at_pos;
+    }
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at_pos), i);
+  }
+  std::vector<PyValue> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i : order) sorted.push_back(items[i]);
+  return list_of(std::move(sorted));
+}
+
+PyResult pack_intersections(const PyValue& points) {
+  const PyValue pts = TRY(sort_points(points));
+  const PyValue n = TRY(py_len(pts));
+  std::vector<PyPair> out;
+  out.emplace_back(text("count"), n);
+  for (std::int64_t i = 1; i <= 2; ++i) {
+    const PyValue index = integer(i);
+    PyValue q;
+    if (py_truthy(TRY(py_le(index, n)))) {
+      q = TRY(py_getitem(pts, TRY(py_sub(index, integer(1)))));
+    } else {
+      q = tuple_of({PyValue(), PyValue()});
+    }
+    const std::vector<PyValue> xy = TRY(unpack(q, 2));
+    const std::string digit = std::to_string(i);
+    out.emplace_back(text("x" + digit), xy[0]);
+    out.emplace_back(text("y" + digit), xy[1]);
+  }
+  return py_dict_new(std::move(out));
+}
+
+// ---- triangle_circumcircle ----
+
+PyResult triangle_circumcircle(PyValue points) {
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  // The other two vertices relative to the first: the centre is solved near
+  // the origin, where the squares of the offsets lose the least.
+  const PyValue dbx = TRY(py_sub(TRY(at(B, 0)), TRY(at(A, 0))));
+  const PyValue dby = TRY(py_sub(TRY(at(B, 1)), TRY(at(A, 1))));
+  const PyValue dcx = TRY(py_sub(TRY(at(C, 0)), TRY(at(A, 0))));
+  const PyValue dcy = TRY(py_sub(TRY(at(C, 1)), TRY(at(A, 1))));
+  const PyValue d = TRY(py_mul(integer(2), TRY(py_sub(TRY(py_mul(dbx, dcy)), TRY(py_mul(dby, dcx))))));
+  // The squared lengths are formed afresh in each coordinate, in this order.
+  // Nearly collinear vertices that passed the exact test may still give d ==
+  // 0.0: the division then fails and nothing is computed.
+  const PyValue b2_x = TRY(py_add(TRY(py_mul(dbx, dbx)), TRY(py_mul(dby, dby))));
+  const PyValue ox_first = TRY(py_mul(dcy, b2_x));
+  const PyValue c2_x = TRY(py_add(TRY(py_mul(dcx, dcx)), TRY(py_mul(dcy, dcy))));
+  const PyValue ox_second = TRY(py_mul(dby, c2_x));
+  const PyValue ox = TRY(py_truediv(TRY(py_sub(ox_first, ox_second)), d));
+  const PyValue c2_y = TRY(py_add(TRY(py_mul(dcx, dcx)), TRY(py_mul(dcy, dcy))));
+  const PyValue oy_first = TRY(py_mul(dbx, c2_y));
+  const PyValue b2_y = TRY(py_add(TRY(py_mul(dbx, dbx)), TRY(py_mul(dby, dby))));
+  const PyValue oy_second = TRY(py_mul(dcx, b2_y));
+  const PyValue oy = TRY(py_truediv(TRY(py_sub(oy_first, oy_second)), d));
+  const PyValue scale = TRY(coord_scale(list_of({A, B, C})));
+  const PyValue cx = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 0)), ox)), scale));
+  const PyValue cy = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 1)), oy)), scale));
+  // The radius from the relative centre: the distance to A, before the centre
+  // moves back and before any snapping.
+  const std::array<PyValue, 2> offset{ox, oy};
+  const PyValue radius = TRY(py_math_hypot(offset));
+  return result_dict({{"cx", cx}, {"cy", cy}, {"radius", radius}});
+}
+
+PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
+  // How far each vertex lies from the reported circle, relative to the
+  // reported radius (no floor of 1: a small circle is judged at its own size).
+  const PyValue pts = TRY(read_three_points(inputs));
+  std::vector<PyValue> errors;
+  PyIter it = TRY(py_iter(pts));
+  while (std::optional<PyValue> p = py_iter_next(it)) {
+    const PyValue cx = TRY(item(outputs, "cx"));
+    const PyValue centre = tuple_of({cx, TRY(item(outputs, "cy"))});
+    const PyValue d = TRY(dist(centre, *p));
+    const PyValue off = TRY(py_abs(TRY(py_sub(d, TRY(item(outputs, "radius"))))));
+    errors.push_back(TRY(py_truediv(off, TRY(item(outputs, "radius")))));
+  }
+  return max_over(list_of(std::move(errors)));
+}
+
+// ---- barycentric_coordinates ----
+
+PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
+  // The triangle first: collinear vertices are reported even when the point
+  // is not finite.
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const PyValue x = TRY(require_finite(px, text("px")));
+  const PyValue y = TRY(require_finite(py, text("py")));
+  const PyValue P = tuple_of({x, y});
+  // Ratios of signed areas: the orientation cancels, so a clockwise triangle
+  // gives the same weights; + 0.0 turns a weight of -0.0 into 0.0.
+  const PyValue area = TRY(cross2(A, B, C));
+  const PyValue l1 = TRY(py_add(TRY(py_truediv(TRY(cross2(P, B, C)), area)), num(0.0)));
+  const PyValue l2 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, P, C)), area)), num(0.0)));
+  const PyValue l3 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, B, P)), area)), num(0.0)));
+  return result_dict({{"l1", l1}, {"l2", l2}, {"l3", l3}});
+}
+
+PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const PyValue scale = TRY(max_of({num(1.0), TRY(coord_scale(list_of({A, B, C}))),
+                                    TRY(py_abs(TRY(item(inputs, "px")))), TRY(py_abs(TRY(item(inputs, "py"))))}));
+  const PyValue l1 = TRY(item(outputs, "l1"));
+  const PyValue l2 = TRY(item(outputs, "l2"));
+  const PyValue l3 = TRY(item(outputs, "l3"));
+  // The point rebuilt from the weights, coordinate by coordinate.
+  const auto rebuilt = [&](std::int64_t k) -> PyResult {
+    const PyValue first = TRY(py_mul(l1, TRY(at(A, k))));
+    const PyValue second = TRY(py_mul(l2, TRY(at(B, k))));
+    const PyValue partial = TRY(py_add(first, second));
+    return py_add(partial, TRY(py_mul(l3, TRY(at(C, k)))));
+  };
+  const PyValue x = TRY(rebuilt(0));
+  const PyValue y = TRY(rebuilt(1));
+  // The weights' sum against 1, relative to their size; the rebuilt point
+  // against P, relative to the coordinates' size.
+  const PyValue total = TRY(py_add(TRY(py_add(l1, l2)), l3));
+  const PyValue miss = TRY(py_abs(TRY(py_sub(total, integer(1)))));
+  const PyValue size = TRY(py_add(TRY(py_add(TRY(py_abs(l1)), TRY(py_abs(l2)))), TRY(py_abs(l3))));
+  const PyValue e1 = TRY(py_truediv(miss, TRY(max_of({num(1.0), size}))));
+  const PyValue e2 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(x, TRY(item(inputs, "px")))))), scale));
+  const PyValue e3 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(y, TRY(item(inputs, "py")))))), scale));
+  return max_of({e1, e2, e3});
+}
+
+// ---- triangle_orthocenter ----
+
+PyResult triangle_orthocenter(PyValue points) {
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  // 1. The origin at A.
+  const PyValue bx = TRY(py_sub(TRY(at(B, 0)), TRY(at(A, 0))));
+  const PyValue by = TRY(py_sub(TRY(at(B, 1)), TRY(at(A, 1))));
+  const PyValue cx = TRY(py_sub(TRY(at(C, 0)), TRY(at(A, 0))));
+  const PyValue cy = TRY(py_sub(TRY(at(C, 1)), TRY(at(A, 1))));
+  // 2. Two altitudes as linear equations in D = H - A:
+  //    through A, D.(C - B) = 0;  through B, D.(C - A) = (B - A).(C - A).
+  const PyValue a1 = TRY(py_sub(cx, bx));
+  const PyValue b1 = TRY(py_sub(cy, by));
+  const PyValue& a2 = cx;
+  const PyValue& b2 = cy;
+  const PyValue k = TRY(py_add(TRY(py_mul(bx, cx)), TRY(py_mul(by, cy))));
+  // 3. Cramer's rule with the first right-hand side 0. The exact collinearity
+  // test is the only guard: a det of 0.0 in floats fails the division and
+  // nothing is computed.
+  const PyValue det = TRY(py_sub(TRY(py_mul(a1, b2)), TRY(py_mul(b1, a2))));
+  const PyValue dx = TRY(py_truediv(TRY(py_mul(TRY(py_neg(b1)), k)), det));
+  const PyValue dy = TRY(py_truediv(TRY(py_mul(a1, k)), det));
+  const PyValue scale = TRY(coord_scale(list_of({A, B, C})));
+  const PyValue hx = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 0)), dx)), scale));
+  const PyValue hy = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 1)), dy)), scale));
+  return result_dict({{"hx", hx}, {"hy", hy}});
+}
+
+PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
+  // The altitude condition at all three vertices, the one the solve did not
+  // use included, made free of scale by the longest side.
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const PyValue H = tuple_of({TRY(item(outputs, "hx")), TRY(item(outputs, "hy"))});
+  const PyValue L = TRY(max_of({TRY(dist(A, B)), TRY(dist(B, C)), TRY(dist(A, C))}));
+  PyValue worst = num(0.0);
+  const std::array<std::array<const PyValue*, 3>, 3> turns{{{&A, &B, &C}, {&B, &C, &A}, {&C, &A, &B}}};
+  for (const auto& [P, Q, R] : turns) {
+    const PyValue along_x = TRY(py_mul(TRY(py_sub(TRY(at(H, 0)), TRY(at(*P, 0)))),
+                                       TRY(py_sub(TRY(at(*R, 0)), TRY(at(*Q, 0))))));
+    const PyValue along_y = TRY(py_mul(TRY(py_sub(TRY(at(H, 1)), TRY(at(*P, 1)))),
+                                       TRY(py_sub(TRY(at(*R, 1)), TRY(at(*Q, 1))))));
+    const PyValue dot = TRY(py_add(along_x, along_y));
+    const PyValue denominator = TRY(py_mul(L, TRY(max_of({L, TRY(dist(H, *P))}))));
+    const PyValue ratio = TRY(py_truediv(TRY(py_abs(dot)), denominator));
+    worst = TRY(max_of({worst, ratio}));
+  }
+  return worst;
+}
+
+// ---- triangle_incircle ----
+
+PyResult triangle_incircle(PyValue points) {
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  // Each side opposite the vertex of its letter.
+  const PyValue a = TRY(dist(B, C));
+  const PyValue b = TRY(dist(A, C));
+  const PyValue c = TRY(dist(A, B));
+  // Three distinct points (the exact test) make p positive: no division fails.
+  const PyValue p = TRY(py_add(TRY(py_add(a, b)), c));
+  const PyValue K = TRY(py_abs(TRY(shoelace_area(list_of({A, B, C})))));
+  const PyValue scale = TRY(coord_scale(list_of({A, B, C})));
+  // The mean of the vertices weighted by the opposite sides.
+  const auto weighted = [&](std::int64_t k) -> PyResult {
+    const PyValue first = TRY(py_mul(a, TRY(at(A, k))));
+    const PyValue second = TRY(py_mul(b, TRY(at(B, k))));
+    const PyValue partial = TRY(py_add(first, second));
+    const PyValue sum = TRY(py_add(partial, TRY(py_mul(c, TRY(at(C, k))))));
+    return snap_to_zero(TRY(py_truediv(sum, p)), scale);
+  };
+  const PyValue ix = TRY(weighted(0));
+  const PyValue iy = TRY(weighted(1));
+  const PyValue radius = TRY(py_truediv(TRY(py_mul(integer(2), K)), p));
+  return result_dict({{"ix", ix}, {"iy", iy}, {"radius", radius}});
+}
+
+PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
+  // The distance of the reported incentre from each side line against the
+  // reported radius; the orientation's sign makes the inside positive, so an
+  // incentre outside the triangle scores at least 1.
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const PyValue I = tuple_of({TRY(item(outputs, "ix")), TRY(item(outputs, "iy"))});
+  const PyValue S = TRY(shoelace_area(list_of({A, B, C})));
+  const PyValue sgn = py_truthy(TRY(py_lt(integer(0), S))) ? integer(1) : TRY(py_neg(integer(1)));
+  PyValue worst = num(0.0);
+  const std::array<std::array<const PyValue*, 2>, 3> sides{{{&A, &B}, {&B, &C}, {&C, &A}}};
+  for (const auto& [P, Q] : sides) {
+    const PyValue d = TRY(py_truediv(TRY(py_mul(sgn, TRY(cross2(*P, *Q, I)))), TRY(dist(*P, *Q))));
+    // A radius of 0.0 (an area that underflowed) fails here: a failed check.
+    const PyValue off = TRY(py_abs(TRY(py_sub(d, TRY(item(outputs, "radius"))))));
+    const PyValue ratio = TRY(py_truediv(off, TRY(item(outputs, "radius"))));
+    worst = TRY(max_of({worst, ratio}));
+  }
+  return worst;
+}
+
+// ---- triangle_coordinates ----
+
+namespace {
+
+// The angle in degrees opposite the side x, between the sides y and z, of the
+// triangle of area K: tan = 4K / (y^2 + z^2 - x^2) by the laws of sines and
+// cosines, so atan2 gives right (w == 0) and obtuse (w < 0) angles directly.
+PyResult triangle_coordinates_nested1(const PyValue& K, const PyValue& x, const PyValue& y, const PyValue& z) {
+  const PyValue t = TRY(py_mul(integer(4), K));
+  const PyValue u = TRY(py_add(TRY(py_mul(y, y)), TRY(py_mul(z, z))));
+  const PyValue w = TRY(py_sub(u, TRY(py_mul(x, x))));
+  return py_math_call("degrees", TRY(py_math_atan2(t, w)));
+}
+
+}  // namespace
+
+PyResult triangle_coordinates(PyValue points) {
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  // The shoelace terms summed exactly rounded: large offsets keep the area.
+  const PyValue s = TRY(shoelace_area(list_of({A, B, C})));
+  const PyValue a = TRY(dist(B, C));
+  const PyValue b = TRY(dist(A, C));
+  const PyValue c = TRY(dist(A, B));
+  const PyValue K = TRY(py_abs(s));
+  const PyValue perimeter = TRY(py_add(TRY(py_add(a, b)), c));
+  const PyValue gx = TRY(py_truediv(TRY(py_add(TRY(py_add(TRY(at(A, 0)), TRY(at(B, 0)))), TRY(at(C, 0)))), integer(3)));
+  const PyValue gy = TRY(py_truediv(TRY(py_add(TRY(py_add(TRY(at(A, 1)), TRY(at(B, 1)))), TRY(at(C, 1)))), integer(3)));
+  // The angles follow the vertex labels; the area ignores the orientation.
+  const PyValue angle_A = TRY(triangle_coordinates_nested1(K, a, b, c));
+  const PyValue angle_B = TRY(triangle_coordinates_nested1(K, b, a, c));
+  const PyValue angle_C = TRY(triangle_coordinates_nested1(K, c, a, b));
+  return result_dict({{"area", K},
+                      {"perimeter", perimeter},
+                      {"gx", gx},
+                      {"gy", gy},
+                      {"angle_A", angle_A},
+                      {"angle_B", angle_B},
+                      {"angle_C", angle_C}});
+}
+
+PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const PyValue a = TRY(dist(B, C));
+  const PyValue b = TRY(dist(A, C));
+  const PyValue c = TRY(dist(A, B));
+  const auto sin_of_degrees = [](const PyValue& angle) -> PyResult {
+    return py_math_call("sin", TRY(py_math_call("radians", angle)));
+  };
+  // 1. The angle sum.
+  const PyValue sum = TRY(py_add(TRY(py_add(TRY(item(outputs, "angle_A")), TRY(item(outputs, "angle_B")))),
+                                 TRY(item(outputs, "angle_C"))));
+  const PyValue pair1 = tuple_of({sum, num(180.0)});
+  // 2. The area as half the product of two sides and the included angle's sine.
+  const PyValue twice_area = TRY(py_mul(integer(2), TRY(item(outputs, "area"))));
+  const PyValue area_ref = TRY(py_mul(TRY(py_mul(b, c)), TRY(sin_of_degrees(TRY(item(outputs, "angle_A"))))));
+  const PyValue pair2 = tuple_of({twice_area, area_ref});
+  // 3. The law of sines, multiplied out: a sin B = b sin A.
+  const PyValue a_sin_b = TRY(py_mul(a, TRY(sin_of_degrees(TRY(item(outputs, "angle_B"))))));
+  const PyValue b_sin_a = TRY(py_mul(b, TRY(sin_of_degrees(TRY(item(outputs, "angle_A"))))));
+  const PyValue pair3 = tuple_of({a_sin_b, b_sin_a});
+  // 4-6. The perimeter and the centroid against the raw vertices.
+  const PyValue pair4 = tuple_of({TRY(item(outputs, "perimeter")), TRY(py_add(TRY(py_add(a, b)), c))});
+  const PyValue three_gx = TRY(py_mul(integer(3), TRY(item(outputs, "gx"))));
+  const PyValue pair5 = tuple_of({three_gx, TRY(py_add(TRY(py_add(TRY(at(A, 0)), TRY(at(B, 0)))), TRY(at(C, 0))))});
+  const PyValue three_gy = TRY(py_mul(integer(3), TRY(item(outputs, "gy"))));
+  const PyValue pair6 = tuple_of({three_gy, TRY(py_add(TRY(py_add(TRY(at(A, 1)), TRY(at(B, 1)))), TRY(at(C, 1))))});
+  return max_rel_diff(tuple_of({pair1, pair2, pair3, pair4, pair5, pair6}));
+}
+
+namespace {
+
+constexpr CapabilityProcedures kProcedures[] = {
+    {"barycentric_coordinates", solve_with<barycentric_coordinates>, check_barycentric_coordinates},
+    {"triangle_circumcircle", solve_with<triangle_circumcircle>, check_triangle_circumcircle},
+    {"triangle_coordinates", solve_with<triangle_coordinates>, check_triangle_coordinates},
+    {"triangle_incircle", solve_with<triangle_incircle>, check_triangle_incircle},
+    {"triangle_orthocenter", solve_with<triangle_orthocenter>, check_triangle_orthocenter},
+};
+
+}  // namespace
+
+std::span<const CapabilityProcedures> triangle_coords_procedures() { return kProcedures; }
+
+}  // namespace merido

@@ -1,0 +1,318 @@
+#include "geometry/frame/exact.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pyrepr.hpp"
+
+namespace merido {
+namespace {
+
+PyValue i(std::int64_t n) { return PyValue::from_int(n); }
+PyValue f(double d) { return PyValue::from_float(d); }
+PyValue q(long n, long d) { return py_fraction_new(mpq_class(n, d)); }
+PyValue tup(std::vector<PyValue> items) { return py_tuple_new(std::move(items)); }
+PyValue pt(double x, double y) { return tup({f(x), f(y)}); }
+PyValue ip(std::int64_t x, std::int64_t y) { return tup({i(x), i(y)}); }
+
+std::string show(const PyResult& r) { return r.is_error() ? py_error_debug_text(r.error()) : repr(r.value()); }
+
+// The result and the work steps it took.
+template <class F>
+std::pair<std::string, std::uint64_t> counted(F call) {
+  const auto before = work_count();
+  const std::string text = show(call());
+  return {text, work_count() - before};
+}
+
+std::pair<std::string, std::uint64_t> outcome(const char* text, std::uint64_t work) { return {text, work}; }
+
+// ---- the two cross products ----
+
+TEST(Xcross, ExactOrientationAsAFraction) {
+  struct Row {
+    PyValue o, a, b;
+    const char* want;
+  };
+  const Row rows[] = {
+      {ip(0, 0), ip(1, 0), ip(0, 1), "Fraction(1, 1)"},
+      {ip(0, 0), ip(0, 1), ip(1, 0), "Fraction(-1, 1)"},
+      {ip(0, 0), ip(1, 1), ip(2, 2), "Fraction(0, 1)"},
+      {ip(3, 4), ip(3, 4), ip(7, 1), "Fraction(0, 1)"},  // two equal points
+      {pt(0.1, 0.2), pt(0.2, 0.5), pt(0.4, 1.1), "Fraction(0, 1)"},
+      {pt(0.1, 0.2), pt(0.2, 0.5), pt(0.4, 1.2), "Fraction(1, 100)"},
+      {tup({q(1, 3), q(0, 1)}), tup({q(2, 3), q(1, 3)}), ip(0, 1), "Fraction(4, 9)"},
+      // Items beyond x and y are ignored.
+      {tup({f(0), f(0), f(5)}), tup({f(2), f(0), f(-1)}), tup({f(0), f(2), f(7)}), "Fraction(4, 1)"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(show(xcross(row.o, row.a, row.b)), row.want) << repr(row.o) << repr(row.a) << repr(row.b);
+  }
+}
+
+// Points collinear as the decimals a user types are collinear for xcross,
+// where the float evaluation leaves a residue.
+TEST(Xcross, DecidesDecimalCollinearityWhereFloatsDoNot) {
+  const PyValue a = pt(0.1, 0.2), b = pt(0.2, 0.5), c = pt(0.4, 1.1);
+  EXPECT_EQ(show(cross2(a, b, c)), "1.3877787807814457e-17");
+  EXPECT_EQ(show(xcross(a, b, c)), "Fraction(0, 1)");
+  EXPECT_EQ(MUST(xcross_sign(a, b, c)), 0);
+  EXPECT_EQ(show(on_segment(b, a, c)), "True");
+  EXPECT_EQ(show(on_segment(c, a, b)), "False");  // on the line, beyond the end
+  // A segment that ends on the middle point touches the one through the
+  // outer two; one that lies on the same line past its end does not meet it.
+  EXPECT_EQ(show(segments_intersect(a, c, b, pt(1.0, 0.0))), "True");
+  // Floats alone would put b and (1, 0) strictly on one side of the line
+  // through a and c, and miss the touching.
+  const double side_b = MUST(cross2(a, c, b)).as_float();
+  const double side_end = MUST(cross2(a, c, pt(1.0, 0.0))).as_float();
+  EXPECT_NE(side_b, 0.0);
+  EXPECT_GT(side_b * side_end, 0.0);
+  EXPECT_EQ(show(segments_intersect(a, b, c, pt(0.5, 1.4))), "False");
+  EXPECT_EQ(show(segments_intersect(a, c, b, pt(0.5, 1.4))), "True");  // collinear overlap
+}
+
+TEST(Cross2, ArithmeticOfTheCoordinatesGiven) {
+  EXPECT_EQ(show(cross2(ip(0, 0), ip(3, 0), ip(0, 2))), "6");
+  EXPECT_EQ(show(cross2(pt(0, 0), pt(3, 0), pt(0, 2))), "6.0");
+  EXPECT_EQ(show(cross2(tup({q(1, 2), i(0)}), ip(1, 0), ip(0, 1))), "Fraction(1, 2)");
+  EXPECT_EQ(show(cross2(ip(0, 0), ip(1, 0), tup({i(0), py_str_new("y")}))), "Type(\"unsupported operand for -\")");
+}
+
+TEST(CrossProducts, SevenWorkStepsEach) {
+  const PyValue a = pt(0.1, 0.2), b = pt(0.2, 0.5);
+  // A clear turn is decided in floats; a collinear one and exact coordinates
+  // take the rationals: the count is the same either way.
+  const PyValue turns[] = {pt(0.4, 1.2), pt(0.4, 1.1), tup({q(1, 3), q(1, 7)}), ip(5, -2)};
+  for (const PyValue& c : turns) {
+    // cross2 of floats with a Fraction would count each mixed step twice, as
+    // the runtime does for a Fraction met by a float.
+    if (!c.tuple_items()[0].is_fraction()) {
+      EXPECT_EQ(counted([&] { return cross2(a, b, c); }).second, 7u) << repr(c);
+    }
+    EXPECT_EQ(counted([&] { return xcross(a, b, c); }).second, 7u) << repr(c);
+    const auto before = work_count();
+    ASSERT_FALSE(xcross_sign(a, b, c).is_error());
+    EXPECT_EQ(work_count() - before, 7u) << repr(c);
+  }
+}
+
+TEST(CrossProducts, RuntimeErrorsPassThrough) {
+  EXPECT_EQ(show(xcross(ip(0, 0), tup({i(1)}), ip(0, 1))), "Index");
+  EXPECT_EQ(show(cross2(ip(0, 0), tup({i(1)}), ip(0, 1))), "Index");
+  EXPECT_EQ(show(xcross(ip(0, 0), i(1), ip(0, 1))), "Type(\"object is not subscriptable\")");
+  EXPECT_EQ(show(xcross(pt(0, 0), pt(1, NAN), pt(0, 1))), "Value(\"Invalid literal for Fraction: 'nan'\")");
+  EXPECT_EQ(show(xcross(ip(0, 0), tup({i(1), PyValue::none()}), ip(0, 1))),
+            "Type(\"argument should be a string or a Rational instance\")");
+  const PyResultOf<int> sign = xcross_sign(ip(0, 0), tup({f(INFINITY), f(0)}), ip(0, 1));
+  ASSERT_TRUE(sign.is_error());
+  EXPECT_EQ(py_error_debug_text(sign.error()), "Value(\"Invalid literal for Fraction: 'inf'\")");
+}
+
+// ---- the float filter of the sign ----
+
+int exact_sign(const PyValue& o, const PyValue& a, const PyValue& b) {
+  return sgn(MUST(xcross(o, a, b)).as_fraction());
+}
+
+// The filtered sign against the sign of the rationals, on the inputs where a
+// wrong filter would show: decimals on a line and just off it, points a few
+// ulps away from collinear, magnitudes near the ends of the float range,
+// subnormals, and plain random points.
+TEST(XcrossSign, AgreesWithTheExactSign) {
+  const std::uint32_t seed = 4242;
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> small(-6, 6);
+  std::uniform_int_distribution<int> ulps(-3, 3);
+  const double scales[] = {1.0, 1e-3, 1e10, 1e150, 1e-150, 1e300, 1e-300, 1e-310};
+  int checked = 0, undecided_cases = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const double scale = scales[trial % 8];
+    PyValue o, a, b;
+    switch (trial % 4) {
+      case 0: {  // random points
+        o = pt(unit(gen) * scale, unit(gen) * scale);
+        a = pt(unit(gen) * scale, unit(gen) * scale);
+        b = pt(unit(gen) * scale, unit(gen) * scale);
+        break;
+      }
+      case 1: {  // short decimals on a line through them, often exactly collinear
+        const double x0 = small(gen) / 10.0, y0 = small(gen) / 10.0;
+        const int dx = small(gen), dy = small(gen), t1 = small(gen), t2 = small(gen);
+        o = pt(x0 * scale, y0 * scale);
+        a = pt((x0 + t1 * dx / 10.0) * scale, (y0 + t1 * dy / 10.0) * scale);
+        b = pt((x0 + t2 * dx / 10.0) * scale, (y0 + t2 * dy / 10.0 + (trial % 3 == 0 ? 1e-16 : 0.0)) * scale);
+        break;
+      }
+      case 2: {  // collinear floats nudged by a few ulps
+        const double x0 = unit(gen) * scale, y0 = unit(gen) * scale, dx = unit(gen) * scale,
+                     dy = unit(gen) * scale;
+        double bx = x0 + 2.0 * dx, by = y0 + 2.0 * dy;
+        for (int k = ulps(gen); k != 0; k += k > 0 ? -1 : 1) by = std::nextafter(by, k > 0 ? INFINITY : -INFINITY);
+        o = pt(x0, y0);
+        a = pt(x0 + dx, y0 + dy);
+        b = pt(bx, by);
+        break;
+      }
+      default: {  // small ints, exact as floats and as ints
+        o = ip(small(gen), small(gen));
+        a = pt(small(gen), small(gen));
+        b = ip(small(gen), small(gen));
+        break;
+      }
+    }
+    const int want = exact_sign(o, a, b);
+    const auto before = work_count();
+    const int got = MUST(xcross_sign(o, a, b));
+    ASSERT_EQ(got, want) << "seed " << seed << " trial " << trial << ": " << repr(o) << repr(a) << repr(b);
+    ASSERT_EQ(work_count() - before, 7u);
+    ++checked;
+    if (want == 0) ++undecided_cases;
+  }
+  EXPECT_GT(undecided_cases, 100) << "the table should hold many exactly collinear rows";
+  EXPECT_EQ(checked, 20000);
+}
+
+// ---- on_segment ----
+
+TEST(OnSegment, CollinearAndWithinTheEnds) {
+  struct Row {
+    PyValue p, a, b;
+    const char* want;
+  };
+  const Row rows[] = {
+      {ip(1, 1), ip(0, 0), ip(2, 2), "True"},
+      {ip(0, 0), ip(0, 0), ip(2, 2), "True"},   // an end point
+      {ip(3, 3), ip(0, 0), ip(2, 2), "False"},  // collinear, beyond an end
+      {ip(1, 2), ip(0, 0), ip(2, 2), "False"},  // not collinear
+      {ip(1, 0), ip(2, 0), ip(0, 0), "True"},   // ends in either order
+      {ip(0, 3), ip(0, 0), ip(0, 2), "False"},  // a vertical segment: y decides
+      {ip(5, 5), ip(5, 5), ip(5, 5), "True"},   // a one-point segment
+      {tup({f(0.5), q(1, 2)}), ip(0, 0), ip(1, 1), "True"},  // box compared across kinds
+  };
+  for (const Row& row : rows) EXPECT_EQ(show(on_segment(row.p, row.a, row.b)), row.want) << repr(row.p);
+}
+
+// The exact test (7 steps), then per axis min (1), <= (1), max (1), <= (1).
+TEST(OnSegment, WorkSteps) {
+  EXPECT_EQ(counted([] { return on_segment(ip(1, 1), ip(0, 0), ip(2, 2)); }), outcome("True", 15));
+  EXPECT_EQ(counted([] { return on_segment(ip(1, 2), ip(0, 0), ip(2, 2)); }), outcome("False", 7));
+  EXPECT_EQ(counted([] { return on_segment(ip(3, 3), ip(0, 0), ip(2, 2)); }), outcome("False", 11));
+  EXPECT_EQ(counted([] { return on_segment(ip(-1, -1), ip(0, 0), ip(2, 2)); }),
+            outcome("False", 9));
+}
+
+// ---- segments_intersect ----
+
+TEST(SegmentsIntersect, CrossingTouchingAndOverlap) {
+  struct Row {
+    PyValue p1, p2, p3, p4;
+    const char* want;
+  };
+  const Row rows[] = {
+      {ip(0, 0), ip(2, 2), ip(0, 2), ip(2, 0), "True"},   // a crossing
+      {ip(0, 0), ip(2, 0), ip(1, 0), ip(1, 5), "True"},   // an end point on the other
+      {ip(1, 0), ip(1, 5), ip(0, 0), ip(2, 0), "True"},   // the same, the other way round
+      {ip(0, 0), ip(1, 0), ip(1, 0), ip(2, 3), "True"},   // a shared end point
+      {ip(0, 0), ip(2, 0), ip(1, 0), ip(3, 0), "True"},   // collinear overlap
+      {ip(0, 0), ip(2, 0), ip(2, 0), ip(3, 0), "True"},   // collinear, one point in common
+      {ip(0, 0), ip(1, 0), ip(2, 0), ip(3, 0), "False"},  // collinear, apart
+      {ip(0, 0), ip(1, 0), ip(0, 1), ip(1, 1), "False"},  // parallel
+      {ip(0, 0), ip(2, 2), ip(3, 0), ip(3, 5), "False"},  // the lines cross outside
+      {ip(1, 1), ip(1, 1), ip(0, 0), ip(2, 2), "True"},   // a one-point segment on the other
+      {ip(1, 1), ip(1, 1), ip(1, 1), ip(1, 1), "True"},   // two equal one-point segments
+      {ip(1, 1), ip(1, 1), ip(2, 2), ip(2, 2), "False"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(show(segments_intersect(row.p1, row.p2, row.p3, row.p4)), row.want)
+        << repr(row.p1) << repr(row.p2) << " / " << repr(row.p3) << repr(row.p4);
+  }
+}
+
+// The test written out on the runtime's operators alone, step by step: the
+// four exact cross products as Fractions, the comparisons with 0 as < of the
+// runtime, the touching tests through on_segment.
+PyResult reference_intersect(const PyValue& p1, const PyValue& p2, const PyValue& p3, const PyValue& p4) {
+  const PyValue zero = i(0);
+  const PyValue d1 = TRY(xcross(p3, p4, p1));
+  const PyValue d2 = TRY(xcross(p3, p4, p2));
+  const PyValue d3 = TRY(xcross(p1, p2, p3));
+  const PyValue d4 = TRY(xcross(p1, p2, p4));
+  auto gt = [&](const PyValue& d) -> PyResultOf<bool> { return py_truthy(TRY(py_lt(zero, d))); };
+  auto lt = [&](const PyValue& d) -> PyResultOf<bool> { return py_truthy(TRY(py_lt(d, zero))); };
+  auto opposite = [&](const PyValue& d, const PyValue& e) -> PyResultOf<bool> {
+    if (TRY(gt(d)) && TRY(lt(e))) return true;
+    if (TRY(lt(d)) && TRY(gt(e))) return true;
+    return false;
+  };
+  if (TRY(opposite(d1, d2)) && TRY(opposite(d3, d4))) return PyValue::from_bool(true);
+  if (py_eq(d1, zero) && py_truthy(TRY(on_segment(p1, p3, p4)))) return PyValue::from_bool(true);
+  if (py_eq(d2, zero) && py_truthy(TRY(on_segment(p2, p3, p4)))) return PyValue::from_bool(true);
+  if (py_eq(d3, zero) && py_truthy(TRY(on_segment(p3, p1, p2)))) return PyValue::from_bool(true);
+  if (py_eq(d4, zero) && py_truthy(TRY(on_segment(p4, p1, p2)))) return PyValue::from_bool(true);
+  return PyValue::from_bool(false);
+}
+
+// Same answers and the same work steps as the written-out test, on a small
+// grid (crossings, touchings, overlaps and near misses all occur) and on
+// short decimals.
+TEST(SegmentsIntersect, MatchesTheWrittenOutTestAndItsWork) {
+  const std::uint32_t seed = 99;
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> coord(0, 4);
+  int meeting = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    auto make = [&] {
+      const int x = coord(gen), y = coord(gen);
+      return trial % 2 == 0 ? ip(x, y) : pt(x / 10.0 + 0.1, y * 0.3);
+    };
+    const PyValue p1 = make(), p2 = make(), p3 = make(), p4 = make();
+    const auto [want, want_work] = counted([&] { return reference_intersect(p1, p2, p3, p4); });
+    const auto [got, got_work] = counted([&] { return segments_intersect(p1, p2, p3, p4); });
+    ASSERT_EQ(got, want) << "seed " << seed << " trial " << trial << ": " << repr(p1) << repr(p2) << repr(p3)
+                         << repr(p4);
+    ASSERT_EQ(got_work, want_work) << "seed " << seed << " trial " << trial;
+    if (want == "True") ++meeting;
+  }
+  EXPECT_GT(meeting, 1000);
+  EXPECT_LT(meeting, 3000);
+}
+
+// Under every work budget the test stops at the same step as the written-out
+// one: the same error, and the same count of steps taken.
+TEST(SegmentsIntersect, WorkLimitAtEveryStep) {
+  const PyValue p1 = pt(0.1, 0.2), p2 = pt(0.4, 1.1), p3 = pt(0.2, 0.5), p4 = pt(1.0, 0.0);
+  const auto total = counted([&] { return segments_intersect(p1, p2, p3, p4); }).second;
+  ASSERT_EQ(total, counted([&] { return reference_intersect(p1, p2, p3, p4); }).second);
+  for (std::uint64_t allowed = 0; allowed <= total; ++allowed) {
+    std::pair<std::string, std::uint64_t> runs[2];
+    const std::function<PyResult()> calls[2] = {[&] { return segments_intersect(p1, p2, p3, p4); },
+                                                [&] { return reference_intersect(p1, p2, p3, p4); }};
+    for (int k = 0; k < 2; ++k) {
+      set_work_budget(work_count() + allowed);
+      runs[k] = counted(calls[k]);
+      set_work_budget(kNoWorkBudget);
+      clear_work_exceeded();
+    }
+    EXPECT_EQ(runs[0], runs[1]) << "allowed " << allowed;
+    EXPECT_EQ(runs[0].first, allowed < total ? "Unsupported(\"work limit\")" : "True") << "allowed " << allowed;
+  }
+}
+
+TEST(SegmentsIntersect, RuntimeErrorsPassThrough) {
+  EXPECT_EQ(show(segments_intersect(ip(0, 0), tup({i(1)}), ip(0, 1), ip(1, 1))), "Index");
+  EXPECT_EQ(show(segments_intersect(ip(0, 0), ip(1, 1), ip(0, 1), pt(NAN, 1))),
+            "Value(\"Invalid literal for Fraction: 'nan'\")");
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,326 @@
+#include "geometry/topics/circles_triangles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pyops.hpp"
+#include "geometry/frame/dispatch.hpp"
+#include "geometry/frame/check_runner.hpp"
+
+namespace merido {
+namespace {
+
+ProcedureInputs numbers(std::initializer_list<std::pair<const char*, double>> values) {
+  ProcedureInputs inputs;
+  for (const auto& [name, x] : values) inputs.emplace(name, BoundValue{x});
+  return inputs;
+}
+
+// The residual of a computed result; NaN when nothing was computed.
+double residual(std::string_view key, const ProcedureInputs& inputs) {
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
+  return std::nan("");
+}
+
+TEST(CirclesAndAnnuli, ChecksTakeAnotherRoute) {
+  // The two routes agree to rounding, and the check sees the rounded outputs.
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    double low, high;
+  } rows[] = {
+      {"circle_measures", numbers({{"radius", 3.0}}), 1e-12, 3e-12},
+      {"annulus_area", numbers({{"outer", 5.0}, {"inner", 3.0}}), 5e-13, 1e-12},
+      {"annulus_area", numbers({{"outer", 2.0}, {"inner", 1.0}}), 1e-14, 1e-13},
+      {"annulus_area", numbers({{"outer", 1e6}, {"inner", 999999.0}}), 5e-12, 2e-11},
+      // The difference of two areas near 3.1e16 loses digits: above the threshold.
+      {"annulus_area", numbers({{"outer", 1e8}, {"inner", 99999999.0}}), 5e-9, 6e-9},
+      // The square of the radius overflows in the check: scored 1.
+      {"circle_measures", numbers({{"radius", 1e200}}), 1.0, 1.0},
+  };
+  for (const auto& row : rows) {
+    const double r = residual(row.key, row.inputs);
+    EXPECT_GE(r, row.low) << row.key;
+    EXPECT_LE(r, row.high) << row.key;
+  }
+}
+
+TEST(CirclesAndAnnuli, RefusalsInTheirOrder) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::string message;
+  } rows[] = {
+      {"circle_measures", numbers({{"radius", -0.0}}), "radius must be positive"},
+      {"circle_measures", numbers({{"radius", INFINITY}}), "radius must be a finite number"},
+      {"annulus_area", numbers({{"outer", 0.0}, {"inner", NAN}}), "outer radius must be positive"},
+      {"annulus_area", numbers({{"outer", 1.0}, {"inner", NAN}}), "inner radius must be a finite number"},
+      {"annulus_area", numbers({{"outer", 2.0}, {"inner", 2.0}}),
+       "the inner radius must be smaller than the outer radius"},
+  };
+  for (const auto& row : rows) {
+    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+    ASSERT_TRUE(std::holds_alternative<ProcedureRefused>(r)) << row.message;
+    EXPECT_EQ(std::get<ProcedureRefused>(r).message, row.message);
+  }
+  // A missing input is a binding error: nothing computed.
+  EXPECT_TRUE(std::holds_alternative<ProcedureNotComputed>(
+      dispatch_capability("annulus_area", numbers({{"outer", 5.0}}))));
+}
+
+// The outputs of a computed result as name=value, in order; otherwise the
+// outcome's name (with a refusal's message).
+std::string show(const ProcedureResult& r) {
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
+  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
+  std::string text;
+  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
+    if (!text.empty()) text += " ";
+    text += out.name + "=" + json_write(out.value);
+  }
+  return text;
+}
+
+TEST(CirclesAndAnnuli, AreaIsPiTimesRTimesR) {
+  // (pi r) r, not pi (r r): the two differ in the last bit for some radii,
+  // though not after rounding to 12 digits.
+  EXPECT_EQ(show(dispatch_capability("circle_measures", numbers({{"radius", 2.5}}))),
+            "area=19.6349540849 circumference=15.7079632679 diameter=5.0");
+}
+
+// ---- triangles ----
+
+TEST(TriangleClassify, WordsAreExactAndTheCheckAgreesExactly) {
+  // Every accepted triple: the check reaches the same two words, a True that
+  // the runner scores 0.0 (not the 1.0 of a plain float conversion of True).
+  const struct {
+    double a, b, c;
+    const char* want;
+  } rows[] = {
+      {3, 4, 5, "by_sides=\"scalene\" by_angles=\"right\""},
+      {5, 3, 4, "by_sides=\"scalene\" by_angles=\"right\""},
+      {5, 5, 8, "by_sides=\"isosceles\" by_angles=\"obtuse\""},
+      {7, 8, 9, "by_sides=\"scalene\" by_angles=\"acute\""},
+      {4, 4, 5, "by_sides=\"isosceles\" by_angles=\"acute\""},
+      {3, 5, 5, "by_sides=\"isosceles\" by_angles=\"acute\""},
+      {2, 2, 2, "by_sides=\"equilateral\" by_angles=\"acute\""},
+      {6, 5, 8, "by_sides=\"scalene\" by_angles=\"obtuse\""},
+      // In doubles 0.5^2 + 1.2^2 - 1.3^2 is about -2.2e-16: obtuse.
+      {0.5, 1.2, 1.3, "by_sides=\"scalene\" by_angles=\"right\""},
+      // The exact square of the double nearest sqrt(2) exceeds 2.
+      {1, 1, 1.4142135623730951, "by_sides=\"isosceles\" by_angles=\"obtuse\""},
+  };
+  for (const auto& row : rows) {
+    const ProcedureResult r =
+        dispatch_capability("triangle_classify", numbers({{"a", row.a}, {"b", row.b}, {"c", row.c}}));
+    EXPECT_EQ(show(r), row.want) << row.a << " " << row.b << " " << row.c;
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
+    EXPECT_EQ(std::get<ProcedureComputed>(r).residual, 0.0);
+  }
+}
+
+TEST(TriangleClassify, WrongWordsOrAMissingWordAreRejected) {
+  const ProcedureInputs inputs = numbers({{"a", 3.0}, {"b", 4.0}, {"c", 5.0}});
+  const auto residual_for = [&](std::vector<std::pair<const char*, const char*>> words) {
+    std::vector<PyPair> pairs;
+    for (const auto& [k, v] : words) pairs.emplace_back(py_str_new(k), py_str_new(v));
+    const ProcedureResult r = run_check(ResidualForm::PlainNumber, check_triangle_classify,
+                                        py_dict_new(std::move(pairs)), inputs);
+    return std::get<ProcedureComputed>(r).residual;
+  };
+  EXPECT_EQ(residual_for({{"by_sides", "scalene"}, {"by_angles", "right"}}), 0.0);
+  EXPECT_EQ(residual_for({{"by_sides", "isosceles"}, {"by_angles", "right"}}), 1.0);
+  EXPECT_EQ(residual_for({{"by_sides", "scalene"}, {"by_angles", "acute"}}), 1.0);
+  // The side word is read only once the angle word agrees: a Key error, 1.0.
+  EXPECT_EQ(residual_for({{"by_angles", "right"}}), 1.0);
+  EXPECT_EQ(residual_for({{"by_sides", "scalene"}}), 1.0);
+}
+
+TEST(TriangleCevians, OutputsFollowTheSidesAsGiven) {
+  const struct {
+    double a, b, c;
+    const char* want;
+    double low, high;  // the check's residual
+  } rows[] = {
+      {3, 4, 5,
+       "median_a=4.27200187266 median_b=3.60555127546 median_c=2.5 altitude_a=4.0 altitude_b=3.0 altitude_c=2.4 "
+       "bisector_a=4.21637021356 bisector_b=3.35410196625 bisector_c=2.42436610693",
+       1.5e-12, 2.5e-12},
+      {5, 4, 3,
+       "median_a=2.5 median_b=3.60555127546 median_c=4.27200187266 altitude_a=2.4 altitude_b=3.0 altitude_c=4.0 "
+       "bisector_a=2.42436610693 bisector_b=3.35410196625 bisector_c=4.21637021356",
+       1.5e-12, 2.5e-12},
+      {13, 14, 15,
+       "median_a=12.9711217711 median_b=12.1655250606 median_c=11.2361025271 altitude_a=12.9230769231 "
+       "altitude_b=12.0 altitude_c=11.2 bisector_a=12.953773111 bisector_b=12.0933866224 bisector_c=11.2172706348",
+       5e-12, 7e-12},
+      // Isosceles: the three cevians to the base coincide.
+      {4, 4, 5,
+       "median_a=4.06201920232 median_b=4.06201920232 median_c=3.1224989992 altitude_a=3.903123749 "
+       "altitude_b=3.903123749 altitude_c=3.1224989992 bisector_a=4.00616808385 bisector_b=4.00616808385 "
+       "bisector_c=3.1224989992",
+       0.0, 1e-11},
+      // A thin triangle is solved accurately, but the check's area from the
+      // law of cosines cancels when the tiny angle lies between a and b: the
+      // answer is rejected by design.
+      {1000, 1000, 0.001,
+       "median_a=500.0 median_b=500.0 median_c=1000.0 altitude_a=0.001 altitude_b=0.001 altitude_c=1000.0 "
+       "bisector_a=0.0014142125017 bisector_b=0.0014142125017 bisector_c=1000.0",
+       4.4e-5, 4.5e-5},
+      {0.001, 1000, 1000,
+       "median_a=1000.0 median_b=500.0 median_c=500.0 altitude_a=1000.0 altitude_b=0.001 altitude_c=0.001 "
+       "bisector_a=1000.0 bisector_b=0.0014142125017 bisector_c=0.0014142125017",
+       0.5e-12, 1.5e-12},
+      {100, 100, 0.01,
+       "median_a=50.0000005 median_b=50.0000005 median_c=99.999999875 altitude_a=0.0099999999875 "
+       "altitude_b=0.0099999999875 altitude_c=99.999999875 bisector_a=0.0141410750652 bisector_b=0.0141410750652 "
+       "bisector_c=99.999999875",
+       9e-9, 9.6e-9},
+      // Heron's product overflows: infinite altitudes and bisectors (null),
+      // and the check answers 1.0 for the first value that is not finite.
+      {1e77, 1e77, 1e77,
+       "median_a=8.66025403784e+76 median_b=8.66025403784e+76 median_c=8.66025403784e+76 altitude_a=null "
+       "altitude_b=null altitude_c=null bisector_a=null bisector_b=null bisector_c=null",
+       1.0, 1.0},
+      // infinity - infinity under the medians' roots: NaN medians as well.
+      {1e200, 1e200, 1e200,
+       "median_a=null median_b=null median_c=null altitude_a=null altitude_b=null altitude_c=null bisector_a=null "
+       "bisector_b=null bisector_c=null",
+       1.0, 1.0},
+      // The area underflows to 0.0; the check's differences are below 1e-300.
+      {1e-160, 1e-160, 1e-160,
+       "median_a=8.6602058312e-161 median_b=8.6602058312e-161 median_c=8.6602058312e-161 altitude_a=0.0 "
+       "altitude_b=0.0 altitude_c=0.0 bisector_a=0.0 bisector_b=0.0 bisector_c=0.0",
+       0.0, 1e-300},
+      // 2ab underflows to 0.0 and the check's division fails: 1.0.
+      {1e-200, 1e-200, 1e-200,
+       "median_a=0.0 median_b=0.0 median_c=0.0 altitude_a=0.0 altitude_b=0.0 altitude_c=0.0 bisector_a=0.0 "
+       "bisector_b=0.0 bisector_c=0.0",
+       1.0, 1.0},
+  };
+  for (const auto& row : rows) {
+    const ProcedureResult r =
+        dispatch_capability("triangle_cevians", numbers({{"a", row.a}, {"b", row.b}, {"c", row.c}}));
+    EXPECT_EQ(show(r), row.want) << row.a << " " << row.b << " " << row.c;
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
+    const double residual = std::get<ProcedureComputed>(r).residual;
+    EXPECT_GE(residual, row.low) << row.a << " " << row.b << " " << row.c;
+    EXPECT_LE(residual, row.high) << row.a << " " << row.b << " " << row.c;
+  }
+}
+
+TEST(TriangleAreaBaseHeight, RoundingIsAllTheCheckSees) {
+  const struct {
+    double base, height;
+    const char* want;
+    double low, high;
+  } rows[] = {
+      {10, 6, "area=30.0", 0.0, 0.0},
+      {3, 5, "area=7.5", 0.0, 0.0},
+      {0.3333333333333333, 1, "area=0.166666666667", 3e-13, 3.5e-13},
+      {3, 0.7, "area=1.05", 0.0, 1e-15},  // 1.0499999999999998 before rounding
+      // inf against inf: rel_diff is NaN, scored 1.0.
+      {1e200, 1e200, "area=null", 1.0, 1.0},
+  };
+  for (const auto& row : rows) {
+    const ProcedureResult r =
+        dispatch_capability("triangle_area_base_height", numbers({{"base", row.base}, {"height", row.height}}));
+    EXPECT_EQ(show(r), row.want) << row.base << " " << row.height;
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
+    EXPECT_GE(std::get<ProcedureComputed>(r).residual, row.low) << row.base;
+    EXPECT_LE(std::get<ProcedureComputed>(r).residual, row.high) << row.base;
+  }
+}
+
+TEST(Triangles, RefusalsInTheirOrder) {
+  const std::string flat =
+      "the sides violate the triangle inequality (each side must be shorter than the sum of the other two)";
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::string message;
+  } rows[] = {
+      // Exactly 1/10 + 2/10 == 3/10, so the triangle is flat.
+      {"triangle_classify", numbers({{"a", 0.1}, {"b", 0.2}, {"c", 0.3}}), flat},
+      {"triangle_classify", numbers({{"a", 1}, {"b", 2}, {"c", 3}}), flat},
+      {"triangle_classify", numbers({{"a", 3}, {"b", 1}, {"c", 1}}), flat},
+      {"triangle_classify", numbers({{"a", -0.0}, {"b", 4}, {"c", 5}}), "a must be positive"},
+      // The first failing side only, each side finite before positive.
+      {"triangle_classify", numbers({{"a", 0}, {"b", -1}, {"c", 5}}), "a must be positive"},
+      {"triangle_classify", numbers({{"a", 3}, {"b", NAN}, {"c", -1}}), "b must be a finite number"},
+      {"triangle_classify", numbers({{"a", 3}, {"b", 4}, {"c", -INFINITY}}), "c must be a finite number"},
+      {"triangle_cevians", numbers({{"a", 2}, {"b", 3}, {"c", 9}}), flat},
+      {"triangle_cevians", numbers({{"a", 0}, {"b", NAN}, {"c", NAN}}), "a must be positive"},
+      {"triangle_cevians", numbers({{"a", 3}, {"b", 4}, {"c", 0}}), "c must be positive"},
+      {"triangle_area_base_height", numbers({{"base", -0.0}, {"height", 6}}), "base must be positive"},
+      {"triangle_area_base_height", numbers({{"base", 0}, {"height", -1}}), "base must be positive"},
+      {"triangle_area_base_height", numbers({{"base", 10}, {"height", INFINITY}}), "height must be a finite number"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(show(dispatch_capability(row.key, row.inputs)), "Refused " + row.message) << row.key;
+  }
+  // A missing input is a binding error: nothing computed.
+  EXPECT_EQ(show(dispatch_capability("triangle_area_base_height", numbers({{"base", 10}}))), "NotComputed");
+  EXPECT_EQ(show(dispatch_capability("triangle_cevians", numbers({{"a", 3}, {"c", 5}}))), "NotComputed");
+  EXPECT_EQ(show(dispatch_capability("triangle_classify", numbers({{"a", 3}, {"b", 4}}))), "NotComputed");
+}
+
+// The work count is observable (the figure planner's budgets): each solve and
+// check takes exactly the counted operations of its formulas, in the runtime's
+// arithmetic, Fractions included.
+TEST(CirclesAndTriangles, WorkSteps) {
+  const auto f = [](double x) { return PyValue::from_float(x); };
+  const auto steps = [](auto&& call) {
+    const auto before = work_count();
+    EXPECT_FALSE(call().is_error());
+    return work_count() - before;
+  };
+  const auto dict = [](std::vector<std::pair<const char*, PyValue>> items) {
+    std::vector<PyPair> pairs;
+    for (auto& [k, v] : items) pairs.emplace_back(py_str_new(k), v);
+    return py_dict_new(std::move(pairs));
+  };
+  // require_positive's <= ; (pi r) r, (2 pi) r, 2 r.
+  EXPECT_EQ(steps([&] { return circle_measures(f(3)); }), 6u);
+  // Three products and references, three rel_diffs of 4, the maximum's 2.
+  EXPECT_EQ(steps([&] {
+              return check_circle_measures(dict({{"radius", f(3)}}), dict({{"area", f(28.2743338823)},
+                                                                           {"circumference", f(18.8495559215)},
+                                                                           {"diameter", f(6)}}));
+            }),
+            18u);
+  EXPECT_EQ(steps([&] { return annulus_area(f(5), f(3)); }), 7u);
+  EXPECT_EQ(steps([&] {
+              return check_annulus_area(dict({{"outer", f(5)}, {"inner", f(3)}}), dict({{"area", f(50.2654824574)}}));
+            }),
+            7u);
+  // Three <=, the exact x + y <= z, the exact x x + y y - z z, and 0 < d
+  // unless the triangle is right.
+  EXPECT_EQ(steps([&] { return triangle_classify(f(3), f(4), f(5)); }), 10u);
+  EXPECT_EQ(steps([&] { return triangle_classify(f(7), f(8), f(9)); }), 11u);
+  const PyValue words = dict({{"by_sides", py_str_new("scalene")}, {"by_angles", py_str_new("acute")}});
+  EXPECT_EQ(steps([&] { return check_triangle_classify(dict({{"a", f(7)}, {"b", f(8)}, {"c", f(9)}}), words); }),
+            9u);
+  // Validation 5, Heron 12, three medians of 8, three altitudes of 2, three
+  // bisectors of 9.
+  EXPECT_EQ(steps([&] { return triangle_cevians(f(3), f(4), f(5)); }), 74u);
+  // Three sides of 27 (Stewart twice, the bisector's segments), the cosine 8,
+  // the area 6, the altitude pairs 6, nine rel_diffs of 4, the maximum's 8.
+  const PyValue cevians = MUST(triangle_cevians(f(3), f(4), f(5)));
+  EXPECT_EQ(steps([&] { return check_triangle_cevians(dict({{"a", f(3)}, {"b", f(4)}, {"c", f(5)}}), cevians); }),
+            145u);
+  EXPECT_EQ(steps([&] { return triangle_area_base_height(f(10), f(6)); }), 4u);
+  EXPECT_EQ(steps([&] {
+              return check_triangle_area_base_height(dict({{"base", f(10)}, {"height", f(6)}}),
+                                                     dict({{"area", f(30)}}));
+            }),
+            6u);
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,396 @@
+#include "geometry/topics/curves.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/dispatch.hpp"
+#include "tests/support/capability_support.hpp"
+
+namespace merido {
+namespace {
+
+using namespace capability_test;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// One capability call with what it must show and where its residual must lie.
+struct Case {
+  const char* key;
+  ProcedureInputs inputs;
+  const char* want;
+  double low, high;  // the residual's bounds
+};
+
+void expect_cases(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    const ProcedureResult r = dispatch_capability(c.key, c.inputs);
+    EXPECT_EQ(outputs_text(r), c.want) << c.key;
+    const double residual = residual_of(r);
+    EXPECT_GE(residual, c.low) << c.key << " " << c.want;
+    EXPECT_LE(residual, c.high) << c.key << " " << c.want;
+  }
+}
+
+// Every refusal (or NotComputed) of a table, exactly.
+struct Outcome {
+  const char* key;
+  ProcedureInputs inputs;
+  const char* want;
+};
+
+void expect_outcomes(std::span<const Outcome> rows) {
+  for (const Outcome& row : rows) EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), row.want) << row.want;
+}
+
+PyValue floats(std::vector<double> values) { return py_list_from_floats(values); }
+
+std::string repr_of(const PyResult& r) {
+  if (r.is_error()) return "error " + r.error().message;
+  return repr(r.value());
+}
+
+// A work budget `extra` steps beyond the count so far, for one scope.
+class WorkBudget {
+ public:
+  explicit WorkBudget(std::uint64_t extra) { set_work_budget(work_count() + extra); }
+  ~WorkBudget() {
+    set_work_budget(kNoWorkBudget);
+    clear_work_exceeded();
+  }
+};
+
+std::uint64_t work_of(std::string_view key, const ProcedureInputs& inputs) {
+  const std::uint64_t before = work_count();
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  EXPECT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << key;
+  return work_count() - before;
+}
+
+// ---- ellipse_curvature ----
+
+TEST(EllipseCurvature, WorkedExampleAndPointsAroundTheEllipse) {
+  const Case cases[] = {
+      // The end of the major axis; 1 / curvature is 1.7999999999999998 before rounding.
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 0.0}}),
+       "curvature=0.555555555556 radius_of_curvature=1.8 x=5.0 y=0.0", 5e-13, 1.2e-12},
+      // The cosine of 90 degrees in radians is not 0, and 12 significant digits keep it.
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 90.0}}),
+       "curvature=0.12 radius_of_curvature=8.33333333333 x=3.06161699787e-16 y=3.0", 0.0, 1e-11},
+      // a is the semi-axis along x whatever its size.
+      {"ellipse_curvature", inputs_of({{"a", 3.0}, {"b", 5.0}, {"t", 0.0}}),
+       "curvature=0.12 radius_of_curvature=8.33333333333 x=3.0 y=0.0", 0.0, 1e-11},
+      {"ellipse_curvature", inputs_of({{"a", 6.0}, {"b", 3.0}, {"t", 0.0}}),
+       "curvature=0.666666666667 radius_of_curvature=1.5 x=6.0 y=0.0", 0.0, 1e-11},
+      // Every rounded value is exact here: the check agrees exactly.
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 4.0}, {"t", 0.0}}),
+       "curvature=0.3125 radius_of_curvature=3.2 x=5.0 y=0.0", 0.0, 0.0},
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", -30.0}}),
+       "curvature=0.320019343976 radius_of_curvature=3.1248111054 x=4.33012701892 y=-1.5", 0.0, 1e-11},
+      // t is not reduced to a range.
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 180.0}}),
+       "curvature=0.555555555556 radius_of_curvature=1.8 x=-5.0 y=3.67394039744e-16", 0.0, 1e-11},
+      {"ellipse_curvature", inputs_of({{"a", 1.0}, {"b", 1.0}, {"t", 37.0}}),
+       "curvature=1.0 radius_of_curvature=1.0 x=0.798635510047 y=0.601815023152", 0.0, 1e-11},
+      // sin(-0.0) is -0.0; the added 0.0 makes it 0.0.
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", -0.0}}),
+       "curvature=0.555555555556 radius_of_curvature=1.8 x=5.0 y=0.0", 5e-13, 1.2e-12},
+  };
+  expect_cases(cases);
+}
+
+TEST(EllipseCurvature, RefusalsInTheirOrderAndAZeroCurvature) {
+  const Outcome rows[] = {
+      {"ellipse_curvature", inputs_of({{"a", 0.0}, {"b", kNan}, {"t", kInf}}), "Refused a must be positive"},
+      {"ellipse_curvature", inputs_of({{"a", -kInf}, {"b", -1.0}, {"t", 0.0}}), "Refused a must be a finite number"},
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", -0.0}, {"t", kNan}}), "Refused b must be positive"},
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", kInf}}), "Refused t must be a finite number"},
+      // a b underflows to 0: 1 / curvature divides by zero, which is no refusal.
+      {"ellipse_curvature", inputs_of({{"a", 1e-300}, {"b", 1e-30}, {"t", 0.0}}), "NotComputed"},
+      // d underflows too: the curvature's own division fails first.
+      {"ellipse_curvature", inputs_of({{"a", 1e-200}, {"b", 1e-200}, {"t", 0.0}}), "NotComputed"},
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}}), "NotComputed"},
+  };
+  expect_outcomes(rows);
+}
+
+TEST(EllipseCurvature, CheckClosureJudgesTheRoundedOutputs) {
+  const auto outputs = [](double k, double radius, double x, double y) {
+    return py_dict_new({{py_str_new("curvature"), PyValue::from_float(k)},
+                        {py_str_new("radius_of_curvature"), PyValue::from_float(radius)},
+                        {py_str_new("x"), PyValue::from_float(x)},
+                        {py_str_new("y"), PyValue::from_float(y)}});
+  };
+  const std::array<PyValue, 3> at_zero{PyValue::from_float(5.0), PyValue::from_float(3.0), PyValue::from_float(0.0)};
+  // The exact values agree to the last bit of 5/9.
+  const PyValue good = make_check_ellipse_curvature(outputs(5.0 / 9.0, 1.8, 5.0, 0.0));
+  EXPECT_LE(py_call(good, at_zero).value().as_float(), 1e-15);
+  // Another point of the ellipse passes the third relation: only that the
+  // point lies on the ellipse is tested.
+  const PyValue elsewhere = make_check_ellipse_curvature(outputs(5.0 / 9.0, 1.8, 0.0, 3.0));
+  EXPECT_LE(py_call(elsewhere, at_zero).value().as_float(), 1e-15);
+  // A point off the ellipse: (4/5)^2 misses 1 by 0.36.
+  const PyValue off = make_check_ellipse_curvature(outputs(5.0 / 9.0, 1.8, 4.0, 0.0));
+  EXPECT_NEAR(py_call(off, at_zero).value().as_float(), 0.36, 1e-15);
+  // A wrong radius: 2 (5/9) misses 1 by 1/9, relative to 10/9.
+  const PyValue wrong_radius = make_check_ellipse_curvature(outputs(5.0 / 9.0, 2.0, 5.0, 0.0));
+  EXPECT_NEAR(py_call(wrong_radius, at_zero).value().as_float(), 0.1, 1e-15);
+  // The check takes exactly three positional arguments.
+  const std::array<PyValue, 2> two{PyValue::from_float(5.0), PyValue::from_float(3.0)};
+  EXPECT_EQ(py_call(good, two).error().kind, PyErrorKind::Type);
+}
+
+// ---- curvature_of_graph ----
+
+TEST(CurvatureOfGraph, DerivativesAndHornerOnCoefficientLists) {
+  EXPECT_EQ(repr_of(poly_derivative(floats({1, 0, -2, 0}))), "[3.0, 0.0, -2.0]");
+  // Leading zeros stay; a constant and an empty list both give [0.0].
+  EXPECT_EQ(repr_of(poly_derivative(floats({0.0, 1.0, 2.0}))), "[0.0, 1.0]");
+  EXPECT_EQ(repr_of(poly_derivative(floats({5.0}))), "[0.0]");
+  EXPECT_EQ(repr_of(poly_derivative(floats({}))), "[0.0]");
+  EXPECT_EQ(repr_of(poly_eval(floats({1, 0, -2, 0}), PyValue::from_float(2.0))), "4.0");
+  // The running value starts at the float 0.0: an empty polynomial is 0.0, not 0.
+  EXPECT_EQ(repr_of(poly_eval(floats({}), PyValue::from_int(3))), "0.0");
+  EXPECT_EQ(repr_of(poly_eval(py_list_new({PyValue::from_int(2), PyValue::from_int(1)}), PyValue::from_int(3))),
+            "7.0");
+}
+
+TEST(CurvatureOfGraph, DocumentedGraphsAndStraightOnes) {
+  const Case cases[] = {
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, 0}}, {"x0", 0.0}}),
+       "curvature=2.0 radius_of_curvature=0.5 slope=0.0", 0.0, 0.0},
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, -2, 0}}, {"x0", 1.0}}),
+       "curvature=2.12132034356 radius_of_curvature=0.471404520791 slope=1.0", 0.0, 1e-11},
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, -3, 0}}, {"x0", 1.0}}),
+       "curvature=6.0 radius_of_curvature=0.166666666667 slope=0.0", 0.0, 1e-11},
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, -2, 0}}, {"x0", 2.0}}),
+       "curvature=0.0118222240421 radius_of_curvature=84.5864531444 slope=10.0", 0.0, 1e-11},
+      // Eleven coefficients (degree 10) are accepted.
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, {"x0", 1.0}}),
+       "curvature=0.0886666803157 radius_of_curvature=11.2781937526 slope=10.0", 0.0, 1e-11},
+      // No curvature, no radius: None, written as null.
+      {"curvature_of_graph", inputs_of({{"coefficients", std::vector<double>{5}}, {"x0", 7.0}}),
+       "curvature=0.0 radius_of_curvature=null slope=0.0", 0.0, 0.0},
+      {"curvature_of_graph", inputs_of({{"coefficients", {2, 3}}, {"x0", -4.0}}),
+       "curvature=0.0 radius_of_curvature=null slope=2.0", 0.0, 0.0},
+      // Far out the check's step grows with x0 (h = 1000).
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, 0}}, {"x0", 1e6}}),
+       "curvature=2.5e-19 radius_of_curvature=4e+18 slope=2000000.0", 0.0, 1e-11},
+      // With the constant 1e6 the finite difference still confirms 2.0 ...
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, 1e6}}, {"x0", 0.0}}),
+       "curvature=2.0 radius_of_curvature=0.5 slope=0.0", 0.0, 0.0},
+      // ... with 1e7 it comes out near 2.00126 and the check answers 1.0.
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, 1e7}}, {"x0", 0.0}}),
+       "curvature=2.0 radius_of_curvature=0.5 slope=0.0", 1.0, 1.0},
+  };
+  expect_cases(cases);
+}
+
+TEST(CurvatureOfGraph, RefusalsInTheirOrder) {
+  const std::vector<double> twelve{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  std::vector<double> twelve_with_nan = twelve;
+  twelve_with_nan[5] = kNan;
+  const Outcome rows[] = {
+      // Leading zeros count.
+      {"curvature_of_graph", inputs_of({{"coefficients", twelve}, {"x0", 1.0}}),
+       "Refused polynomials up to degree 10"},
+      // Finiteness is tested before the length.
+      {"curvature_of_graph", inputs_of({{"coefficients", twelve_with_nan}, {"x0", 1.0}}),
+       "Refused coefficients must be a finite number"},
+      {"curvature_of_graph", inputs_of({{"coefficients", twelve}, {"x0", kInf}}), "Refused x0 must be a finite number"},
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, kInf}}, {"x0", kNan}}),
+       "Refused coefficients must be a finite number"},
+      // (1 + slope^2)^1.5 overflows although slope^2 does not: no refusal, nothing computed.
+      {"curvature_of_graph", inputs_of({{"coefficients", {1e103, 0}}, {"x0", 0.0}}), "NotComputed"},
+      {"curvature_of_graph", inputs_of({{"x0", 0.0}}), "NotComputed"},
+  };
+  expect_outcomes(rows);
+}
+
+TEST(CurvatureOfGraph, CalledWithAnEmptyList) {
+  // The model data requires a coefficient; called directly the procedure
+  // still answers.
+  const PyResult r = curvature_of_graph(floats({}), PyValue::from_float(2.0));
+  EXPECT_EQ(repr_of(r), "{'curvature': 0.0, 'radius_of_curvature': None, 'slope': 0.0}");
+}
+
+// ---- parabola_arc_length ----
+
+TEST(ParabolaArcLength, ClosedFormForEitherOrderAndSign) {
+  const Case cases[] = {
+      // (2 sqrt 5 + asinh 2) / 4 = 1.4789428575445975; the quadrature gives ...73.
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 0.0}, {"x1", 1.0}}),
+       "length=1.47894285754", 2.9e-12, 3.3e-12},
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 1.0}, {"x1", 0.0}}),
+       "length=1.47894285754", 2.9e-12, 3.3e-12},
+      {"parabola_arc_length", inputs_of({{"a", -1.0}, {"b", 0.0}, {"x0", 0.0}, {"x1", 1.0}}),
+       "length=1.47894285754", 2.9e-12, 3.3e-12},
+      // The constant does not take part.
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 0.0}, {"x1", 1.0}, {"c", 5.0}}),
+       "length=1.47894285754", 2.9e-12, 3.3e-12},
+      // Straight lines, -0.0 counting as zero.
+      {"parabola_arc_length", inputs_of({{"a", 0.0}, {"b", 1.0}, {"x0", 0.0}, {"x1", 1.0}}),
+       "length=1.41421356237", 0.0, 1e-11},
+      {"parabola_arc_length", inputs_of({{"a", -0.0}, {"b", 0.0}, {"x0", 3.0}, {"x1", -1.0}}), "length=4.0", 0.0,
+       1e-15},
+      {"parabola_arc_length", inputs_of({{"a", 2.0}, {"b", -3.0}, {"x0", -1.0}, {"x1", 4.0}}),
+       "length=28.112553817", 0.0, 1e-11},
+      // Too steep over too wide an interval for 64 panels: rejected.
+      {"parabola_arc_length", inputs_of({{"a", 100.0}, {"b", 0.0}, {"x0", -50.0}, {"x1", 50.0}}),
+       "length=500000.052017", 1e-8, 1.2e-8},
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", -1000.0}, {"x1", 1000.0}}),
+       "length=2000004.39702", 1.5e-8, 1.7e-8},
+      // The closed form cancels for a tiny a beside a large b: rejected.
+      {"parabola_arc_length", inputs_of({{"a", 1e-8}, {"b", 100.0}, {"x0", 0.0}, {"x1", 1.0}}), nullptr, 1e-8, 1e-5},
+  };
+  for (const Case& c : cases) {
+    const ProcedureResult r = dispatch_capability(c.key, c.inputs);
+    if (c.want != nullptr) {
+      EXPECT_EQ(outputs_text(r), c.want);
+    }
+    EXPECT_GE(residual_of(r), c.low) << outputs_text(r);
+    EXPECT_LE(residual_of(r), c.high) << outputs_text(r);
+  }
+}
+
+TEST(ParabolaArcLength, QuadratureSumsEachPanelWithCompensation) {
+  // The compensated sum of each panel gives 1.4789428575445973 exactly, so a
+  // length of exactly that value scores 0.0 (plain left-to-right addition
+  // would give ...75).
+  const PyValue inputs = py_dict_new({{py_str_new("a"), PyValue::from_float(1.0)},
+                                      {py_str_new("b"), PyValue::from_float(0.0)},
+                                      {py_str_new("x0"), PyValue::from_float(0.0)},
+                                      {py_str_new("x1"), PyValue::from_float(1.0)}});
+  const auto check_with = [&](double length) {
+    const PyValue outputs = py_dict_new({{py_str_new("length"), PyValue::from_float(length)}});
+    return check_parabola_arc_length(inputs, outputs).value().as_float();
+  };
+  EXPECT_EQ(check_with(1.4789428575445973), 0.0);
+  EXPECT_GT(check_with(1.4789428575445975), 0.0);
+}
+
+TEST(ParabolaArcLength, RefusalsAndTheDefaultConstant) {
+  const Outcome rows[] = {
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 2.0}, {"x1", 2.0}}),
+       "Refused the interval is empty (x0 = x1)"},
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 0.0}, {"x1", -0.0}}),
+       "Refused the interval is empty (x0 = x1)"},
+      // Every input is checked in the order a, b, x0, x1, c before the interval.
+      {"parabola_arc_length", inputs_of({{"a", kNan}, {"b", kInf}, {"x0", 2.0}, {"x1", 2.0}}),
+       "Refused a must be a finite number"},
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", kInf}, {"x0", kNan}, {"x1", 2.0}}),
+       "Refused b must be a finite number"},
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", kNan}, {"x1", kNan}}),
+       "Refused x0 must be a finite number"},
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 1.0}, {"x1", -kInf}}),
+       "Refused x1 must be a finite number"},
+      // The constant is checked although it does not take part.
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 1.0}, {"x1", 1.0}, {"c", kInf}}),
+       "Refused c must be a finite number"},
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 1.0}}), "NotComputed"},
+  };
+  expect_outcomes(rows);
+  // Without c the solve receives the float 0.0, and the check does not look for "c".
+  const ProcedureResult without = dispatch_capability("parabola_arc_length",
+                                                      inputs_of({{"a", 2.0}, {"b", 1.0}, {"x0", -1.0}, {"x1", 3.0}}));
+  const ProcedureResult with_zero = dispatch_capability(
+      "parabola_arc_length", inputs_of({{"a", 2.0}, {"b", 1.0}, {"x0", -1.0}, {"x1", 3.0}, {"c", 0.0}}));
+  EXPECT_EQ(outputs_text(without), outputs_text(with_zero));
+  EXPECT_EQ(residual_of(without), residual_of(with_zero));
+  EXPECT_LE(residual_of(without), 1e-11);
+}
+
+TEST(ParabolaArcLength, WorkIsCountedStepByStep) {
+  // The solve: u0 and u1 (3 each), F twice (5 each), the difference, 2 a and
+  // the division; 1 rounding. The check: min and max (1 each), the step (2);
+  // per panel its midpoint (3), 8 per node over 10 nodes, the sum (no work
+  // in its float phase) and its share of the total (3); the rel_diff (4).
+  const std::uint64_t check = 2 + 2 + 64 * (3 + 8 * 10 + 3) + 4;
+  EXPECT_EQ(work_of("parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 0.0}, {"x1", 1.0}})),
+            19 + 1 + check);
+  // The straight line: b b, 1 +, x1 - x0, the product.
+  EXPECT_EQ(work_of("parabola_arc_length", inputs_of({{"a", 0.0}, {"b", 1.0}, {"x0", 0.0}, {"x1", 1.0}})),
+            4 + 1 + check);
+}
+
+// ---- helix_measures ----
+
+TEST(HelixMeasures, ClosedFormsAndTheirCheck) {
+  const Case cases[] = {
+      // c = 1: 2 pi sqrt 2 = 8.885765876316732 before rounding.
+      {"helix_measures", inputs_of({{"radius", 1.0}, {"pitch", 6.283185307179586}}),
+       "curvature=0.5 torsion=0.5 length_per_turn=8.88576587632", 5e-13, 9e-13},
+      {"helix_measures", inputs_of({{"radius", 2.0}, {"pitch", 6.283185307179586}}),
+       "curvature=0.4 torsion=0.2 length_per_turn=14.0496294621", 0.0, 1e-11},
+      {"helix_measures", inputs_of({{"radius", 3.0}, {"pitch", 25.132741228718345}}),
+       "curvature=0.12 torsion=0.16 length_per_turn=31.4159265359", 0.0, 1e-11},
+      // No pitch: a circle.
+      {"helix_measures", inputs_of({{"radius", 1.0}, {"pitch", 0.0}}),
+       "curvature=1.0 torsion=0.0 length_per_turn=6.28318530718", 0.0, 1e-11},
+      // Left-handed: only the torsion's sign changes.
+      {"helix_measures", inputs_of({{"radius", 2.0}, {"pitch", -6.283185307179586}}),
+       "curvature=0.4 torsion=-0.2 length_per_turn=14.0496294621", 0.0, 1e-11},
+  };
+  expect_cases(cases);
+}
+
+TEST(HelixMeasures, RefusalsAndAnUnderflow) {
+  const Outcome rows[] = {
+      {"helix_measures", inputs_of({{"radius", 0.0}, {"pitch", 1.0}}), "Refused radius must be positive"},
+      {"helix_measures", inputs_of({{"radius", -1.0}, {"pitch", 1.0}}), "Refused radius must be positive"},
+      // The radius is validated before the pitch.
+      {"helix_measures", inputs_of({{"radius", 0.0}, {"pitch", kNan}}), "Refused radius must be positive"},
+      {"helix_measures", inputs_of({{"radius", kInf}, {"pitch", 1.0}}), "Refused radius must be a finite number"},
+      {"helix_measures", inputs_of({{"radius", 1.0}, {"pitch", -kInf}}), "Refused pitch must be a finite number"},
+      // r^2 and c^2 both underflow: the division by zero is no refusal.
+      {"helix_measures", inputs_of({{"radius", 1e-200}, {"pitch", 0.0}}), "NotComputed"},
+      {"helix_measures", inputs_of({{"pitch", 1.0}}), "NotComputed"},
+  };
+  expect_outcomes(rows);
+}
+
+TEST(HelixMeasures, CheckClosureComparesThreeRelations) {
+  const auto outputs = [](double k, double tau, double length) {
+    return py_dict_new({{py_str_new("curvature"), PyValue::from_float(k)},
+                        {py_str_new("torsion"), PyValue::from_float(tau)},
+                        {py_str_new("length_per_turn"), PyValue::from_float(length)}});
+  };
+  const std::array<PyValue, 2> unit{PyValue::from_float(1.0), PyValue::from_float(1.0)};
+  // r = c = 1: curvature and torsion 1/2; the length squared is 8 pi^2.
+  const double length = 2 * 3.141592653589793 * std::sqrt(2.0);
+  EXPECT_LE(py_call(make_check_helix_measures(outputs(0.5, 0.5, length)), unit).value().as_float(), 1e-15);
+  // The torsion of the other hand is caught: -1 against 1 differs by 2.
+  EXPECT_EQ(py_call(make_check_helix_measures(outputs(0.5, -0.5, length)), unit).value().as_float(), 2.0);
+  const std::array<PyValue, 1> one{PyValue::from_float(1.0)};
+  EXPECT_EQ(py_call(make_check_helix_measures(outputs(0.5, 0.5, length)), one).error().kind, PyErrorKind::Type);
+}
+
+TEST(HelixMeasures, WorkIsCountedStepByStep) {
+  // The solve: the radius's comparison, c (2), r^2 + c^2 (3), two quotients,
+  // 2 pi r (2); 3 roundings. The check: c (2), two pairs of 4, the length's
+  // pair (1 + 3 + 1), three rel_diffs of 4 and 2 comparisons in the maximum.
+  EXPECT_EQ(work_of("helix_measures", inputs_of({{"radius", 1.0}, {"pitch", 6.283185307179586}})),
+            10u + 3u + (2u + 8u + 5u + 12u + 2u));
+}
+
+TEST(Curves, TheWorkLimitStopsAQuadrature) {
+  // Enough for the solve and its rounding, not for the check: the outputs
+  // are shown with a residual that the engine does not accept.
+  const WorkBudget budget(20 + 100);
+  const ProcedureResult r =
+      dispatch_capability("parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", 0.0}, {"x1", 1.0}}));
+  EXPECT_EQ(outputs_text(r), "length=1.47894285754");
+  EXPECT_FALSE(residual_of(r) <= 1e-9);
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,566 @@
+#include "geometry/topics/enclosing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/dispatch.hpp"
+#include "geometry/frame/hull.hpp"
+#include "geometry/frame/readers.hpp"
+
+namespace merido {
+namespace {
+
+PyValue f(double d) { return PyValue::from_float(d); }
+PyValue i(std::int64_t n) { return PyValue::from_int(n); }
+PyValue s(std::string_view t) { return py_str_new(t); }
+PyValue pt(double x, double y) { return py_tuple_new({f(x), f(y)}); }
+PyValue list(std::vector<PyValue> items) { return py_list_new(std::move(items)); }
+PyValue floats(const std::vector<double>& v) { return py_list_from_floats(v); }
+PyValue dict(std::vector<PyPair> pairs) { return py_dict_new(std::move(pairs)); }
+
+std::string show(const PyResult& r) { return r.is_error() ? py_error_debug_text(r.error()) : repr(r.value()); }
+
+ProcedureInputs vectors(std::initializer_list<std::pair<const char*, std::vector<double>>> values) {
+  ProcedureInputs inputs;
+  for (const auto& [name, v] : values) inputs.emplace(name, BoundValue{v});
+  return inputs;
+}
+ProcedureInputs points(std::vector<double> v) { return vectors({{"points", std::move(v)}}); }
+
+// The outputs of a computed result as one JSON object text, with the
+// residual; the message of a refusal; "not computed".
+struct Outcome {
+  std::string text;
+  double residual = std::nan("");
+};
+Outcome run(std::string_view key, const ProcedureInputs& inputs) {
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return {"refused: " + refused->message};
+  if (std::holds_alternative<ProcedureNotComputed>(r)) return {"not computed"};
+  const auto& computed = std::get<ProcedureComputed>(r);
+  JsonObject object;
+  for (const ProcedureOutput& o : computed.outputs) object.insert(o.name, o.value);
+  return {json_write(JsonValue::object(std::move(object))), computed.residual};
+}
+
+// n numbers repeating (0, 0), (1, 0), (0, 1).
+std::vector<double> triangle_repeated(std::size_t n_points) {
+  std::vector<double> v;
+  for (std::size_t k = 0; k < n_points; ++k) {
+    const double corner[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    v.push_back(corner[k % 3][0]);
+    v.push_back(corner[k % 3][1]);
+  }
+  return v;
+}
+
+// The work steps one call takes.
+template <class F>
+std::uint64_t work_of(F&& call) {
+  const std::uint64_t before = work_count();
+  call();
+  return work_count() - before;
+}
+
+// ---- convex_hull ----
+
+TEST(ConvexHull, HullsThroughTheDispatcher) {
+  const struct {
+    std::vector<double> points;
+    std::string want;
+  } rows[] = {
+      // The worked example: (2, 1) inside, (1, 2) on the edge from (2, 4) to (0, 0).
+      {{0, 0, 2, 1, 4, 0, 3, 3, 1, 2, 2, 4},
+       R"({"hull":[[0.0,0.0],[4.0,0.0],[3.0,3.0],[2.0,4.0]],"n_vertices":4,"area":9.0,"perimeter":13.0486271775})"},
+      // Clockwise, and any other order: the same hull in the same order.
+      {{2, 4, 1, 2, 3, 3, 4, 0, 2, 1, 0, 0},
+       R"({"hull":[[0.0,0.0],[4.0,0.0],[3.0,3.0],[2.0,4.0]],"n_vertices":4,"area":9.0,"perimeter":13.0486271775})"},
+      {{3, 3, 0, 0, 2, 4, 2, 1, 4, 0, 1, 2},
+       R"({"hull":[[0.0,0.0],[4.0,0.0],[3.0,3.0],[2.0,4.0]],"n_vertices":4,"area":9.0,"perimeter":13.0486271775})"},
+      // Start among equal x: the smaller y.
+      {{0, 5, 0, 1, 3, 0, 3, 5},
+       R"({"hull":[[0.0,1.0],[3.0,0.0],[3.0,5.0],[0.0,5.0]],"n_vertices":4,"area":13.5,"perimeter":15.1622776602})"},
+      // A midpoint of an edge is no vertex.
+      {{0, 0, 2, 0, 1, 0, 1, 1},
+       R"({"hull":[[0.0,0.0],[2.0,0.0],[1.0,1.0]],"n_vertices":3,"area":1.0,"perimeter":4.82842712475})"},
+      // Repeats count once.
+      {{0, 0, 4, 0, 0, 0, 0, 4},
+       R"({"hull":[[0.0,0.0],[4.0,0.0],[0.0,4.0]],"n_vertices":3,"area":8.0,"perimeter":13.6568542495})"},
+      // The coordinates are reported unrounded; the measures carry 12 digits.
+      {{1e-20, 0, 1, 1e-20, 0, 1},
+       R"({"hull":[[0.0,1.0],[1e-20,0.0],[1.0,1e-20]],"n_vertices":3,"area":0.5,"perimeter":3.41421356237})"},
+  };
+  for (const auto& row : rows) {
+    const Outcome got = run("convex_hull", points(row.points));
+    EXPECT_EQ(got.text, row.want);
+    EXPECT_LE(got.residual, 5e-12) << row.want;
+  }
+  // -0.0 and 0.0 are the same point and the first one given is the vertex
+  // (the JSON of the outputs writes both as 0.0).
+  EXPECT_EQ(show(convex_hull(floats({-0.0, 0, 4, 0, 0, 0, 0, 4}))),
+            "{'hull': [[-0.0, 0.0], [4.0, 0.0], [0.0, 4.0]], 'n_vertices': 3, 'area': 8.0, "
+            "'perimeter': 13.65685424949238}");
+  EXPECT_EQ(show(convex_hull(floats({0, 0, 4, 0, -0.0, 0, 0, 4}))),
+            "{'hull': [[0.0, 0.0], [4.0, 0.0], [0.0, 4.0]], 'n_vertices': 3, 'area': 8.0, "
+            "'perimeter': 13.65685424949238}");
+}
+
+TEST(ConvexHull, RefusalsOfTheSolve) {
+  const struct {
+    std::vector<double> points;
+    std::string want;
+  } rows[] = {
+      {{0, 0, 1, 1, 2, 2}, "all points are collinear (or fewer than 3 distinct): the hull has no area"},
+      {{1, 1, 1, 1, 1, 1}, "all points are collinear (or fewer than 3 distinct): the hull has no area"},
+      {{0, 0, 0, 0, 1, 1}, "all points are collinear (or fewer than 3 distinct): the hull has no area"},
+      // Collinear as typed; the binary values make a slight left turn.
+      {{0.1, 0.1, 0.2, 0.3, 0.3, 0.5}, "all points are collinear (or fewer than 3 distinct): the hull has no area"},
+      {{0, 0, 1, 0, 1, 1, 0}, "points: give an x and a y for every point (an even count of numbers)"},
+      {{0, 0, 1, NAN, 1, 1}, "points must be a finite number"},
+      // The engine never passes fewer than six numbers; the procedure guards itself.
+      {{0, 0, 1, 1}, "points: needs at least 3 points"},
+      // Repeats count toward the limit.
+      {triangle_repeated(5001), "points: allows at most 5000 points"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(show(convex_hull(floats(row.points))), "Value(\"" + row.want + "\")");
+    EXPECT_EQ(run("convex_hull", points(row.points)).text, "refused: " + row.want);
+  }
+  // 5000 points are accepted, however many of them repeat.
+  EXPECT_EQ(run("convex_hull", points(triangle_repeated(5000))).text,
+            R"({"hull":[[0.0,0.0],[1.0,0.0],[0.0,1.0]],"n_vertices":3,"area":0.5,"perimeter":3.41421356237})");
+}
+
+TEST(ConvexHull, CheckRejectsWrongHulls) {
+  const PyValue inputs = dict({{s("points"), floats({0, 0, 2, 1, 4, 0, 3, 3, 1, 2, 2, 4})}});
+  auto outputs = [](std::vector<std::vector<double>> hull, std::int64_t n) {
+    std::vector<PyValue> vertices;
+    for (const auto& v : hull) vertices.push_back(floats(v));
+    return dict({{s("hull"), list(std::move(vertices))}, {s("n_vertices"), i(n)}, {s("area"), f(9.0)},
+                 {s("perimeter"), f(13.0486271775)}});
+  };
+  // The right hull passes with the rounding's residual.
+  const PyResult right = check_convex_hull(inputs, outputs({{0, 0}, {4, 0}, {3, 3}, {2, 4}}, 4));
+  ASSERT_TRUE(right.value().is_float());
+  EXPECT_LT(right.value().as_float(), 5e-12);
+  const struct {
+    std::vector<std::vector<double>> hull;
+    std::int64_t n;
+    const char* why;
+  } wrong[] = {
+      {{{0, 0}, {4, 0}, {3, 3}, {2, 4}, {1, 2}}, 5, "an extra collinear vertex"},
+      {{{0, 0}, {4, 0}, {3, 3}, {2, 4.5}}, 4, "a vertex that is no input point"},
+      {{{0, 0}, {2, 4}, {3, 3}, {4, 0}}, 4, "clockwise"},
+      {{{4, 0}, {3, 3}, {2, 4}, {0, 0}}, 4, "not starting at the smallest point"},
+      {{{0, 0}, {4, 0}, {2, 4}}, 3, "a point left outside"},
+      {{{0, 0}, {4, 0}, {3, 3}, {2, 4}}, 3, "a wrong count"},
+      {{{0, 0}, {4, 0}}, 2, "no area"},
+  };
+  for (const auto& row : wrong) EXPECT_EQ(show(check_convex_hull(inputs, outputs(row.hull, row.n))), "False") << row.why;
+  // A missing output is the runner's to score: 1.0.
+  EXPECT_EQ(show(check_convex_hull(inputs, dict({}))), "Key(\"'hull'\")");
+}
+
+// ---- min_area_rectangle ----
+
+TEST(MinAreaRectangle, FirstStrictlySmallestEdge) {
+  const struct {
+    std::vector<double> points;
+    std::string want;
+    double residual_high;
+  } rows[] = {
+      // The worked example, a square turned by 45 degrees.
+      {{0, 0, 2, 2, 4, 0, 2, -2}, R"({"area":8.0,"width":2.82842712475,"length":2.82842712475})", 4e-12},
+      {{0, 0, 4, 0, 4, 3, 0, 3, 2, 1}, R"({"area":12.0,"width":3.0,"length":4.0})", 0.0},
+      // An exact tie: the first edge wins, not the 2.4 by 5 rectangle along
+      // the hypotenuse, whose float product is 12.000000000000002.
+      {{0, 0, 3, 0, 0, 4}, R"({"area":12.0,"width":3.0,"length":4.0})", 1e-15},
+      // A tie broken by rounding: the hypotenuse gives 0.9999999999999998.
+      {{0, 0, 1, 0, 0, 1}, R"({"area":1.0,"width":0.707106781187,"length":1.41421356237})", 1e-11},
+      {{0, 0, 10, 0, 10, 1, 0, 1}, R"({"area":10.0,"width":1.0,"length":10.0})", 0.0},
+  };
+  for (const auto& row : rows) {
+    const Outcome got = run("min_area_rectangle", points(row.points));
+    EXPECT_EQ(got.text, row.want);
+    EXPECT_LE(got.residual, row.residual_high) << row.want;
+  }
+  // Unrounded, the tie is visible in the last bit.
+  EXPECT_EQ(show(min_area_rectangle(floats({0, 0, 1, 0, 0, 1}))),
+            "{'area': 0.9999999999999998, 'width': 0.7071067811865475, 'length': 1.414213562373095}");
+}
+
+TEST(MinAreaRectangle, Refusals) {
+  const char* collinear = "the points are collinear: the enclosing rectangle has no area";
+  const struct {
+    std::vector<double> points;
+    std::string want;
+  } rows[] = {
+      {{0, 0, 1, 1, 2, 2}, collinear},
+      {{3, 3, 3, 3, 3, 3}, collinear},
+      {{0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1}, collinear},
+      {{0.1, 0.1, 0.2, 0.3, 0.3, 0.5}, collinear},
+      {{0, 0, 1, 0, 1, 1, 0}, "points: give an x and a y for every point (an even count of numbers)"},
+      {triangle_repeated(5001), "points: allows at most 5000 points"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(run("min_area_rectangle", points(row.points)).text, "refused: " + row.want);
+  EXPECT_EQ(show(min_area_rectangle(floats({0, 0, 1, 1}))), "Value(\"points: needs at least 3 points\")");
+}
+
+TEST(MinAreaRectangle, CheckComparesAreaAndSides) {
+  const PyValue inputs = dict({{s("points"), floats({0, 0, 4, 0, 4, 3, 0, 3})}});
+  auto with = [&](double area, double width, double length) {
+    return show(check_min_area_rectangle(inputs, dict({{s("area"), f(area)}, {s("width"), f(width)},
+                                                       {s("length"), f(length)}})));
+  };
+  EXPECT_EQ(with(12.0, 3.0, 4.0), "0.0");
+  // A larger area than the minimum, and sides whose product is not the area.
+  EXPECT_EQ(with(13.0, 3.0, 4.0), "0.07692307692307693");
+  EXPECT_EQ(with(12.0, 3.0, 5.0), "0.2");
+}
+
+// ---- convex_polygon_intersection ----
+
+TEST(ConvexPolygonIntersection, AreasThroughTheDispatcher) {
+  const std::vector<double> square{0, 0, 2, 0, 2, 2, 0, 2};
+  const std::vector<double> big{0, 0, 10, 0, 10, 10, 0, 10};
+  const std::vector<double> small{2, 2, 3, 2, 3, 3};
+  const struct {
+    std::vector<double> p, q;
+    std::string want;
+  } rows[] = {
+      {square, {1, 1, 3, 1, 3, 3, 1, 3}, R"({"area":1.0})"},
+      // Either polygon clockwise.
+      {{0, 0, 0, 2, 2, 2, 2, 0}, {1, 1, 3, 1, 3, 3, 1, 3}, R"({"area":1.0})"},
+      {square, {1, 1, 1, 3, 3, 3, 3, 1}, R"({"area":1.0})"},
+      // Every vertex on a clip line counts as inside.
+      {square, square, R"({"area":4.0})"},
+      // One inside the other, both ways.
+      {small, big, R"({"area":0.5})"},
+      {big, small, R"({"area":0.5})"},
+      // Disjoint, sharing an edge, sharing a corner.
+      {{0, 0, 1, 0, 1, 1, 0, 1}, {5, 5, 6, 5, 6, 6, 5, 6}, R"({"area":0.0})"},
+      {square, {2, 0, 4, 0, 4, 2, 2, 2}, R"({"area":0.0})"},
+      {square, {2, 2, 4, 2, 4, 4, 2, 4}, R"({"area":0.0})"},
+      // 0.04000000000000001 before rounding.
+      {{0, 0, 0.3, 0, 0.3, 0.3, 0, 0.3}, {0.1, 0.1, 0.4, 0.1, 0.4, 0.4, 0.1, 0.4}, R"({"area":0.04})"},
+      // A straight vertex is accepted and changes nothing.
+      {{0, 0, 1, 0, 2, 0, 2, 2, 0, 2}, {1, 1, 3, 1, 3, 3, 1, 3}, R"({"area":1.0})"},
+  };
+  for (const auto& row : rows) {
+    const Outcome got = run("convex_polygon_intersection", vectors({{"p", row.p}, {"q", row.q}}));
+    EXPECT_EQ(got.text, row.want);
+    EXPECT_LE(got.residual, 1e-9) << row.want;
+  }
+}
+
+TEST(ConvexPolygonIntersection, RefusalsNameThePolygon) {
+  const std::vector<double> square{0, 0, 2, 0, 2, 2, 0, 2};
+  const std::vector<double> dart{0, 0, 4, 0, 4, 4, 2, 1, 0, 4};
+  std::vector<double> many;
+  for (int k = 0; k < 401; ++k) {
+    many.push_back(std::cos(2 * M_PI * k / 401));
+    many.push_back(std::sin(2 * M_PI * k / 401));
+  }
+  const struct {
+    std::vector<double> p, q;
+    std::string want;
+  } rows[] = {
+      {dart, {1, 1, 3, 1, 3, 3}, "p: the polygon is not convex"},
+      {square, dart, "q: the polygon is not convex"},
+      // Both faulty: only p is reported.
+      {dart, {0, 0, 1}, "p: the polygon is not convex"},
+      {square, {0, 0, 1, 0, 1, 1, 0}, "q: give an x and a y for every point (an even count of numbers)"},
+      {square, {0, 0, 1, 0}, "q: needs at least 3 points"},
+      {square, many, "q: at most 400 vertices"},
+      {{0, 0, 1, 0, 2, 0}, square, "p: the polygon is not simple (an edge doubles back)"},
+      {{0, 0, 4, 4, 4, 0, 0, 4}, square, "p: the polygon is not simple (edges 1 and 3 meet)"},
+      {{0, 0, 1, 0, 1, 1, 0, 0}, square, "p: a vertex is repeated"},
+      {{0, 0, 1, 0, INFINITY, 1}, square, "p must be a finite number"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(run("convex_polygon_intersection", vectors({{"p", row.p}, {"q", row.q}})).text, "refused: " + row.want);
+  }
+  // A missing polygon is a binding error.
+  EXPECT_EQ(run("convex_polygon_intersection", vectors({{"p", square}})).text, "not computed");
+}
+
+TEST(ConvexPolygonIntersection, ClippedPolygonsKeepTheirDegenerateVertices) {
+  const PyValue square = list({pt(0, 0), pt(2, 0), pt(2, 2), pt(0, 2)});
+  const struct {
+    PyValue subject;
+    std::string want;
+  } rows[] = {
+      // The documented form: the output starts with what the closing edge gives.
+      {list({pt(1, 1), pt(3, 1), pt(3, 3), pt(1, 3)}), "[(1.0, 2.0), (1.0, 1.0), (2.0, 1.0), (2.0, 2.0)]"},
+      // Touching along an edge and at a corner.
+      {list({pt(2, 0), pt(4, 0), pt(4, 2), pt(2, 2)}), "[(2.0, 0.0), (2.0, 0.0), (2.0, 2.0), (2.0, 2.0)]"},
+      {list({pt(2, 2), pt(4, 2), pt(4, 4), pt(2, 4)}), "[(2.0, 2.0), (2.0, 2.0), (2.0, 2.0), (2.0, 2.0)]"},
+      {list({pt(5, 5), pt(6, 5), pt(6, 6), pt(5, 6)}), "[]"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(show(convex_polygon_intersection_clip(row.subject, square)), row.want);
+  // A clockwise polygon comes back reversed, a counterclockwise one as itself.
+  const PyValue clockwise = list({pt(0, 0), pt(0, 2), pt(2, 2), pt(2, 0)});
+  EXPECT_EQ(show(convex_polygon_intersection_require_convex(clockwise, s("p"))),
+            "[(2.0, 0.0), (2.0, 2.0), (0.0, 2.0), (0.0, 0.0)]");
+  EXPECT_TRUE(py_is(MUST(convex_polygon_intersection_require_convex(square, s("p"))), square));
+}
+
+TEST(ConvexPolygonIntersection, CheckFloors) {
+  const PyValue inputs = dict({{s("p"), floats({0, 0, 2, 0, 2, 2, 0, 2})}, {s("q"), floats({1, 1, 3, 1, 3, 3, 1, 3})}});
+  auto check = [&](double area) { return show(check_convex_polygon_intersection(inputs, dict({{s("area"), f(area)}}))); };
+  EXPECT_EQ(check(1.0), "0.0");
+  EXPECT_EQ(check(1.0 + 1e-12), "1.000088900582341e-12");
+  // A missed overlap: difference and denominator are both the recomputed area.
+  EXPECT_EQ(check(0.0), "1.0");
+  // An overlap reported where there is none, against 1e-12 of the larger area.
+  const PyValue apart = dict({{s("p"), floats({0, 0, 1, 0, 1, 1, 0, 1})}, {s("q"), floats({5, 5, 7, 5, 7, 7, 5, 7})}});
+  EXPECT_EQ(show(check_convex_polygon_intersection(apart, dict({{s("area"), f(0.0)}}))), "0.0");
+  EXPECT_EQ(show(check_convex_polygon_intersection(apart, dict({{s("area"), f(1e-9)}}))), "250.00000000000003");
+}
+
+// ---- delaunay_voronoi_counts ----
+
+TEST(DelaunayVoronoiCounts, CountsAndRefusals) {
+  std::vector<double> parabola, parabola26;
+  for (int k = 0; k < 26; ++k) {
+    if (k < 25) parabola.insert(parabola.end(), {double(k), double(k * k)});
+    parabola26.insert(parabola26.end(), {double(k), double(k * k)});
+  }
+  const struct {
+    std::vector<double> points;
+    std::string want;
+  } rows[] = {
+      {{0, 0, 4, 0, 0, 3, 5, 4, 2, 1},
+       R"({"triangles":4,"edges":8,"hull_vertices":4,"voronoi_vertices":4,"unbounded_cells":4})"},
+      {{0, 0, 1, 0, 0, 1}, R"({"triangles":1,"edges":3,"hull_vertices":3,"voronoi_vertices":1,"unbounded_cells":3})"},
+      {parabola, R"({"triangles":23,"edges":47,"hull_vertices":25,"voronoi_vertices":23,"unbounded_cells":25})"},
+      // (1, 0), (2, 1) and (5, 4) lie on one line.
+      {{1, 0, 4, 0, 0, 3, 5, 4, 2, 1}, "refused: three points are collinear: not in general position"},
+      {{0, 0, 1, 0, 1, 1, 0, 1}, "refused: four points are concyclic: the Delaunay triangulation is not unique"},
+      // Collinear as typed, not in binary.
+      {{0, 0, 0.1, 0.3, 0.3, 0.9}, "refused: three points are collinear: not in general position"},
+      {{0, 0, 1, 0, 0, 1, -0.0, 0.0}, "refused: a point is repeated"},
+      // The first test that fails decides.
+      {{0, 0, 0, 0, 1, 1, 2, 2}, "refused: a point is repeated"},
+      {{0, 0, 1, 0, 1, 1, 0, 1, 2, 0}, "refused: three points are collinear: not in general position"},
+      {parabola26, "refused: points: allows at most 25 points"},
+      {{0, 0, 1, 0, 0}, "refused: points: give an x and a y for every point (an even count of numbers)"},
+  };
+  for (const auto& row : rows) {
+    const Outcome got = run("delaunay_voronoi_counts", points(row.points));
+    EXPECT_EQ(got.text, row.want);
+    if (got.text[0] == '{') {
+      EXPECT_EQ(got.residual, 0.0) << row.want;
+    }
+  }
+  EXPECT_EQ(show(delaunay_voronoi_counts(floats({0, 0, 1, 1}))), "Value(\"points: needs at least 3 points\")");
+}
+
+TEST(DelaunayVoronoiCounts, ExactTestsCountTheirWork) {
+  // 7 steps per triple, 29 per quadruple and 9 for the counts, beside the
+  // point reader and the hull.
+  const std::vector<double> rows[] = {
+      {0, 0, 1, 0, 0, 1},
+      {0, 0, 4, 0, 0, 3, 5, 4, 2, 1},
+      {0, 0, 1, 1, 2, 4, 3, 9, 4, 16, 5, 25, 6, 36, 7, 49, 8, 64, 9, 81, 10, 100, 11, 121, 12, 144, 13, 169, 14, 196,
+       15, 225, 16, 256, 17, 289, 18, 324, 19, 361, 20, 400, 21, 441, 22, 484, 23, 529, 24, 576},
+  };
+  for (const auto& row : rows) {
+    const PyValue flat = floats(row);
+    const std::uint64_t n = row.size() / 2;
+    PyValue pts;
+    const std::uint64_t reading =
+        work_of([&] { pts = MUST(read_points_2d(flat, s("points"), i(3), i(25))); });
+    const std::uint64_t hull = work_of([&] { (void)MUST(monotone_chain_hull(pts)); });
+    const std::uint64_t solve = work_of([&] { (void)MUST(delaunay_voronoi_counts(flat)); });
+    const std::uint64_t triples = n * (n - 1) * (n - 2) / 6;
+    const std::uint64_t quadruples = n < 4 ? 0 : n * (n - 1) * (n - 2) * (n - 3) / 24;
+    EXPECT_EQ(solve - reading - hull, 7 * triples + 29 * quadruples + 9) << n;
+  }
+}
+
+TEST(DelaunayVoronoiCounts, CheckTestsEachRelation) {
+  const PyValue inputs = dict({{s("points"), floats({0, 0, 4, 0, 0, 3, 5, 4, 2, 1})}});
+  auto check = [&](std::int64_t t, std::int64_t e, std::int64_t h, std::int64_t v, std::int64_t u) {
+    return show(check_delaunay_voronoi_counts(
+        inputs, dict({{s("triangles"), i(t)}, {s("edges"), i(e)}, {s("hull_vertices"), i(h)},
+                      {s("voronoi_vertices"), i(v)}, {s("unbounded_cells"), i(u)}})));
+  };
+  EXPECT_EQ(check(4, 8, 4, 4, 4), "True");
+  EXPECT_EQ(check(5, 8, 4, 4, 4), "False");  // Euler
+  EXPECT_EQ(check(4, 8, 5, 4, 5), "False");  // edges of the triangles (Euler holds)
+  EXPECT_EQ(check(4, 8, 4, 5, 4), "False");  // Voronoi vertices
+  EXPECT_EQ(check(4, 8, 4, 4, 3), "False");  // unbounded cells
+  EXPECT_EQ(check(5, 9, 3, 5, 3), "False");  // the hull counted again
+}
+
+// ---- seeded shuffle ----
+
+TEST(SeededShuffle, PermutationsDependOnlyOnTheLength) {
+  const std::vector<std::vector<std::int64_t>> table = {
+      {},
+      {0},
+      {0, 1},
+      {0, 1, 2},
+      {0, 1, 3, 2},
+      {1, 3, 0, 4, 2},
+      {1, 3, 0, 4, 2, 5},
+      {1, 3, 0, 6, 4, 2, 5},
+      {6, 7, 3, 0, 1, 2, 4, 5},
+  };
+  for (std::size_t n = 0; n < table.size(); ++n) {
+    for (int call = 0; call < 2; ++call) {
+      // The items' values play no part: once ints, once strs.
+      std::vector<PyValue> items;
+      for (std::size_t k = 0; k < n; ++k) items.push_back(call == 0 ? i(k) : s(std::to_string(k)));
+      const PyValue shuffled = list(std::move(items));
+      const std::uint64_t work = work_of([&] { MUST(seeded_shuffle(shuffled)); });
+      EXPECT_EQ(work, 0u);
+      std::vector<std::int64_t> order;
+      for (const PyValue& v : shuffled.list_items()) order.push_back(v.is_int() ? v.as_int() : std::stoll(v.as_str()));
+      EXPECT_EQ(order, table[n]) << n;
+    }
+  }
+}
+
+TEST(SeededShuffle, LargeListsAndOtherKinds) {
+  std::vector<PyValue> items;
+  for (int k = 0; k < 2000; ++k) items.push_back(i(k));
+  const PyValue big = list(items);
+  const PyValue again = list(items);
+  EXPECT_EQ(work_of([&] { MUST(seeded_shuffle(big)); }), 0u);
+  MUST(seeded_shuffle(again));
+  EXPECT_EQ(repr(big), repr(again));
+  std::vector<std::int64_t> seen;
+  for (const PyValue& v : big.list_items()) seen.push_back(v.as_int());
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::int64_t> all(2000);
+  std::iota(all.begin(), all.end(), 0);
+  EXPECT_EQ(seen, all);
+  EXPECT_NE(repr(big), repr(list(items)));
+
+  const PyValue tuple = py_tuple_new({i(1), i(2)});
+  const PyResult as_tuple = [&]() -> PyResult {
+    TRY(seeded_shuffle(tuple));
+    return PyValue::none();
+  }();
+  EXPECT_EQ(show(as_tuple), "Type(\"shuffle needs a list\")");
+  const PyResult as_dict = [&]() -> PyResult {
+    TRY(seeded_shuffle(dict({{i(1), i(2)}})));
+    return PyValue::none();
+  }();
+  EXPECT_EQ(show(as_dict), "Type(\"shuffle needs a list\")");
+}
+
+// ---- min_enclosing_circle ----
+
+TEST(MinEnclosingCircle, CirclesThroughTheDispatcher) {
+  std::vector<double> crowd;
+  for (int k = 0; k < 2000; ++k) crowd.insert(crowd.end(), {std::cos(k * 0.7) * (k % 7), std::sin(k * 0.7) * (k % 7)});
+  const struct {
+    std::vector<double> points;
+    std::string want;
+    double residual;
+  } rows[] = {
+      {{5, 5}, R"({"cx":5.0,"cy":5.0,"radius":0.0})", 0.0},
+      {{5, 5, 5, 5, 5, 5}, R"({"cx":5.0,"cy":5.0,"radius":0.0})", 0.0},
+      // One point, the first kept, and the centre never -0.0.
+      {{-0.0, 1, 0.0, 1}, R"({"cx":0.0,"cy":1.0,"radius":0.0})", 0.0},
+      {{0, 0, 1, 0}, R"({"cx":0.5,"cy":0.0,"radius":0.5})", 0.0},
+      // Obtuse: the circle on the longest side, its two support points half a
+      // turn apart.
+      {{0, 0, 4, 0, 2, 1}, R"({"cx":2.0,"cy":0.0,"radius":2.0})", 0.0},
+      // Acute: the circumcircle.
+      {{0, 0, 2, 0, 1, 2}, R"({"cx":1.0,"cy":0.75,"radius":1.25})", 0.0},
+      {{0, 0, 2, 0, 2, 2}, R"({"cx":1.0,"cy":1.0,"radius":1.41421356237})", 0.0},
+      {{0, 0, 1, 1, 2, 2, 3, 3}, R"({"cx":1.5,"cy":1.5,"radius":2.12132034356})", 0.0},
+      {{0, 0, 4, 0, 2, 1, 1, 3}, R"({"cx":2.0,"cy":1.0,"radius":2.2360679775})", 0.0},
+      // 2000 points within radius 6 of the origin, 285 of them on that circle
+      // all around it: the circle of radius 6 about the origin, to rounding.
+      {crowd, R"({"cx":-4.4408920985e-16,"cy":0.0,"radius":6.0})", 0.0},
+      // Within 1e-12 the second point counts as contained in the first's
+      // point circle; the check rejects a zero radius for two points.
+      {{0, 0, 1e-13, 0}, R"({"cx":0.0,"cy":0.0,"radius":0.0})", 1.0},
+  };
+  for (const auto& row : rows) {
+    const Outcome got = run("min_enclosing_circle", points(row.points));
+    EXPECT_EQ(got.text, row.want);
+    EXPECT_EQ(got.residual, row.residual) << row.want;
+  }
+}
+
+TEST(MinEnclosingCircle, Refusals) {
+  std::vector<double> many = triangle_repeated(2001);
+  EXPECT_EQ(run("min_enclosing_circle", points(many)).text, "refused: points: allows at most 2000 points");
+  many.resize(4000);
+  EXPECT_EQ(run("min_enclosing_circle", points(many)).text, R"({"cx":0.5,"cy":0.5,"radius":0.707106781187})");
+  EXPECT_EQ(run("min_enclosing_circle", points({0, 0, 1})).text,
+            "refused: points: give an x and a y for every point (an even count of numbers)");
+  EXPECT_EQ(show(min_enclosing_circle(floats({}))), "Value(\"points: needs at least 1 points\")");
+}
+
+TEST(MinEnclosingCircle, HelpersAndTheirWork) {
+  // Containment: r * (1 + 1e-12) + 1e-12 is still inside; 6 work steps.
+  const PyValue unit = py_tuple_new({f(0.0), f(0.0), f(1.0)});
+  const double bound = 1.0 * (1 + 1e-12) + 1e-12;
+  EXPECT_EQ(show(min_enclosing_circle_contains(unit, pt(bound, 0))), "True");
+  EXPECT_EQ(show(min_enclosing_circle_contains(unit, pt(std::nextafter(bound, 2.0), 0))), "False");
+  EXPECT_EQ(work_of([&] { (void)MUST(min_enclosing_circle_contains(unit, pt(0, 0))); }), 6u);
+  // The circle through three points: 30 steps, 8 when the points give none.
+  EXPECT_EQ(show(min_enclosing_circle_circle3(pt(0, 0), pt(2, 0), pt(1, 2))), "(1.0, 0.75, 1.25)");
+  EXPECT_EQ(work_of([&] { (void)MUST(min_enclosing_circle_circle3(pt(0, 0), pt(2, 0), pt(1, 2))); }), 30u);
+  EXPECT_EQ(show(min_enclosing_circle_circle3(pt(0, 0), pt(1, 1), pt(3, 3))), "None");
+  EXPECT_EQ(work_of([&] { (void)MUST(min_enclosing_circle_circle3(pt(0, 0), pt(1, 1), pt(3, 3))); }), 8u);
+  // Whole solves: the reader (one + per point, two comparisons), the
+  // containment tests (6), the circles on two points (5), the final
+  // additions (2).
+  EXPECT_EQ(work_of([] { (void)MUST(min_enclosing_circle(floats({5, 5}))); }), 3u + 2u);
+  EXPECT_EQ(work_of([] { (void)MUST(min_enclosing_circle(floats({0, 0, 1, 0}))); }), 4u + 2 * 6 + 5 + 2);
+  EXPECT_EQ(work_of([] { (void)MUST(min_enclosing_circle(floats({0, 0, 1, 0, 2, 0}))); }), 5u + 5 * 6 + 2 * 5 + 2);
+}
+
+TEST(MinEnclosingCircle, CheckJudgesTheSupportPoints) {
+  const PyValue triangle = dict({{s("points"), floats({0, 0, 4, 0, 2, 1})}});
+  auto check = [](const PyValue& inputs, double cx, double cy, double r) {
+    return show(check_min_enclosing_circle(inputs, dict({{s("cx"), f(cx)}, {s("cy"), f(cy)}, {s("radius"), f(r)}})));
+  };
+  // Two support points exactly opposite: both gaps are a half turn.
+  EXPECT_EQ(check(triangle, 2.0, 0.0, 2.0), "True");
+  // Larger than necessary: no point on the circle.
+  EXPECT_EQ(check(triangle, 2.0, 0.0, 2.5), "False");
+  // A point missed by more than r * 1e-9.
+  EXPECT_EQ(check(triangle, 2.0, 0.0, 1.9999999), "False");
+  // Support points all on one side of a line through the centre.
+  EXPECT_EQ(check(dict({{s("points"), floats({0, 0, 4, 0, 2, 1})}}), 2.0, -1.5, 2.5), "False");
+  // A zero radius only for one distinct point, repeats allowed.
+  EXPECT_EQ(check(dict({{s("points"), floats({1, 1, 1, 1})}}), 1.0, 1.0, 0.0), "True");
+  EXPECT_EQ(check(triangle, 2.0, 0.0, 0.0), "False");
+}
+
+// ---- all five ----
+
+TEST(EnclosingShapes, WorkLimitComputesNothing) {
+  // A budget that runs out inside the exact tests: the runtime's error passes
+  // up unchanged and nothing is computed; with the budget lifted the same
+  // request answers.
+  const ProcedureInputs pts = points({0, 0, 4, 0, 0, 3, 5, 4, 2, 1});
+  for (const char* key : {"convex_hull", "min_area_rectangle", "delaunay_voronoi_counts", "min_enclosing_circle"}) {
+    set_work_budget(work_count() + 40);
+    EXPECT_EQ(run(key, pts).text, "not computed") << key;
+    set_work_budget(kNoWorkBudget);
+    clear_work_exceeded();
+    EXPECT_LE(run(key, pts).residual, 1e-9) << key;
+  }
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,594 @@
+#include "geometry/topics/intersections.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pyjson.hpp"
+#include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/binding.hpp"
+#include "geometry/frame/dispatch.hpp"
+#include "geometry/frame/model.hpp"
+#include "tests/support/capability_support.hpp"
+
+namespace merido {
+namespace {
+
+using capability_test::MdDebug;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+PyValue f(double x) { return PyValue::from_float(x); }
+PyValue floats(std::vector<double> xs) { return py_list_from_floats(xs); }
+
+// The bound inputs of a request: number inputs by name, in the given order.
+ProcedureInputs numbers(std::vector<std::pair<const char*, double>> values) {
+  ProcedureInputs inputs;
+  for (const auto& [name, value] : values) inputs.emplace(name, BoundValue{value});
+  return inputs;
+}
+
+ProcedureInputs path(std::vector<double> points) {
+  ProcedureInputs inputs;
+  inputs.emplace("points", BoundValue{std::move(points)});
+  return inputs;
+}
+
+ProcedureInputs tangent(double cx, double cy, double r, double px, double py) {
+  return numbers({{"cx", cx}, {"cy", cy}, {"r", r}, {"px", px}, {"py", py}});
+}
+ProcedureInputs circle_line(double cx, double cy, double r, double a, double b, double c) {
+  return numbers({{"cx", cx}, {"cy", cy}, {"r", r}, {"a", a}, {"b", b}, {"c", c}});
+}
+ProcedureInputs two_lines(double a1, double b1, double c1, double a2, double b2, double c2) {
+  return numbers({{"a1", a1}, {"b1", b1}, {"c1", c1}, {"a2", a2}, {"b2", b2}, {"c2", c2}});
+}
+ProcedureInputs two_circles(double x1, double y1, double r1, double x2, double y2, double r2) {
+  return numbers({{"x1", x1}, {"y1", y1}, {"r1", r1}, {"x2", x2}, {"y2", y2}, {"r2", r2}});
+}
+
+// A dict of named values, as the check runner hands them to a check.
+PyValue dict(std::vector<std::pair<const char*, PyValue>> items) {
+  std::vector<PyPair> pairs;
+  for (auto& [key, value] : items) pairs.emplace_back(py_str_new(key), std::move(value));
+  return py_dict_new(std::move(pairs));
+}
+PyValue inputs_dict(const ProcedureInputs& inputs) {
+  std::vector<PyPair> pairs;
+  for (const auto& [name, value] : inputs) pairs.emplace_back(py_str_new(name), py_from_bound(value));
+  return py_dict_new(std::move(pairs));
+}
+PyValue points_out(std::int64_t count, PyValue x1, PyValue y1, PyValue x2, PyValue y2) {
+  return dict({{"count", PyValue::from_int(count)}, {"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
+}
+
+// "Refused: <message>", "NotComputed", or "Computed" with the outputs as JSON.
+std::string show(const ProcedureResult& r) {
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused: " + refused->message;
+  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
+  std::string text = "Computed";
+  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs)
+    text += " " + out.name + "=" + json_write(out.value);
+  return text;
+}
+
+double residual_of(const ProcedureResult& r) {
+  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
+  return kNan;
+}
+
+// The error of a procedure call as "Kind(message)", or its value's repr.
+std::string outcome(const PyResult& r) {
+  if (r.has_value()) return repr(r.value());
+  std::string text;
+  debug_py_error(r.error(), text);
+  return text;
+}
+
+struct Captured {
+  ProcedureResult result;
+  std::string err;
+};
+
+Captured dispatch_captured(std::string_view key, const ProcedureInputs& inputs) {
+  testing::internal::CaptureStderr();
+  ProcedureResult r = dispatch_capability(key, inputs);
+  return {std::move(r), testing::internal::GetCapturedStderr()};
+}
+
+// ---- answers ----
+
+TEST(Intersections, DocumentedAnswers) {
+  // Each row is a documented case of its capability, the outputs after the
+  // 12-digit rounding, and the residual bound the documentation gives (or the
+  // acceptance bound 1e-9 where it gives none).
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    const char* expected;
+    double bound;
+  } rows[] = {
+      {"polyline_length", path({0, 0, 3, 4, 3, 10}), "Computed length=11.0 segments=2", 0.0},
+      {"polyline_length", path({1, 1, 4, 5, 10, 13}), "Computed length=15.0 segments=2", 0.0},
+      {"polyline_length", path({0, 0, 0, 0}), "Computed length=0.0 segments=1", 0.0},
+      // Back to the start only because the first point is repeated.
+      {"polyline_length", path({0, 0, 1, 1, 0, 0}), "Computed length=2.82842712475 segments=2", 1e-9},
+      {"polyline_length", path({0.1, 0.2, 0.3, 0.4, 0.5, 0.7, 1.1, 1.3}), "Computed length=1.49192597744 segments=3",
+       5e-12},
+
+      {"tangent_from_point", tangent(0, 0, 3, 5, 0), "Computed length=4.0 x1=1.8 y1=-2.4 x2=1.8 y2=2.4", 1e-15},
+      {"tangent_from_point", tangent(0, 0, 6, 0, 10), "Computed length=8.0 x1=-4.8 y1=3.6 x2=4.8 y2=3.6", 1e-15},
+      // The first point has the smaller x although its y is the larger.
+      {"tangent_from_point", tangent(0, 0, 3, 5, 1),
+       "Computed length=4.12310562562 x1=1.25502627397 y1=2.72486863016 x2=2.20651218757 y2=-2.03256093786", 1e-11},
+      {"tangent_from_point", tangent(0, 0, 5, 3, 4), "Computed length=0.0 x1=3.0 y1=4.0 x2=3.0 y2=4.0", 0.0},
+      // In floats 1 + 1e-18 is 1 and the length would be 0.
+      {"tangent_from_point", tangent(0, 0, 1, 1, 1e-9), "Computed length=1e-9 x1=1.0 y1=0.0 x2=1.0 y2=2e-9", 1e-15},
+      {"tangent_from_point", tangent(-0.3, 0, 0.5, 0.2, 0.1),
+       "Computed length=0.1 x1=0.161538461538 y1=0.192307692308 x2=0.2 y2=-1.38777878078e-17", 1e-11},
+
+      {"circle_line_intersection", circle_line(0, 0, 5, -1, 1, -1), "Computed count=2 x1=-4.0 y1=-3.0 x2=3.0 y2=4.0",
+       0.0},
+      {"circle_line_intersection", circle_line(0, 0, 5, 1, -1, 1), "Computed count=2 x1=-4.0 y1=-3.0 x2=3.0 y2=4.0",
+       0.0},
+      {"circle_line_intersection", circle_line(0, 0, 5, 3, 4, -25), "Computed count=1 x1=3.0 y1=4.0 x2=null y2=null",
+       0.0},
+      // (0, 5) on paper; the tiny x is reported, not snapped.
+      {"circle_line_intersection", circle_line(0, 0, 5, 3, 5, -25),
+       "Computed count=2 x1=4.4408920985e-16 y1=5.0 x2=4.41176470588 y2=2.35294117647", 1e-12},
+      {"circle_line_intersection", circle_line(0, 0, 5, 3, 4, -26), "Computed count=0 x1=null y1=null x2=null y2=null",
+       0.0},
+      {"circle_line_intersection", circle_line(1, -1, 2, 0, 1, -2), "Computed count=0 x1=null y1=null x2=null y2=null",
+       0.0},
+      {"circle_line_intersection", circle_line(0, 0, 5, 0, 1, 0), "Computed count=2 x1=-5.0 y1=0.0 x2=5.0 y2=0.0", 0.0},
+      // Equal rounded x: y decides.
+      {"circle_line_intersection", circle_line(0, 0, 5, 1, 0, 0), "Computed count=2 x1=0.0 y1=-5.0 x2=0.0 y2=5.0", 0.0},
+
+      {"line_intersection", two_lines(2, 1, -5, 1, -1, -1), "Computed x=2.0 y=1.0", 0.0},
+      {"line_intersection", two_lines(-2, 1, -1, 1, 1, -7), "Computed x=2.0 y=5.0", 0.0},
+      {"line_intersection", two_lines(-2, 1, -2, 1, 1, -7), "Computed x=1.66666666667 y=5.33333333333", 1e-12},
+      {"line_intersection", two_lines(1, -1, 0, 1, 1, 0), "Computed x=0.0 y=0.0", 0.0},
+      // x about 1.42e-13 in floats, within 1e-13 * 3000.3 of zero.
+      {"line_intersection", two_lines(1, 0.1, 1000.1, -1, 0.3, 3000.3), "Computed x=0.0 y=-10001.0", 1e-15},
+
+      {"circle_circle_intersection", two_circles(0, 0, 5, 6, 0, 5), "Computed count=2 x1=3.0 y1=-4.0 x2=3.0 y2=4.0",
+       0.0},
+      {"circle_circle_intersection", two_circles(0, 0, 5, 0, 6, 5), "Computed count=2 x1=-4.0 y1=3.0 x2=4.0 y2=3.0",
+       0.0},
+      {"circle_circle_intersection", two_circles(1, 0, 5, 6, 0, 5),
+       "Computed count=2 x1=3.5 y1=-4.33012701892 x2=3.5 y2=4.33012701892", 1e-12},
+      // Touching from outside and from inside.
+      {"circle_circle_intersection", two_circles(0, 0, 5, 8, 0, 3), "Computed count=1 x1=5.0 y1=0.0 x2=null y2=null",
+       0.0},
+      {"circle_circle_intersection", two_circles(0, 0, 5, 2, 0, 3), "Computed count=1 x1=5.0 y1=0.0 x2=null y2=null",
+       0.0},
+      // Apart, nested, concentric.
+      {"circle_circle_intersection", two_circles(0, 0, 5, 9, 0, 3), "Computed count=0 x1=null y1=null x2=null y2=null",
+       0.0},
+      {"circle_circle_intersection", two_circles(0, 0, 5, 1, 0, 3), "Computed count=0 x1=null y1=null x2=null y2=null",
+       0.0},
+      {"circle_circle_intersection", two_circles(0, 0, 5, 0, 0, 3), "Computed count=0 x1=null y1=null x2=null y2=null",
+       0.0},
+
+      {"angle_between_lines", two_lines(1, -1, 1, 1, 1, -3), "Computed angle=90.0", 1e-15},
+      {"angle_between_lines", two_lines(-2, 1, -1, -3, 1, 2), "Computed angle=8.13010235416", 1e-12},
+      {"angle_between_lines", two_lines(-2, 1, -1, -4, 1, 2), "Computed angle=12.5288077092", 1e-12},
+      // The constants take no part.
+      {"angle_between_lines", two_lines(-2, 1, -1, -3, 1, 3), "Computed angle=8.13010235416", 1e-12},
+      {"angle_between_lines", two_lines(-3, 1, -1, -3, 1, 2), "Computed angle=0.0", 1e-15},
+      {"angle_between_lines", two_lines(1, 2, 0, -2, -4, 7), "Computed angle=0.0", 1e-15},
+      {"angle_between_lines", two_lines(1, 0, 0, 0, 1, 0), "Computed angle=90.0", 1e-15},
+      {"angle_between_lines", two_lines(1, 2, 0, 2, -1, 7), "Computed angle=90.0", 1e-15},
+      {"angle_between_lines", two_lines(1, 0, 0, 1, 1, 0), "Computed angle=45.0", 1e-15},
+      {"angle_between_lines", two_lines(3, 4, 0, 4, 3, 0), "Computed angle=16.2602047083", 1e-12},
+  };
+  for (const auto& row : rows) {
+    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+    EXPECT_EQ(show(r), row.expected) << row.key;
+    EXPECT_LE(residual_of(r), row.bound) << row.key << " " << row.expected;
+  }
+}
+
+TEST(Intersections, ExactDecisionsThatFloatsMiss) {
+  // Each case is decided on the written decimals; the float computation of the
+  // same test, shown first, would decide the other way.
+  {
+    // (-0.7, -0.5) lies on the unit circle around (0.1, 0.1): 0.8^2 + 0.6^2 = 1.
+    const double dx = -0.7 - 0.1, dy = -0.5 - 0.1;
+    EXPECT_LT(dx * dx + dy * dy, 1.0);
+    EXPECT_EQ(show(dispatch_capability("tangent_from_point", tangent(0.1, 0.1, 1.0, -0.7, -0.5))),
+              "Computed length=0.0 x1=-0.7 y1=-0.5 x2=-0.7 y2=-0.5");
+  }
+  {
+    const double dx = -1.5 - 0.1, dy = -1.1 - 0.1;
+    EXPECT_GT(dx * dx + dy * dy, 4.0);
+    EXPECT_EQ(show(dispatch_capability("tangent_from_point", tangent(0.1, 0.1, 2.0, -1.5, -1.1))),
+              "Computed length=0.0 x1=-1.5 y1=-1.1 x2=-1.5 y2=-1.1");
+  }
+  {
+    // The line 0.6x + 0.8y + 0.54 = 0 touches the circle (0, 0.2; 0.7).
+    const double s = 0.6 * 0.0 + 0.8 * 0.2 + 0.54;
+    EXPECT_LT(0.7 * 0.7 * (0.6 * 0.6 + 0.8 * 0.8) - s * s, 0.0);
+    const ProcedureResult r = dispatch_capability("circle_line_intersection", circle_line(0, 0.2, 0.7, 0.6, 0.8, 0.54));
+    EXPECT_EQ(show(r), "Computed count=1 x1=-0.42 y1=-0.36 x2=null y2=null");
+    EXPECT_LE(residual_of(r), 1e-15);
+  }
+  {
+    // 0.1x + 0.3y + 1 = 0 and 0.3x + 0.9y + 2 = 0 are parallel.
+    EXPECT_NE(0.1 * 0.9 - 0.3 * 0.3, 0.0);
+    EXPECT_EQ(show(dispatch_capability("line_intersection", two_lines(0.1, 0.3, 1, 0.3, 0.9, 2))),
+              "Refused: the lines are parallel (or the same line): there is no single intersection point");
+  }
+  {
+    // Radii 0.1 and 0.2 at distance 0.3 touch: in floats 0.1 + 0.2 is more
+    // than 0.3 and the circles would overlap in two points.
+    EXPECT_GT(0.1 + 0.2, 0.3);
+    const ProcedureResult r = dispatch_capability("circle_circle_intersection", two_circles(0, 0, 0.1, 0.3, 0, 0.2));
+    EXPECT_EQ(show(r), "Computed count=1 x1=0.1 y1=0.0 x2=null y2=null");
+    EXPECT_LE(residual_of(r), 1e-15);
+    // The next float above 0.3: exactly apart, but in floats the distance
+    // equals r1 + r2, so the check cannot confirm the empty answer.
+    const ProcedureResult apart =
+        dispatch_capability("circle_circle_intersection", two_circles(0, 0, 0.1, 0.30000000000000004, 0, 0.2));
+    EXPECT_EQ(show(apart), "Computed count=0 x1=null y1=null x2=null y2=null");
+    EXPECT_EQ(residual_of(apart), 1.0);
+  }
+}
+
+TEST(Intersections, ValuesBeforeRounding) {
+  // The touching points tie on x (1.7999999999999998 twice), so y orders them.
+  EXPECT_EQ(outcome(tangent_from_point(f(0), f(0), f(3), f(5), f(0))),
+            "{'length': 4.0, 'x1': 1.7999999999999998, 'y1': -2.4, 'x2': 1.7999999999999998, 'y2': 2.4}");
+  // Nothing is snapped: the exact y2 is 0.
+  EXPECT_EQ(outcome(tangent_from_point(f(-0.3), f(0), f(0.5), f(0.2), f(0.1))),
+            "{'length': 0.1, 'x1': 0.16153846153846152, 'y1': 0.1923076923076923, 'x2': 0.19999999999999996, "
+            "'y2': -1.3877787807814457e-17}");
+  // On the circle: the validated point twice, unsorted.
+  EXPECT_EQ(outcome(tangent_from_point(f(0), f(0), f(5), f(3), f(4))),
+            "{'length': 0.0, 'x1': 3.0, 'y1': 4.0, 'x2': 3.0, 'y2': 4.0}");
+
+  EXPECT_EQ(outcome(circle_line_intersection(f(0), f(0), f(5), f(-1), f(1), f(-1))),
+            "{'count': 2, 'x1': -3.9999999999999996, 'y1': -2.9999999999999996, 'x2': 2.9999999999999996, "
+            "'y2': 3.9999999999999996}");
+  EXPECT_EQ(outcome(circle_line_intersection(f(0), f(0), f(5), f(3), f(5), f(-25))),
+            "{'count': 2, 'x1': 4.440892098500626e-16, 'y1': 5.0, 'x2': 4.411764705882353, 'y2': 2.3529411764705888}");
+
+  // Cramer's rule gives x = -0.0 here; the snap adds 0.0.
+  const PyResult origin = line_intersection(f(1), f(-1), f(0), f(1), f(1), f(0));
+  ASSERT_TRUE(origin.has_value());
+  for (const PyPair& pair : origin.value().dict_pairs()) {
+    EXPECT_EQ(pair.second.as_float(), 0.0);
+    EXPECT_FALSE(std::signbit(pair.second.as_float()));
+  }
+  EXPECT_EQ(outcome(line_intersection(f(1), f(0.1), f(1000.1), f(-1), f(0.3), f(3000.3))), "{'x': 0.0, 'y': -10001.0}");
+
+  // The count and the segments stay ints.
+  EXPECT_EQ(outcome(polyline_length(floats({0, 0, 3, 4, 3, 10}))), "{'length': 11.0, 'segments': 2}");
+  EXPECT_EQ(outcome(circle_circle_intersection(f(0), f(0), f(5), f(9), f(0), f(3))),
+            "{'count': 0, 'x1': None, 'y1': None, 'x2': None, 'y2': None}");
+  EXPECT_EQ(outcome(angle_between_lines(f(-2), f(1), f(-1), f(-3), f(1), f(2))), "{'angle': 8.13010235415598}");
+}
+
+// ---- refusals and computations that stop ----
+
+TEST(Intersections, RefusalsInTheirOrder) {
+  // Non-finite numbers and short point lists cannot come through a request;
+  // here they reach the procedures as bound values. Refusals write nothing.
+  MdDebug on("");
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    const char* message;
+  } rows[] = {
+      {"polyline_length", path({0, 0, 1, 1, 2}),
+       "points: give an x and a y for every point (an even count of numbers)"},
+      {"polyline_length", path({0, 0}), "points: needs at least 2 points"},
+      {"polyline_length", path({0, 0, kNan, 1, 2}), "points must be a finite number"},
+
+      {"tangent_from_point", tangent(0, 0, 3, 1, 0), "the point is inside the circle: no tangent passes through it"},
+      {"tangent_from_point", tangent(0, 0, 3, 0, 0), "the point is inside the circle: no tangent passes through it"},
+      {"tangent_from_point", tangent(0, 0, 0, 5, 0), "r must be positive"},
+      {"tangent_from_point", tangent(0, 0, -2, 5, 0), "r must be positive"},
+      {"tangent_from_point", tangent(0, 0, kInf, 5, 0), "r must be a finite number"},
+      // The first failing input in the order cx, cy, r, px, py.
+      {"tangent_from_point", tangent(kInf, 0, 0, 5, 0), "cx must be a finite number"},
+      {"tangent_from_point", tangent(0, 0, 3, 1, kNan), "py must be a finite number"},
+
+      {"circle_line_intersection", circle_line(kNan, 0, 5, 1, 1, 0), "cx must be a finite number"},
+      {"circle_line_intersection", circle_line(0, 0, 0, 1, 1, 0), "r must be positive"},
+      {"circle_line_intersection", circle_line(0, 0, -1, 1, 1, 0), "r must be positive"},
+      {"circle_line_intersection", circle_line(0, 0, 5, 1, 1, kInf), "line c must be a finite number"},
+      {"circle_line_intersection", circle_line(0, 0, 5, 0, 0, 1),
+       "line: a and b must not both be 0 (a*x + b*y + c = 0 is not a line)"},
+
+      {"line_intersection", two_lines(1, 1, -1, 2, 2, -2),
+       "the lines are parallel (or the same line): there is no single intersection point"},
+      // Line 1 is refused before anything of line 2 is looked at.
+      {"line_intersection", two_lines(0, 0, 1, kNan, 0, 1),
+       "line 1: a and b must not both be 0 (a*x + b*y + c = 0 is not a line)"},
+      {"line_intersection", two_lines(1, 1, 0, 1, 2, kInf), "line 2 c must be a finite number"},
+      {"line_intersection", two_lines(1, 1, 0, 0, 0, 1),
+       "line 2: a and b must not both be 0 (a*x + b*y + c = 0 is not a line)"},
+
+      {"circle_circle_intersection", two_circles(0, 0, 2, 0, 0, 2),
+       "the circles coincide: they share infinitely many points"},
+      {"circle_circle_intersection", two_circles(0, 0, 0, 6, 0, 5), "r1 must be positive"},
+      {"circle_circle_intersection", two_circles(0, 0, -1, 6, 0, 5), "r1 must be positive"},
+      {"circle_circle_intersection", two_circles(kInf, 0, 0, 6, 0, 5), "x1 must be a finite number"},
+      {"circle_circle_intersection", two_circles(0, 0, 5, 6, 0, -1), "r2 must be positive"},
+
+      {"angle_between_lines", two_lines(0, 0, 1, 0, 0, 1),
+       "line 1: a and b must not both be 0 (a*x + b*y + c = 0 is not a line)"},
+      {"angle_between_lines", two_lines(1, 1, 0, 0, 0, 5),
+       "line 2: a and b must not both be 0 (a*x + b*y + c = 0 is not a line)"},
+      // c1 takes no part in the angle but is checked all the same.
+      {"angle_between_lines", two_lines(1, 1, kInf, 1, 0, 0), "line 1 c must be a finite number"},
+  };
+  for (const auto& row : rows) {
+    const Captured c = dispatch_captured(row.key, row.inputs);
+    EXPECT_EQ(show(c.result), std::string("Refused: ") + row.message) << row.key;
+    EXPECT_EQ(c.err, "") << row.key;
+  }
+}
+
+TEST(Intersections, BindingErrorsComputeNothing) {
+  MdDebug on("");
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    const char* missing;
+  } rows[] = {
+      {"polyline_length", {}, "points"},
+      {"tangent_from_point", numbers({{"cx", 0}, {"cy", 0}, {"r", 3}, {"px", 5}}), "py"},
+      {"circle_line_intersection", numbers({{"cy", 0}, {"r", 5}, {"a", 1}, {"b", 1}, {"c", 0}}), "cx"},
+      {"line_intersection", numbers({{"a1", 1}, {"b1", 1}, {"c1", 0}, {"a2", 1}, {"c2", 0}}), "b2"},
+      {"circle_circle_intersection", numbers({{"x1", 0}, {"y1", 0}, {"x2", 6}}), "r1"},
+      {"angle_between_lines", {}, "a1"},
+  };
+  for (const auto& row : rows) {
+    const Captured c = dispatch_captured(row.key, row.inputs);
+    EXPECT_EQ(show(c.result), "NotComputed") << row.key;
+    EXPECT_EQ(c.err, std::string("internal error: Type(\"fn() missing argument ") + row.missing + "\")\n") << row.key;
+  }
+}
+
+TEST(Intersections, FloatDivisionsByZeroComputeNothing) {
+  // The exact tests pass, but a float denominator is 0.0.
+  MdDebug on("");
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+  } rows[] = {
+      // a*a + b*b underflows while the exact test finds two points.
+      {"circle_line_intersection", circle_line(0, 0, 1, 1e-170, 0, 0)},
+      // The determinant is 1e-400 exactly; a1*b2 underflows to 0.0.
+      {"line_intersection", two_lines(1e-200, 0, -1e-200, 0, 1e-200, -1e-200)},
+  };
+  for (const auto& row : rows) {
+    const Captured c = dispatch_captured(row.key, row.inputs);
+    EXPECT_EQ(show(c.result), "NotComputed") << row.key;
+    EXPECT_EQ(c.err, "internal error: ZeroDivision\n") << row.key;
+  }
+}
+
+TEST(Intersections, ChecksThatRejectByDesign) {
+  MdDebug on("");
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    const char* expected;
+  } rows[] = {
+      // Two points on the exact test, x about 1000000 -+ 1.4e-8, merged by the
+      // rounding: no secant.
+      {"circle_line_intersection", circle_line(1000000, 0, 1, 0, 1, -0.9999999999999999),
+       "Computed count=2 x1=1000000.0 y1=1.0 x2=1000000.0 y2=1.0"},
+      // a*a + b*b is infinite in floats: both points come out at the origin.
+      {"circle_line_intersection", circle_line(0, 0, 2, 1e200, 0, -1e200),
+       "Computed count=2 x1=0.0 y1=0.0 x2=0.0 y2=0.0"},
+      // a1*b2 overflows: x and y are NaN, written as null; the check's NaN
+      // value scores 1.
+      {"line_intersection", two_lines(1e200, 0, -1e200, 0, 1e200, -1e200), "Computed x=null y=null"},
+      // The normalising product underflows (the check divides by 0.0) or
+      // overflows (its quotients are NaN).
+      {"angle_between_lines", two_lines(1e-200, 0, 0, 0, 1e-200, 0), "Computed angle=0.0"},
+      {"angle_between_lines", two_lines(1e200, 0, 0, 0, 1e200, 0), "Computed angle=90.0"},
+  };
+  for (const auto& row : rows) {
+    const Captured c = dispatch_captured(row.key, row.inputs);
+    EXPECT_EQ(show(c.result), row.expected) << row.key;
+    EXPECT_EQ(residual_of(c.result), 1.0) << row.key;
+    EXPECT_EQ(c.err, "check failed: residual 1\n") << row.key;
+  }
+  // Two small circles far out: the 12-digit rounding of x moves the points by
+  // about 2.5e-4 against radii of 0.001.
+  const Captured far =
+      dispatch_captured("circle_circle_intersection", two_circles(123456789.123, 0, 0.001, 123456789.1235, 0, 0.001));
+  EXPECT_EQ(show(far.result),
+            "Computed count=2 x1=123456789.123 y1=-0.000968262226745 x2=123456789.123 "
+            "y2=0.000968262226745");
+  EXPECT_NEAR(residual_of(far.result), 0.0897, 1e-4);
+  EXPECT_EQ(far.err.rfind("check failed: residual 0.0897", 0), 0u) << far.err;
+}
+
+// The work of one binder run (solve and rounding) of `key`.
+std::uint64_t binder_work(std::string_view key, const ProcedureInputs& inputs) {
+  const CapabilityEntry& entry = *find_capability_entry(key);
+  const PyValue kwargs = capability_kwargs(entry, inputs);
+  const std::uint64_t before = work_count();
+  const PyResult r = bind_call(entry.params(), entry.solve, py_tuple_new({}), kwargs);
+  EXPECT_TRUE(r.has_value());
+  return work_count() - before;
+}
+
+TEST(Intersections, TheWorkLimitStopsALongPath) {
+  // The path has no upper bound on its points; its work grows with them (a
+  // counted index step per segment), so a work budget is what ends it.
+  MdDebug on("");
+  std::vector<double> points;
+  for (int i = 0; i < 2000; ++i) {
+    points.push_back(i);
+    points.push_back(i % 2);
+  }
+  const ProcedureInputs inputs = path(points);
+  const std::uint64_t solve = binder_work("polyline_length", inputs);
+  EXPECT_GE(solve, 1999u);
+  // One step short of the solve: nothing computed.
+  set_work_budget(work_count() + solve - 1);
+  const Captured in_solve = dispatch_captured("polyline_length", inputs);
+  set_work_budget(kNoWorkBudget);
+  clear_work_exceeded();
+  EXPECT_EQ(show(in_solve.result), "NotComputed");
+  EXPECT_EQ(in_solve.err, "internal error: Unsupported(\"work limit\")\n");
+  // The solve completes and the check stops: the outputs with a NaN residual.
+  set_work_budget(work_count() + solve + 1);
+  const Captured in_check = dispatch_captured("polyline_length", inputs);
+  set_work_budget(kNoWorkBudget);
+  clear_work_exceeded();
+  EXPECT_EQ(show(in_check.result), "Computed length=2827.01291118 segments=1999");
+  EXPECT_TRUE(std::isnan(residual_of(in_check.result)));
+  EXPECT_EQ(in_check.err, "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n");
+  // Without a budget the long path answers: the check's plain sum of 1999
+  // equal roots drifts from the exactly rounded one only in the 12th digit.
+  EXPECT_LE(residual_of(dispatch_capability("polyline_length", inputs)), 1e-11);
+}
+
+// ---- the checks on reported values ----
+
+TEST(Intersections, ChecksJudgeTheReportedValues) {
+  const PyValue none;
+  // Circle (0, 0; 5) and the line -x + y - 1 = 0, which cuts it twice.
+  const PyValue cuts = inputs_dict(circle_line(0, 0, 5, -1, 1, -1));
+  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, points_out(2, f(-4), f(-3), f(3), f(4)))), "0.0");
+  // A count that disagrees with the points, a first point missing while the
+  // second is there, an empty answer for a line that cuts.
+  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, points_out(1, f(-4), f(-3), f(3), f(4)))), "1.0");
+  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, points_out(1, none, none, f(3), f(4)))), "1.0");
+  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, points_out(0, none, none, none, none))), "1.0");
+  // One point of the secant reported as a tangent: on both, but d != r.
+  const PyResult as_tangent = check_circle_line_intersection(cuts, points_out(1, f(3), f(4), none, none));
+  ASSERT_TRUE(as_tangent.has_value());
+  EXPECT_GT(as_tangent.value().as_float(), 0.8);
+  // A line that lies outside by the least amount passes as a miss.
+  const PyValue just_outside = inputs_dict(circle_line(0, 0, 5, 3, 4, -25.000000000001));
+  EXPECT_EQ(outcome(check_circle_line_intersection(just_outside, points_out(0, none, none, none, none))), "0.0");
+  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, dict({{"count", PyValue::from_int(0)}}))), R"(Key("'x1'"))");
+
+  const PyValue meet = inputs_dict(two_circles(0, 0, 5, 6, 0, 5));
+  EXPECT_EQ(outcome(check_circle_circle_intersection(meet, points_out(2, f(3), f(-4), f(3), f(4)))), "0.0");
+  EXPECT_EQ(outcome(check_circle_circle_intersection(meet, points_out(0, none, none, none, none))), "1.0");
+  // The same point twice is no pair of points.
+  EXPECT_EQ(outcome(check_circle_circle_intersection(meet, points_out(2, f(3), f(4), f(3), f(4)))), "1.0");
+  // Concentric circles of different radii: empty is right.
+  EXPECT_EQ(outcome(check_circle_circle_intersection(inputs_dict(two_circles(0, 0, 5, 0, 0, 3)),
+                                                     points_out(0, none, none, none, none))),
+            "0.0");
+
+  const PyValue perpendicular = inputs_dict(two_lines(1, 0, 0, 0, 1, 0));
+  EXPECT_EQ(outcome(check_angle_between_lines(perpendicular, dict({{"angle", f(90.0)}}))), "6.123233995736766e-17");
+  // The angle's sine and cosine repeat outside 0 to 90; the range term does not.
+  EXPECT_EQ(outcome(check_angle_between_lines(inputs_dict(two_lines(1, 0, 0, 1, 1, 0)), dict({{"angle", f(405.0)}}))),
+            "1.0");
+
+  EXPECT_EQ(outcome(check_line_intersection(f(1), f(1), f(0), f(0), f(0))), "0.0");
+  EXPECT_EQ(outcome(check_line_intersection(f(2), f(1), f(-5), f(2), f(2))), "0.09090909090909091");
+  EXPECT_EQ(outcome(run_check_line_intersection(inputs_dict(two_lines(2, 1, -5, 1, -1, -1)),
+                                                dict({{"x", f(2)}, {"y", f(2)}}))),
+            "0.2");
+
+  const PyValue tangent_in = inputs_dict(tangent(0, 0, 3, 5, 0));
+  const PyValue tangent_out = dict({{"length", f(4)}, {"x1", f(1.8)}, {"y1", f(-2.4)}, {"x2", f(1.8)}, {"y2", f(2.4)}});
+  EXPECT_LE(check_tangent_from_point(tangent_in, tangent_out).value().as_float(), 1e-15);
+  // A second point on the circle but not where the tangent touches.
+  const PyValue wrong_point = dict({{"length", f(4)}, {"x1", f(1.8)}, {"y1", f(-2.4)}, {"x2", f(3)}, {"y2", f(0)}});
+  EXPECT_GT(check_tangent_from_point(tangent_in, wrong_point).value().as_float(), 0.1);
+
+  // The polyline's check is a function value holding the outputs; a wrong
+  // count of segments is a relative difference like a wrong length.
+  const PyValue pts =
+      py_list_new({py_tuple_new({f(0), f(0)}), py_tuple_new({f(3), f(4)}), py_tuple_new({f(3), f(10)})});
+  const PyValue right = make_check_polyline_length(dict({{"length", f(11)}, {"segments", PyValue::from_int(2)}}));
+  const PyValue wrong = make_check_polyline_length(dict({{"length", f(11)}, {"segments", PyValue::from_int(3)}}));
+  const std::array<PyValue, 1> arg{pts};
+  EXPECT_EQ(outcome(py_call(right, arg)), "0.0");
+  EXPECT_EQ(outcome(py_call(wrong, arg)), "0.3333333333333333");
+  EXPECT_EQ(outcome(run_check_polyline_length(inputs_dict(path({0, 0, 3, 4, 3, 10})),
+                                              dict({{"length", f(12)}, {"segments", PyValue::from_int(2)}}))),
+            "0.08333333333333333");
+}
+
+TEST(Intersections, EveryDocumentedFormAndCheckPasses) {
+  // The pack's solved forms and their checks, with the bounds the capabilities
+  // promise for them.
+  const auto bound_of = [](const std::string& key) {
+    if (key == "circle_circle_intersection" || key == "angle_between_lines") return 1e-12;
+    if (key == "polyline_length") return 1e-9;
+    return 1e-11;
+  };
+  const auto inputs_of = [](const JsonValue& q) {
+    ProcedureInputs inputs;
+    for (const auto& [name, value] : q.get("inputs")->as_object()) {
+      if (value.is_array()) {
+        std::vector<double> xs;
+        for (const JsonValue& x : value.as_array()) xs.push_back(*x.number_as_f64());
+        inputs.emplace(name, BoundValue{std::move(xs)});
+      } else {
+        inputs.emplace(name, BoundValue{*value.number_as_f64()});
+      }
+    }
+    return inputs;
+  };
+  const std::vector<std::string> keys{"polyline_length",   "tangent_from_point",         "circle_line_intersection",
+                                      "line_intersection", "circle_circle_intersection", "angle_between_lines"};
+  std::map<std::string, std::size_t> seen;
+  for (const JsonValue& form : geometry_model().forms) {
+    const JsonValue* key = form.get("key");
+    if (key == nullptr) continue;
+    const std::string& k = key->as_string();
+    if (std::find(keys.begin(), keys.end(), k) == keys.end()) continue;
+    std::vector<const JsonValue*> questions{&form};
+    for (const JsonValue& check : form.get("checks")->as_array()) questions.push_back(&check);
+    for (const JsonValue* q : questions) {
+      ++seen[k];
+      const ProcedureResult r = dispatch_capability(k, inputs_of(*q));
+      EXPECT_LE(residual_of(r), bound_of(k)) << q->get("q")->as_string() << " " << show(r);
+    }
+  }
+  // Solved forms with their checks, per capability.
+  EXPECT_EQ(seen["polyline_length"], 14u);
+  EXPECT_EQ(seen["tangent_from_point"], 8u);
+  EXPECT_EQ(seen["circle_line_intersection"], 15u);
+  EXPECT_EQ(seen["line_intersection"], 7u);
+  EXPECT_EQ(seen["circle_circle_intersection"], 10u);
+  EXPECT_EQ(seen["angle_between_lines"], 9u);
+}
+
+TEST(Intersections, TheAngleQuestionHasItsForm) {
+  // The question the question reader is asked about reads as the documented
+  // form with its inputs.
+  const std::string q = "Find the angle between the lines y = x + 1 and y = -x + 3.";
+  const JsonValue* found = nullptr;
+  for (const JsonValue& form : geometry_model().forms)
+    if (form.get("q")->as_string() == q) found = &form;
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->get("key")->as_string(), "angle_between_lines");
+  EXPECT_EQ(found->get("outcome")->as_string(), "SOLVED");
+  EXPECT_EQ(json_write(*found->get("inputs")), R"({"a1":-1.0,"a2":1.0,"b1":1.0,"b2":1.0,"c1":-1.0,"c2":-3.0})");
+  bool documented = false;
+  for (const Capability& c : geometry_model().procedures)
+    if (c.key == "angle_between_lines")
+      for (const std::string& question : c.questions) documented = documented || question == q;
+  EXPECT_TRUE(documented);
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,473 @@
+#include "geometry/topics/polygons.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pyops.hpp"
+#include "geometry/frame/binding.hpp"
+#include "geometry/frame/dispatch.hpp"
+#include "geometry/frame/polygon.hpp"
+#include "geometry/frame/readers.hpp"
+#include "geometry/frame/vertex.hpp"
+
+namespace merido {
+namespace {
+
+ProcedureInputs points(std::vector<double> coordinates) {
+  ProcedureInputs inputs;
+  inputs.emplace("points", BoundValue{std::move(coordinates)});
+  return inputs;
+}
+
+// The outputs as "name=json ..." and the residual, or the refusal, or
+// "NotComputed".
+struct Shown {
+  std::string outputs;
+  double residual = std::nan("");
+};
+
+Shown show(const ProcedureResult& r) {
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return {"Refused " + refused->message};
+  if (std::holds_alternative<ProcedureNotComputed>(r)) return {"NotComputed"};
+  const auto& computed = std::get<ProcedureComputed>(r);
+  std::string text;
+  for (const ProcedureOutput& out : computed.outputs) {
+    text += (text.empty() ? "" : " ") + out.name + "=" + json_write(out.value);
+  }
+  return {text, computed.residual};
+}
+
+Shown run(std::string_view key, const ProcedureInputs& inputs) { return show(dispatch_capability(key, inputs)); }
+
+// The regular n-gon of radius 1e6 around the origin, counterclockwise, its
+// vertices rounded to whole coordinates: for n up to a few hundred each edge
+// bulges out by far more than the rounding, so the polygon stays strictly
+// convex.
+std::vector<double> ring(int n) {
+  std::vector<double> out;
+  for (int k = 0; k < n; ++k) {
+    const double t = 2.0 * M_PI * k / n;
+    out.push_back(std::round(1e6 * std::cos(t)));
+    out.push_back(std::round(1e6 * std::sin(t)));
+  }
+  return out;
+}
+
+struct Row {
+  std::string_view key;
+  ProcedureInputs inputs;
+  std::string outputs;
+  // The residual must lie in [0, high]: each row says why its bound is what
+  // it is when it is not simply "agrees to rounding".
+  double high = 1e-12;
+};
+
+void expect_rows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    const Shown got = run(row.key, row.inputs);
+    EXPECT_EQ(got.outputs, row.outputs) << row.key;
+    EXPECT_GE(got.residual, 0.0) << row.key << " " << row.outputs;
+    EXPECT_LE(got.residual, row.high) << row.key << " " << row.outputs;
+  }
+}
+
+struct Refusal {
+  std::string_view key;
+  ProcedureInputs inputs;
+  std::string message;
+};
+
+void expect_refusals(const std::vector<Refusal>& rows) {
+  for (const Refusal& row : rows) EXPECT_EQ(run(row.key, row.inputs).outputs, "Refused " + row.message) << row.key;
+}
+
+// ---- polygon_area ----
+
+TEST(PolygonArea, WorkedExamplesInEitherOrientation) {
+  expect_rows({
+      {"polygon_area", points({0, 0, 4, 0, 4, 3, 0, 3}), R"(area=12.0 perimeter=14.0 orientation="counterclockwise")"},
+      {"polygon_area", points({0, 0, 0, 3, 4, 3, 4, 0}), R"(area=12.0 perimeter=14.0 orientation="clockwise")"},
+      // The rounding of the perimeter 12 + 2 sqrt(13) shows in the residual.
+      {"polygon_area", points({0, 0, 4, 0, 4, 4, 2, 1, 0, 4}),
+       R"(area=10.0 perimeter=19.2111025509 orientation="counterclockwise")", 2e-12},
+      {"polygon_area", points({1, 1, 5, 2, 4, 6, 0, 4}),
+       R"(area=15.5 perimeter=15.8806248664 orientation="counterclockwise")", 2e-12},
+      {"polygon_area", points({0, 0, 1, 0, 1.3, 1.1, 0, 1}),
+       R"(area=1.2 perimeter=4.44401590614 orientation="counterclockwise")", 2e-12},
+  });
+}
+
+TEST(PolygonArea, FarFromTheOriginTheAreaKeepsItsCancellation) {
+  // The shoelace terms near 1e12 cancel to about 1.2: the answer is the float
+  // sum's 1.20001220703, not 1.2, and the check accepts it because its area
+  // error is taken relative to a millionth of the coordinates' scale (about
+  // 1.6e7 here) rather than to the area.
+  const Shown far =
+      run("polygon_area", points({1000000, 1000000, 1000001, 1000000, 1000001.3, 1000001.1, 1000000, 1000001}));
+  EXPECT_EQ(far.outputs, R"(area=1.20001220703 perimeter=4.44401590617 orientation="counterclockwise")");
+  EXPECT_LE(far.residual, 1e-9);
+  // The loosened check takes the true 1.2 as well, but not an area off by 0.1
+  // (6e-9 of the divisor).
+  const PyValue inputs = py_dict_new(
+      {{py_str_new("points"), py_list_from_floats(std::vector<double>{1000000, 1000000, 1000001, 1000000, 1000001.3,
+                                                                      1000001.1, 1000000, 1000001})}});
+  const auto residual = [&](double area, std::string_view word = "counterclockwise") {
+    const PyValue outputs = py_dict_new({{py_str_new("area"), PyValue::from_float(area)},
+                                         {py_str_new("perimeter"), PyValue::from_float(4.44401590617)},
+                                         {py_str_new("orientation"), py_str_new(word)}});
+    return check_polygon_area(inputs, outputs).release_value().as_float();
+  };
+  EXPECT_LE(residual(1.2), 1e-9);
+  EXPECT_GT(residual(1.3), 1e-9);
+  // A wrong orientation word costs 1.
+  EXPECT_EQ(residual(1.20001220703, "clockwise"), 1.0);
+}
+
+TEST(PolygonArea, FourHundredVerticesAnswerAndOneMoreIsRefused) {
+  const Shown big = run("polygon_area", points(ring(400)));
+  // CPython's shoelace sum and fsum of dist on the same vertices give
+  // 3141463789844.0 and 6283121.04025 (to 12 digits).
+  EXPECT_EQ(big.outputs, R"(area=3141463789840.0 perimeter=6283121.04025 orientation="counterclockwise")");
+  EXPECT_LE(big.residual, 1e-11);
+  EXPECT_EQ(run("polygon_area", points(ring(401))).outputs, "Refused points: at most 400 vertices");
+}
+
+// The refusals of the point reader and the polygon validator, the same for
+// every vertex-list capability.
+TEST(PolygonRefusals, ReaderAndValidatorMessagesInTheirOrder) {
+  for (const std::string_view key :
+       {"polygon_area", "polygon_centroid", "polygon_interior_angles", "polygon_is_convex", "pick_lattice_points"}) {
+    SCOPED_TRACE(key);
+    expect_refusals({
+        {key, points({0, 0, 1, 0, 1, 1, 0}), "points: give an x and a y for every point (an even count of numbers)"},
+        {key, points({0, 0, 1, 0}), "points: needs at least 3 points"},
+        {key, points({0, 0, 1, 0, INFINITY, 1}), "points must be a finite number"},
+        {key, points({0, 0, 2, 2, 2, 0, 0, 2}), "points: the polygon is not simple (edges 1 and 3 meet)"},
+        {key, points({0, 0, 4, 4, 4, 0, 0, 4}), "points: the polygon is not simple (edges 1 and 3 meet)"},
+        {key, points({0, 0, 1, 0, 2, 0}), "points: the polygon is not simple (an edge doubles back)"},
+        {key, points({0, 0, 2, 0, 4, 0}), "points: the polygon is not simple (an edge doubles back)"},
+        {key, points({0, 0, 1, 0, 1, 1, 0, 0}), "points: a vertex is repeated"},
+        // The repeat is found before the count limit.
+        {key,
+         [] {
+           std::vector<double> v = ring(401);
+           v[2] = v[0], v[3] = v[1];
+           return points(v);
+         }(),
+         "points: a vertex is repeated"},
+    });
+  }
+}
+
+// ---- polygon_centroid ----
+
+TEST(PolygonCentroid, WorkedExamples) {
+  expect_rows({
+      {"polygon_centroid", points({0, 0, 4, 0, 4, 2, 0, 2}), "cx=2.0 cy=1.0", 0.0},
+      {"polygon_centroid", points({0, 0, 0, 2, 4, 2, 4, 0}), "cx=2.0 cy=1.0", 0.0},
+      // 10/3 and 7/3.
+      {"polygon_centroid", points({0, 0, 6, 0, 6, 6, 0, 3}), "cx=3.33333333333 cy=2.33333333333"},
+      {"polygon_centroid", points({0, 0, 1, 0, 0, 1}), "cx=0.333333333333 cy=0.333333333333"},
+      // Relative to the first vertex, the moments far from the origin lose nothing.
+      {"polygon_centroid", points({1000000, 1000000, 1000004, 1000000, 1000004, 1000002, 1000000, 1000002}),
+       "cx=1000002.0 cy=1000001.0", 0.0},
+      // A centroid outside its polygon is still its centroid; 19/7 rounded
+      // shows in the residual.
+      {"polygon_centroid", points({0, 0, 6, 0, 6, 6, 4, 6, 4, 2, 2, 2, 2, 6, 0, 6}), "cx=3.0 cy=2.71428571429", 2e-12},
+  });
+}
+
+TEST(PolygonCentroid, TheCheckMeasuresTheClaimedPoint) {
+  const PyValue inputs =
+      py_dict_new({{py_str_new("points"), py_list_from_floats(std::vector<double>{0, 0, 4, 0, 4, 2, 0, 2})}});
+  const auto claimed = [&](double cx, double cy) {
+    const PyValue outputs =
+        py_dict_new({{py_str_new("cx"), PyValue::from_float(cx)}, {py_str_new("cy"), PyValue::from_float(cy)}});
+    return check_polygon_centroid(inputs, outputs).release_value().as_float();
+  };
+  EXPECT_EQ(claimed(2.0, 1.0), 0.0);
+  // Off by 0.01 in x: the fan's centroid is 0.01 away, relative to the
+  // polygon's reach of 2.01 from the claimed point.
+  EXPECT_NEAR(claimed(2.01, 1.0), 0.01 / 2.01, 1e-12);
+}
+
+// ---- polygon_interior_angles ----
+
+TEST(PolygonInteriorAngles, WorkedExamples) {
+  expect_rows({
+      {"polygon_interior_angles", points({0, 0, 4, 0, 4, 4, 0, 4}),
+       "angles=[90.0,90.0,90.0,90.0] angle_sum=360.0 reflex_vertices=0", 0.0},
+      {"polygon_interior_angles", points({0, 0, 0, 4, 4, 4, 4, 0}),
+       "angles=[90.0,90.0,90.0,90.0] angle_sum=360.0 reflex_vertices=0", 0.0},
+      {"polygon_interior_angles", points({0, 0, 4, 0, 4, 4, 2, 1, 0, 4}),
+       "angles=[90.0,90.0,33.690067526,292.619864948,33.690067526] angle_sum=540.0 reflex_vertices=1", 0.0},
+      {"polygon_interior_angles", points({0, 0, 2, 0, 2, 2, 1, 1, 0, 2}),
+       "angles=[90.0,90.0,45.0,270.0,45.0] angle_sum=540.0 reflex_vertices=1", 0.0},
+      // Backwards: the same angle at each vertex, in the new order.
+      {"polygon_interior_angles", points({0, 4, 2, 1, 4, 4, 4, 0, 0, 0}),
+       "angles=[33.690067526,292.619864948,33.690067526,90.0,90.0] angle_sum=540.0 reflex_vertices=1", 0.0},
+      {"polygon_interior_angles", points({0, 0, 4, 0, 0, 3}),
+       "angles=[90.0,36.8698976458,53.1301023542] angle_sum=180.0 reflex_vertices=0", 1e-15},
+      // A vertex inside a straight edge is 180 degrees and not reflex.
+      {"polygon_interior_angles", points({0, 0, 2, 0, 4, 0, 4, 4, 0, 4}),
+       "angles=[90.0,180.0,90.0,90.0,90.0] angle_sum=540.0 reflex_vertices=0", 0.0},
+      // 180.00000000000574 rounds to 180.0 before the reflex test.
+      {"polygon_interior_angles", points({0, 0, 1, 0, 2, -1e-13, 2, 2, 0, 2}),
+       "angles=[90.0,180.0,90.0,90.0,90.0] angle_sum=540.0 reflex_vertices=0", 1e-13},
+  });
+}
+
+TEST(PolygonInteriorAngles, TheCheckRejectsInconsistentOutputs) {
+  const PyValue inputs =
+      py_dict_new({{py_str_new("points"), py_list_from_floats(std::vector<double>{0, 0, 2, 0, 2, 2, 1, 1, 0, 2})}});
+  const auto residual = [&](std::vector<double> angles, double angle_sum, std::int64_t reflex) {
+    const PyValue outputs = py_dict_new({{py_str_new("angles"), py_list_from_floats(angles)},
+                                         {py_str_new("angle_sum"), PyValue::from_float(angle_sum)},
+                                         {py_str_new("reflex_vertices"), PyValue::from_int(reflex)}});
+    return check_polygon_interior_angles(inputs, outputs).release_value().as_float();
+  };
+  EXPECT_EQ(residual({90, 90, 45, 270, 45}, 540, 1), 0.0);
+  EXPECT_EQ(residual({90, 90, 45, 270}, 540, 1), 1.0);
+  EXPECT_EQ(residual({90, 90, 45, 270, 45}, 540, 0), 1.0);
+  // The reflex vertex reported on the convex side: its difference of 180
+  // degrees costs half a turn, more than the sums' error of 1/3.
+  EXPECT_DOUBLE_EQ(residual({90, 90, 45, 90, 45}, 540, 0), 0.5);
+  // Within 1e-7 degrees a vertex counts as agreeing.
+  EXPECT_LT(residual({90, 90, 45.00000005, 270, 45}, 540, 1), 1e-9);
+}
+
+// The work of a step, in the runtime's counted operations.
+template <class F>
+std::uint64_t work_of(F&& step) {
+  const std::uint64_t before = work_count();
+  EXPECT_FALSE(step().is_error());
+  return work_count() - before;
+}
+
+// What every vertex-list solve pays before its own steps: the reader and the
+// validator.
+std::uint64_t intake_work(const PyValue& flat) {
+  const PyValue name = py_str_new("points");
+  const PyValue pts = read_points_2d(flat, name, PyValue::from_int(3), PyValue()).release_value();
+  return work_of([&] { return read_points_2d(flat, name, PyValue::from_int(3), PyValue()); }) +
+         work_of([&] { return validate_polygon(pts, name); });
+}
+
+TEST(PolygonInteriorAngles, FifteenStepsPerVertex) {
+  // Per vertex: the two index steps, four edge differences, the cross product
+  // and its sign (three products, one difference), the dot product (two
+  // products, one sum), 180 - turn and the rounding's + 0.0. Around the loop:
+  // the shoelace area and its comparison, (n - 2) * 180, one comparison per
+  // angle and one addition per reflex vertex.
+  for (const auto& [coordinates, reflex] : {std::pair{std::vector<double>{0, 0, 4, 0, 4, 4, 0, 4}, 0},
+                                            std::pair{std::vector<double>{0, 0, 4, 0, 4, 4, 2, 1, 0, 4}, 1}}) {
+    const PyValue flat = py_list_from_floats(coordinates);
+    const std::uint64_t n = coordinates.size() / 2;
+    const PyValue pts = read_points_2d(flat, py_str_new("points"), PyValue::from_int(3), PyValue()).release_value();
+    const std::uint64_t shoelace = work_of([&] { return shoelace_area(pts); });
+    const std::uint64_t expected = intake_work(flat) + shoelace + 1 + 15 * n + 2 + n + reflex;
+    EXPECT_EQ(work_of([&] { return polygon_interior_angles(flat); }), expected) << n;
+  }
+}
+
+// ---- polygon_is_convex ----
+
+TEST(PolygonIsConvex, ExactTurnsOnTheWrittenDecimals) {
+  expect_rows({
+      {"polygon_is_convex", points({0, 0, 4, 0, 4, 4, 2, 1, 0, 4}), R"(convex="no")", 0.0},
+      {"polygon_is_convex", points({0, 0, 4, 0, 4, 4, 0, 4}), R"(convex="yes")", 0.0},
+      {"polygon_is_convex", points({0, 0, 0, 4, 4, 4, 4, 0}), R"(convex="yes")", 0.0},
+      {"polygon_is_convex", points({3, 1, -2, 7, -5, -4}), R"(convex="yes")", 0.0},
+      // A straight vertex is no turn.
+      {"polygon_is_convex", points({0, 0, 2, 0, 4, 0, 4, 4, 0, 4}), R"(convex="yes")", 0.0},
+      // Straight on the decimals as written, a tiny right turn in floats.
+      {"polygon_is_convex", points({0, 0.1, 0.1, 0.2, 0.2, 0.3, 0.2, 1, 0, 1}), R"(convex="yes")", 0.0},
+      {"polygon_is_convex", points(ring(400)), R"(convex="yes")", 0.0},
+  });
+}
+
+TEST(PolygonIsConvex, EachTurnIsTakenTwice) {
+  // Per vertex, twice: the two index steps, the exact turn (five differences,
+  // two products) and its comparison with 0; then the difference of the two
+  // comparisons. At the end one comparison of the count of turn signs.
+  const PyValue flat = py_list_from_floats(std::vector<double>{0, 0, 4, 0, 4, 4, 2, 1, 0, 4});
+  EXPECT_EQ(work_of([&] { return polygon_is_convex(flat); }), intake_work(flat) + 21 * 5 + 1);
+}
+
+TEST(PolygonIsConvex, TheCheckIsAVerdict) {
+  const PyValue inputs =
+      py_dict_new({{py_str_new("points"), py_list_from_floats(std::vector<double>{0, 0, 4, 0, 4, 4, 2, 1, 0, 4})}});
+  const auto verdict = [&](std::string_view word) {
+    const PyValue outputs = py_dict_new({{py_str_new("convex"), py_str_new(word)}});
+    const PyValue v = check_polygon_is_convex(inputs, outputs).release_value();
+    return v.is_bool() && v.as_bool();
+  };
+  EXPECT_TRUE(verdict("no"));
+  EXPECT_FALSE(verdict("yes"));
+}
+
+// ---- pick_lattice_points ----
+
+TEST(PickLatticePoints, WorkedExamples) {
+  expect_rows({
+      {"pick_lattice_points", points({0, 0, 4, 0, 4, 3, 0, 3}), "area=12.0 boundary_points=14 interior_points=6", 0.0},
+      {"pick_lattice_points", points({0, 0, 0, 3, 4, 3, 4, 0}), "area=12.0 boundary_points=14 interior_points=6", 0.0},
+      {"pick_lattice_points", points({0, 0, 5, 0, 0, 5}), "area=12.5 boundary_points=15 interior_points=6", 0.0},
+      // The slanted edge holds gcd(4, 6) = 2 of the points.
+      {"pick_lattice_points", points({0, 0, 4, 0, 0, 6}), "area=12.0 boundary_points=12 interior_points=7", 0.0},
+      {"pick_lattice_points", points({0, 0, 1, 0, 0, 1}), "area=0.5 boundary_points=3 interior_points=0", 0.0},
+      {"pick_lattice_points", points({0, 0, 2, 0, 4, 0, 4, 3, 0, 3}), "area=12.0 boundary_points=14 interior_points=6",
+       0.0},
+      // -0.0 and 7.0 are integers.
+      {"pick_lattice_points", points({-0.0, 0, 7.0, 0, 0, 7}), "area=24.5 boundary_points=21 interior_points=15", 0.0},
+  });
+  expect_refusals({
+      {"pick_lattice_points", points({0, 0, 2.5, 0, 0, 2}), "Pick's theorem needs integer (lattice) coordinates"},
+      // Integrality is tested before the vertex limit.
+      {"pick_lattice_points",
+       [] {
+         std::vector<double> v = ring(401);
+         v[1] = 0.5;
+         return points(v);
+       }(),
+       "Pick's theorem needs integer (lattice) coordinates"},
+  });
+}
+
+TEST(PickLatticePoints, CoordinatesNear1e15AnswerAtOnce) {
+  // The boundary recount of the check takes one gcd per edge; stepping along
+  // these edges would take about 3e15 steps.
+  const auto started = std::chrono::steady_clock::now();
+  const Shown big = run("pick_lattice_points", points({0, 0, 1e15, 0, 0, 2e15}));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  // Twice the area, 2e30, is far beyond 2^53: the area is its nearest float
+  // over 2, the counts stay exact.
+  EXPECT_EQ(big.outputs, "area=1e+30 boundary_points=4000000000000000 interior_points=999999999999998000000000000001");
+  EXPECT_EQ(big.residual, 0.0);
+  EXPECT_LT(seconds, 1.0);
+}
+
+TEST(PickLatticePoints, TheRecountsWorkDoesNotGrowWithTheCoordinates) {
+  // The same triangle scaled by 1e14: the check does the same counted steps.
+  const PyValue outputs = py_dict_new({{py_str_new("area"), PyValue::from_float(12.0)},
+                                       {py_str_new("boundary_points"), PyValue::from_int(12)},
+                                       {py_str_new("interior_points"), PyValue::from_int(7)}});
+  const auto check_work = [&](std::vector<double> pts) {
+    const PyValue inputs = py_dict_new({{py_str_new("points"), py_list_from_floats(pts)}});
+    return work_of([&] { return check_pick_lattice_points(inputs, outputs); });
+  };
+  const std::uint64_t small = check_work({0, 0, 4, 0, 0, 6});
+  EXPECT_EQ(check_work({0, 0, 4e14, 0, 0, 6e14}), small);
+  EXPECT_LT(small, 100u);
+}
+
+// ---- regular polygons ----
+
+ProcedureInputs sides(BoundValue n) {
+  ProcedureInputs inputs;
+  inputs.emplace("n", std::move(n));
+  return inputs;
+}
+ProcedureInputs sides_and_length(BoundValue n, double side) {
+  ProcedureInputs inputs = sides(std::move(n));
+  inputs.emplace("side", BoundValue{side});
+  return inputs;
+}
+BoundValue whole(std::int64_t n) { return BoundValue{n}; }
+BoundValue decimal(double n) { return BoundValue{n}; }
+
+TEST(RegularPolygonMeasures, WorkedExamples) {
+  expect_rows({
+      // The unrounded circumradius is 4.000000000000001.
+      {"regular_polygon_measures", sides_and_length(whole(6), 4),
+       "area=41.5692193817 perimeter=24.0 apothem=3.46410161514 circumradius=4.0", 1e-11},
+      {"regular_polygon_measures", sides_and_length(whole(4), 5),
+       "area=25.0 perimeter=20.0 apothem=2.5 circumradius=3.53553390593", 3e-12},
+      {"regular_polygon_measures", sides_and_length(whole(8), 10),
+       "area=482.842712475 perimeter=80.0 apothem=12.0710678119 circumradius=13.0656296488", 1e-11},
+      // A whole float n is the int of the same value.
+      {"regular_polygon_measures", sides_and_length(decimal(6.0), 4),
+       "area=41.5692193817 perimeter=24.0 apothem=3.46410161514 circumradius=4.0", 1e-11},
+  });
+  for (const std::int64_t n : {3, 200}) {
+    const Shown edge = run("regular_polygon_measures", sides_and_length(whole(n), 1));
+    EXPECT_EQ(edge.outputs.rfind("area=", 0), 0u) << n;
+    EXPECT_LE(edge.residual, 1e-10) << n;
+  }
+  expect_refusals({
+      {"regular_polygon_measures", sides_and_length(whole(2), 4), "a regular polygon has between 3 and 200 sides here"},
+      {"regular_polygon_measures", sides_and_length(whole(201), 4),
+       "a regular polygon has between 3 and 200 sides here"},
+      {"regular_polygon_measures", sides_and_length(decimal(6.5), 4), "n must be a whole number"},
+      // Wholeness is tested before the range.
+      {"regular_polygon_measures", sides_and_length(decimal(2.5), 4), "n must be a whole number"},
+      {"regular_polygon_measures", sides_and_length(whole(6), -4), "side must be positive"},
+      {"regular_polygon_measures", sides_and_length(whole(6), 0), "side must be positive"},
+      {"regular_polygon_measures", sides_and_length(whole(6), NAN), "side must be a finite number"},
+      // The range is tested before the side.
+      {"regular_polygon_measures", sides_and_length(whole(2), -4),
+       "a regular polygon has between 3 and 200 sides here"},
+  });
+  EXPECT_EQ(run("regular_polygon_measures", sides(whole(6))).outputs, "NotComputed");
+}
+
+TEST(RegularPolygonAngles, WorkedExamples) {
+  expect_rows({
+      {"regular_polygon_angles", sides(whole(3)),
+       "interior_angle=60.0 exterior_angle=120.0 interior_sum=180.0 diagonals=0", 0.0},
+      {"regular_polygon_angles", sides(whole(6)),
+       "interior_angle=120.0 exterior_angle=60.0 interior_sum=720.0 diagonals=9", 0.0},
+      {"regular_polygon_angles", sides(decimal(6.0)),
+       "interior_angle=120.0 exterior_angle=60.0 interior_sum=720.0 diagonals=9", 0.0},
+      {"regular_polygon_angles", sides(whole(7)),
+       "interior_angle=128.571428571 exterior_angle=51.4285714286 interior_sum=900.0 diagonals=14", 5e-12},
+      {"regular_polygon_angles", sides(whole(9)),
+       "interior_angle=140.0 exterior_angle=40.0 interior_sum=1260.0 diagonals=27", 0.0},
+      {"regular_polygon_angles", sides(whole(10)),
+       "interior_angle=144.0 exterior_angle=36.0 interior_sum=1440.0 diagonals=35", 0.0},
+      {"regular_polygon_angles", sides(whole(13)),
+       "interior_angle=152.307692308 exterior_angle=27.6923076923 interior_sum=1980.0 diagonals=65", 5e-12},
+      {"regular_polygon_angles", sides(whole(1000)),
+       "interior_angle=179.64 exterior_angle=0.36 interior_sum=179640.0 diagonals=498500", 5e-12},
+  });
+  // The rounded outputs still check for every n.
+  for (std::int64_t n = 3; n <= 1000; ++n)
+    EXPECT_LE(run("regular_polygon_angles", sides(whole(n))).residual, 5e-12) << n;
+  expect_refusals({
+      {"regular_polygon_angles", sides(whole(2)), "a polygon has between 3 and 1000 sides here"},
+      {"regular_polygon_angles", sides(whole(1001)), "a polygon has between 3 and 1000 sides here"},
+      {"regular_polygon_angles", sides(decimal(2.0)), "a polygon has between 3 and 1000 sides here"},
+      {"regular_polygon_angles", sides(decimal(2.5)), "n must be a whole number"},
+      // True counts as 1.
+      {"regular_polygon_angles", sides(BoundValue{true}), "a polygon has between 3 and 1000 sides here"},
+  });
+  // A text n cannot be compared: nothing computed.
+  EXPECT_EQ(run("regular_polygon_angles", sides(BoundValue{std::string("six")})).outputs, "NotComputed");
+}
+
+// ---- the call rules, for a capability whose one parameter is points ----
+
+TEST(PolygonBinding, CallRulesOfAOneParameterCapability) {
+  const BinderParam params[] = {"points"};
+  const PyValue square = py_list_from_floats(std::vector<double>{0, 0, 1, 0, 1, 1, 0, 1});
+  const auto message = [&](std::vector<PyValue> args, std::vector<PyPair> kwargs) {
+    PyResult r =
+        bind_call(params, solve_with<polygon_area>, py_tuple_new(std::move(args)), py_dict_new(std::move(kwargs)));
+    return r.is_error() ? r.error().message : std::string("bound");
+  };
+  EXPECT_EQ(message({}, {{py_str_new("points"), square}}), "bound");
+  EXPECT_EQ(message({}, {{py_str_new("points"), square}, {py_str_new("side"), square}}),
+            "fn() got an unexpected keyword argument");
+  EXPECT_EQ(message({}, {{py_str_new("side"), square}}), "fn() missing argument points");
+  EXPECT_EQ(message({square}, {{py_str_new("points"), square}}), "fn() got an unexpected keyword argument");
+  EXPECT_EQ(message({square, square}, {}), "fn() takes fewer positional arguments");
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,302 @@
+#include "geometry/topics/quads_conics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "geometry/frame/dispatch.hpp"
+#include "geometry/frame/frame.hpp"
+
+namespace merido {
+namespace {
+
+using frame::num;
+using frame::result_dict;
+
+ProcedureInputs numbers(std::initializer_list<std::pair<const char*, double>> values) {
+  ProcedureInputs inputs;
+  for (const auto& [name, x] : values) inputs.emplace(name, BoundValue{x});
+  return inputs;
+}
+
+ProcedureInputs conic(double a, double b, double c, double d, double e, double f) {
+  return numbers({{"A", a}, {"B", b}, {"C", c}, {"D", d}, {"E", e}, {"F", f}});
+}
+
+// The residual of a computed result; -1 when nothing was computed (no
+// residual of these checks is negative).
+double residual(std::string_view key, const ProcedureInputs& inputs) {
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
+  return -1.0;
+}
+
+std::string describe(const ProcedureInputs& inputs) {
+  std::string out;
+  for (const auto& [name, value] : inputs) out += name + "=" + std::to_string(std::get<double>(value.value)) + " ";
+  return out;
+}
+
+TEST(QuadsConics, ResidualsOfTheOtherRoutes) {
+  // Sizes from the worked examples and edge cases of each capability; the
+  // rounding to 12 digits is all that separates the routes unless a row says
+  // the check cancels.
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    double low, high;
+  } rows[] = {
+      {"trapezoid_measures", numbers({{"a", 6.0}, {"b", 10.0}, {"height", 4.0}}), 0.0, 0.0},
+      // The sum 0.30000000000000004 makes the outputs round.
+      {"trapezoid_measures", numbers({{"a", 0.1}, {"b", 0.2}, {"height", 3.0}}), 5e-17, 6e-17},
+      // Pair 3, the squared diagonal, dominates.
+      {"rectangle_measures", numbers({{"length", 8.0}, {"width", 5.0}}), 7e-13, 7.5e-13},
+      {"rectangle_measures", numbers({{"length", 6.0}, {"width", 8.0}}), 0.0, 0.0},
+      {"rhombus_measures", numbers({{"d1", 6.0}, {"d2", 8.0}}), 0.0, 0.0},
+      // The perimeter from the unrounded side against four times the rounded one.
+      {"rhombus_measures", numbers({{"d1", 7.0}, {"d2", 8.0}}), 9e-13, 1.1e-12},
+      {"sector_measures", numbers({{"radius", 6.0}, {"angle", 60.0}}), 2e-12, 2.2e-12},
+      {"sector_measures", numbers({{"radius", 1.0}, {"angle", 360.0}}), 6e-14, 7e-14},
+      // 1 - cos of a small angle cancels: accepted for a short chord, not a long one.
+      {"sector_measures", numbers({{"radius", 1000.0}, {"angle", 0.01}}), 1e-10, 1.1e-10},
+      {"sector_measures", numbers({{"radius", 10000.0}, {"angle", 0.01}}), 3.4e-9, 3.6e-9},
+      {"circular_segment", numbers({{"radius", 10.0}, {"angle", 60.0}}), 3.2e-12, 3.4e-12},
+      {"circular_segment", numbers({{"radius", 1000.0}, {"angle", 0.01}}), 1e-10, 1.1e-10},
+      {"circular_segment", numbers({{"radius", 10000.0}, {"angle", 0.01}}), 3.4e-9, 3.6e-9},
+      {"ellipse_perimeter", numbers({{"a", 2.0}, {"b", 2.0}}), 3.2e-12, 3.3e-12},
+      {"ellipse_perimeter", numbers({{"a", 5.0}, {"b", 3.0}}), 9e-13, 1.1e-12},
+      // 4096 angles are too few at the smallest axis ratios.
+      {"ellipse_perimeter", numbers({{"a", 1000.0}, {"b", 1.0}}), 5.4e-9, 5.6e-9},
+      {"ellipse_perimeter", numbers({{"a", 1.0}, {"b", 0.0015}}), 8.3e-10, 8.5e-10},
+      {"conic_classify", conic(1, 0, 4, 0, 0, -4), 0.0, 0.0},
+  };
+  for (const auto& row : rows) {
+    const double r = residual(row.key, row.inputs);
+    EXPECT_GE(r, row.low) << row.key << " " << describe(row.inputs);
+    EXPECT_LE(r, row.high) << row.key << " " << describe(row.inputs);
+  }
+}
+
+TEST(QuadsConics, OverflowInsideTheChecks) {
+  // Each answer is computed but not accepted. The trapezoid's infinite area
+  // makes its relative difference NaN, which the verdict scores 1.0; an
+  // overflowing square raises Overflow, which the numeric-reading runners of
+  // the rectangle and the rhombus score NaN and the ellipse's runner 1.0.
+  EXPECT_EQ(residual("trapezoid_measures", numbers({{"a", 1e10}, {"b", 1e10}, {"height", 1e300}})), 1.0);
+  EXPECT_TRUE(std::isnan(residual("rectangle_measures", numbers({{"length", 1e154}, {"width", 1e154}}))));
+  EXPECT_TRUE(std::isnan(residual("rectangle_measures", numbers({{"length", 1e200}, {"width", 1e200}}))));
+  EXPECT_TRUE(std::isnan(residual("rhombus_measures", numbers({{"d1", 1e200}, {"d2", 1e200}}))));
+  EXPECT_EQ(residual("ellipse_perimeter", numbers({{"a", 1e200}, {"b", 1e200}})), 1.0);
+
+  // The outputs themselves: all finite at 1e154, the area infinite (null) at 1e200.
+  const ProcedureResult r = dispatch_capability("rectangle_measures", numbers({{"length", 1e200}, {"width", 1e200}}));
+  const auto& outputs = std::get<ProcedureComputed>(r).outputs;
+  ASSERT_EQ(outputs.size(), 3u);
+  EXPECT_TRUE(outputs[0].value.is_null());
+  EXPECT_FALSE(outputs[2].value.is_null());
+}
+
+TEST(QuadsConics, RefusalsInTheirOrder) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::string message;
+  } rows[] = {
+      {"trapezoid_measures", numbers({{"a", 1.0}, {"b", -1.0}, {"height", 0.0}}), "b must be positive"},
+      {"trapezoid_measures", numbers({{"a", NAN}, {"b", -1.0}, {"height", 0.0}}), "a must be a finite number"},
+      {"rectangle_measures", numbers({{"length", 0.0}, {"width", -1.0}}), "length must be positive"},
+      {"rectangle_measures", numbers({{"length", 3.0}, {"width", INFINITY}}), "width must be a finite number"},
+      {"rhombus_measures", numbers({{"d1", -0.0}, {"d2", NAN}}), "d1 must be positive"},
+      {"sector_measures", numbers({{"radius", 0.0}, {"angle", 400.0}}), "radius must be positive"},
+      {"sector_measures", numbers({{"radius", 1.0}, {"angle", NAN}}), "angle must be a finite number"},
+      {"sector_measures", numbers({{"radius", 1.0}, {"angle", 360.0000000001}}),
+       "the central angle must be between 0 and 360 degrees"},
+      {"sector_measures", numbers({{"radius", 1.0}, {"angle", -0.0}}),
+       "the central angle must be between 0 and 360 degrees"},
+      {"circular_segment", numbers({{"radius", 1.0}, {"angle", 360.0}}),
+       "the central angle must be between 0 and 360 degrees (exclusive)"},
+      {"circular_segment", numbers({{"radius", INFINITY}, {"angle", 60.0}}), "radius must be a finite number"},
+      // Every coefficient is tested for finiteness before the all-zero test.
+      {"conic_classify", conic(0, 0, 0, 1, 1, NAN), "F must be a finite number"},
+      {"conic_classify", conic(-0.0, 0, -0.0, 1, 1, 1), "A, B and C are all 0: the equation is not quadratic"},
+      {"ellipse_perimeter", numbers({{"a", -1.0}, {"b", 0.0}}), "a must be positive"},
+      {"ellipse_perimeter", numbers({{"a", 0.0009999999}, {"b", 1.0}}), "the axis ratio must be at least 0.001"},
+  };
+  for (const auto& row : rows) {
+    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+    ASSERT_TRUE(std::holds_alternative<ProcedureRefused>(r)) << row.key << " " << row.message;
+    EXPECT_EQ(std::get<ProcedureRefused>(r).message, row.message) << row.key;
+  }
+  // A ratio of exactly 0.001 is accepted (then rejected by the check, above).
+  EXPECT_TRUE(std::holds_alternative<ProcedureComputed>(
+      dispatch_capability("ellipse_perimeter", numbers({{"a", 1000.0}, {"b", 1.0}}))));
+  // A missing input is a binding error: nothing computed.
+  EXPECT_TRUE(std::holds_alternative<ProcedureNotComputed>(
+      dispatch_capability("conic_classify", numbers({{"A", 1.0}, {"B", 0.0}, {"C", 4.0}, {"D", 0.0}, {"E", 0.0}}))));
+  EXPECT_TRUE(std::holds_alternative<ProcedureNotComputed>(
+      dispatch_capability("trapezoid_measures", numbers({{"a", 6.0}, {"b", 10.0}}))));
+}
+
+TEST(QuadsConics, ConicDecisionTable) {
+  // Every row of the classification's decision table; the check, which takes
+  // the centre route, must reach the same word (residual 0.0).
+  const struct {
+    double a, b, c, d, e, f;
+    const char* word;
+  } rows[] = {
+      {1, 0, 4, 0, 0, -4, "ellipse"},     // delta 4, det -16
+      {1, 0, -1, 2, 0, -3, "hyperbola"},  // centre (-1, 0), Fc -4
+      {2, 0, 2, -4, 8, -1, "circle"},
+      {2, 0, 3, -4, 8, -1, "ellipse"},
+      {1, 0, 1, 0, 0, 1, "empty"},     // (A + C) det = 2
+      {-1, 0, -1, 0, 0, -1, "empty"},  // det -1, A + C = -2
+      {1, 0, 1, 0, 0, -1, "circle"},
+      {1, 1, 1, 0, 0, -1, "ellipse"},  // A equals C but B is not 0
+      {1, 1, 1, 0, 0, 1, "empty"},
+      {1, 0, 1, 0, 0, 0, "degenerate"},   // a single point
+      {1, 0, -1, 0, 0, 0, "degenerate"},  // two crossing lines
+      {1, 2, 1, 0, 0, 0, "degenerate"},   // a double line
+      {0, 0, 1, 0, 0, 1, "degenerate"},   // no real points, zero determinant
+      {0, 0, 1, 1, 0, 0, "parabola"},     // y^2 + x = 0
+      {1, 2, 1, 1, 0, 0, "parabola"},     // x^2 + 2xy + y^2 + x = 0
+      {1, 3, 1, 1, 0, 0, "hyperbola"},    // x^2 + 3xy + y^2 + x = 0
+      {0, 1, 0, 0, 0, -1, "hyperbola"},   // xy = 1
+      // Exact on the written decimals: 1/10 * 9/10 - (6/10)^2 / 4 is 0, while
+      // the doubles leave about 1.4e-17.
+      {0.1, 0.6, 0.9, 1, 0, 0, "parabola"},
+      {0.1, 0.6, 0.9, 0, 0, 0, "degenerate"},
+      {0.3, 0, 0.30000000000000004, 0, 0, -1, "ellipse"},
+  };
+  for (const auto& row : rows) {
+    const PyResult word =
+        classify_conic(num(row.a), num(row.b), num(row.c), num(row.d), num(row.e), num(row.f));
+    ASSERT_TRUE(word.has_value()) << row.word;
+    EXPECT_EQ(word.value().as_str(), row.word)
+        << row.a << " " << row.b << " " << row.c << " " << row.d << " " << row.e << " " << row.f;
+    EXPECT_EQ(residual("conic_classify", conic(row.a, row.b, row.c, row.d, row.e, row.f)), 0.0) << row.word;
+  }
+  // Ints and Fractions are classified as they are (the check reads the
+  // inputs dict only by key).
+  EXPECT_EQ(classify_conic(frame::integer(1), frame::integer(0), frame::integer(1), frame::integer(0),
+                           frame::integer(0), frame::integer(-1))
+                .value()
+                .as_str(),
+            "circle");
+}
+
+TEST(QuadsConics, ConicCheckJudgesTheWord) {
+  const PyValue inputs = result_dict({{"A", num(1)}, {"B", num(0)}, {"C", num(4)}, {"D", num(0)}, {"E", num(0)},
+                                      {"F", num(-4)}});
+  const PyValue right = check_conic_classify(inputs, result_dict({{"type", frame::text("ellipse")}})).value();
+  ASSERT_TRUE(right.is_bool());
+  EXPECT_TRUE(right.as_bool());
+  const PyValue wrong = check_conic_classify(inputs, result_dict({{"type", frame::text("circle")}})).value();
+  ASSERT_TRUE(wrong.is_bool());
+  EXPECT_FALSE(wrong.as_bool());
+  // A missing output is a Key error, which the runner scores 1.0.
+  const PyResult missing = check_conic_classify(inputs, result_dict({}));
+  ASSERT_TRUE(missing.is_error());
+  EXPECT_EQ(missing.error().kind, PyErrorKind::Key);
+}
+
+TEST(QuadsConics, SegmentSeriesBelowTheThreshold) {
+  // angle 5.729577951308232 gives theta == 0.1 exactly and takes theta - sin;
+  // the next smaller double takes the series. The raw areas are compared with
+  // the two formulas in plain doubles.
+  const auto raw_area = [](double angle) {
+    const PyValue result = circular_segment(num(1.0), num(angle)).value();
+    return frame::item(result, "area").value().as_float();
+  };
+  const double at = 5.729577951308232;
+  const double theta = at * 0.017453292519943295;
+  ASSERT_EQ(theta, 0.1);
+  EXPECT_EQ(raw_area(at), 1.0 * 1.0 * (theta - std::sin(theta)) / 2);
+  const double below = std::nextafter(at, 0.0);
+  const double t = below * 0.017453292519943295;
+  ASSERT_LT(t, 0.1);
+  const double series = (((std::pow(t, 3) / 6 - std::pow(t, 5) / 120) + std::pow(t, 7) / 5040) -
+                         std::pow(t, 9) / 362880) + std::pow(t, 11) / 39916800;
+  EXPECT_EQ(raw_area(below), 1.0 * 1.0 * series / 2);
+  // Where theta - sin(theta) is exactly 0.0 the series still gives the area.
+  const double tiny = 1e-6 * 0.017453292519943295;
+  ASSERT_EQ(tiny - std::sin(tiny), 0.0);
+  const ProcedureResult r = dispatch_capability("circular_segment", numbers({{"radius", 1.0}, {"angle", 1e-6}}));
+  EXPECT_EQ(std::get<ProcedureComputed>(r).outputs[0].value.number_as_f64(), 4.43048077851e-25);
+}
+
+TEST(QuadsConics, SegmentCheckWorksInRadians) {
+  // The check step converts the input angle; the function value itself takes
+  // radians, so handing it degrees makes every pair disagree.
+  const PyValue outputs = result_dict({{"area", num(0.285398163397)},
+                                       {"chord", num(1.41421356237)},
+                                       {"height", num(0.292893218813)},
+                                       {"arc_length", num(1.57079632679)}});
+  const PyValue inputs = result_dict({{"radius", num(1.0)}, {"angle", num(90.0)}});
+  const double step = circular_segment_check_step(inputs, outputs).value().as_float();
+  EXPECT_LT(step, 1e-11);
+
+  const PyValue check = make_check_circular_segment(outputs);
+  const std::array<PyValue, 2> radians{num(1.0), num(1.5707963267948966)};
+  EXPECT_EQ(py_call(check, radians).value().as_float(), step);
+  const std::array<PyValue, 2> degrees{num(1.0), num(90.0)};
+  EXPECT_GT(py_call(check, degrees).value().as_float(), 0.5);
+}
+
+TEST(QuadsConics, WorkCountsFollowTheWrittenOperations) {
+  // Each + - * / < <= is one unit of work; ** and == are free. The counts
+  // are those of the written procedures, step by step.
+  const struct {
+    const char* what;
+    std::uint64_t expected;
+    PyResult (*run)();
+  } rows[] = {
+      // 3 positivity tests; +, *, / for the area; +, / for the midsegment.
+      {"trapezoid 6 10 4", 8, [] { return trapezoid_measures(num(6), num(10), num(4)); }},
+      // 2 positivity tests; *; +, *; hypot is free.
+      {"rectangle 8 5", 5, [] { return rectangle_measures(num(8), num(5)); }},
+      // delta 4 operations, det 22, then 0 < delta, A + C, * det, 0 < that.
+      {"conic worked example", 4 + 22 + 4, [] { return conic_classify(num(1), num(0), num(4), num(0), num(0), num(-4)); }},
+      // 2 tests, max and min, the ratio test (/ <), m (/ -), 1 - m, m / 2:
+      // 10; each iteration 10; E 4, perimeter 2, area 2: 8.
+      {"ellipse 2 2: one iteration", 10 + 10 + 8, [] { return ellipse_perimeter(num(2), num(2)); }},
+      {"ellipse 5 3: left in iteration 5", 10 + 50 + 8, [] { return ellipse_perimeter(num(5), num(3)); }},
+      // The means settle one unit in the last place apart: all 40 run.
+      {"ellipse 1 0.006: 40 iterations", 10 + 400 + 8, [] { return ellipse_perimeter(num(1), num(0.006)); }},
+  };
+  for (const auto& row : rows) {
+    const std::uint64_t before = work_count();
+    const PyResult r = row.run();
+    const std::uint64_t used = work_count() - before;
+    ASSERT_TRUE(r.has_value()) << row.what;
+    EXPECT_EQ(used, row.expected) << row.what;
+  }
+}
+
+TEST(QuadsConics, OutputsKeepTheirOrder) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::vector<std::string> names;
+  } rows[] = {
+      {"trapezoid_measures", numbers({{"a", 6.0}, {"b", 10.0}, {"height", 4.0}}), {"area", "midsegment"}},
+      {"rectangle_measures", numbers({{"length", 8.0}, {"width", 5.0}}), {"area", "perimeter", "diagonal"}},
+      {"rhombus_measures", numbers({{"d1", 6.0}, {"d2", 8.0}}), {"area", "side", "perimeter"}},
+      {"sector_measures", numbers({{"radius", 6.0}, {"angle", 60.0}}), {"arc_length", "sector_area", "chord"}},
+      {"circular_segment", numbers({{"radius", 10.0}, {"angle", 60.0}}), {"area", "chord", "height", "arc_length"}},
+      {"conic_classify", conic(1, 0, 4, 0, 0, -4), {"type"}},
+      {"ellipse_perimeter", numbers({{"a", 5.0}, {"b", 3.0}}), {"perimeter", "area"}},
+  };
+  for (const auto& row : rows) {
+    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << row.key;
+    std::vector<std::string> names;
+    for (const ProcedureOutput& o : std::get<ProcedureComputed>(r).outputs) names.push_back(o.name);
+    EXPECT_EQ(names, row.names) << row.key;
+  }
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,568 @@
+#include "geometry/topics/solids.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/binding.hpp"
+#include "geometry/frame/dispatch.hpp"
+
+namespace merido {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// Inputs as the engine binds them: numbers as floats, `n` as an int, `solid` as text.
+struct In {
+  const char* name;
+  BoundValue value;
+  In(const char* n, double x) : name(n), value{x} {}
+  In(const char* n, int x) : name(n), value{static_cast<std::int64_t>(x)} {}
+  In(const char* n, const char* t) : name(n), value{std::string(t)} {}
+};
+
+ProcedureInputs inputs_of(std::initializer_list<In> values) {
+  ProcedureInputs inputs;
+  for (const In& in : values) inputs.emplace(in.name, in.value);
+  return inputs;
+}
+
+// "Computed name=value ... residual", "Refused message" or "NotComputed".
+std::string outputs_text(const ProcedureResult& r) {
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
+  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
+  std::string text;
+  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
+    if (!text.empty()) text += " ";
+    text += out.name + "=" + json_write(out.value);
+  }
+  return text;
+}
+
+double residual_of(const ProcedureResult& r) {
+  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
+  return kNan;
+}
+
+PyValue f(double x) { return PyValue::from_float(x); }
+PyValue s(std::string_view t) { return py_str_new(t); }
+
+std::string show(const PyResult& r) {
+  if (r.is_error()) return py_error_debug_text(r.error());
+  return repr(r.value());
+}
+
+// ---- worked examples and documented cases ----
+
+struct ValueRow {
+  std::string_view key;
+  ProcedureInputs inputs;
+  std::string outputs;  // the rounded outputs, in the solve's order
+  double max_residual;  // the check's answer stays at or below this
+};
+
+// Every row's outputs are the figures the capabilities document; the
+// residual bounds are a little above the documented orders of magnitude.
+TEST(Solids, DocumentedOutputsAndResiduals) {
+  const ValueRow rows[] = {
+      // Both 36 pi; the surface is checked as 3 V / r from the rounded volume.
+      {"sphere_measures", inputs_of({{"radius", 3.0}}), "volume=113.097335529 surface_area=113.097335529", 3e-12},
+      {"sphere_measures", inputs_of({{"radius", 5.0}}), "volume=523.598775598 surface_area=314.159265359", 4e-12},
+      {"sphere_measures", inputs_of({{"radius", 5.5}}), "volume=696.909970321 surface_area=380.132711084", 4e-12},
+      {"spherical_cap", inputs_of({{"radius", 5.0}, {"height", 2.0}}),
+       "volume=54.4542726622 cap_area=62.8318530718 base_radius=4.0", 1e-12},
+      // The height equal to the diameter is the whole sphere.
+      {"spherical_cap", inputs_of({{"radius", 5.0}, {"height", 10.0}}),
+       "volume=523.598775598 cap_area=314.159265359 base_radius=0.0", 4e-12},
+      {"spherical_cap", inputs_of({{"radius", 5.0}, {"height", 3.0}}),
+       "volume=113.097335529 cap_area=94.2477796077 base_radius=4.58257569496", 4e-12},
+      // Both 40 pi^2.
+      {"torus_measures", inputs_of({{"major", 5.0}, {"minor", 2.0}}),
+       "volume=394.784176044 surface_area=394.784176044", 2e-12},
+      {"torus_measures", inputs_of({{"major", 3.0}, {"minor", 1.0}}),
+       "volume=59.2176264065 surface_area=118.435252813", 2e-12},
+      {"cylinder_measures", inputs_of({{"radius", 3.0}, {"height", 5.0}}),
+       "volume=141.371669412 lateral_area=94.2477796077 total_area=150.796447372", 4e-12},
+      {"cylinder_measures", inputs_of({{"radius", 5.0}, {"height", 20.0}}),
+       "volume=1570.79632679 lateral_area=628.318530718 total_area=785.398163397", 4e-12},
+      {"cylinder_measures", inputs_of({{"radius", 5.5}, {"height", 20.0}}),
+       "volume=1900.66355542 lateral_area=691.15038379 total_area=881.216739332", 4e-12},
+      // Pythagorean pairs give exact slant heights.
+      {"cone_measures", inputs_of({{"radius", 3.0}, {"height", 4.0}}),
+       "volume=37.6991118431 slant_height=5.0 lateral_area=47.1238898038 total_area=75.3982236862", 4e-12},
+      {"cone_measures", inputs_of({{"radius", 5.0}, {"height", 12.0}}),
+       "volume=314.159265359 slant_height=13.0 lateral_area=204.203522483 total_area=282.743338823", 4e-12},
+      {"cone_measures", inputs_of({{"radius", 4.0}, {"height", 4.0}}),
+       "volume=67.0206432766 slant_height=5.65685424949 lateral_area=71.0861270105 total_area=121.351609468", 4e-12},
+      // Swapped radii give the same frustum.
+      {"frustum_measures", inputs_of({{"r1", 6.0}, {"r2", 3.0}, {"height", 4.0}}),
+       "volume=263.893782902 slant_height=5.0 lateral_area=141.371669412 total_area=282.743338823", 4e-12},
+      {"frustum_measures", inputs_of({{"r1", 3.0}, {"r2", 6.0}, {"height", 4.0}}),
+       "volume=263.893782902 slant_height=5.0 lateral_area=141.371669412 total_area=282.743338823", 4e-12},
+      {"frustum_measures", inputs_of({{"r1", 6.0}, {"r2", 4.0}, {"height", 4.0}}),
+       "volume=318.348055564 slant_height=4.472135955 lateral_area=140.496294621 total_area=303.859112607", 4e-12},
+      {"frustum_measures", inputs_of({{"r1", 4.0}, {"r2", 6.0}, {"height", 4.0}}),
+       "volume=318.348055564 slant_height=4.472135955 lateral_area=140.496294621 total_area=303.859112607", 4e-12},
+      // Equal radii: the cylinder of radius 2 and height 5.
+      {"frustum_measures", inputs_of({{"r1", 2.0}, {"r2", 2.0}, {"height", 5.0}}),
+       "volume=62.8318530718 slant_height=5.0 lateral_area=62.8318530718 total_area=87.9645943005", 4e-12},
+      {"cylinder_measures", inputs_of({{"radius", 2.0}, {"height", 5.0}}),
+       "volume=62.8318530718 lateral_area=62.8318530718 total_area=87.9645943005", 4e-12},
+      // Tiny sizes compare absolutely below 1.
+      {"cone_measures", inputs_of({{"radius", 1e-6}, {"height", 1e-6}}),
+       "volume=1.0471975512e-18 slant_height=1.41421356237e-6 lateral_area=4.44288293816e-12 "
+       "total_area=7.58447559175e-12",
+       1e-20},
+      {"spheroid_measures", inputs_of({{"a", 2.0}, {"c", 2.0}}),
+       "surface_area=50.2654824574 volume=33.5103216383 shape=\"sphere\"", 1e-11},
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 2.0}}),
+       "surface_area=21.4784353279 volume=8.37758040957 shape=\"prolate\"", 1e-11},
+      {"spheroid_measures", inputs_of({{"a", 2.0}, {"c", 1.0}}),
+       "surface_area=34.6875308134 volume=16.7551608191 shape=\"oblate\"", 1e-11},
+      {"spheroid_measures", inputs_of({{"a", 6378.0}, {"c", 6357.0}}),
+       "surface_area=510064226.305 volume=1083202991020.0 shape=\"oblate\"", 1e-11},
+      // One unit in the last place either way: the shape changes, the
+      // rounded measures are the sphere's.
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", std::nextafter(1.0, 0.0)}}),
+       "surface_area=12.5663706144 volume=4.18879020479 shape=\"oblate\"", 1e-11},
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", std::nextafter(1.0, 2.0)}}),
+       "surface_area=12.5663706144 volume=4.18879020479 shape=\"prolate\"", 1e-11},
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.01}}),
+       "surface_area=6.28651448892 volume=0.0418879020479 shape=\"oblate\"", 1e-10},
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 1e-8}}),
+       "surface_area=6.28318530718 volume=4.18879020479e-8 shape=\"oblate\"", 1e-10},
+      {"spheroid_measures", inputs_of({{"a", 1e-8}, {"c", 1.0}}),
+       "surface_area=9.86960437029e-8 volume=4.18879020479e-16 shape=\"prolate\"", 1e-10},
+      {"cuboid_measures", inputs_of({{"length", 3.0}, {"width", 4.0}, {"height", 12.0}}),
+       "volume=144.0 surface_area=192.0 space_diagonal=13.0", 0.0},
+      // 8.66025403784 squared against 75.
+      {"cuboid_measures", inputs_of({{"length", 5.0}, {"width", 5.0}, {"height", 5.0}}),
+       "volume=125.0 surface_area=150.0 space_diagonal=8.66025403784", 1.5e-12},
+      // Every product underflows, the diagonal's squares included.
+      {"cuboid_measures", inputs_of({{"length", 1e-300}, {"width", 1e-300}, {"height", 1e-300}}),
+       "volume=0.0 surface_area=0.0 space_diagonal=0.0", 0.0},
+      {"pyramid_measures", inputs_of({{"length", 6.0}, {"width", 6.0}, {"height", 4.0}}),
+       "volume=48.0 lateral_area=60.0 total_area=96.0", 0.0},
+      // The base is added before rounding: 174.84919885886495 + 48.
+      {"pyramid_measures", inputs_of({{"length", 6.0}, {"width", 8.0}, {"height", 12.0}}),
+       "volume=192.0 lateral_area=174.849198859 total_area=222.849198859", 1e-12},
+      {"pyramid_measures", inputs_of({{"length", 1.0}, {"width", 1.0}, {"height", 1.0}}),
+       "volume=0.333333333333 lateral_area=2.2360679775 total_area=3.2360679775", 1e-12},
+      {"pyramid_measures", inputs_of({{"length", 1e-300}, {"width", 1e-300}, {"height", 1e-300}}),
+       "volume=0.0 lateral_area=0.0 total_area=0.0", 0.0},
+      {"regular_prism", inputs_of({{"n", 6}, {"side", 2.0}, {"height", 10.0}}),
+       "volume=103.923048454 lateral_area=120.0 total_area=140.784609691 base_area=10.3923048454", 4e-12},
+      {"regular_prism", inputs_of({{"n", 3}, {"side", 4.0}, {"height", 10.0}}),
+       "volume=69.2820323028 lateral_area=120.0 total_area=133.856406461 base_area=6.92820323028", 4e-12},
+      // tan(pi/4) is not exactly 1; the rounding hides it.
+      {"regular_prism", inputs_of({{"n", 4}, {"side", 1.0}, {"height", 1.0}}),
+       "volume=1.0 lateral_area=4.0 total_area=6.0 base_area=1.0", 1e-12},
+      {"regular_prism", inputs_of({{"n", 200}, {"side", 1.0}, {"height", 1.0}}),
+       "volume=3182.83705814 lateral_area=200.0 total_area=6565.67411629 base_area=3182.83705814", 4e-12},
+      // A float n holding a whole number is the int.
+      {"regular_prism", inputs_of({{"n", 6.0}, {"side", 2.0}, {"height", 10.0}}),
+       "volume=103.923048454 lateral_area=120.0 total_area=140.784609691 base_area=10.3923048454", 4e-12},
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 2.0}}),
+       "vertices=8 edges=12 faces=6 euler_characteristic=2 volume=8.0 surface_area=24.0 "
+       "circumradius=1.73205080757 inradius=1.0",
+       1e-12},
+      {"platonic_solid", inputs_of({{"solid", "icosahedron"}, {"edge", 2.0}}),
+       "vertices=12 edges=30 faces=20 euler_characteristic=2 volume=17.453559925 surface_area=34.6410161514 "
+       "circumradius=1.90211303259 inradius=1.51152262815",
+       4e-12},
+      {"platonic_solid", inputs_of({{"solid", "dodecahedron"}, {"edge", 1.0}}),
+       "vertices=20 edges=30 faces=12 euler_characteristic=2 volume=7.66311896062 surface_area=20.6457288071 "
+       "circumradius=1.40125853844 inradius=1.11351636441",
+       4e-12},
+      {"platonic_solid", inputs_of({{"solid", "tetrahedron"}, {"edge", 6.0}}),
+       "vertices=4 edges=6 faces=4 euler_characteristic=2 volume=25.4558441227 surface_area=62.3538290725 "
+       "circumradius=3.67423461417 inradius=1.22474487139",
+       4e-12},
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 3.0}}),
+       "vertices=8 edges=12 faces=6 euler_characteristic=2 volume=27.0 surface_area=54.0 "
+       "circumradius=2.59807621135 inradius=1.5",
+       2e-12},
+      {"platonic_solid", inputs_of({{"solid", "octahedron"}, {"edge", 1.0}}),
+       "vertices=6 edges=12 faces=8 euler_characteristic=2 volume=0.471404520791 surface_area=3.46410161514 "
+       "circumradius=0.707106781187 inradius=0.408248290464",
+       4e-12},
+      // The cube's measures underflow; the radii stay, and rel_diff divides by at least 1.
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 1e-300}}),
+       "vertices=8 edges=12 faces=6 euler_characteristic=2 volume=0.0 surface_area=0.0 "
+       "circumradius=8.66025403784e-301 inradius=5e-301",
+       1e-300},
+  };
+  for (const ValueRow& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " -> " + row.outputs);
+    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+    EXPECT_EQ(outputs_text(r), row.outputs);
+    const double residual = residual_of(r);
+    EXPECT_GE(residual, 0.0);
+    EXPECT_LE(residual, row.max_residual);
+  }
+}
+
+TEST(Solids, ResidualsOfTheOrderTheChecksDocument) {
+  // The rounded outputs keep the check's answer above zero where a product
+  // does not come out exact.
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    double low, high;
+  } rows[] = {
+      {"sphere_measures", inputs_of({{"radius", 3.0}}), 1.5e-12, 2.5e-12},
+      {"torus_measures", inputs_of({{"major", 5.0}, {"minor", 2.0}}), 0.8e-12, 1.4e-12},
+      {"spherical_cap", inputs_of({{"radius", 5.0}, {"height", 2.0}}), 3e-13, 5e-13},
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 2.0}}), 5e-13, 8e-13},
+      {"platonic_solid", inputs_of({{"solid", "dodecahedron"}, {"edge", 1.0}}), 2.5e-12, 3.3e-12},
+      {"pyramid_measures", inputs_of({{"length", 6.0}, {"width", 8.0}, {"height", 12.0}}), 6e-13, 9e-13},
+  };
+  for (const auto& row : rows) {
+    const double r = residual_of(dispatch_capability(row.key, row.inputs));
+    EXPECT_GE(r, row.low) << row.key;
+    EXPECT_LE(r, row.high) << row.key;
+  }
+}
+
+// ---- refusals ----
+
+TEST(Solids, RefusalsComeInParameterOrder) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::string message;
+  } rows[] = {
+      {"sphere_measures", inputs_of({{"radius", 0.0}}), "radius must be positive"},
+      {"sphere_measures", inputs_of({{"radius", -1.0}}), "radius must be positive"},
+      {"sphere_measures", inputs_of({{"radius", kInf}}), "radius must be a finite number"},
+      {"spherical_cap", inputs_of({{"radius", 5.0}, {"height", 12.0}}),
+       "the cap height cannot exceed the sphere's diameter"},
+      // The radius first, before the height is compared with the diameter.
+      {"spherical_cap", inputs_of({{"radius", -5.0}, {"height", 12.0}}), "radius must be positive"},
+      {"spherical_cap", inputs_of({{"radius", 5.0}, {"height", kNan}}), "height must be a finite number"},
+      {"torus_measures", inputs_of({{"major", 2.0}, {"minor", 5.0}}),
+       "the tube radius must be smaller than the major radius (a ring torus)"},
+      // A horn torus.
+      {"torus_measures", inputs_of({{"major", 3.0}, {"minor", 3.0}}),
+       "the tube radius must be smaller than the major radius (a ring torus)"},
+      {"torus_measures", inputs_of({{"major", -5.0}, {"minor", 2.0}}), "major radius must be positive"},
+      {"torus_measures", inputs_of({{"major", 5.0}, {"minor", kInf}}), "minor radius must be a finite number"},
+      {"cylinder_measures", inputs_of({{"radius", -0.0}, {"height", 1.0}}), "radius must be positive"},
+      {"cylinder_measures", inputs_of({{"radius", kNan}, {"height", 1.0}}), "radius must be a finite number"},
+      {"cylinder_measures", inputs_of({{"radius", 1.0}, {"height", -2.0}}), "height must be positive"},
+      {"cone_measures", inputs_of({{"radius", 0.0}, {"height", 0.0}}), "radius must be positive"},
+      {"cone_measures", inputs_of({{"radius", -1.0}, {"height", 4.0}}), "radius must be positive"},
+      {"frustum_measures", inputs_of({{"r1", 1.0}, {"r2", 0.0}, {"height", 0.0}}), "r2 must be positive"},
+      {"frustum_measures", inputs_of({{"r1", kInf}, {"r2", 0.0}, {"height", 0.0}}), "r1 must be a finite number"},
+      {"frustum_measures", inputs_of({{"r1", 1.0}, {"r2", 1.0}, {"height", -0.0}}), "height must be positive"},
+      // Only the first invalid radius is named.
+      {"spheroid_measures", inputs_of({{"a", 0.0}, {"c", -1.0}}), "a must be positive"},
+      {"spheroid_measures", inputs_of({{"a", -1.0}, {"c", 1.0}}), "a must be positive"},
+      {"spheroid_measures", inputs_of({{"a", kInf}, {"c", 1.0}}), "a must be a finite number"},
+      {"spheroid_measures", inputs_of({{"a", kNan}, {"c", 1.0}}), "a must be a finite number"},
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.0}}), "c must be positive"},
+      // c / a below 2^-27: e is exactly 1.0 and atanh refuses it.
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 1e-9}}), "math domain error"},
+      {"cuboid_measures", inputs_of({{"length", 0.0}, {"width", -1.0}, {"height", 1.0}}), "length must be positive"},
+      {"cuboid_measures", inputs_of({{"length", 2.0}, {"width", -1.0}, {"height", 1.0}}), "width must be positive"},
+      {"cuboid_measures", inputs_of({{"length", 2.0}, {"width", 1.0}, {"height", kNan}}),
+       "height must be a finite number"},
+      {"pyramid_measures", inputs_of({{"length", 0.0}, {"width", -1.0}, {"height", 1.0}}), "length must be positive"},
+      {"pyramid_measures", inputs_of({{"length", 6.0}, {"width", 6.0}, {"height", -1.0}}), "height must be positive"},
+      {"regular_prism", inputs_of({{"n", 2}, {"side", 1.0}, {"height", 1.0}}),
+       "the base has between 3 and 200 sides here"},
+      {"regular_prism", inputs_of({{"n", 201}, {"side", 1.0}, {"height", 1.0}}),
+       "the base has between 3 and 200 sides here"},
+      // The range before the lengths.
+      {"regular_prism", inputs_of({{"n", 2}, {"side", 0.0}, {"height", 1.0}}),
+       "the base has between 3 and 200 sides here"},
+      {"regular_prism", inputs_of({{"n", 6.5}, {"side", 1.0}, {"height", 1.0}}), "n must be a whole number"},
+      {"regular_prism", inputs_of({{"n", 2.5}, {"side", 0.0}, {"height", 1.0}}), "n must be a whole number"},
+      {"regular_prism", inputs_of({{"n", kNan}, {"side", 1.0}, {"height", 1.0}}),
+       "cannot convert float NaN to integer"},
+      {"regular_prism", inputs_of({{"n", 6}, {"side", 0.0}, {"height", -1.0}}), "side must be positive"},
+      {"regular_prism", inputs_of({{"n", 6}, {"side", 1.0}, {"height", -1.0}}), "height must be positive"},
+      // The name first, exactly and case-sensitively: the edge is not looked at.
+      {"platonic_solid", inputs_of({{"solid", "Cube"}, {"edge", -1.0}}),
+       "solid must be one of tetrahedron, cube, octahedron, dodecahedron, icosahedron"},
+      {"platonic_solid", inputs_of({{"solid", "tetrahedra"}, {"edge", 1.0}}),
+       "solid must be one of tetrahedron, cube, octahedron, dodecahedron, icosahedron"},
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 0.0}}), "edge must be positive"},
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", kInf}}), "edge must be a finite number"},
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", kNan}}), "edge must be a finite number"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + ": " + row.message);
+    EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "Refused " + row.message);
+  }
+}
+
+TEST(Solids, ErrorsThatAreNoRefusalComputeNothing) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+  } rows[] = {
+      // The first missing parameter is a binding error.
+      {"torus_measures", inputs_of({})},
+      {"cone_measures", inputs_of({{"radius", 3.0}})},
+      {"cylinder_measures", inputs_of({{"height", 3.0}})},
+      {"platonic_solid", inputs_of({{"solid", "cube"}})},
+      // int() of an infinite float is Overflow.
+      {"regular_prism", inputs_of({{"n", kInf}, {"side", 1.0}, {"height", 1.0}})},
+      // A power beyond the float range is Overflow: edge ** 3, the sphere's r ** 3.
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 1e103}})},
+      {"sphere_measures", inputs_of({{"radius", 1e200}})},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "NotComputed") << row.key;
+  }
+  // Just below the power's overflow the cube is computed (its check then
+  // overflows to infinity and scores 1).
+  EXPECT_TRUE(std::holds_alternative<ProcedureComputed>(
+      dispatch_capability("platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 5.6e102}}))));
+}
+
+TEST(Solids, ChecksRejectWhatTheyCannotConfirm) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    double low, high;
+  } rows[] = {
+      // A very flat spheroid: Simpson's 4096 intervals miss the closed form by
+      // about 3.6e-9, above the engine's limit.
+      // (CPython with the same steps gives 3.580101389412616e-09.)
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.001}}), 3.580101389412616e-09, 3.580101389412616e-09},
+      // Infinite outputs: the squares in the checks overflow (Overflow) or
+      // infinity meets infinity (NaN); both score 1.
+      {"cylinder_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}), 1.0, 1.0},
+      {"cone_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}), 1.0, 1.0},
+      {"frustum_measures", inputs_of({{"r1", 1e200}, {"r2", 1e200}, {"height", 1e200}}), 1.0, 1.0},
+      {"cuboid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}), 1.0, 1.0},
+      {"pyramid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}), 1.0, 1.0},
+      {"torus_measures", inputs_of({{"major", 1e200}, {"minor", 1e199}}), 1.0, 1.0},
+  };
+  for (const auto& row : rows) {
+    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << row.key;
+    EXPECT_GE(residual_of(r), row.low) << row.key;
+    EXPECT_LE(residual_of(r), row.high) << row.key;
+  }
+}
+
+// ---- the checks' own rules ----
+
+TEST(Solids, CheckClosuresTakePositionalArguments) {
+  const PyValue outs = py_dict_new({{s("volume"), f(48.0)}, {s("lateral_area"), f(60.0)}, {s("total_area"), f(96.0)}});
+  const PyValue closure = make_check_pyramid_measures(outs);
+  // Surplus arguments are ignored; a missing one reads None, which the
+  // arithmetic refuses.
+  const std::vector<PyValue> exact{f(6.0), f(6.0), f(4.0)};
+  const std::vector<PyValue> surplus{f(6.0), f(6.0), f(4.0), s("ignored")};
+  const std::vector<PyValue> short_one{f(6.0), f(6.0)};
+  EXPECT_EQ(show(py_call(closure, exact)), "0.0");
+  EXPECT_EQ(show(py_call(closure, surplus)), "0.0");
+  EXPECT_EQ(py_call(closure, short_one).error().kind, PyErrorKind::Type);
+  // The runners read the inputs by name: a missing one is the check's Key error.
+  const PyValue ins = py_dict_new({{s("length"), f(6.0)}, {s("width"), f(6.0)}});
+  EXPECT_EQ(run_check_pyramid_measures(ins, outs).error().kind, PyErrorKind::Key);
+  const PyValue cap_outs = py_dict_new({{s("volume"), f(1.0)}});
+  const PyValue cap_ins = py_dict_new({{s("radius"), f(5.0)}, {s("height"), f(2.0)}});
+  EXPECT_EQ(show(run_check_spherical_cap(cap_ins, cap_outs)), R"(Key("'cap_area'"))");
+}
+
+TEST(Solids, SpheroidCheckScoresItsOwnAnswer) {
+  const PyValue ins = py_dict_new({{s("a"), f(1.0)}, {s("c"), f(2.0)}});
+  // An error other than Unsupported is 1.0 inside the check: here a missing output.
+  EXPECT_EQ(show(check_spheroid_measures(ins, py_dict_new({{s("volume"), f(1.0)}}))), "1.0");
+  // An infinite output makes a NaN difference, scored 1.0.
+  const PyValue infinite = py_dict_new({{s("surface_area"), f(kInf)}, {s("volume"), f(kInf)}});
+  EXPECT_EQ(show(check_spheroid_measures(ins, infinite)), "1.0");
+  const PyValue right = py_dict_new({{s("surface_area"), f(21.4784353279)}, {s("volume"), f(8.37758040957)}});
+  const PyResult r = check_spheroid_measures(ins, right);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_LT(r.value().as_float(), 1e-11);
+}
+
+TEST(Solids, PlatonicCheckComparesTheCountsFirst) {
+  const PyValue ins = py_dict_new({{s("solid"), s("cube")}, {s("edge"), f(2.0)}});
+  auto outs = [](std::int64_t vertices, std::int64_t euler) {
+    return py_dict_new({{s("vertices"), PyValue::from_int(vertices)},
+                        {s("edges"), PyValue::from_int(12)},
+                        {s("faces"), PyValue::from_int(6)},
+                        {s("euler_characteristic"), PyValue::from_int(euler)},
+                        {s("volume"), f(8.0)},
+                        {s("surface_area"), f(24.0)},
+                        {s("circumradius"), f(1.73205080757)},
+                        {s("inradius"), f(1.0)}});
+  };
+  EXPECT_LT(check_platonic_solid(ins, outs(8, 2)).value().as_float(), 1e-12);
+  // Counts that are not the table's fail whatever the measures.
+  EXPECT_EQ(show(check_platonic_solid(ins, outs(9, 2))), "1.0");
+  EXPECT_EQ(show(check_platonic_solid(ins, outs(8, 3))), "1.0");
+}
+
+// ---- the work limit ----
+
+// Lowers the thread's work budget to `extra` steps past the current count and
+// restores it afterwards.
+class WorkBudget {
+ public:
+  explicit WorkBudget(std::uint64_t extra) { set_work_budget(work_count() + extra); }
+  ~WorkBudget() {
+    set_work_budget(kNoWorkBudget);
+    clear_work_exceeded();
+  }
+};
+
+TEST(Solids, SpheroidWorkIsCountedStepByStep) {
+  // The solve: 2 validations, 1 comparison, 10 steps of the prolate surface,
+  // 5 of the volume, 1 comparison for the shape, and 2 roundings (+ 0.0).
+  // The check: pi / n, 8 steps at each of the 4097 nodes (the node's /, *, +,
+  // the integrand's three products and one sum, the weight's product), 5 for
+  // Simpson's surface, 5 for the volume, 4 in each rel_diff and 1 in max.
+  const ProcedureInputs prolate = inputs_of({{"a", 1.0}, {"c", 2.0}});
+  const std::uint64_t before = work_count();
+  const ProcedureResult r = dispatch_capability("spheroid_measures", prolate);
+  const std::uint64_t used = work_count() - before;
+  EXPECT_EQ(used, 21u + 1u + 8u * 4097u + 5u + 5u + 8u + 1u);
+  EXPECT_LE(residual_of(r), 1e-11);
+}
+
+TEST(Solids, SpheroidCheckUnderTheWorkLimit) {
+  const ProcedureInputs prolate = inputs_of({{"a", 1.0}, {"c", 2.0}});
+  {
+    // Enough for the solve and its rounding, not for the Simpson check: the
+    // outputs are shown, the residual is NaN and the engine refuses it.
+    const WorkBudget budget(21 + 1000);
+    setenv("MD_DEBUG", "", 1);
+    testing::internal::CaptureStderr();
+    const ProcedureResult r = dispatch_capability("spheroid_measures", prolate);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("MD_DEBUG");
+    EXPECT_EQ(outputs_text(r), "surface_area=21.4784353279 volume=8.37758040957 shape=\"prolate\"");
+    EXPECT_TRUE(std::isnan(residual_of(r)));
+    EXPECT_EQ(err, "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n");
+  }
+  {
+    // Stopped inside the solve: nothing computed.
+    const WorkBudget budget(10);
+    EXPECT_EQ(outputs_text(dispatch_capability("spheroid_measures", prolate)), "NotComputed");
+  }
+  // The budget restored, the same request answers.
+  EXPECT_LE(residual_of(dispatch_capability("spheroid_measures", prolate)), 1e-11);
+}
+
+// ---- binding through the capability's row ----
+
+TEST(Solids, BindersFollowPythonCallRules) {
+  const CapabilityEntry* torus = find_capability_entry("torus_measures");
+  ASSERT_NE(torus, nullptr);
+  auto kw = [](std::vector<PyPair> pairs) { return py_dict_new(std::move(pairs)); };
+  auto bind = [&](std::vector<PyValue> args, const PyValue& kwargs) {
+    return show(bind_call(torus->params(), torus->solve, py_tuple_new(std::move(args)), kwargs));
+  };
+  // By name, whatever the dict's order.
+  EXPECT_EQ(bind({}, kw({{s("minor"), f(2.0)}, {s("major"), f(5.0)}})),
+            "{'volume': 394.784176044, 'surface_area': 394.784176044}");
+  // Only the first missing parameter is named.
+  EXPECT_EQ(bind({}, kw({})), R"(Type("fn() missing argument major"))");
+  // major by position, then major again by keyword: left over.
+  EXPECT_EQ(bind({f(5.0)}, kw({{s("major"), f(5.0)}, {s("minor"), f(2.0)}})),
+            R"(Type("fn() got an unexpected keyword argument"))");
+  EXPECT_EQ(bind({f(5.0), f(2.0), f(1.0)}, kw({{s("unit"), s("m")}})),
+            R"(Type("fn() takes fewer positional arguments"))");
+  // Through the dispatcher only a missing input can happen: nothing computed,
+  // the binding error shown while MD_DEBUG is set.
+  setenv("MD_DEBUG", "", 1);
+  testing::internal::CaptureStderr();
+  const ProcedureResult r = dispatch_capability("torus_measures", inputs_of({{"major", 5.0}}));
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("MD_DEBUG");
+  EXPECT_EQ(outputs_text(r), "NotComputed");
+  EXPECT_EQ(err, "internal error: Type(\"fn() missing argument minor\")\n");
+  // An extra keyword ends the call before the radius is validated.
+  const CapabilityEntry* sphere = find_capability_entry("sphere_measures");
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_EQ(show(bind_call(sphere->params(), sphere->solve, py_tuple_new({}),
+                           kw({{s("radius"), f(-1.0)}, {s("unit"), s("m")}}))),
+            R"(Type("fn() got an unexpected keyword argument"))");
+}
+
+// ---- the Platonic solid table ----
+
+TEST(PlatonicTable, FactorsAreTheDoublesOfTheClosedForms) {
+  // Each factor is its closed form evaluated left to right in doubles with a
+  // correctly rounded square root, bit for bit.
+  const double r2 = std::sqrt(2.0), r3 = std::sqrt(3.0), r5 = std::sqrt(5.0), r6 = std::sqrt(6.0);
+  const struct {
+    const char* name;
+    std::int64_t v, e, f;
+    double kv, ks, kr, kri;
+  } rows[] = {
+      {"tetrahedron", 4, 6, 4, 1.0 / (6.0 * r2), r3, r6 / 4.0, r6 / 12.0},
+      {"cube", 8, 12, 6, 1.0, 6.0, r3 / 2.0, 1.0 / 2.0},
+      {"octahedron", 6, 12, 8, r2 / 3.0, 2.0 * r3, 1.0 / r2, 1.0 / r6},
+      {"dodecahedron", 20, 30, 12, (15.0 + 7.0 * r5) / 4.0, 3.0 * std::sqrt(25.0 + 10.0 * r5),
+       r3 * (1.0 + r5) / 4.0, std::sqrt(250.0 + 110.0 * r5) / 20.0},
+      {"icosahedron", 12, 30, 20, 5.0 * (3.0 + r5) / 12.0, 5.0 * r3, std::sqrt(10.0 + 2.0 * r5) / 4.0,
+       r3 * (3.0 + r5) / 12.0},
+  };
+  const PyValue table = platonic_solid_table().release_value();
+  ASSERT_TRUE(table.is_dict());
+  ASSERT_EQ(table.dict_pairs().size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& [key, value] = table.dict_pairs()[i];
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(key.as_str(), rows[i].name);  // row order
+    const std::vector<PyValue>& t = value.tuple_items();
+    ASSERT_EQ(t.size(), 7u);
+    EXPECT_EQ(t[0].as_int(), rows[i].v);
+    EXPECT_EQ(t[1].as_int(), rows[i].e);
+    EXPECT_EQ(t[2].as_int(), rows[i].f);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(t[3].as_float()), std::bit_cast<std::uint64_t>(rows[i].kv));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(t[4].as_float()), std::bit_cast<std::uint64_t>(rows[i].ks));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(t[5].as_float()), std::bit_cast<std::uint64_t>(rows[i].kr));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(t[6].as_float()), std::bit_cast<std::uint64_t>(rows[i].kri));
+  }
+}
+
+TEST(PlatonicTable, OneTablePerThread) {
+  // Two uses on one thread share one dict.
+  const PyValue first = platonic_solid_table().release_value();
+  const PyValue second = platonic_solid_table().release_value();
+  EXPECT_TRUE(py_is(first, second));
+  // A new thread builds its own table, answers with it and releases it when
+  // it ends; a use after its slot was destroyed fails instead of rebuilding.
+  struct AfterTheTable {
+    std::string* seen;
+    // Made before the table, so destroyed after it.
+    ~AfterTheTable() { *seen = show(platonic_solid_table()); }
+  };
+  std::string late;
+  std::string answered;
+  std::thread([&] {
+    thread_local AfterTheTable probe{&late};
+    (void)probe;
+    answered = outputs_text(dispatch_capability("platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 3.0}})));
+  }).join();
+  EXPECT_EQ(answered,
+            "vertices=8 edges=12 faces=6 euler_characteristic=2 volume=27.0 surface_area=54.0 "
+            "circumradius=2.59807621135 inradius=1.5");
+  EXPECT_EQ(late, R"(Other("the Platonic solid table of this thread is already released"))");
+  // This thread's table is untouched.
+  EXPECT_TRUE(py_is(first, platonic_solid_table().release_value()));
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,434 @@
+#include "geometry/topics/space_lines.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/dispatch.hpp"
+#include "tests/support/capability_support.hpp"
+
+namespace merido {
+namespace {
+
+using namespace capability_test;
+using capability_test::outputs_text;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// The ten inputs of line_plane_intersection, in pack order.
+ProcedureInputs line_plane(double x0, double y0, double z0, double dx, double dy, double dz, double a, double b,
+                           double c, double d) {
+  return inputs_of(
+      {{"x0", x0}, {"y0", y0}, {"z0", z0}, {"dx", dx}, {"dy", dy}, {"dz", dz}, {"a", a}, {"b", b}, {"c", c}, {"d", d}});
+}
+ProcedureInputs planes(double a1, double b1, double c1, double a2, double b2, double c2) {
+  return inputs_of({{"a1", a1}, {"b1", b1}, {"c1", c1}, {"a2", a2}, {"b2", b2}, {"c2", c2}});
+}
+using V3 = std::vector<double>;
+ProcedureInputs lines(V3 p1, V3 d1, V3 p2, V3 d2) {
+  return inputs_of({{"p1", std::move(p1)}, {"d1", std::move(d1)}, {"p2", std::move(p2)}, {"d2", std::move(d2)}});
+}
+ProcedureInputs cone(double half_angle) { return inputs_of({{"half_angle", half_angle}}); }
+ProcedureInputs point_plane(double px, double py, double pz, double a, double b, double c, double d) {
+  return inputs_of({{"px", px}, {"py", py}, {"pz", pz}, {"a", a}, {"b", b}, {"c", c}, {"d", d}});
+}
+ProcedureInputs three_points(std::vector<double> points) { return inputs_of({{"points", std::move(points)}}); }
+
+PyValue f(double x) { return PyValue::from_float(x); }
+
+std::string outputs_text(const PyResult& r) {
+  if (r.is_error()) return py_error_debug_text(r.error());
+  return repr(r.value());
+}
+
+// ---- documented outputs and residuals ----
+
+struct ValueRow {
+  std::string_view key;
+  ProcedureInputs inputs;
+  std::string outputs;  // the rounded outputs, in the solve's order
+  double low, high;     // the residual lies in [low, high]
+};
+
+// The outputs are the figures the capabilities document (or, where marked, a
+// figure derived by hand); the residual bounds bracket the documented orders
+// of magnitude. A row with low = high = 1.0 is an answer its check rejects by
+// design.
+TEST(SpaceLines, DocumentedOutputsAndResiduals) {
+  const ValueRow rows[] = {
+      // ---- line_plane_intersection ----
+      // den = 6, num = -6, t = 1.
+      {"line_plane_intersection", line_plane(1, 0, 0, 1, 2, 3, 1, 1, 1, -7), "x=2.0 y=2.0 z=3.0 t=1.0", 0, 0},
+      // t = 5/6, converted once; the check sees the rounded point.
+      {"line_plane_intersection", line_plane(2, 0, 0, 1, 2, 3, 1, 1, 1, -7),
+       "x=2.83333333333 y=1.66666666667 z=2.5 t=0.833333333333", 1.5e-12, 2.1e-12},
+      // den = -1e-7 exactly: answered, t = 1e7.
+      {"line_plane_intersection", line_plane(0, 0, 0, 1, 1, 1, 0.1, 0.2, -0.3000001, 1),
+       "x=10000000.0 y=10000000.0 z=10000000.0 t=10000000.0", 0, 1e-15},
+      // The plane z = 0 through the point itself: t = 0 and no negative zero.
+      {"line_plane_intersection", line_plane(1, -0.0, 0, 1, 2, 3, 0, 0, 1, 0), "x=1.0 y=0.0 z=0.0 t=0.0", 0, 0},
+      // Answered exactly, but every square of the normal underflows: the
+      // check divides by zero and scores 1.
+      {"line_plane_intersection", line_plane(1, 0, 0, 1, 2, 3, 1e-200, 0, 0, -7),
+       "x=7e+200 y=1.4e+201 z=2.1e+201 t=7e+200", 1, 1},
+
+      // ---- angle_between_planes ----
+      {"angle_between_planes", planes(0, 0, 1, 1, 0, 1), "angle=45.0", 1e-16, 2e-16},
+      {"angle_between_planes", planes(1, 1, 1, 1, -1, 0), "angle=90.0", 0, 3e-16},
+      {"angle_between_planes", planes(1, 1, 1, 1, -1, -1), "angle=70.5287793655", 1e-13, 2e-13},
+      // Parallel planes, same or opposite normals, any lengths.
+      {"angle_between_planes", planes(1, 2, 3, 2, 4, 6), "angle=0.0", 0, 1e-15},
+      {"angle_between_planes", planes(0, 0, 1, 0, 0, -3), "angle=0.0", 0, 0},
+      // A small angle keeps its digits.
+      {"angle_between_planes", planes(0, 0, 1, 1e-9, 0, 1), "angle=5.72957795131e-8", 0, 1e-20},
+      // The cross product's square underflows: the solve says 0, the check's
+      // cosine term is 1.
+      {"angle_between_planes", planes(1e-150, 0, 0, 0, 1e-150, 0), "angle=0.0", 1, 1},
+
+      // ---- skew_lines_distance ----
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {0, 1, 0}), "distance=1.0 parallel=\"no\"", 0, 0},
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {2, 0, 0}),
+       "distance=1.41421356237 parallel=\"yes\"", 2e-12, 2.4e-12},
+      // Parallel in decimal terms, though the float cross product is not zero.
+      {"skew_lines_distance", lines({0, 0, 0}, {0.1, 0.2, 0.3}, {1, 0, 0}, {1, 2, 3}),
+       "distance=0.963624111659 parallel=\"yes\"", 0, 1e-12},
+      // Opposite directions are parallel (by hand: |w x d1| / |d1| =
+      // |(1, 1, -1)| / |(1, 2, 3)| = sqrt(3/14)).
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 2, 3}, {0, 1, 1}, {-2, -4, -6}),
+       "distance=0.462910049886 parallel=\"yes\"", 0, 1e-12},
+      // Coincident lines.
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}), "distance=0.0 parallel=\"yes\"", 0, 0},
+      // Lines that meet.
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}), "distance=0.0 parallel=\"no\"", 0, 0},
+      // A short direction is no zero direction.
+      {"skew_lines_distance", lines({0, 0, 0}, {1e-9, 0, 0}, {0, 1, 1}, {0, 1, 0}), "distance=1.0 parallel=\"no\"", 0,
+       0},
+      // Nearly parallel: the check's denominator loses its digits (rejected
+      // by design), then rounds to zero (scored 1).
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 1e-6, 0}, {0, 1, 1}, {1, 0, 0}), "distance=1.0 parallel=\"no\"",
+       2.7e-9, 2.9e-9},
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 1e-9, 0}, {0, 1, 1}, {1, 0, 0}), "distance=1.0 parallel=\"no\"", 1,
+       1},
+
+      // ---- solid_angle_cone ----
+      {"solid_angle_cone", cone(60), "solid_angle=3.14159265359 fraction_of_sphere=0.25", 0, 1e-13},
+      {"solid_angle_cone", cone(90), "solid_angle=6.28318530718 fraction_of_sphere=0.5", 0, 1e-13},
+      {"solid_angle_cone", cone(180), "solid_angle=12.5663706144 fraction_of_sphere=1.0", 0, 4e-12},
+      // The reference 1 - cos rounds to 0: the residual is the solid angle
+      // itself, compared absolutely.
+      {"solid_angle_cone", cone(1e-9), "solid_angle=9.56983848157e-22 fraction_of_sphere=7.61543549467e-23",
+       9.56983848157e-22, 9.56983848157e-22},
+      // The sine's square underflows.
+      {"solid_angle_cone", cone(1e-200), "solid_angle=0.0 fraction_of_sphere=0.0", 0, 0},
+      {"solid_angle_cone", cone(179.999999), "solid_angle=12.5663706144 fraction_of_sphere=1.0", 0, 4e-12},
+      // The form's apex 181 degrees, halved by the reader (by hand:
+      // 2 pi (1 - cos 90.5 degrees) = 2 pi (1 + sin 0.5 degrees)).
+      {"solid_angle_cone", cone(90.5), "solid_angle=6.33801574681 fraction_of_sphere=0.504363267749", 0, 2e-12},
+
+      // ---- point_plane_distance ----
+      {"point_plane_distance", point_plane(1, 2, 3, 2, -1, 2, -3),
+       "distance=1.0 fx=0.333333333333 fy=2.33333333333 fz=2.33333333333", 1.4e-12, 1.6e-12},
+      {"point_plane_distance", point_plane(0, 0, 5, 0, 0, 1, -1), "distance=4.0 fx=0.0 fy=0.0 fz=1.0", 0, 0},
+      // The same plane scaled by 2.
+      {"point_plane_distance", point_plane(1, 2, 3, 4, -2, 4, -6),
+       "distance=1.0 fx=0.333333333333 fy=2.33333333333 fz=2.33333333333", 1.4e-12, 1.6e-12},
+      // A point on the plane is its own foot.
+      {"point_plane_distance", point_plane(1, 1, 1, 1, 1, 1, -3), "distance=0.0 fx=1.0 fy=1.0 fz=1.0", 0, 0},
+      // -0.0 with a zero coefficient: the foot is +0.0.
+      {"point_plane_distance", point_plane(-0.0, -0.0, 5, 0, 0, 1, -1), "distance=4.0 fx=0.0 fy=0.0 fz=1.0", 0, 0},
+
+      // ---- plane_through_points ----
+      {"plane_through_points", three_points({1, 0, 0, 0, 1, 0, 0, 0, 1}),
+       "a=0.57735026919 b=0.57735026919 c=0.57735026919 d=-0.57735026919", 5e-13, 8e-13},
+      {"plane_through_points", three_points({0, 0, 2, 1, 0, 2, 0, 1, 2}), "a=0.0 b=0.0 c=1.0 d=-2.0", 0, 0},
+      // The exact normal (0, 0, -1) is turned round.
+      {"plane_through_points", three_points({0, 0, 0, 0, 1, 0, 1, 0, 0}), "a=0.0 b=0.0 c=1.0 d=0.0", 0, 0},
+      {"plane_through_points", three_points({2, 0, 0, 0, 1, 0, 0, 0, 1}),
+       "a=0.333333333333 b=0.666666666667 c=0.666666666667 d=-0.666666666667", 4e-13, 6e-13},
+      // The solve's sign rule reads 1e-15 as the lead, the check reads -1.0.
+      {"plane_through_points", three_points({0, 0, 0, 1, 1e-15, 0, 0, 0, 1}), "a=1e-15 b=-1.0 c=0.0 d=0.0", 1, 1},
+  };
+  for (const ValueRow& row : rows) {
+    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+    EXPECT_EQ(outputs_text(r), row.outputs) << row.key;
+    const double residual = residual_of(r);
+    EXPECT_GE(residual, row.low) << row.key << " " << row.outputs;
+    EXPECT_LE(residual, row.high) << row.key << " " << row.outputs;
+  }
+}
+
+// ---- refusals, in the order the tests run ----
+
+TEST(SpaceLines, RefusalsInTheirOrder) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::string message;
+  } rows[] = {
+      // line_plane_intersection: point, direction, plane, normal, direction, parallel.
+      {"line_plane_intersection", line_plane(1, 0, kNan, 0, 0, 0, 0, 0, 0, kInf), "point must be a finite number"},
+      {"line_plane_intersection", line_plane(1, 0, 0, 0, kInf, 0, kNan, 0, 0, 0), "direction must be a finite number"},
+      {"line_plane_intersection", line_plane(1, 0, 0, 1, 2, 3, 1, 1, 1, -kInf), "plane must be a finite number"},
+      // A zero normal whatever d, reported before a zero direction.
+      {"line_plane_intersection", line_plane(1, 0, 0, 0, 0, 0, 0, -0.0, 0, 5), "plane: a, b, c must not all be 0"},
+      {"line_plane_intersection", line_plane(1, 0, 0, -0.0, 0, -0.0, 1, 1, 1, -7),
+       "the direction vector must not be zero"},
+      // Parallel and off the plane, then lying in it.
+      {"line_plane_intersection", line_plane(0, 0, 0, 1, -1, 0, 1, 1, 1, -7),
+       "the line is parallel to the plane (or lies in it): no single intersection point"},
+      {"line_plane_intersection", line_plane(7, 0, 0, 1, -1, 0, 1, 1, 1, -7),
+       "the line is parallel to the plane (or lies in it): no single intersection point"},
+      // Parallel in decimal terms; the float dot product is about 5.55e-17.
+      {"line_plane_intersection", line_plane(0, 0, 0, 1, 1, 1, 0.1, 0.2, -0.3, 1),
+       "the line is parallel to the plane (or lies in it): no single intersection point"},
+
+      // angle_between_planes: all six finite before either normal is tested.
+      {"angle_between_planes", planes(kNan, 0, 0, 1, 1, 1), "plane 1 must be a finite number"},
+      {"angle_between_planes", planes(0, 0, 0, 1, 1, kInf), "plane 2 must be a finite number"},
+      {"angle_between_planes", planes(0, -0.0, 0, 1, 1, 1), "a plane's normal (a, b, c) must not be zero"},
+      {"angle_between_planes", planes(1, 1, 1, 0, 0, 0), "a plane's normal (a, b, c) must not be zero"},
+
+      // skew_lines_distance: all four vectors before the zero test.
+      {"skew_lines_distance", lines({0, 0, kNan}, {0, 0, 0}, {0, 1, 1}, {0, 1, 0}), "p1 must be a finite number"},
+      {"skew_lines_distance", lines({0, 0, 0}, {0, 0, 0}, {0, kInf, 1}, {0, 1, 0}), "p2 must be a finite number"},
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {0, 1, -kInf}), "d2 must be a finite number"},
+      {"skew_lines_distance", lines({0, 0, 0}, {0, 0, 0}, {0, 1, 1}, {0, 1, 0}), "a direction vector is zero"},
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {-0.0, 0, 0}), "a direction vector is zero"},
+
+      // solid_angle_cone: 0 < a <= 180.
+      {"solid_angle_cone", cone(kNan), "half_angle must be a finite number"},
+      {"solid_angle_cone", cone(-kInf), "half_angle must be a finite number"},
+      {"solid_angle_cone", cone(0), "the half-angle must be between 0 and 180 degrees"},
+      {"solid_angle_cone", cone(-0.0), "the half-angle must be between 0 and 180 degrees"},
+      {"solid_angle_cone", cone(-30), "the half-angle must be between 0 and 180 degrees"},
+      {"solid_angle_cone", cone(180.5), "the half-angle must be between 0 and 180 degrees"},
+      {"solid_angle_cone", cone(200), "the half-angle must be between 0 and 180 degrees"},
+
+      // point_plane_distance: the point's own names, then the plane.
+      {"point_plane_distance", point_plane(1, kNan, 3, 0, 0, 0, 0), "py must be a finite number"},
+      {"point_plane_distance", point_plane(1, 2, kInf, 1, 1, 1, 0), "pz must be a finite number"},
+      {"point_plane_distance", point_plane(1, 2, 3, 0, 0, 0, kNan), "plane must be a finite number"},
+      {"point_plane_distance", point_plane(1, 2, 3, 0, 0, -0.0, 4), "plane: a, b, c must not all be 0"},
+
+      // plane_through_points: every number, then the count, then collinear.
+      {"plane_through_points", three_points({1, 0, 0, 0, 1, 0, 0, 0, kNan}), "points must be a finite number"},
+      {"plane_through_points", three_points({1, 0, 0, 0, 1, 0, 0, 0}),
+       "points: give exactly 3 points of three coordinates"},
+      {"plane_through_points", three_points({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}),
+       "points: give exactly 3 points of three coordinates"},
+      {"plane_through_points", three_points({0, 0, 0, 1, 1, 1, 2, 2, 2}),
+       "the three points are collinear: they do not determine a plane"},
+      // Two equal points (the first check of the second documented form).
+      {"plane_through_points", three_points({1, 0, 2, 1, 0, 2, 0, 1, 2}),
+       "the three points are collinear: they do not determine a plane"},
+      // In line in decimal terms, though the float differences are not.
+      {"plane_through_points", three_points({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}),
+       "the three points are collinear: they do not determine a plane"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "Refused " + row.message) << row.key;
+  }
+}
+
+// Inputs the exact tests accept whose floats cannot be measured: the division
+// fails and the capability computes nothing (no refusal message).
+TEST(SpaceLines, UnderflowInTheSolveComputesNothing) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+  } rows[] = {
+      // a^2 underflows: the normal's length is 0.0.
+      {"point_plane_distance", point_plane(1, 2, 3, 1e-200, 0, 0, -7)},
+      // Not parallel, but the float cross product of the directions vanishes.
+      {"skew_lines_distance", lines({0, 0, 0}, {1e-170, 0, 0}, {0, 1, 1}, {0, 1e-170, 0})},
+      // Parallel, and the length of d1 vanishes.
+      {"skew_lines_distance", lines({0, 0, 0}, {1e-170, 0, 0}, {0, 1, 1}, {2e-170, 0, 0})},
+  };
+  for (const auto& row : rows) EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "NotComputed") << row.key;
+  // A missing input is a binding error.
+  ProcedureInputs missing = planes(0, 0, 1, 1, 0, 1);
+  missing.erase("b2");
+  EXPECT_EQ(outputs_text(dispatch_capability("angle_between_planes", missing)), "NotComputed");
+}
+
+TEST(SpaceLines, AnyOrderOfThePointsGivesThePlane) {
+  // A swap negates the exact normal and the sign rule undoes it.
+  std::array<int, 3> order{0, 1, 2};
+  const double pts[3][3] = {{2, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  std::optional<std::string> first;
+  do {
+    std::vector<double> flat;
+    for (int i : order) flat.insert(flat.end(), pts[i], pts[i] + 3);
+    const std::string out = outputs_text(dispatch_capability("plane_through_points", three_points(flat)));
+    if (!first) first = out;
+    EXPECT_EQ(out, *first) << order[0] << order[1] << order[2];
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// ---- work counts ----
+
+// The solves' fixed costs: only + - * / < <= count; the exact conversions,
+// ==, unary minus, ** and the math functions count nothing.
+TEST(SpaceLines, SolvesTakeTheirFixedWork) {
+  std::uint64_t before = work_count();
+  ASSERT_FALSE(line_plane_intersection(f(1), f(0), f(0), f(1), f(2), f(3), f(1), f(1), f(1), f(-7)).is_error());
+  EXPECT_EQ(work_count() - before, 22u);  // 9 *, 12 +, 1 /
+
+  before = work_count();
+  ASSERT_FALSE(angle_between_planes(f(0), f(0), f(1), f(1), f(0), f(1)).is_error());
+  EXPECT_EQ(work_count() - before, 19u);  // 12 *, 3 -, 4 +
+
+  before = work_count();
+  ASSERT_FALSE(point_plane_distance(f(1), f(2), f(3), f(2), f(-1), f(2), f(-3)).is_error());
+  EXPECT_EQ(work_count() - before, 24u);  // 9 *, 8 +, 3 -, 4 /
+
+  // The refusals before the exact part cost nothing.
+  before = work_count();
+  EXPECT_EQ(outputs_text(line_plane_intersection(f(1), f(0), f(0), f(0), f(0), f(0), f(1), f(1), f(1), f(-7))),
+            R"(Value("the direction vector must not be zero"))");
+  EXPECT_EQ(work_count() - before, 0u);
+}
+
+TEST(SpaceLines, AWorkLimitStopsTheSolve) {
+  set_work_budget(work_count() + 21);
+  const PyResult r = line_plane_intersection(f(1), f(0), f(0), f(1), f(2), f(3), f(1), f(1), f(1), f(-7));
+  set_work_budget(kNoWorkBudget);
+  clear_work_exceeded();
+  EXPECT_EQ(outputs_text(r), R"(Unsupported("work limit"))");
+}
+
+// Each step of the solve, the rounding and the check can be the one that
+// passes the budget: the solve's stop computes nothing, the check's stop
+// leaves a NaN residual, and no stop turns into a refusal or an answer.
+TEST(SpaceLines, AWorkLimitAtAnyStepStopsCleanly) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+  } rows[] = {
+      {"line_plane_intersection", line_plane(2, 0, 0, 1, 2, 3, 1, 1, 1, -7)},
+      {"angle_between_planes", planes(1, 1, 1, 1, -1, -1)},
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {0, 1, 0})},
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {2, 0, 0})},
+      {"solid_angle_cone", cone(60)},
+      {"point_plane_distance", point_plane(1, 2, 3, 2, -1, 2, -3)},
+      {"plane_through_points", three_points({2, 0, 0, 0, 1, 0, 0, 0, 1})},
+  };
+  for (const auto& row : rows) {
+    const std::uint64_t start = work_count();
+    const std::string full = outputs_text(dispatch_capability(row.key, row.inputs));
+    const std::uint64_t total = work_count() - start;
+    ASSERT_GT(total, 0u) << row.key;
+    bool check_stopped = false;
+    for (std::uint64_t allowed = 0; allowed < total; ++allowed) {
+      set_work_budget(work_count() + allowed);
+      const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+      set_work_budget(kNoWorkBudget);
+      clear_work_exceeded();
+      if (std::holds_alternative<ProcedureNotComputed>(r)) {
+        EXPECT_FALSE(check_stopped) << row.key << " allowed " << allowed;  // the solve runs first
+        continue;
+      }
+      check_stopped = true;
+      EXPECT_EQ(outputs_text(r), full) << row.key << " allowed " << allowed;
+      EXPECT_TRUE(std::isnan(residual_of(r))) << row.key << " allowed " << allowed;
+    }
+    EXPECT_TRUE(check_stopped) << row.key;
+  }
+}
+
+// ---- the closure check of the angle between planes ----
+
+PyValue angle_outputs(double angle) { return py_dict_new({{py_str_new("angle"), f(angle)}}); }
+PyValue normal(double a, double b, double c) { return py_tuple_new({f(a), f(b), f(c)}); }
+
+TEST(SpaceLines, TheAngleCheckIsAClosureOverTheOutputs) {
+  // The closure judges the angle it captured, not one it recomputes.
+  const PyValue good = make_check_angle_between_planes(angle_outputs(45.0));
+  const std::array<PyValue, 2> normals{normal(0, 0, 1), normal(1, 0, 1)};
+  const PyResult r = py_call(good, normals);
+  ASSERT_FALSE(r.is_error());
+  EXPECT_LT(r.value().as_float(), 2e-16);
+  const PyValue off = make_check_angle_between_planes(angle_outputs(45.1));
+  EXPECT_GT(py_call(off, normals).value().as_float(), 1e-3);
+
+  // A normal not given reads None, which the vector arithmetic refuses.
+  const std::array<PyValue, 1> one{normal(0, 0, 1)};
+  EXPECT_EQ(py_call(good, one).error().kind, PyErrorKind::Type);
+
+  // The runner reads the normals from the inputs by name: a missing one is
+  // the check's own error (scored 1 by the shared runner).
+  const PyValue inputs = py_dict_new({{py_str_new("a1"), f(0)},
+                                      {py_str_new("b1"), f(0)},
+                                      {py_str_new("c1"), f(1)},
+                                      {py_str_new("a2"), f(1)},
+                                      {py_str_new("b2"), f(0)}});
+  EXPECT_EQ(run_check_angle_between_planes(inputs, angle_outputs(45.0)).error().kind, PyErrorKind::Key);
+}
+
+// ---- the self-scoring check of the plane through points ----
+
+PyValue plane_inputs() {
+  return py_dict_new({{py_str_new("points"), py_list_new({f(1), f(0), f(0), f(0), f(1), f(0), f(0), f(0), f(1)})}});
+}
+PyValue plane_outputs(double a) {
+  return py_dict_new({{py_str_new("a"), f(a)},
+                      {py_str_new("b"), f(0.57735026919)},
+                      {py_str_new("c"), f(0.57735026919)},
+                      {py_str_new("d"), f(-0.57735026919)}});
+}
+
+TEST(SpaceLines, ThePlaneCheckScoresItsOwnValue) {
+  MdDebug off(nullptr);
+  // The residual is a float in every case, so the runner takes it as it is.
+  const PyResult good = check_plane_through_points(plane_inputs(), plane_outputs(0.57735026919));
+  ASSERT_TRUE(good.has_value() && good.value().is_float());
+  EXPECT_GT(good.value().as_float(), 6e-13);  // the rounded unit normal's length is off by about 6.5e-13
+  EXPECT_LT(good.value().as_float(), 7e-13);
+  // A NaN value is scored 1, not passed on.
+  EXPECT_EQ(outputs_text(check_plane_through_points(plane_inputs(), plane_outputs(kNan))), "1.0");
+  // An error of the check is scored 1.
+  EXPECT_EQ(outputs_text(check_plane_through_points(py_dict_new({}), plane_outputs(0.57735026919))), "1.0");
+}
+
+TEST(SpaceLines, AWorkLimitInThePlaneCheckIsNaNWithItsLine) {
+  MdDebug on("");
+  set_work_budget(work_count() + 5);
+  testing::internal::CaptureStderr();
+  const PyResult r = check_plane_through_points(plane_inputs(), plane_outputs(0.57735026919));
+  const std::string err = testing::internal::GetCapturedStderr();
+  set_work_budget(kNoWorkBudget);
+  clear_work_exceeded();
+  ASSERT_FALSE(r.is_error());
+  EXPECT_TRUE(std::isnan(r.value().as_float()));
+  EXPECT_EQ(err, "check error: Unsupported(\"work limit\")\n");
+}
+
+// ---- require_plane ----
+
+TEST(SpaceLines, RequirePlaneChecksUnderOneName) {
+  const PyValue name = py_str_new("the plane");
+  EXPECT_EQ(outputs_text(require_plane(PyValue::from_int(1), f(-0.0), f(2.5), PyValue::from_int(-7), name)),
+            "(1.0, -0.0, 2.5, -7.0)");
+  // d is finite-checked though it takes no part in the zero test.
+  EXPECT_EQ(outputs_text(require_plane(f(0), f(0), f(0), f(kNan), name)), R"(Value("the plane must be a finite number"))");
+  EXPECT_EQ(outputs_text(require_plane(f(0), f(-0.0), f(0), f(3), name)), R"(Value("the plane: a, b, c must not all be 0"))");
+  // A bool is no number.
+  EXPECT_EQ(outputs_text(require_plane(PyValue::from_bool(true), f(0), f(1), f(0), name)),
+            R"(Value("the plane must be a finite number"))");
+}
+
+}  // namespace
+}  // namespace merido

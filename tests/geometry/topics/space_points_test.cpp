@@ -1,0 +1,454 @@
+#include "geometry/topics/space_points.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/binding.hpp"
+#include "geometry/frame/dispatch.hpp"
+
+namespace merido {
+namespace {
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPi = 3.141592653589793;
+
+ProcedureInputs points_input(std::vector<double> coords) {
+  ProcedureInputs inputs;
+  inputs.emplace("points", BoundValue{std::move(coords)});
+  return inputs;
+}
+
+// "name=value ..." for a computed result, "Refused message" or "NotComputed".
+std::string outputs_text(const ProcedureResult& r) {
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
+  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
+  std::string text;
+  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
+    if (!text.empty()) text += " ";
+    text += out.name + "=" + json_write(out.value);
+  }
+  return text;
+}
+
+double residual_of(const ProcedureResult& r) {
+  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
+  return kNan;
+}
+
+PyValue f(double x) { return PyValue::from_float(x); }
+PyValue i(std::int64_t n) { return PyValue::from_int(n); }
+PyValue floats(std::vector<double> xs) { return py_list_from_floats(xs); }
+PyValue list(std::vector<PyValue> items) { return py_list_new(std::move(items)); }
+PyValue tuple(std::vector<PyValue> items) { return py_tuple_new(std::move(items)); }
+
+PyValue dict(std::vector<std::pair<std::string, double>> items) {
+  std::vector<PyPair> pairs;
+  for (const auto& [key, value] : items) pairs.emplace_back(py_str_new(key), f(value));
+  return py_dict_new(std::move(pairs));
+}
+
+std::string show(const PyResult& r) {
+  if (r.is_error()) return py_error_debug_text(r.error());
+  return repr(r.value());
+}
+
+PyResult call(const PyValue& fn, std::vector<PyValue> args) { return py_call(fn, args); }
+
+// ---- worked examples and documented cases ----
+
+struct ValueRow {
+  std::string_view key;
+  std::vector<double> points;
+  std::string outputs;  // the rounded outputs, in the solve's order
+  double max_residual;  // the check's answer stays at or below this
+};
+
+// The bounds sit a little above the residuals the capabilities document.
+TEST(SpacePoints, DocumentedOutputsAndResiduals) {
+  const ValueRow rows[] = {
+      // The worked example: sqrt(13) + sqrt(10) + sqrt(5); the exact cross
+      // product is (6, 3, 2), of length 7.
+      {"triangle_area_3d", {1, 0, 0, 0, 2, 0, 0, 0, 3}, "area=3.5 perimeter=9.00389691313", 2.5e-13},
+      // Three sides sqrt(2): l1 - l2 is 0.0.
+      {"triangle_area_3d", {1, 0, 0, 0, 1, 0, 0, 0, 1}, "area=0.866025403784 perimeter=4.24264068712", 5.2e-13},
+      {"triangle_area_3d", {0, 0, 0, 3, 0, 0, 0, 4, 0}, "area=6.0 perimeter=12.0", 0.0},
+      {"tetrahedron_measures",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1},
+       "volume=0.166666666667 surface_area=2.36602540378",
+       4.1e-12},
+      {"tetrahedron_measures", {0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4}, "volume=4.0 surface_area=20.8102496759", 3.3e-13},
+      // Very flat: the squared volumes are compared on the floor 1e-06 s^2.
+      {"tetrahedron_measures",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1e-9},
+       "volume=1.66666666667e-10 surface_area=1.000000001",
+       1e-15},
+      {"tetrahedron_measures",
+       {0, 0, 0, 1e51, 0, 0, 0, 1e51, 0, 0, 0, 1e51},
+       "volume=1.66666666667e+152 surface_area=2.36602540378e+102",
+       4.1e-12},
+      {"sphere_four_points",
+       {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+       "cx=0.5 cy=0.5 cz=0.5 radius=0.866025403784",
+       5.2e-13},
+      {"sphere_four_points",
+       {0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 6},
+       "cx=1.0 cy=2.0 cz=3.0 radius=3.74165738677",
+       1.1e-12},
+      {"sphere_four_points",
+       {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0},
+       "cx=0.5 cy=1.0 cz=1.5 radius=1.87082869339",
+       1.7e-12},
+      // The centre far outside the tetrahedron: cz is exactly -1799/200.
+      {"sphere_four_points",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0.1, 0.1, 0.01},
+       "cx=0.5 cy=0.5 cz=-8.995 radius=9.02275041215",
+       3e-13},
+      // Nearly flat, still accepted: cz is exactly 1/2000000000.
+      {"sphere_four_points",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1e-9},
+       "cx=0.5 cy=0.5 cz=5e-10 radius=0.707106781187",
+       6.5e-13},
+      // pi/2, from 2 atan2(1, 1); the length of a vertex and the order of
+      // the vertices do not matter.
+      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, 0, 0, 1}, "solid_angle=1.57079632679", 3.2e-12},
+      {"solid_angle_triangle", {2, 0, 0, 0, 1, 0, 0, 0, 1}, "solid_angle=1.57079632679", 3.2e-12},
+      {"solid_angle_triangle", {1, 0, 0, 0, 0, 1, 0, 1, 0}, "solid_angle=1.57079632679", 3.2e-12},
+      {"solid_angle_triangle", {1, 1, 0, 0, 1, 0, 0, 0, 1}, "solid_angle=0.785398163397", 4.6e-13},
+      // Below the observer: a negative denominator, an angle between pi and 2 pi.
+      {"solid_angle_triangle", {1, 0, -0.1, -0.5, 0.866, -0.1, -0.5, -0.866, -0.1}, "solid_angle=5.25915740682", 1e-13},
+      // Edge-on and thin: the check finds E = 0, so the residual is the
+      // output itself, small enough here.
+      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, 1, 1, 1e-9}, "solid_angle=5.85786437627e-10", 5.86e-10},
+      // Almost the whole half-space, far enough from the pole of tan(s/2).
+      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, -1, -1, 1e-6}, "solid_angle=6.28318189297", 1e-9},
+  };
+  for (const ValueRow& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " " + row.outputs);
+    const ProcedureResult r = dispatch_capability(row.key, points_input(row.points));
+    EXPECT_EQ(outputs_text(r), row.outputs);
+    EXPECT_LE(residual_of(r), row.max_residual);
+  }
+}
+
+// Valid figures whose rounded outputs their checks cannot confirm: the engine
+// does not accept these answers.
+TEST(SpacePoints, ChecksThatRejectValidFigures) {
+  struct Row {
+    std::string_view key;
+    std::vector<double> points;
+    std::string outputs;
+    double residual;
+    double tolerance;
+  };
+  const Row rows[] = {
+      // The float sides are 1, 1 and 2: Heron's product is 0.0, while the
+      // cross product has length 2e-08.
+      {"triangle_area_3d", {0, 0, 0, 2, 0, 0, 1, 0, 1e-8}, "area=0.0 perimeter=4.0", 2e-8, 1e-20},
+      // The check's s ** 2 overflows: an error of the check scores 1.0.
+      {"tetrahedron_measures",
+       {0, 0, 0, 2e51, 0, 0, 0, 2e51, 0, 0, 0, 2e51},
+       "volume=1.33333333333e+153 surface_area=9.46410161514e+102",
+       1.0,
+       0.0},
+      // Edge-on: the float arcs give a + b = c exactly and E = 0.
+      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, 1, 1, 1e-8}, "solid_angle=5.85786437627e-9", 5.85786437627e-09, 0.0},
+      // Just under 2 pi: tan(s/2) sits near its pole.
+      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, -1, -1, 1e-8}, "solid_angle=6.28318527304", 6.6e-9, 0.2e-9},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " " + row.outputs);
+    const ProcedureResult r = dispatch_capability(row.key, points_input(row.points));
+    EXPECT_EQ(outputs_text(r), row.outputs);
+    EXPECT_NEAR(residual_of(r), row.residual, row.tolerance);
+    EXPECT_GT(residual_of(r), 1e-9);
+  }
+}
+
+TEST(SpacePoints, Refusals) {
+  struct Row {
+    std::string_view key;
+    std::vector<double> points;
+    std::string_view message;
+  };
+  const Row rows[] = {
+      // Every number is checked finite before the count is looked at.
+      {"triangle_area_3d", {1, 0, 0, 0, 2, 0, 0, 0, kNan}, "points must be a finite number"},
+      {"triangle_area_3d", {1, 0, 0, 0, 2, 0, 0, kInf}, "points must be a finite number"},
+      {"triangle_area_3d", {1, 0, 0, 0, 2, 0, 0, 0}, "points: give exactly 3 points of three coordinates"},
+      {"triangle_area_3d", {1, 0, 0, 0, 2, 0, 0, 0, 3, 4}, "points: give exactly 3 points of three coordinates"},
+      {"tetrahedron_measures", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, -kInf}, "points must be a finite number"},
+      {"tetrahedron_measures", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "points: give exactly 4 points of three coordinates"},
+      {"sphere_four_points", {kNan, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 5}, "points must be a finite number"},
+      {"sphere_four_points",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 5},
+       "points: give exactly 4 points of three coordinates"},
+      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, 0, 0, kInf}, "points must be a finite number"},
+      {"solid_angle_triangle",
+       {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1},
+       "points: give exactly 3 points of three coordinates"},
+
+      // Collinear vertices, a repeated vertex, and decimals that are
+      // collinear exactly although their float cross product is not zero.
+      {"triangle_area_3d", {0, 0, 0, 1, 1, 1, 2, 2, 2}, "the three points are collinear"},
+      {"triangle_area_3d", {1, 0, 0, 1, 0, 0, 0, 0, 3}, "the three points are collinear"},
+      {"triangle_area_3d", {0, 0, 0, 0.1, 0.2, 0.3, 0.3, 0.6, 0.9}, "the three points are collinear"},
+      // Not collinear, but the float sides break the triangle inequality.
+      {"triangle_area_3d", {0, 0, 0, 0.7, 0, 0, 0.07, 1e-12, 0}, "math domain error"},
+
+      {"tetrahedron_measures",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0},
+       "the four points are coplanar: they do not form a tetrahedron"},
+      {"tetrahedron_measures",
+       {1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1},
+       "the four points are coplanar: they do not form a tetrahedron"},
+      // On the plane x + y + z = 0.3 in decimal; the float triple product is
+      // about -3.5e-18.
+      {"tetrahedron_measures",
+       {0.1, 0.1, 0.1, 0.3, 0, 0, 0, 0.3, 0, 0, 0, 0.3},
+       "the four points are coplanar: they do not form a tetrahedron"},
+
+      {"sphere_four_points",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0},
+       "the four points are coplanar: no unique sphere passes through them"},
+      {"sphere_four_points",
+       {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1},
+       "the four points are coplanar: no unique sphere passes through them"},
+      // The same determinant in floats is about -2.8e-17.
+      {"sphere_four_points",
+       {0.1, 0.1, 0.1, 0.3, 0, 0, 0, 0.3, 0, 0, 0, 0.3},
+       "the four points are coplanar: no unique sphere passes through them"},
+
+      {"solid_angle_triangle",
+       {1, 0, 0, 0, 1, 0, 1, 1, 0},
+       "the triangle's plane passes through the origin: it subtends no solid angle"},
+      // The vertex test comes first, although this plane contains the origin too.
+      {"solid_angle_triangle", {0, 0, 0, 0, 1, 0, 1, 1, 0}, "a vertex is at the origin (the observer)"},
+      // Its squared length underflows to 0.0.
+      {"solid_angle_triangle", {1e-200, 0, 0, 0, 1, 0, 0, 0, 1}, "a vertex is at the origin (the observer)"},
+      // Collinear vertices, and two vertices on one ray from the observer.
+      {"solid_angle_triangle",
+       {1, 0, 1, 2, 0, 1, 3, 0, 1},
+       "the triangle's plane passes through the origin: it subtends no solid angle"},
+      {"solid_angle_triangle",
+       {1, 1, 1, 2, 2, 2, 0, 1, 0},
+       "the triangle's plane passes through the origin: it subtends no solid angle"},
+      // In decimal 0.3 = 0.1 + 0.2, so the third vertex is the sum of the others.
+      {"solid_angle_triangle",
+       {0.1, 0, 1, 0.2, 1, 0, 0.3, 1, 1},
+       "the triangle's plane passes through the origin: it subtends no solid angle"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " " + std::string(row.message));
+    EXPECT_EQ(outputs_text(dispatch_capability(row.key, points_input(row.points))),
+              "Refused " + std::string(row.message));
+  }
+}
+
+// What the solves return before the binder rounds, where the figures are
+// documented to the last digit.
+TEST(SpacePoints, ValuesBeforeRounding) {
+  struct Row {
+    PyResult (*solve)(PyValue);
+    std::vector<double> points;
+    std::string_view result;
+  };
+  const Row rows[] = {
+      // Heron's product is 12.000000000000002 here.
+      {triangle_area_3d, {1, 0, 0, 0, 1, 0, 0, 0, 1}, "{'area': 0.8660254037844387, 'perimeter': 4.242640687119286}"},
+      {tetrahedron_measures,
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1},
+       "{'volume': 0.16666666666666666, 'surface_area': 2.3660254037844384}"},
+      {tetrahedron_measures,
+       {0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4},
+       "{'volume': 4.0, 'surface_area': 20.810249675906654}"},
+      {sphere_four_points,
+       {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+       "{'cx': 0.5, 'cy': 0.5, 'cz': 0.5, 'radius': 0.8660254037844386}"},
+      {sphere_four_points,
+       {0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 6},
+       "{'cx': 1.0, 'cy': 2.0, 'cz': 3.0, 'radius': 3.7416573867739413}"},
+      {sphere_four_points,
+       {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0},
+       "{'cx': 0.5, 'cy': 1.0, 'cz': 1.5, 'radius': 1.8708286933869707}"},
+      {sphere_four_points,
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0.1, 0.1, 0.01},
+       "{'cx': 0.5, 'cy': 0.5, 'cz': -8.995, 'radius': 9.022750412152606}"},
+      {solid_angle_triangle, {1, 0, 0, 0, 1, 0, 0, 0, 1}, "{'solid_angle': 1.5707963267948966}"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(show(row.solve(floats(row.points))), row.result);
+}
+
+// The centre is exact until one conversion per coordinate: the nearest float
+// of the Fraction, not the quotient of its numerator's and denominator's
+// nearest floats.
+TEST(SpacePoints, SphereCentreIsTheNearestFloatOfTheExactCentre) {
+  const PyResult r =
+      sphere_four_points(floats({-8.53, 6.976, 3.068, 1.66, -5.125, 0.608, 6.021, 9.2, -1.28, 7.951, -2.36, 9.132}));
+  // cz is 11304083394697587/2083047838172000; its numerator lies above 2^53.
+  const double quotient = 11304083394697587.0 / 2083047838172000.0;
+  ASSERT_EQ(quotient, 5.426703692324994);
+  EXPECT_EQ(show(r),
+            "{'cx': 0.7655275135595456, 'cy': 3.7331327807662413, 'cz': 5.426703692324993, "
+            "'radius': 10.123561757855333}");
+  const ProcedureResult rounded = dispatch_capability(
+      "sphere_four_points",
+      points_input({-8.53, 6.976, 3.068, 1.66, -5.125, 0.608, 6.021, 9.2, -1.28, 7.951, -2.36, 9.132}));
+  EXPECT_EQ(outputs_text(rounded), "cx=0.76552751356 cy=3.73313278077 cz=5.42670369232 radius=10.1235617579");
+  EXPECT_LE(residual_of(rounded), 5e-12);
+}
+
+// The solves' work steps, counted from their steps: read_points_3d takes
+// 1 + 3n, a dot product 5, a cross product 9.
+TEST(SpacePoints, SolvesTakeTheirWorkSteps) {
+  struct Row {
+    PyResult (*solve)(PyValue);
+    std::vector<double> points;
+    std::uint64_t steps;
+  };
+  const Row rows[] = {
+      // Reading 10; three lengths 15; the exact triple product 14; the
+      // lengths again 15; the numerator 14; the denominator 23; 2 atan2 1.
+      {solid_angle_triangle, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 92},
+      // Reading 13; A 18; b 18 (3 squares' differences and 3 additions of
+      // sum, from the int 0, per row); four determinants of 14; three
+      // divisions; r2 6; + 0.0 three times.
+      {sphere_four_points, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 117},
+      // Reading 10; the exact edges 6 and cross product 9; the sides are
+      // distances (no steps); Heron 11 and 0.25 times 1; the perimeter 2.
+      {triangle_area_3d, {1, 0, 0, 0, 2, 0, 0, 0, 3}, 39},
+      // Reading 13; two triple products of 3 differences, a cross and a dot
+      // (23 each); four faces of 2 differences, a cross, a norm and a
+      // division (21 each); the float sum counts none; the volume 1.
+      {tetrahedron_measures, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, 144},
+  };
+  for (const Row& row : rows) {
+    const std::uint64_t before = work_count();
+    const PyResult r = row.solve(floats(row.points));
+    ASSERT_TRUE(r.has_value()) << show(r);
+    EXPECT_EQ(work_count() - before, row.steps) << show(r);
+  }
+}
+
+TEST(SpacePoints, BindingTakesOnePointsArgument) {
+  const std::vector<double> coords{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 1};
+  for (std::string_view key :
+       {"triangle_area_3d", "tetrahedron_measures", "sphere_four_points", "solid_angle_triangle"}) {
+    SCOPED_TRACE(key);
+    const CapabilityEntry* entry = find_capability_entry(key);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->built());
+    const bool four = key == "tetrahedron_measures" || key == "sphere_four_points";
+    const std::vector<double> points(coords.begin(), coords.begin() + (four ? 12 : 9));
+    const PyValue empty = py_dict_new({});
+    // By position, as by keyword.
+    const PyResult by_position = bind_call(entry->params(), entry->solve, tuple({floats(points)}), empty);
+    const PyResult by_keyword =
+        bind_call(entry->params(), entry->solve, tuple({}), py_dict_new({{py_str_new("points"), floats(points)}}));
+    ASSERT_TRUE(by_position.has_value()) << show(by_position);
+    EXPECT_EQ(show(by_position), show(by_keyword));
+    EXPECT_EQ(show(bind_call(entry->params(), entry->solve, tuple({floats(points), floats(points)}), empty)),
+              "Type(\"fn() takes fewer positional arguments\")");
+    EXPECT_EQ(show(bind_call(entry->params(), entry->solve, tuple({}), empty)),
+              "Type(\"fn() missing argument points\")");
+    // A binding error computes nothing.
+    EXPECT_EQ(outputs_text(dispatch_capability(key, {})), "NotComputed");
+  }
+}
+
+// ---- the checks on their own ----
+
+TEST(SpacePoints, TriangleCheckJudgesTheRoundedOutputsOnTheReReadPoints) {
+  const PyValue P = list({tuple({f(1), f(0), f(0)}), tuple({f(0), f(2), f(0)}), tuple({f(0), f(0), f(3)})});
+  // Twice 3.6 against the cross product's 7.0.
+  const PyValue wrong = make_check_triangle_area_3d(dict({{"area", 3.6}, {"perimeter", 9.00389691313}}));
+  const PyResult r = call(wrong, {P});
+  ASSERT_TRUE(r.has_value()) << show(r);
+  EXPECT_NEAR(r.value().as_float(), 0.2 / 7.2, 1e-15);
+  // A call without the points reads None, which cannot be subscripted.
+  EXPECT_EQ(show(call(wrong, {})), "Type(\"object is not subscriptable\")");
+  // The closure's own missing key.
+  EXPECT_EQ(show(call(make_check_triangle_area_3d(dict({{"area", 3.5}})), {P})), "Key(\"'perimeter'\")");
+  // The runner reads the points from the inputs; without them the check fails.
+  EXPECT_EQ(show(run_check_triangle_area_3d(py_dict_new({}), dict({{"area", 3.5}, {"perimeter", 9.0}}))),
+            "Key(\"'points'\")");
+}
+
+TEST(SpacePoints, SphereCheckMeasuresFromTheRoundedCentreAndRadius) {
+  const PyValue pts = list(
+      {tuple({f(1), f(0), f(0)}), tuple({f(0), f(1), f(0)}), tuple({f(0), f(0), f(1)}), tuple({f(0), f(0), f(0)})});
+  // Unrounded, the four distances agree with the radius; the dispatcher's
+  // residual comes from rounding the radius to 0.866025403784.
+  const PyResult exact =
+      call(make_check_sphere_four_points(dict({{"cx", 0.5}, {"cy", 0.5}, {"cz", 0.5}, {"radius", 0.8660254037844386}})),
+           {pts});
+  EXPECT_EQ(show(exact), "0.0");
+  const double rounded =
+      residual_of(dispatch_capability("sphere_four_points", points_input({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})));
+  EXPECT_NEAR(rounded, 5.065e-13, 1e-16);
+  // A zero radius divides by zero; no floor protects it.
+  EXPECT_EQ(show(call(make_check_sphere_four_points(dict({{"cx", 0}, {"cy", 0}, {"cz", 0}, {"radius", 0}})), {pts})),
+            "ZeroDivision");
+}
+
+TEST(SpacePoints, TetrahedronDeterminantRecursesThroughItsCell) {
+  const auto det = [](const PyValue& m) {
+    const PyCellRef cell = py_cell_new();
+    const PyValue fn = make_tetrahedron_measures_nested1(cell);
+    py_cell_set(cell, fn);
+    return show(call(fn, {m}));
+  };
+  // A 1 x 1 matrix gives its entry unchanged, an int included.
+  EXPECT_EQ(det(list({list({i(7)})})), "7");
+  EXPECT_EQ(det(list({list({f(2.5)})})), "2.5");
+  // Zero entries are skipped; a first row of zeros sums nothing.
+  EXPECT_EQ(det(list({list({i(0), f(0.0)}), list({i(1), i(2)})})), "0");
+  EXPECT_EQ(det(list({list({i(1), i(2), i(3)}), list({i(0), i(1), i(4)}), list({i(5), i(6), i(0)})})), "1");
+  // The Cayley-Menger matrix of the unit corner tetrahedron: 288 V^2 = 8.
+  const auto row = [](std::vector<double> xs) {
+    std::vector<PyValue> items{i(1)};
+    for (double x : xs) items.push_back(f(x));
+    return list(std::move(items));
+  };
+  const PyValue M = list({list({i(0), i(1), i(1), i(1), i(1)}), row({0, 1, 1, 1}), row({1, 0, 2, 2}), row({1, 2, 0, 2}),
+                          row({1, 2, 2, 0})});
+  EXPECT_EQ(det(M), "8.0");
+  // A function whose cell refers to nothing cannot reach itself.
+  const PyValue orphan = make_tetrahedron_measures_nested1(py_cell_new());
+  EXPECT_EQ(show(call(orphan, {list({list({i(7)})})})),
+            "Unsupported(\"a recursive inner function called after its scope ended\")");
+}
+
+TEST(SpacePoints, SphereDeterminant) {
+  const PyValue det = make_sphere_four_points_nested1();
+  const auto m = [](std::array<std::int64_t, 9> e) {
+    return list(
+        {list({i(e[0]), i(e[1]), i(e[2])}), list({i(e[3]), i(e[4]), i(e[5])}), list({i(e[6]), i(e[7]), i(e[8])})});
+  };
+  EXPECT_EQ(show(call(det, {m({1, 0, 0, 0, 1, 0, 0, 0, 1})})), "1");
+  EXPECT_EQ(show(call(det, {m({1, 2, 3, 4, 5, 6, 1, 2, 3})})), "0");
+  EXPECT_EQ(show(call(det, {m({1, 2, 3, 0, 1, 4, 5, 6, 0})})), "1");
+  EXPECT_EQ(show(call(det, {m({0, 1, 4, 1, 2, 3, 5, 6, 0})})), "-1");
+}
+
+TEST(SpacePoints, AngleBetweenDirections) {
+  const PyValue angle = make_solid_angle_triangle_nested1();
+  const PyValue x = tuple({f(1), f(0), f(0)});
+  EXPECT_EQ(show(call(angle, {x, x})), "0.0");
+  EXPECT_EQ(call(angle, {x, tuple({f(-1), f(0), f(0)})}).value().as_float(), kPi);
+  EXPECT_EQ(call(angle, {x, tuple({f(0), f(0), f(1)})}).value().as_float(), kPi / 2);
+  // The second direction reads None.
+  EXPECT_EQ(show(call(angle, {x})), "Type(\"object is not subscriptable\")");
+}
+
+}  // namespace
+}  // namespace merido

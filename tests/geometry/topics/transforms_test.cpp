@@ -1,0 +1,626 @@
+#include "geometry/topics/transforms.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pymath.hpp"
+#include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/dispatch.hpp"
+#include "tests/support/capability_support.hpp"
+#include "geometry/frame/frame.hpp"
+
+namespace merido {
+namespace {
+
+using namespace capability_test;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// One request: the outputs expected after rounding and, where a row states
+// one, the band its residual must fall in (around the figure worked out by
+// hand for it).
+struct Case {
+  std::string_view key;
+  ProcedureInputs inputs;
+  std::string want;
+  double low = 0.0;
+  double high = 1e-9;
+};
+
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const ProcedureResult r = dispatch_capability(c.key, c.inputs);
+    EXPECT_EQ(outputs_text(r), c.want) << c.key << " row " << (&c - cases.data());
+    if (c.want.starts_with("Refused") || c.want == "NotComputed") continue;
+    const double residual = residual_of(r);
+    EXPECT_GE(residual, c.low) << c.key << " row " << (&c - cases.data()) << ": " << c.want;
+    EXPECT_LE(residual, c.high) << c.key << " row " << (&c - cases.data()) << ": " << c.want;
+  }
+}
+
+Case rotation(double px, double py, double angle, std::string want, double low = 0.0, double high = 1e-9) {
+  return {"rotate_point", inputs_of({{"px", px}, {"py", py}, {"angle", angle}}), std::move(want), low, high};
+}
+
+// ---- rotate_point ----
+
+TEST(RotatePoint, QuarterTurnsAreExactAndOtherAnglesSnap) {
+  expect_cases({
+      // The worked example, through the table's entry for 90.0.
+      rotation(3, 4, 90, "x=-4.0 y=3.0"),
+      // Floor modulo: -90 is 270.0, 450 is 90.0; 360, -360, 720 and -0.0 are 0.0.
+      rotation(3, 4, -90, "x=4.0 y=-3.0"),
+      rotation(3, 4, 450, "x=-4.0 y=3.0"),
+      // The check turns by the computed cosine of 2 pi, which is not 1.
+      rotation(3, 4, 360, "x=3.0 y=4.0", 0.0, 1e-15),
+      rotation(3, 4, -360, "x=3.0 y=4.0", 0.0, 1e-15),
+      rotation(3, 4, 720, "x=3.0 y=4.0", 0.0, 1e-15),
+      rotation(3, 4, -0.0, "x=3.0 y=4.0", 0.0, 0.0),
+      // 0 * -... never shows as -0.0.
+      rotation(2, 0, 180, "x=-2.0 y=0.0"),
+      rotation(2, 0, 30, "x=1.73205080757 y=1.0"),
+      rotation(2, 0, 181, "x=-1.99969539031 y=-0.0349048128746"),
+      // An unrounded x of about 1.1e-16 is snapped to 0.0.
+      rotation(1, 1, 45, "x=0.0 y=1.41421356237"),
+      // The snap tolerance is 1e-13 x max(1, scale): tiny points collapse,
+      // and the check still accepts them (residual 1e-14).
+      rotation(1e-14, 0, 0, "x=0.0 y=0.0", 5e-15, 2e-14),
+      // Just beside a quarter turn the table is missed; the snap saves x.
+      rotation(1, 0, 89.99999999999999, "x=0.0 y=1.0"),
+      rotation(1, 0, 1e-20, "x=1.0 y=0.0"),
+  });
+}
+
+TEST(RotatePoint, CentreDefaultsAndChecksInComplexArithmetic) {
+  expect_cases({
+      // Key 330.0 misses the table; the image (4.464101615137755, -0.99999999999999978).
+      {"rotate_point", inputs_of({{"px", 5.0}, {"py", 1.0}, {"angle", -30.0}, {"cx", 1.0}, {"cy", 1.0}}),
+       "x=4.46410161514 y=-1.0", 3e-13, 9e-13},
+      {"rotate_point", inputs_of({{"px", 3.0}, {"py", 4.0}, {"angle", 37.0}, {"cx", 3.0}, {"cy", 4.0}}),
+       "x=3.0 y=4.0", 0.0, 0.0},
+      // Only cx given: cy is 0.0 in the solve and in the check.
+      {"rotate_point", inputs_of({{"px", 0.0}, {"py", 0.0}, {"angle", 37.0}, {"cx", 2.0}}),
+       "x=0.402728979905 y=-1.2036300463"},
+      {"rotate_point",
+       inputs_of({{"px", 123456.789}, {"py", -987654.321}, {"angle", 33.3}, {"cx", -5.5}, {"cy", 7.25}}),
+       "x=645433.928936 y=-757703.947759", 2e-13, 9e-13},
+  });
+}
+
+TEST(RotatePoint, RefusalsInParameterOrder) {
+  expect_cases({
+      {"rotate_point", inputs_of({{"px", kInf}, {"py", kNan}, {"angle", 0.0}}), "Refused px must be a finite number"},
+      {"rotate_point", inputs_of({{"px", 1.0}, {"py", 1.0}, {"angle", kNan}, {"cx", kInf}}),
+       "Refused angle must be a finite number"},
+      {"rotate_point", inputs_of({{"px", 1.0}, {"py", 1.0}, {"angle", 0.0}, {"cx", kInf}}),
+       "Refused cx must be a finite number"},
+      {"rotate_point", inputs_of({{"px", 1.0}, {"py", 1.0}, {"angle", 0.0}, {"cy", -kInf}}),
+       "Refused cy must be a finite number"},
+      // A missing required input is a binding error: nothing computed.
+      {"rotate_point", inputs_of({{"px", 1.0}, {"py", 1.0}}), "NotComputed"},
+  });
+}
+
+// ---- reflect_point_line ----
+
+Case reflection(double px, double py, double a, double b, double c, std::string want, double low = 0.0,
+                double high = 1e-9) {
+  return {"reflect_point_line", inputs_of({{"px", px}, {"py", py}, {"a", a}, {"b", b}, {"c", c}}), std::move(want),
+          low, high};
+}
+
+TEST(ReflectPointLine, ImagesAcrossLinesAndAxes) {
+  expect_cases({
+      // y = x in three writings: s is -0.5, 0.5 and -0.25, the image the same.
+      reflection(3, 4, 1, -1, 0, "x=4.0 y=3.0", 0.0, 0.0),
+      reflection(3, 4, -1, 1, 0, "x=4.0 y=3.0", 0.0, 0.0),
+      reflection(3, 4, 2, -2, 0, "x=4.0 y=3.0", 0.0, 0.0),
+      reflection(1, 2, 1, 1, -5, "x=3.0 y=4.0"),
+      reflection(1, 2, 1, 1, -6, "x=4.0 y=5.0"),
+      // The x-axis either way round; x is 2 - (-0.0) = 2.0.
+      reflection(2, -3, 0, 1, 0, "x=2.0 y=3.0", 0.0, 0.0),
+      reflection(2, -3, 0, -1, 0, "x=2.0 y=3.0", 0.0, 0.0),
+      reflection(2, -3, 1, 0, 0, "x=-2.0 y=-3.0", 0.0, 0.0),
+      reflection(2, -3, 1, 0, -5, "x=8.0 y=-3.0", 0.0, 0.0),
+      // A point on the line is its own image.
+      reflection(1, 1, 1, -1, 0, "x=1.0 y=1.0", 0.0, 0.0),
+      // The unrounded x 1.4000000000000004.
+      reflection(5, 0, 3, 4, 0, "x=1.4 y=-4.8"),
+      reflection(0, 0, 1, 2, 3, "x=-1.2 y=-2.4"),
+      // The snap scale is the point's alone: the exact image (1e-14, 1e-14)
+      // of the origin collapses, accepted with a residual of about 7.1e-15.
+      reflection(0, 0, 1, 1, -1e-14, "x=0.0 y=0.0", 5e-15, 1e-14),
+      reflection(1e-14, 0, 1, 0, 0, "x=0.0 y=0.0"),
+  });
+}
+
+TEST(ReflectPointLine, RefusalsAndTheLimitsOfTheFloatRange) {
+  expect_cases({
+      reflection(1, 1, 0, 0, 1, "Refused line: a and b must not both be 0 (a*x + b*y + c = 0 is not a line)"),
+      reflection(1, 1, -0.0, 0.0, 1, "Refused line: a and b must not both be 0 (a*x + b*y + c = 0 is not a line)"),
+      reflection(1, 1, kInf, 1, 1, "Refused line a must be a finite number"),
+      reflection(1, 1, 1, kNan, 1, "Refused line b must be a finite number"),
+      reflection(1, 1, 1, 1, kInf, "Refused line c must be a finite number"),
+      reflection(kNan, 1, 0, 0, kInf, "Refused px must be a finite number"),
+      reflection(1, kNan, 0, 0, 0, "Refused py must be a finite number"),
+      // a^2 + b^2 underflows to 0: the division fails and nothing is computed.
+      reflection(1, 2, 1e-200, 1e-200, 0, "NotComputed"),
+      // It overflows: s is 0.0, the point comes back, the check rejects it.
+      reflection(1, 2, 1e200, 1e200, 0, "x=1.0 y=2.0", 1.0, 1.1),
+  });
+}
+
+// ---- dilate_point ----
+
+Case dilation(std::initializer_list<In> inputs, std::string want, double low = 0.0, double high = 1e-9) {
+  return {"dilate_point", inputs_of(inputs), std::move(want), low, high};
+}
+
+TEST(DilatePoint, ImagesAboutTheCentre) {
+  expect_cases({
+      dilation({{"px", 2.0}, {"py", 3.0}, {"k", 3.0}}, "x=6.0 y=9.0", 0.0, 0.0),
+      dilation({{"px", 6.0}, {"py", 4.0}, {"k", 0.5}, {"cx", 2.0}, {"cy", 2.0}}, "x=4.0 y=3.0", 0.0, 0.0),
+      // The unrounded (3.333333333333333, 2.6666666666666665).
+      dilation({{"px", 6.0}, {"py", 4.0}, {"k", 0.3333333333333333}, {"cx", 2.0}, {"cy", 2.0}},
+               "x=3.33333333333 y=2.66666666667", 2e-13, 6e-13),
+      // Only cx given: cy is 0.0.
+      dilation({{"px", 7.0}, {"py", 4.0}, {"k", 0.5}, {"cx", 2.0}}, "x=4.5 y=2.0", 0.0, 0.0),
+      // k -1 is the point reflection in the centre.
+      dilation({{"px", 2.0}, {"py", 3.0}, {"k", -1.0}, {"cx", 1.0}, {"cy", 1.0}}, "x=0.0 y=-1.0", 0.0, 0.0),
+      dilation({{"px", 3.0}, {"py", -4.0}, {"k", -2.5}, {"cx", -1.0}, {"cy", 0.5}}, "x=-11.0 y=11.75", 0.0, 0.0),
+      dilation({{"px", 2.0}, {"py", 3.0}, {"k", 1.0}, {"cx", 5.0}, {"cy", -7.0}}, "x=2.0 y=3.0", 0.0, 0.0),
+      dilation({{"px", 2.0}, {"py", 3.0}, {"k", 1e-300}}, "x=2e-300 y=3e-300"),
+      // 333333333333333.3 is shown as 333333333333000.0, yet accepted.
+      dilation({{"px", 1e15}, {"py", 2.0}, {"k", 0.3333333333333333}}, "x=333333333333000.0 y=0.666666666667", 1e-13,
+               6e-13),
+      // + 0.0: no -0.0 leaves the procedure.
+      dilation({{"px", -0.0}, {"py", 0.0}, {"k", -1.0}, {"cx", -0.0}}, "x=0.0 y=0.0", 0.0, 0.0),
+      // An infinite image: the check's difference is NaN, scored 1.0.
+      dilation({{"px", 1e308}, {"py", 0.0}, {"k", 10.0}}, "x=null y=0.0", 1.0, 1.0),
+  });
+}
+
+TEST(DilatePoint, Refusals) {
+  expect_cases({
+      dilation({{"px", 2.0}, {"py", 3.0}, {"k", 0.0}}, "Refused the scale factor must not be 0"),
+      dilation({{"px", 2.0}, {"py", 3.0}, {"k", -0.0}}, "Refused the scale factor must not be 0"),
+      // Every input is checked before the factor's value.
+      dilation({{"px", 2.0}, {"py", 3.0}, {"k", 0.0}, {"cy", kNan}}, "Refused cy must be a finite number"),
+      dilation({{"px", 2.0}, {"py", kInf}, {"k", kNan}}, "Refused py must be a finite number"),
+      dilation({{"px", 2.0}, {"py", 3.0}, {"k", kNan}}, "Refused k must be a finite number"),
+  });
+}
+
+// The checks of dilate_point and spherical_triangle_area score themselves,
+// since their runner takes the check's value as it is.
+TEST(SelfScoredChecks, ErrorsScoreOneButTheWorkLimitPassesOn) {
+  const PyValue outputs = py_dict_new({{py_str_new("x"), PyValue::from_float(6.0)}});
+  const PyValue inputs = py_dict_new({{py_str_new("px"), PyValue::from_float(2.0)},
+                                      {py_str_new("py"), PyValue::from_float(3.0)},
+                                      {py_str_new("k"), PyValue::from_float(3.0)}});
+  // A missing "y": the Key error inside becomes 1.0.
+  PyResult r = check_dilate_point(inputs, outputs);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r.value().as_float(), 1.0);
+  // A missing "excess" likewise.
+  r = check_spherical_triangle_area(
+      py_dict_new({{py_str_new("points"), py_list_from_floats(std::vector<double>{0, 0, 0, 90, 90, 0})}}),
+      py_dict_new({{py_str_new("area"), PyValue::from_float(1.57079632679)}}));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r.value().as_float(), 1.0);
+  // The work limit is not a failed check: its Unsupported error reaches the
+  // runner, which makes it NaN.
+  set_work_budget(work_count() + 3);
+  r = check_dilate_point(inputs, outputs);
+  set_work_budget(kNoWorkBudget);
+  clear_work_exceeded();
+  ASSERT_TRUE(r.is_error());
+  EXPECT_EQ(r.error().kind, PyErrorKind::Unsupported);
+}
+
+// ---- rotate_point_3d ----
+
+Case rotation3(std::vector<double> point, std::vector<double> axis, double angle, std::string want, double low = 0.0,
+               double high = 1e-9) {
+  return {"rotate_point_3d", inputs_of({{"point", std::move(point)}, {"axis", std::move(axis)}, {"angle", angle}}),
+          std::move(want), low, high};
+}
+
+TEST(RotatePoint3d, RodriguesWithExactQuarterTurns) {
+  const std::vector<double> z{0, 0, 1};
+  expect_cases({
+      // The check's own cos 90 degrees is not 0: a residual of about 6.1e-17.
+      rotation3({1, 0, 0}, z, 90, "x=0.0 y=1.0 z=0.0", 3e-17, 1e-16),
+      // Unrounded (3.0000000000000004, 1.0, 2.000000000000001).
+      rotation3({1, 2, 3}, {1, 1, 1}, 120, "x=3.0 y=1.0 z=2.0", 1e-16, 1e-15),
+      rotation3({1, 0, 0}, z, 91, "x=-0.0174524064373 y=0.999847695156 z=0.0", 2e-13, 6e-13),
+      rotation3({1, 0, 0}, z, -90, "x=0.0 y=-1.0 z=0.0"),
+      rotation3({1, 0, 0}, z, 270, "x=0.0 y=-1.0 z=0.0"),
+      rotation3({1, 0, 0}, z, 450, "x=0.0 y=1.0 z=0.0"),
+      rotation3({1, 0, 0}, z, 0, "x=1.0 y=0.0 z=0.0", 0.0, 0.0),
+      rotation3({1, 0, 0}, z, 360, "x=1.0 y=0.0 z=0.0"),
+      // The axis's sense turns the other way; its length does not matter.
+      rotation3({1, 0, 0}, {0, 0, -1}, 90, "x=0.0 y=-1.0 z=0.0"),
+      rotation3({1, 2, 3}, {0, 0, 2}, 180, "x=-1.0 y=-2.0 z=3.0"),
+      // Points on the axis stay.
+      rotation3({5, 0, 0}, {1, 0, 0}, 77, "x=5.0 y=0.0 z=0.0"),
+      rotation3({0, 0, 0}, {2, 1, 1}, 33, "x=0.0 y=0.0 z=0.0", 0.0, 0.0),
+      rotation3({3, 4, 12}, {2, 1, 1}, 120, "x=12.3284271247 y=-3.92462120246 z=1.26776695297", 1e-12, 5e-12),
+      // The unrounded y 0.49999999999999994.
+      rotation3({1, 0, 0}, z, 30, "x=0.866025403784 y=0.5 z=0.0"),
+      // Below the snap bound only within 1e-13 x max(1, scale).
+      rotation3({1, 0, 0}, z, 1e-9, "x=1.0 y=1.74532925199e-11 z=0.0"),
+      rotation3({1e-14, 0, 0}, z, 0, "x=0.0 y=0.0 z=0.0", 5e-15, 2e-14),
+      rotation3({2e-13, 0, 0}, z, 0, "x=2e-13 y=0.0 z=0.0", 0.0, 0.0),
+  });
+}
+
+TEST(RotatePoint3d, RefusalsAndTheAxisBeyondTheFloatRange) {
+  const std::vector<double> z{0, 0, 1};
+  expect_cases({
+      rotation3({kInf, 0, 0}, {kNan, 0, 0}, 0, "Refused point must be a finite number"),
+      rotation3({1, 0, 0}, {0, kNan, 1}, kInf, "Refused axis must be a finite number"),
+      rotation3({1, 0, 0}, z, kNan, "Refused angle must be a finite number"),
+      rotation3({1, 0, 0}, {0, 0, 0}, 90, "Refused the axis must not be the zero vector"),
+      // The squared length underflows to 0.
+      rotation3({1, 0, 0}, {1e-200, 0, 0}, 90, "Refused the axis must not be the zero vector"),
+      // The squared length overflows: the unit axis would be (0, 0, 0) and
+      // (0, 1, 0) turned by 90 degrees about the x direction would come out
+      // as (0, 0, 0), which the check, on the same unit axis, accepted.
+      rotation3({0, 1, 0}, {1e200, 0, 0}, 90,
+                "Refused the axis is too long: its squared length overflows (scale it down)"),
+      rotation3({0, 1, 0}, {0, 2e154, 1}, 45,
+                "Refused the axis is too long: its squared length overflows (scale it down)"),
+      // Just below the overflow the axis is an ordinary one.
+      rotation3({0, 1, 0}, {1e154, 0, 0}, 90, "x=0.0 y=0.0 z=1.0"),
+      // A squared length in the subnormal range keeps too few digits: the
+      // unit axis of (3e-162, 1e-170, 0) came out about 0.95 long and turned
+      // (0, 1, 0) into (3.0e-9, 0, 0.954), accepted with a residual of 2.8e-10.
+      rotation3({0, 1, 0}, {3e-162, 1e-170, 0}, 90,
+                "Refused the axis is too short: its squared length underflows (scale it up)"),
+      rotation3({0, 1, 0}, {1e-160, 0, 0}, 90,
+                "Refused the axis is too short: its squared length underflows (scale it up)"),
+      // 1.5e-154 squared is a normal float: an ordinary axis.
+      rotation3({0, 1, 0}, {1.5e-154, 0, 0}, 90, "x=0.0 y=0.0 z=1.0"),
+  });
+}
+
+// ---- points on the sphere ----
+
+TEST(SphereHelpers, UnitVectorsAndRadianPairs) {
+  const auto text = [](PyResult r) { return r.has_value() ? repr(r.value()) : "error " + r.error().message; };
+  const PyValue zero = PyValue::from_float(0.0);
+  EXPECT_EQ(text(_unit(zero, zero)), "(1.0, 0.0, 0.0)");
+  EXPECT_EQ(text(_unit(py_math_call("radians", PyValue::from_int(90)).value(), zero)),
+            "(6.123233995736766e-17, 0.0, 1.0)");
+  // Both bounds are inclusive; the name leads every refusal.
+  EXPECT_EQ(text(latlon_radians(PyValue::from_int(-90), PyValue::from_int(360), "p")),
+            "(-1.5707963267948966, 6.283185307179586)");
+  EXPECT_EQ(text(latlon_radians(PyValue::from_bool(true), zero, "p")), "error p latitude must be a finite number");
+  EXPECT_EQ(text(latlon_radians(PyValue::from_float(95.0), PyValue::from_float(kNan), "p")),
+            "error p longitude must be a finite number");
+  EXPECT_EQ(text(latlon_radians(zero, PyValue::from_float(-360.5), "p")),
+            "error p: longitude must be between -360 and 360 degrees");
+  // A pair of another length is refused by the unpacking.
+  EXPECT_EQ(text(haversine_angle(frame::tuple_of({zero, zero, zero}), frame::tuple_of({zero, zero}))), "error unpack");
+}
+
+
+// ---- great_circle_distance ----
+
+Case distance(double lat1, double lon1, double lat2, double lon2, std::string want, double low = 0.0,
+              double high = 1e-9) {
+  return {"great_circle_distance", inputs_of({{"lat1", lat1}, {"lon1", lon1}, {"lat2", lat2}, {"lon2", lon2}}),
+          std::move(want), low, high};
+}
+Case distance_on(double lat1, double lon1, double lat2, double lon2, double radius, std::string want) {
+  return {"great_circle_distance",
+          inputs_of({{"lat1", lat1}, {"lon1", lon1}, {"lat2", lat2}, {"lon2", lon2}, {"radius", radius}}),
+          std::move(want)};
+}
+
+TEST(GreatCircleDistance, AnglesAndDistances) {
+  expect_cases({
+      distance_on(0, 0, 0, 90, 1, "central_angle=90.0 distance=1.57079632679"),
+      // No radius: the Earth's 6371.0, in the solve and in the check.
+      distance(0, 0, 0, 90, "central_angle=90.0 distance=10007.543398"),
+      distance(51.5074, -0.1278, 40.7128, -74.006, "central_angle=50.0942115601 distance=5570.22217974"),
+      distance_on(51.5074, -0.1278, 40.7128, -74.006, 3958.8, "central_angle=50.0942115601 distance=3461.21418382"),
+      // A pole is an ordinary point.
+      distance(90, 0, 0, 45, "central_angle=90.0 distance=10007.543398"),
+      distance(-90, 0, 90, 0, "central_angle=180.0 distance=20015.086796"),
+      distance(0, 0, 0, 180, "central_angle=180.0 distance=20015.086796"),
+      // The unclamped haversine can come out a unit above 1 here.
+      distance(-82, -180, 82, 0, "central_angle=180.0 distance=20015.086796"),
+      distance(10, 20, 10, 20, "central_angle=0.0 distance=0.0"),
+      distance(90, 0, 90, 0, "central_angle=0.0 distance=0.0"),
+  });
+  // -360 and 360 name one meridian, but the half-difference's sine is not 0.
+  const ProcedureResult r =
+      dispatch_capability("great_circle_distance", inputs_of({{"lat1", 0.0}, {"lon1", -360.0}, {"lat2", 0.0},
+                                                              {"lon2", 360.0}}));
+  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
+  const double angle = std::stod(json_write(std::get<ProcedureComputed>(r).outputs[0].value));
+  EXPECT_GT(angle, 0.0);
+  EXPECT_LT(angle, 1e-13);
+  EXPECT_LE(residual_of(r), 1e-9);
+}
+
+TEST(GreatCircleDistance, PointOneWholeThenPointTwoThenTheRadius) {
+  expect_cases({
+      distance(95, 0, 0, 45, "Refused point 1: latitude must be between -90 and 90 degrees"),
+      distance(0, 0, 0, 360.5, "Refused point 2: longitude must be between -360 and 360 degrees"),
+      // Finiteness before range, within a point.
+      distance(95, kNan, 0, 0, "Refused point 1 longitude must be a finite number"),
+      distance(95, 0, 100, 0, "Refused point 1: latitude must be between -90 and 90 degrees"),
+      distance_on(95, 0, 0, 0, -1, "Refused point 1: latitude must be between -90 and 90 degrees"),
+      distance(0, 0, kInf, 0, "Refused point 2 latitude must be a finite number"),
+      distance_on(0, 0, 0, 90, 0, "Refused radius must be positive"),
+      distance_on(0, 0, 0, 90, -1, "Refused radius must be positive"),
+      distance_on(0, 0, 0, 90, kInf, "Refused radius must be a finite number"),
+      {"great_circle_distance", inputs_of({{"lat1", 0.0}, {"lon1", 0.0}, {"lon2", 90.0}}), "NotComputed"},
+  });
+}
+
+// ---- initial_bearing ----
+
+Case bearing(double lat1, double lon1, double lat2, double lon2, std::string want, double low = 0.0,
+             double high = 1e-9) {
+  return {"initial_bearing", inputs_of({{"lat1", lat1}, {"lon1", lon1}, {"lat2", lat2}, {"lon2", lon2}}),
+          std::move(want), low, high};
+}
+
+TEST(InitialBearing, ForwardAzimuthInZeroTo360) {
+  expect_cases({
+      bearing(0, 0, 0, 90, "bearing=90.0"),
+      // theta -pi/2 plus 360.0.
+      bearing(0, 0, 0, -90, "bearing=270.0"),
+      bearing(0, 0, -10, 0, "bearing=180.0"),
+      // Due north is 0.0, never 360.0.
+      bearing(0, 0, 90, 0, "bearing=0.0"),
+      bearing(0, 0, -90, 0, "bearing=180.0"),
+      bearing(51.5074, -0.1278, 40.7128, -74.006, "bearing=288.329701594"),
+      bearing(-33.8688, 151.2093, 51.5074, -0.1278, "bearing=319.171427069"),
+      // Across the 180th meridian.
+      bearing(0, 170, 0, -170, "bearing=90.0"),
+      bearing(0, -170, 0, 170, "bearing=270.0"),
+      // The checks of the documented form.
+      bearing(1, 0, 0, 90, "bearing=90.0"),
+      bearing(0, 1, 0, 90, "bearing=90.0"),
+      bearing(0, 0, 0, 91, "bearing=90.0"),
+      bearing(0, 0, 1, 90, "bearing=89.0"),
+      // Only an exact pole is refused.
+      bearing(89.999999, 0, 0, 0, "bearing=180.0"),
+      // A central angle of about 1.75e-12 rad passes the uniqueness test.
+      bearing(0, 0, 0, 1e-10, "bearing=90.0"),
+      bearing(0, 0, 0, 179.9, "bearing=90.0"),
+      bearing(45, 10, 45.001, 10.001, "bearing=35.2638004232"),
+  });
+  // So close that the tangent loses its digits: a bearing, but rejected.
+  const ProcedureResult r = dispatch_capability(
+      "initial_bearing", inputs_of({{"lat1", 45.0}, {"lon1", 10.0}, {"lat2", 45.0000001}, {"lon2", 10.0000001}}));
+  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
+  EXPECT_GT(residual_of(r), 1e-9);
+}
+
+TEST(InitialBearing, Refusals) {
+  const std::string pole =
+      "Refused the start is at a pole: every direction is south (or north); the bearing is undefined";
+  const std::string unique = "Refused the points coincide or are antipodal: the initial bearing is not unique";
+  expect_cases({
+      bearing(90, 0, 0, 0, pole),
+      bearing(-90, 10, 0, 0, pole),
+      bearing(10, 20, 10, 20, unique),
+      bearing(0, 0, 0, -360, unique),
+      bearing(0, 0, 1e-12, 0, unique),
+      bearing(0, 0, 0, 180, unique),
+      // The haversine rounds to 1.0: exactly pi.
+      bearing(0, 0, 0, 179.9999999, unique),
+      // The points are validated first.
+      bearing(95, 0, 0, 0, "Refused point 1: latitude must be between -90 and 90 degrees"),
+      bearing(90, 0, 0, 400, "Refused point 2: longitude must be between -360 and 360 degrees"),
+  });
+}
+
+// ---- spherical_triangle_area ----
+
+Case triangle(std::vector<double> points, std::string want, double low = 0.0, double high = 1e-9) {
+  return {"spherical_triangle_area", inputs_of({{"points", std::move(points)}}), std::move(want), low, high};
+}
+Case triangle_on(std::vector<double> points, double radius, std::string want, double low = 0.0,
+                 double high = 1e-9) {
+  return {"spherical_triangle_area", inputs_of({{"points", std::move(points)}, {"radius", radius}}), std::move(want),
+          low, high};
+}
+
+TEST(SphericalTriangleArea, LhuilierAgainstTheTripleProduct) {
+  expect_cases({
+      triangle_on({0, 0, 0, 90, 90, 0}, 1, "excess=90.0 area=1.57079632679", 1e-12, 6e-12),
+      triangle_on({0, 0, 0, 90, 90, 0}, 6371, "excess=90.0 area=63758058.9887"),
+      // No radius: 1.0 in the solve and in the check.
+      triangle({0, 0, 0, 90, 90, 0}, "excess=90.0 area=1.57079632679", 1e-12, 6e-12),
+      triangle({1, 0, 0, 90, 90, 0}, "excess=89.0 area=1.55334303427"),
+      triangle_on({10, 20, 30, 40, -20, 60}, 2, "excess=12.7134360357 area=0.887565272261"),
+      triangle({45, 0, 45, 120, 45, 240}, "excess=55.3891229016 area=0.966722564424"),
+      triangle({-45, 0, -45, 120, -45, 240}, "excess=55.3891229016 area=0.966722564424"),
+      // The check's denominator is negative here (about -0.364).
+      triangle({10, 0, 10, 120, 10, 240}, "excess=259.562534836 area=4.53022084771", 5e-13, 5e-12),
+      // A triple product of about 3.05e-12 passes the great-circle test.
+      triangle({0, 0, 0, 0.0001, 0.0001, 0}, "excess=8.72664625998e-11 area=1.52308709893e-12"),
+  });
+}
+
+TEST(SphericalTriangleArea, Refusals) {
+  const std::string flat = "Refused the vertices lie on one great circle (or two coincide): no spherical triangle";
+  expect_cases({
+      triangle({0, 0, 0, 30, 0, 60}, flat),
+      triangle({0, 0, 0, 120, 0, 240}, flat),
+      // Longitude 360 is accepted, and the first two vertices coincide.
+      triangle({0, 0, 0, 360, 90, 0}, flat),
+      triangle({90, 0, 90, 45, 0, 0}, flat),
+      // The vertices in order before the radius.
+      triangle_on({0, 0, 0, 90, 91, 0}, 0, "Refused vertex 3: latitude must be between -90 and 90 degrees"),
+      triangle({0, 0, 0, 400, 91, 0}, "Refused vertex 2: longitude must be between -360 and 360 degrees"),
+      triangle({kNan, 400, 0, 0, 0, 0}, "Refused points must be a finite number"),
+      triangle_on({0, 0, 0, 90, 90, 0}, 0, "Refused radius must be positive"),
+      triangle_on({0, 0, 0, 90, 90, 0}, kInf, "Refused radius must be a finite number"),
+  });
+  // The engine holds the count to six numbers; called directly, the solve
+  // refuses other counts itself.
+  const auto refusal = [](std::vector<double> values) {
+    const PyResult r = spherical_triangle_area(py_list_from_floats(values), PyValue::from_float(1.0));
+    return r.is_error() ? r.error().message : "computed";
+  };
+  EXPECT_EQ(refusal({0, 0, 0, 90, 90}), "points: give an x and a y for every point (an even count of numbers)");
+  EXPECT_EQ(refusal({0, 0, 0, 90}), "points: needs at least 3 points");
+  EXPECT_EQ(refusal({0, 0, 0, 90, 90, 0, 1, 1}), "points: allows at most 3 points");
+}
+
+// ---- surface_curvature ----
+
+Case surface(double A, double B, double C, double D, double E, double x0, double y0, std::string want,
+             double low = 0.0, double high = 1e-9) {
+  return {"surface_curvature",
+          inputs_of({{"A", A}, {"B", B}, {"C", C}, {"D", D}, {"E", E}, {"x0", x0}, {"y0", y0}}), std::move(want), low,
+          high};
+}
+
+TEST(SurfaceCurvature, MongePatchAgainstTheFundamentalForms) {
+  expect_cases({
+      surface(1, 0, 1, 0, 0, 0, 0, "gaussian=4.0 mean=2.0", 0.0, 0.0),
+      surface(1, 0, 1, 0, 0, 1, 0, "gaussian=0.16 mean=0.5366563146", 3e-14, 3e-13),
+      surface(1, 0, 1, 0, 0, 0, 1, "gaussian=0.16 mean=0.5366563146", 3e-14, 3e-13),
+      surface(1, 0, -1, 2, 0, 1, 1, "gaussian=-0.00907029478458 mean=-0.124695937278", 1e-12, 5e-12),
+      surface(1, 0, -1, 3, 0, 1, 1, "gaussian=-0.00444444444444 mean=-0.127801930085", 1e-12, 8e-12),
+      surface(1, 0, -1, 2, 0, 2, 1, "gaussian=-0.00237953599048 mean=-0.121891716596", 3e-13, 2e-12),
+      surface(1, 0, -1, 2, 0, 1, 2, "gaussian=-0.00367309458219 mean=0.0", 5e-13, 3e-12),
+      // A plane, a parabolic cylinder, a saddle.
+      surface(0, 0, 0, 1, 2, 3, 4, "gaussian=0.0 mean=0.0", 0.0, 0.0),
+      surface(1, 0, 0, 0, 0, 0, 0, "gaussian=0.0 mean=1.0", 0.0, 0.0),
+      surface(0, 1, 0, 0, 0, 1, 1, "gaussian=-0.111111111111 mean=-0.19245008973", 3e-13, 3e-12),
+      // The upward normal makes the downward paraboloid's mean negative.
+      surface(-1, 0, -1, 0, 0, 0, 0, "gaussian=4.0 mean=-2.0", 0.0, 0.0),
+      surface(0.5, 0, 0.5, 0, 0, 0, 0, "gaussian=1.0 mean=1.0", 0.0, 0.0),
+  });
+}
+
+TEST(SurfaceCurvature, FIsCheckedButBendsNothing) {
+  for (const double F : {0.0, 5.0}) {
+    const ProcedureResult r = dispatch_capability(
+        "surface_curvature", inputs_of({{"A", 1.0}, {"B", 0.0}, {"C", 1.0}, {"D", 0.0}, {"E", 0.0}, {"x0", 0.0},
+                                        {"y0", 0.0}, {"F", F}}));
+    EXPECT_EQ(outputs_text(r), "gaussian=4.0 mean=2.0");
+    EXPECT_EQ(residual_of(r), 0.0);
+  }
+  expect_cases({
+      {"surface_curvature",
+       inputs_of({{"A", 1.0}, {"B", 0.0}, {"C", 1.0}, {"D", 0.0}, {"E", 0.0}, {"x0", 0.0}, {"y0", 0.0}, {"F", kNan}}),
+       "Refused F must be a finite number"},
+      surface(kInf, 0, 1, 0, 0, kInf, 0, "Refused A must be a finite number"),
+      surface(1, 0, 1, 0, 0, 0, -kInf, "Refused y0 must be a finite number"),
+  });
+}
+
+TEST(SurfaceCurvature, SteepPointsAndTheFloatRange) {
+  expect_cases({
+      // The check's d = E G - F^2 cancels: a correct answer just above the tolerance.
+      surface(1, 0, 1, 0, 0, 1e4, 1e4, "gaussian=6.24999998438e-18 mean=0.0000353553390814", 1.2e-9, 1.3e-9),
+      // d rounds to 0: the check's ZeroDivision scores 1.0.
+      surface(1, 0, 1, 0, 0, 1e8, 1e8, "gaussian=6.25e-34 mean=3.53553390593e-9", 1.0, 1.0),
+      // w ** 1.5 overflows for a finite w: nothing computed.
+      surface(1, 0, 1, 0, 0, 1e103, 0, "NotComputed"),
+      // fx * fx is infinite: the mean is NaN. Its comparison stands second in
+      // max(eK, eH) and would be dropped (residual 0.0, SOLVED); the check
+      // answers NaN for a curvature that is not a finite number, scored 1.0.
+      surface(1, 0, 1, 0, 0, 1e200, 0, "gaussian=0.0 mean=null", 1.0, 1.0),
+      // Infinite coefficients' products: K is infinite.
+      surface(1e200, 0, 1e200, 0, 0, 0, 0, "gaussian=null mean=2e+200", 1.0, 1.0),
+  });
+}
+
+TEST(SurfaceCurvature, NonFiniteOutputsAreNotAccepted) {
+  // Through the engine's own acceptance rule, not only the residual.
+  const ProcedureResult r = dispatch_capability(
+      "surface_curvature",
+      inputs_of({{"A", 1.0}, {"B", 0.0}, {"C", 1.0}, {"D", 0.0}, {"E", 0.0}, {"x0", 1e200}, {"y0", 0.0}}));
+  const double residual = residual_of(r);
+  EXPECT_FALSE(residual <= 1e-9) << residual;
+  // The check itself: NaN for a non-finite output, whatever the comparisons.
+  const PyValue inputs = py_dict_new({{py_str_new("A"), PyValue::from_float(1.0)},
+                                      {py_str_new("B"), PyValue::from_float(0.0)},
+                                      {py_str_new("C"), PyValue::from_float(1.0)},
+                                      {py_str_new("D"), PyValue::from_float(0.0)},
+                                      {py_str_new("E"), PyValue::from_float(0.0)},
+                                      {py_str_new("x0"), PyValue::from_float(0.0)},
+                                      {py_str_new("y0"), PyValue::from_float(0.0)}});
+  const auto check = [&](double g, double h) {
+    const PyResult out = check_surface_curvature(
+        inputs, py_dict_new({{py_str_new("gaussian"), PyValue::from_float(g)},
+                             {py_str_new("mean"), PyValue::from_float(h)}}));
+    return out.value().as_float();
+  };
+  EXPECT_EQ(check(4.0, 2.0), 0.0);
+  EXPECT_TRUE(std::isnan(check(4.0, kNan)));
+  EXPECT_TRUE(std::isnan(check(4.0, kInf)));
+  EXPECT_TRUE(std::isnan(check(kInf, 2.0)));
+}
+
+// ---- torus_curvature ----
+
+Case torus(double major, double minor, double v, std::string want, double low = 0.0, double high = 1e-9) {
+  return {"torus_curvature", inputs_of({{"major", major}, {"minor", minor}, {"v", v}}), std::move(want), low, high};
+}
+
+TEST(TorusCurvature, PrincipalCurvaturesOfTheRing) {
+  expect_cases({
+      torus(3, 1, 0, "gaussian=0.25 mean=0.625 k1=1.0 k2=0.25", 0.0, 0.0),
+      torus(3, 1, 180, "gaussian=-0.5 mean=0.25 k1=1.0 k2=-0.5"),
+      // cos(radians(90)) is 6.123233995736766e-17, not 0.
+      torus(3, 1, 90, "gaussian=2.04107799858e-17 mean=0.5 k1=1.0 k2=2.04107799858e-17"),
+      torus(3, 1, -90, "gaussian=2.04107799858e-17 mean=0.5 k1=1.0 k2=2.04107799858e-17"),
+      // The unrounded mean 0.49999999999999994.
+      torus(3, 1, 270, "gaussian=-6.12323399574e-17 mean=0.5 k1=1.0 k2=-6.12323399574e-17"),
+      torus(3, 1, 360, "gaussian=0.25 mean=0.625 k1=1.0 k2=0.25"),
+      torus(3, 1, 720, "gaussian=0.25 mean=0.625 k1=1.0 k2=0.25"),
+      torus(3, 1, -180, "gaussian=-0.5 mean=0.25 k1=1.0 k2=-0.5"),
+      torus(4, 1, 0, "gaussian=0.2 mean=0.6 k1=1.0 k2=0.2"),
+      torus(3, 2, 0, "gaussian=0.1 mean=0.35 k1=0.5 k2=0.2"),
+      torus(3, 1, 1, "gaussian=0.249971441754 mean=0.624985720877 k1=1.0 k2=0.249971441754"),
+      torus(4, 1, 180, "gaussian=-0.333333333333 mean=0.333333333333 k1=1.0 k2=-0.333333333333"),
+      torus(3, 2, 180, "gaussian=-0.5 mean=-0.25 k1=0.5 k2=-1.0"),
+      torus(3, 1, 181, "gaussian=-0.499885780065 mean=0.250057109967 k1=1.0 k2=-0.499885780065"),
+      // Close to a horn torus: k2 before rounding -1000.0000000005542.
+      torus(10, 9.999, 180, "gaussian=-100.010001 mean=-499.949995 k1=0.100010001 k2=-1000.0", 5e-13, 5e-12),
+  });
+}
+
+TEST(TorusCurvature, RefusalsAndTheCheckOfMissingOutputs) {
+  const std::string ring = "Refused the tube radius must be smaller than the major radius (a ring torus)";
+  expect_cases({
+      torus(3, 3, 0, ring),
+      torus(2, 5, 0, ring),
+      torus(0, 0, 0, "Refused major radius must be positive"),
+      torus(3, 0, 0, "Refused minor radius must be positive"),
+      torus(kNan, 1, 0, "Refused major radius must be a finite number"),
+      // All three are validated before the ring test.
+      torus(1, 3, kInf, "Refused v must be a finite number"),
+  });
+  // A missing output is the check's Key error: scored 1.0 by the runner.
+  const PyValue inputs = py_dict_new({{py_str_new("major"), PyValue::from_float(3.0)},
+                                      {py_str_new("minor"), PyValue::from_float(1.0)},
+                                      {py_str_new("v"), PyValue::from_float(0.0)}});
+  const PyValue partial = py_dict_new({{py_str_new("gaussian"), PyValue::from_float(0.25)}});
+  const PyResult r = torus_curvature_check_step(inputs, partial);
+  ASSERT_TRUE(r.is_error());
+  EXPECT_EQ(r.error().kind, PyErrorKind::Key);
+}
+
+}  // namespace
+}  // namespace merido

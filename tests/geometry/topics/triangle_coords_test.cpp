@@ -1,0 +1,380 @@
+#include "geometry/topics/triangle_coords.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/binding.hpp"
+#include "geometry/frame/dispatch.hpp"
+#include "geometry/frame/model.hpp"
+#include "tests/support/capability_support.hpp"
+
+namespace merido {
+namespace {
+
+using capability_test::MdDebug;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+PyValue floats(std::vector<double> xs) { return py_list_from_floats(xs); }
+PyValue point(double x, double y) { return py_tuple_new({PyValue::from_float(x), PyValue::from_float(y)}); }
+
+ProcedureInputs vertices(std::vector<double> points) {
+  ProcedureInputs inputs;
+  inputs.emplace("points", BoundValue{std::move(points)});
+  return inputs;
+}
+
+ProcedureInputs point_in(double px, double py, std::vector<double> points) {
+  ProcedureInputs inputs = vertices(std::move(points));
+  inputs.emplace("px", BoundValue{px});
+  inputs.emplace("py", BoundValue{py});
+  return inputs;
+}
+
+// "Refused: <message>", "NotComputed", or "Computed" with the outputs as JSON.
+std::string show(const ProcedureResult& r) {
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused: " + refused->message;
+  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
+  std::string text = "Computed";
+  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs)
+    text += " " + out.name + "=" + json_write(out.value);
+  return text;
+}
+
+// The residual of a computed result; NaN when nothing was computed.
+double residual(std::string_view key, const ProcedureInputs& inputs) {
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
+  return kNan;
+}
+
+// The error of a procedure call as "Kind: message", or its value's repr.
+std::string outcome(const PyResult& r) {
+  if (r.has_value()) return repr(r.value());
+  std::string text;
+  debug_py_error(r.error(), text);
+  return text;
+}
+
+struct Captured {
+  ProcedureResult result;
+  std::string err;
+};
+
+Captured dispatch_captured(std::string_view key, const ProcedureInputs& inputs) {
+  testing::internal::CaptureStderr();
+  ProcedureResult r = dispatch_capability(key, inputs);
+  return {std::move(r), testing::internal::GetCapturedStderr()};
+}
+
+// ---- the shared procedures ----
+
+TEST(ReadTriangle, RefusalsInTheirOrder) {
+  const struct {
+    std::vector<double> values;
+    const char* expected;
+  } rows[] = {
+      // In floats the orientation of these decimals is about -2.8e-17, not 0.
+      {{0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, R"x(Value("the three points are collinear: they do not form a triangle"))x"},
+      {{0, 0, 0, 0, 1, 2}, R"x(Value("the three points are collinear: they do not form a triangle"))x"},
+      {{0, 0, 1, 1, 2, 2}, R"x(Value("the three points are collinear: they do not form a triangle"))x"},
+      {{0, 0, 1, 1, 2}, R"x(Value("points: give an x and a y for every point (an even count of numbers)"))x"},
+      {{0, 0, 1, 0, 0, 1, 5, 5}, R"x(Value("points: allows at most 3 points"))x"},
+      {{0, 0, 1, 0}, R"x(Value("points: needs at least 3 points"))x"},
+      // Every number is checked before any count.
+      {{0, 0, 1, kInf, 2}, R"x(Value("points must be a finite number"))x"},
+      {{0, 0, 1, 1, 2, kNan}, R"x(Value("points must be a finite number"))x"},
+      // Accepted: the points as given, neither reordered nor re-oriented.
+      {{0, 3, 4, 0, 0, 0}, "[(0.0, 3.0), (4.0, 0.0), (0.0, 0.0)]"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(outcome(read_triangle(floats(row.values))), row.expected);
+}
+
+TEST(CoordScale, LargestAbsoluteCoordinate) {
+  EXPECT_EQ(outcome(coord_scale(py_list_new({point(-7.5, 2.0), point(1.0, 3.0), point(0.0, 0.0)}))), "7.5");
+  const PyResult zero = coord_scale(py_list_new({point(0.0, -0.0)}));
+  ASSERT_TRUE(zero.has_value());
+  EXPECT_EQ(zero.value().as_float(), 0.0);
+  EXPECT_FALSE(std::signbit(zero.value().as_float()));
+}
+
+TEST(SortPoints, RoundedXThenYAndStable) {
+  // Both x round to 1.0 at 9 decimals, so y decides.
+  EXPECT_EQ(outcome(sort_points(py_list_new({point(1.0, 5.0), point(1.0000000000001, 2.0)}))),
+            "[(1.0000000000001, 2.0), (1.0, 5.0)]");
+  EXPECT_EQ(outcome(sort_points(py_list_new({point(2.0, 0.0), point(-2.0, 0.0)}))), "[(-2.0, 0.0), (2.0, 0.0)]");
+  // Equal keys keep the caller's order: the very values come back.
+  const PyValue first = point(1.0, 1.0);
+  const PyValue second = point(1.0, 1.0000000000001);
+  const PyResult same = sort_points(py_list_new({first, second}));
+  ASSERT_TRUE(same.has_value());
+  EXPECT_TRUE(py_is(same.value().list_items()[0], first));
+  EXPECT_TRUE(py_is(same.value().list_items()[1], second));
+  EXPECT_EQ(outcome(sort_points_key(point(0.1234567894, -2.0000000004))), "(0.123456789, -2.0)");
+  // Keys that cannot be ordered, and a point without a y, end the sort.
+  EXPECT_EQ(outcome(sort_points(py_list_new({point(kNan, 0.0), point(1.0, 0.0)}))).rfind("Unsupported", 0), 0u);
+  EXPECT_EQ(outcome(sort_points(py_list_new({py_tuple_new({PyValue::from_float(1.0)})}))), "Index");
+}
+
+TEST(PackIntersections, FiveKeysWhateverTheCount) {
+  EXPECT_EQ(outcome(pack_intersections(py_list_new({}))),
+            "{'count': 0, 'x1': None, 'y1': None, 'x2': None, 'y2': None}");
+  EXPECT_EQ(outcome(pack_intersections(py_list_new({point(2.0, 1.0)}))),
+            "{'count': 1, 'x1': 2.0, 'y1': 1.0, 'x2': None, 'y2': None}");
+  EXPECT_EQ(outcome(pack_intersections(py_list_new({point(3.0, 0.0), point(-3.0, 0.0)}))),
+            "{'count': 2, 'x1': -3.0, 'y1': 0.0, 'x2': 3.0, 'y2': 0.0}");
+  const PyValue three = py_tuple_new({PyValue::from_float(1.0), PyValue::from_float(2.0), PyValue::from_float(3.0)});
+  EXPECT_EQ(outcome(pack_intersections(py_list_new({three}))), R"(Value("unpack"))");
+}
+
+// ---- binding and checking through the shared binder and runner ----
+
+TEST(TriangleCapabilities, BindingErrorsComputeNothing) {
+  MdDebug on("");
+  const Captured missing = dispatch_captured("triangle_orthocenter", {});
+  EXPECT_EQ(show(missing.result), "NotComputed");
+  EXPECT_EQ(missing.err, "internal error: Type(\"fn() missing argument points\")\n");
+  // The first missing parameter in order is the one named.
+  ProcedureInputs only_points = vertices({0, 0, 4, 0, 0, 4});
+  const Captured bary = dispatch_captured("barycentric_coordinates", only_points);
+  EXPECT_EQ(bary.err, "internal error: Type(\"fn() missing argument px\")\n");
+
+  // The call rules beyond what the dispatcher passes.
+  const CapabilityEntry& entry = *find_capability_entry("triangle_incircle");
+  const PyValue pts = floats({0, 0, 4, 0, 0, 3});
+  const PyValue none = py_dict_new({});
+  EXPECT_EQ(outcome(bind_call(entry.params(), entry.solve, py_tuple_new({pts, pts}), none)),
+            R"(Type("fn() takes fewer positional arguments"))");
+  const PyValue by_name = py_dict_new({{py_str_new("points"), pts}});
+  EXPECT_EQ(outcome(bind_call(entry.params(), entry.solve, py_tuple_new({pts}), by_name)),
+            R"(Type("fn() got an unexpected keyword argument"))");
+  const PyValue extra = py_dict_new({{py_str_new("points"), pts}, {py_str_new("d"), pts}});
+  EXPECT_EQ(outcome(bind_call(entry.params(), entry.solve, py_tuple_new({}), extra)),
+            R"(Type("fn() got an unexpected keyword argument"))");
+  EXPECT_EQ(outcome(bind_call(entry.params(), entry.solve, py_tuple_new({}), by_name)),
+            "{'ix': 1.0, 'iy': 1.0, 'radius': 1.0}");
+}
+
+TEST(TriangleCapabilities, RefusalsReachTheUserSilently) {
+  MdDebug on("");
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    const char* message;
+  } rows[] = {
+      {"triangle_circumcircle", vertices({0, 0, 1, 1, 2, 2}), "the three points are collinear: they do not form a triangle"},
+      {"triangle_circumcircle", vertices({0, 0, 1, 0, 0, 1, 2, 2}), "points: allows at most 3 points"},
+      {"triangle_orthocenter", vertices({0, 0, 1, 0}), "points: needs at least 3 points"},
+      {"triangle_incircle", vertices({0, 0, 1, 0, 0}),
+       "points: give an x and a y for every point (an even count of numbers)"},
+      {"triangle_coordinates", vertices({0, 0, 1, 0, kInf, 1}), "points must be a finite number"},
+      // The triangle is read before the point.
+      {"barycentric_coordinates", point_in(kNan, 1, {0, 0, 1, 1, 2, 2}),
+       "the three points are collinear: they do not form a triangle"},
+      {"barycentric_coordinates", point_in(kNan, kInf, {0, 0, 4, 0, 0, 4}), "px must be a finite number"},
+      {"barycentric_coordinates", point_in(1, -kInf, {0, 0, 4, 0, 0, 4}), "py must be a finite number"},
+  };
+  for (const auto& row : rows) {
+    const Captured c = dispatch_captured(row.key, row.inputs);
+    EXPECT_EQ(show(c.result), std::string("Refused: ") + row.message) << row.key;
+    EXPECT_EQ(c.err, "") << row.key;
+  }
+}
+
+TEST(TriangleCapabilities, FloatDivisionsByZeroComputeNothing) {
+  // Each passes the exact collinearity test, but a float denominator is 0.0.
+  MdDebug on("");
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+  } rows[] = {
+      {"triangle_circumcircle", vertices({0, 0, 1.1, 3.3, 0.11000000000000001, 0.33})},
+      {"barycentric_coordinates", point_in(1, 1, {0, 0, 1.1, 3.3, 0.11000000000000001, 0.33})},
+      {"triangle_orthocenter", vertices({0.1, 0.2, 0.3, 0.4, 0.5, 0.6000000000000001})},
+      {"triangle_orthocenter", vertices({0, 0, 1e-200, 0, 0, 1e-200})},
+  };
+  for (const auto& row : rows) {
+    const Captured c = dispatch_captured(row.key, row.inputs);
+    EXPECT_EQ(show(c.result), "NotComputed") << row.key;
+    EXPECT_EQ(c.err, "internal error: ZeroDivision\n") << row.key;
+  }
+}
+
+TEST(TriangleCapabilities, ChecksThatRejectByDesign) {
+  MdDebug on("");
+  // A tiny triangle far from the origin: the 12-digit rounding of the centre's
+  // large x is a few millionths, against a radius below 0.001.
+  const Captured far = dispatch_captured("triangle_circumcircle", vertices({1e6, 0, 1000000.00071, 0, 1e6, 0.0013}));
+  const double far_residual = std::get<ProcedureComputed>(far.result).residual;
+  EXPECT_GT(far_residual, 1e-4);
+  EXPECT_LT(far_residual, 1e-2);
+  EXPECT_EQ(far.err.rfind("check failed: residual 0.00", 0), 0u) << far.err;
+  EXPECT_EQ(far.err.find('\n'), far.err.size() - 1) << far.err;
+  // The same triangle at the origin passes, and writes nothing.
+  const Captured near = dispatch_captured("triangle_circumcircle", vertices({0, 0, 0.00071, 0, 0, 0.0013}));
+  EXPECT_LT(std::get<ProcedureComputed>(near.result).residual, 1e-12);
+  EXPECT_EQ(near.err, "");
+
+  // The area underflows: the incircle's radius is 0.0 and its check divides
+  // by it (ZeroDivision, scored 1.0); the measures' angles are all 0.0 and the
+  // angle sum misses 180 (the check answers 1.0).
+  const Captured incircle = dispatch_captured("triangle_incircle", vertices({0, 0, 1e-200, 0, 0, 1e-200}));
+  EXPECT_EQ(show(incircle.result), "Computed ix=0.0 iy=0.0 radius=0.0");
+  EXPECT_EQ(std::get<ProcedureComputed>(incircle.result).residual, 1.0);
+  EXPECT_EQ(incircle.err, "check failed: residual 1\n");
+  const Captured measures = dispatch_captured("triangle_coordinates", vertices({0, 0, 1e-200, 0, 0, 1e-200}));
+  EXPECT_EQ(show(measures.result),
+            "Computed area=0.0 perimeter=3.41421356237e-200 gx=3.33333333333e-201 gy=3.33333333333e-201 "
+            "angle_A=0.0 angle_B=0.0 angle_C=0.0");
+  EXPECT_EQ(std::get<ProcedureComputed>(measures.result).residual, 1.0);
+  EXPECT_EQ(measures.err, "check failed: residual 1\n");
+
+  // Without MD_DEBUG nothing is written.
+  MdDebug off(nullptr);
+  EXPECT_EQ(dispatch_captured("triangle_incircle", vertices({0, 0, 1e-200, 0, 0, 1e-200})).err, "");
+}
+
+// The work of one binder run (solve and rounding) of `key`.
+std::uint64_t binder_work(std::string_view key, const ProcedureInputs& inputs) {
+  const CapabilityEntry& entry = *find_capability_entry(key);
+  const PyValue kwargs = capability_kwargs(entry, inputs);
+  const std::uint64_t before = work_count();
+  const PyResult r = bind_call(entry.params(), entry.solve, py_tuple_new({}), kwargs);
+  EXPECT_TRUE(r.has_value());
+  return work_count() - before;
+}
+
+TEST(TriangleCapabilities, TheWorkLimitInTheSolveAndInTheCheck) {
+  MdDebug on("");
+  const ProcedureInputs inputs = vertices({0, 0, 4, 0, 0, 3});
+  const std::uint64_t solve = binder_work("triangle_circumcircle", inputs);
+  // One step short of the solve: nothing computed.
+  set_work_budget(work_count() + solve - 1);
+  const Captured in_solve = dispatch_captured("triangle_circumcircle", inputs);
+  set_work_budget(kNoWorkBudget);
+  clear_work_exceeded();
+  EXPECT_EQ(show(in_solve.result), "NotComputed");
+  EXPECT_EQ(in_solve.err, "internal error: Unsupported(\"work limit\")\n");
+  // The solve completes and the check stops: the outputs with a NaN residual.
+  set_work_budget(work_count() + solve + 1);
+  const Captured in_check = dispatch_captured("triangle_circumcircle", inputs);
+  set_work_budget(kNoWorkBudget);
+  clear_work_exceeded();
+  EXPECT_EQ(show(in_check.result), "Computed cx=2.0 cy=1.5 radius=2.5");
+  EXPECT_TRUE(std::isnan(std::get<ProcedureComputed>(in_check.result).residual));
+  EXPECT_EQ(in_check.err, "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n");
+}
+
+// ---- values and residuals ----
+
+TEST(TriangleCapabilities, DocumentedResiduals) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    double low, high;  // where they come from: the capability's documented figure
+  } rows[] = {
+      // Every vertex lies at distance 2.5 exactly.
+      {"triangle_circumcircle", vertices({0, 0, 4, 0, 0, 3}), 0.0, 0.0},
+      {"triangle_circumcircle", vertices({0.1, 0, -0.1, 0, 0, 0.3}), 0.0, 1e-11},
+      {"triangle_orthocenter", vertices({0, 0, 4, 0, 1, 3}), 0.0, 0.0},
+      {"triangle_orthocenter", vertices({0, 0, 1, 0, 0.5, 1e-9}), 0.0, 0.0},
+      {"triangle_orthocenter", vertices({0, 1, 4, 0, 1, 3}), 0.0, 1e-12},
+      {"triangle_incircle", vertices({0, 0, 4, 0, 0, 3}), 0.0, 0.0},
+      {"triangle_incircle", vertices({0, 0, 6, 0, 0, 8}), 0.0, 0.0},
+      // Clockwise: the check's sign keeps the side distances positive.
+      {"triangle_incircle", vertices({0, 0, 0, 3, 4, 0}), 0.0, 0.0},
+      {"triangle_incircle", vertices({1, 0, 4, 0, 0, 3}), 1e-12, 1e-11},
+      {"triangle_coordinates", vertices({0, 0, 4, 0, 0, 3}), 1e-12, 5e-12},
+      {"barycentric_coordinates", point_in(1, 1, {0, 0, 4, 0, 0, 4}), 0.0, 0.0},
+      {"barycentric_coordinates", point_in(5, 5, {0, 0, 4, 0, 0, 4}), 0.0, 0.0},
+  };
+  for (const auto& row : rows) {
+    const double r = residual(row.key, row.inputs);
+    EXPECT_GE(r, row.low) << row.key << " " << show(dispatch_capability(row.key, row.inputs));
+    EXPECT_LE(r, row.high) << row.key << " " << show(dispatch_capability(row.key, row.inputs));
+  }
+}
+
+TEST(TriangleCapabilities, EveryDocumentedFormAndCheckPasses) {
+  // The pack's solved forms and their checks, with the tighter bounds that the
+  // orthocentre and the incircle promise for them.
+  const auto bound_of = [](const std::string& key) {
+    if (key == "triangle_orthocenter") return 1e-12;
+    if (key == "triangle_incircle") return 1e-11;
+    return 1e-9;
+  };
+  const auto inputs_of = [](const JsonValue& q) {
+    ProcedureInputs inputs;
+    for (const auto& [name, value] : q.get("inputs")->as_object()) {
+      if (value.is_array()) {
+        std::vector<double> xs;
+        for (const JsonValue& x : value.as_array()) xs.push_back(*x.number_as_f64());
+        inputs.emplace(name, BoundValue{std::move(xs)});
+      } else {
+        inputs.emplace(name, BoundValue{*value.number_as_f64()});
+      }
+    }
+    return inputs;
+  };
+  std::size_t seen = 0;
+  for (const JsonValue& form : geometry_model().forms) {
+    const JsonValue* key = form.get("key");
+    if (key == nullptr) continue;
+    const std::string& k = key->as_string();
+    if (k != "triangle_circumcircle" && k != "barycentric_coordinates" && k != "triangle_orthocenter" &&
+        k != "triangle_incircle" && k != "triangle_coordinates")
+      continue;
+    std::vector<const JsonValue*> questions{&form};
+    for (const JsonValue& check : form.get("checks")->as_array()) questions.push_back(&check);
+    for (const JsonValue* q : questions) {
+      ++seen;
+      EXPECT_LE(residual(k, inputs_of(*q)), bound_of(k)) << q->get("q")->as_string();
+    }
+  }
+  // 2 + 1 + 2 + 2 + 3 solved forms, each with its checks.
+  EXPECT_EQ(seen, 14u + 9u + 14u + 14u + 21u);
+}
+
+TEST(TriangleCapabilities, ValuesBeforeRounding) {
+  // The circumcentre's x is about -1.39e-17 in floats: snapped to 0.0 (12-digit
+  // rounding alone would keep it).
+  const PyResult circle = triangle_circumcircle(floats({0.1, 0, -0.1, 0, 0, 0.3}));
+  ASSERT_TRUE(circle.has_value());
+  EXPECT_EQ(repr(circle.value()), "{'cx': 0.0, 'cy': 0.13333333333333336, 'radius': 0.16666666666666669}");
+
+  // A weight of 0.0 / -16.0 is -0.0; + 0.0 reports 0.0.
+  const PyResult weights = barycentric_coordinates(PyValue::from_float(2), PyValue::from_float(2),
+                                                   floats({0, 0, 0, 4, 4, 0}));
+  ASSERT_TRUE(weights.has_value());
+  EXPECT_EQ(repr(weights.value()), "{'l1': 0.0, 'l2': 0.5, 'l3': 0.5}");
+  EXPECT_FALSE(std::signbit(weights.value().dict_pairs()[0].second.as_float()));
+
+  // The right-angle vertex, without a -0.0.
+  const PyResult right = triangle_orthocenter(floats({0, 0, 4, 0, 0, 3}));
+  ASSERT_TRUE(right.has_value());
+  for (const PyPair& pair : right.value().dict_pairs()) {
+    EXPECT_EQ(pair.second.as_float(), 0.0);
+    EXPECT_FALSE(std::signbit(pair.second.as_float()));
+  }
+
+  // Values far above 1e-13 are never snapped.
+  const PyResult flat = triangle_incircle(floats({0, 0, 1, 0, 0.5, 1e-9}));
+  ASSERT_TRUE(flat.has_value());
+  EXPECT_NEAR(flat.value().dict_pairs()[1].second.as_float(), 5e-10, 1e-20);
+
+  // The angles follow the vertex labels; w == 0 is exactly 90 degrees.
+  const PyResult measures = triangle_coordinates(floats({0, 0, 4, 0, 0, 3}));
+  ASSERT_TRUE(measures.has_value());
+  EXPECT_EQ(measures.value().dict_pairs()[4].second.as_float(), 90.0);
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,66 @@
+// What the capability tests share: inputs as the engine binds them, and the
+// dispatcher's result as a short text and a residual.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/core/pack.hpp"
+
+namespace merido::capability_test {
+
+// One bound input: a number as a float, a coordinate list as a vector.
+struct In {
+  const char* name;
+  BoundValue value;
+  In(const char* n, double x) : name(n), value{x} {}
+  In(const char* n, std::vector<double> v) : name(n), value{std::move(v)} {}
+};
+
+inline ProcedureInputs inputs_of(std::initializer_list<In> values) {
+  ProcedureInputs inputs;
+  for (const In& in : values) inputs.emplace(in.name, in.value);
+  return inputs;
+}
+
+// "name=value ..." of a computed result, "Refused message" or "NotComputed".
+inline std::string outputs_text(const ProcedureResult& r) {
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
+  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
+  std::string text;
+  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
+    if (!text.empty()) text += " ";
+    text += out.name + "=" + json_write(out.value);
+  }
+  return text;
+}
+
+// The residual of a computed result; NaN when nothing was computed.
+inline double residual_of(const ProcedureResult& r) {
+  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
+  return std::nan("");
+}
+
+// Sets MD_DEBUG (any value, the empty one included; null removes it) for one
+// scope. The tests run on one thread, so setenv does not race with the
+// runner's getenv.
+class MdDebug {
+ public:
+  explicit MdDebug(const char* value) {
+    if (value)
+      setenv("MD_DEBUG", value, 1);
+    else
+      unsetenv("MD_DEBUG");
+  }
+  ~MdDebug() { unsetenv("MD_DEBUG"); }
+  MdDebug(const MdDebug&) = delete;
+  MdDebug& operator=(const MdDebug&) = delete;
+};
+
+}  // namespace merido::capability_test
