@@ -9,6 +9,8 @@
 
 #include "engine/base/utf8.hpp"
 
+#include <mpfr.h>
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -533,6 +535,25 @@ std::optional<double> parse_decimal(std::string_view text) {
   const std::optional<double> value = convert_decimal(rest);
   if (!value) return std::nullopt;
   return negative ? -*value : *value;
+}
+
+double mpq_to_nearest_double(const mpq_class& q) {
+  // A rational has no finite binary form, so round once straight into the
+  // double format: 53 bits within the double exponent range, subnormals
+  // rounded at their own precision. MPFR keeps the exponent range per thread.
+  const mpfr_exp_t saved_min = mpfr_get_emin();
+  const mpfr_exp_t saved_max = mpfr_get_emax();
+  mpfr_set_emin(-1073);
+  mpfr_set_emax(1024);
+  mpfr_t r;
+  mpfr_init2(r, 53);
+  int ternary = mpfr_set_q(r, q.get_mpq_t(), MPFR_RNDN);
+  ternary = mpfr_subnormalize(r, ternary, MPFR_RNDN);
+  const double d = mpfr_get_d(r, MPFR_RNDN);
+  mpfr_clear(r);
+  mpfr_set_emin(saved_min);
+  mpfr_set_emax(saved_max);
+  return d;
 }
 
 }  // namespace merido

@@ -64,6 +64,11 @@ std::string py_complex_part_text(double x);
 // caller's error that aborts.
 std::string format_significant(double x, unsigned sig);
 
+// The double nearest an exact rational, ties to even, rounded once straight
+// into the double format (subnormals at their own precision); a value beyond
+// the double range gives an infinity of its sign.
+double mpq_to_nearest_double(const mpq_class& q);
+
 // Reads one decimal number: surrounding Unicode white space, one sign,
 // "inf"/"infinity"/"nan" in any letter case, underscores between digits, and
 // digits with an optional point and exponent. Correctly rounded; too large gives

@@ -189,29 +189,7 @@ PyResultOf<bool> py_eq_checked(const PyValue& a, const PyValue& b) {
   return e == Eq::Yes;
 }
 
-bool sym_eq(const SymExpr& a, const SymExpr& b) {
-  if (a.kind() != b.kind()) return false;
-  switch (a.kind()) {
-    case SymKind::Rational: return a.rational_value() == b.rational_value();
-    case SymKind::Symbol: return a.symbol_name() == b.symbol_name();
-    case SymKind::Function:
-      if (a.function() != b.function()) return false;
-      [[fallthrough]];
-    case SymKind::Add:
-    case SymKind::Mul:
-    case SymKind::Pow: {
-      const auto& x = a.items();
-      const auto& y = b.items();
-      if (&x == &y) return true;  // the same shared node
-      if (x.size() != y.size()) return false;
-      for (std::size_t k = 0; k < x.size(); ++k) {
-        if (!sym_eq(x[k], y[k])) return false;
-      }
-      return true;
-    }
-    default: return true;  // the variants without content equal themselves
-  }
-}
+bool sym_eq(const SymExpr& a, const SymExpr& b) { return sym_equal(a, b); }
 
 PyResultOf<std::optional<Ordering>> py_exact_cmp(const PyValue& a, const PyValue& b) {
   using Answer = std::optional<Ordering>;

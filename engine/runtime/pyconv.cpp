@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pympf.hpp"
 #include "engine/sym/pysym.hpp"
 
@@ -17,25 +18,6 @@ double mpz_to_nearest_double(const mpz_class& z) {
   mpfr_set_z(r, z.get_mpz_t(), MPFR_RNDN);
   const double d = mpfr_get_d(r, MPFR_RNDN);
   mpfr_clear(r);
-  return d;
-}
-
-double mpq_to_nearest_double(const mpq_class& q) {
-  // A rational has no finite binary form, so round once straight into the
-  // double format: 53 bits within the double exponent range, subnormals
-  // rounded at their own precision. MPFR keeps the exponent range per thread.
-  const mpfr_exp_t saved_min = mpfr_get_emin();
-  const mpfr_exp_t saved_max = mpfr_get_emax();
-  mpfr_set_emin(-1073);
-  mpfr_set_emax(1024);
-  mpfr_t r;
-  mpfr_init2(r, 53);
-  int ternary = mpfr_set_q(r, q.get_mpq_t(), MPFR_RNDN);
-  ternary = mpfr_subnormalize(r, ternary, MPFR_RNDN);
-  const double d = mpfr_get_d(r, MPFR_RNDN);
-  mpfr_clear(r);
-  mpfr_set_emin(saved_min);
-  mpfr_set_emax(saved_max);
   return d;
 }
 

@@ -34,9 +34,8 @@ PyResultOf<mpq_class> py_as_integer_ratio(double d);
 // (real, imaginary) of a complex, or of a real number with imaginary part 0.
 std::optional<std::pair<double, double>> py_as_complex(const PyValue& v);
 
-// Correctly rounded conversions (ties to even) of exact values to doubles. A
-// big int beyond the range gives an infinity; so does a rational.
+// The correctly rounded double (ties to even) of a big int; beyond the range an
+// infinity. Rationals: mpq_to_nearest_double in num.hpp.
 double mpz_to_nearest_double(const mpz_class& z);
-double mpq_to_nearest_double(const mpq_class& q);
 
 }  // namespace merido

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pymath.hpp"

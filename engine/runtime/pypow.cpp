@@ -29,14 +29,6 @@ std::uint64_t bit_count(const mpz_class& x) {
   return sgn(x) == 0 ? 0 : static_cast<std::uint64_t>(mpz_sizeinbase(x.get_mpz_t(), 2));
 }
 
-// True when (B - 1) x n > limit for the part x of bit count B, computed
-// without overflow: for B >= 2 it is n > floor(limit / (B - 1)).
-bool power_too_large(const mpz_class& x, std::uint64_t n, std::uint64_t limit) {
-  const std::uint64_t b = bit_count(x);
-  if (b <= 1) return false;
-  return n > limit / (b - 1);
-}
-
 Complex complex_mul(Complex p, Complex q) {
   const auto [x, y] = p;
   const auto [u, v] = q;
@@ -177,6 +169,13 @@ PyResult big_int_pow(const PyValue& a, const PyValue& b) {
 }
 
 }  // namespace
+
+bool power_too_large(const mpz_class& x, std::uint64_t n, std::uint64_t limit) {
+  // For B >= 2 the test is n > floor(limit / (B - 1)).
+  const std::uint64_t b = bit_count(x);
+  if (b <= 1) return false;
+  return n > limit / (b - 1);
+}
 
 PyResult py_pow(const PyValue& a, const PyValue& b) {
   if (auto r = py_mpf_binop(a, b, "**")) return std::move(*r);

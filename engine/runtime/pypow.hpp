@@ -28,6 +28,11 @@ inline constexpr std::int64_t kMaxRationalPowExponent = 100000;
 // (B - 1) x |m| passes this, B being the bit count of the part (memory guard).
 inline constexpr std::uint64_t kMaxRationalPowBits = std::uint64_t{1} << 25;
 
+// True when x ** n would need more than `limit` bits of magnitude, as far as
+// the size tells: (B - 1) x n > limit, B being the bit count of |x|. Decided
+// without overflow and before anything is allocated.
+bool power_too_large(const mpz_class& x, std::uint64_t n, std::uint64_t limit);
+
 // base ** exponent.
 PyResult py_pow(const PyValue& base, const PyValue& exponent);
 

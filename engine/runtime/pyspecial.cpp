@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pyre.hpp"

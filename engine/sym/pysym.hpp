@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "engine/runtime/py.hpp"
+#include "engine/sym/poly.hpp"
 #include "engine/sym/sym.hpp"
+#include "engine/sym/symcalc.hpp"
+#include "engine/sym/sympow.hpp"
+#include "engine/sym/symprint.hpp"
 
 namespace merido {
 

@@ -1,266 +1,148 @@
 #include "engine/sym/sym.hpp"
 
-#include <cmath>
+#include <algorithm>
+#include <map>
 
-#include <mpfr.h>
+#include "engine/sym/sympow.hpp"
 
 namespace merido {
 
 std::string_view function_kind_name(FunctionKind kind) {
-  static constexpr std::string_view names[] = {
+  static constexpr std::string_view names[kFunctionKindCount] = {
       "sin", "cos", "tan", "sec", "csc", "cot", "asin", "acos",
       "atan", "sinh", "cosh", "tanh", "exp", "log", "Abs",
   };
   return names[static_cast<int>(kind)];
 }
 
-SymExpr::SymExpr(const SymExpr& other) = default;
-SymExpr::SymExpr(SymExpr&& other) noexcept = default;
-SymExpr& SymExpr::operator=(const SymExpr& other) = default;
-SymExpr& SymExpr::operator=(SymExpr&& other) noexcept = default;
-SymExpr::~SymExpr() = default;
+SymItemsNode::SymItemsNode(std::vector<SymExpr> v) : items(std::move(v)) {
+  std::uint32_t deepest = 0;
+  for (const SymExpr& item : items) deepest = std::max(deepest, item.depth());
+  // A depth past the 32-bit range cannot be built: the runtime refuses far
+  // shallower expressions, and each level costs a node.
+  depth = deepest + 1;
+}
 
 SymExpr SymExpr::rational(mpq_class q) {
   SymExpr e(SymKind::Rational);
   q.canonicalize();
-  e.q_ = std::move(q);
+  e.node_ = make_ref<SymRationalNode>(std::move(q));
   return e;
 }
 
 SymExpr SymExpr::symbol(std::string name) {
   SymExpr e(SymKind::Symbol);
-  auto parts = make_ref<SymParts>();
-  parts->name = std::move(name);
-  e.parts_ = parts;
+  e.node_ = make_ref<SymNameNode>(std::move(name));
   return e;
 }
 
 SymExpr SymExpr::add_node(std::vector<SymExpr> terms) {
   SymExpr e(SymKind::Add);
-  auto parts = make_ref<SymParts>();
-  parts->items = std::move(terms);
-  e.parts_ = parts;
+  e.node_ = make_ref<SymItemsNode>(std::move(terms));
   return e;
 }
 
 SymExpr SymExpr::mul_node(std::vector<SymExpr> factors) {
   SymExpr e(SymKind::Mul);
-  auto parts = make_ref<SymParts>();
-  parts->items = std::move(factors);
-  e.parts_ = parts;
+  e.node_ = make_ref<SymItemsNode>(std::move(factors));
   return e;
 }
 
 SymExpr SymExpr::pow_node(SymExpr base, SymExpr exponent) {
   SymExpr e(SymKind::Pow);
-  auto parts = make_ref<SymParts>();
-  parts->items.push_back(std::move(base));
-  parts->items.push_back(std::move(exponent));
-  e.parts_ = parts;
+  std::vector<SymExpr> parts;
+  parts.reserve(2);
+  parts.push_back(std::move(base));
+  parts.push_back(std::move(exponent));
+  e.node_ = make_ref<SymItemsNode>(std::move(parts));
   return e;
 }
 
 SymExpr SymExpr::function_node(FunctionKind f, SymExpr argument) {
   SymExpr e(SymKind::Function);
   e.function_ = f;
-  auto parts = make_ref<SymParts>();
-  parts->items.push_back(std::move(argument));
-  e.parts_ = parts;
+  std::vector<SymExpr> parts;
+  parts.push_back(std::move(argument));
+  e.node_ = make_ref<SymItemsNode>(std::move(parts));
   return e;
 }
 
-SymExpr sym_clone(const SymExpr& e) { return e; }
+// ---- order and equality ----
 
-SymExpr sym_neg(SymExpr e) {
-  if (e.kind() == SymKind::Rational) return SymExpr::rational(-e.rational_value());
-  return sym_product({SymExpr::integer(-1), std::move(e)});
-}
+namespace {
 
-// The symbolic algebra proper is not part of the build yet; these
-// constructors keep the little canonical form that the runtime's methods rely
-// on: nested sums and products are flattened, exact numbers are folded into one
-// leading number, a zero term and a unit factor disappear, and a zero factor
-// makes the whole product zero.
-SymExpr sym_sum(std::vector<SymExpr> terms) {
-  mpq_class number = 0;
-  std::vector<SymExpr> rest;
-  for (SymExpr& t : terms) {
-    if (t.kind() == SymKind::Rational) {
-      number += t.rational_value();
-    } else if (t.kind() == SymKind::Add) {
-      for (const SymExpr& inner : t.items()) {
-        if (inner.kind() == SymKind::Rational) {
-          number += inner.rational_value();
-        } else {
-          rest.push_back(inner);
-        }
-      }
-    } else {
-      rest.push_back(std::move(t));
-    }
+std::strong_ordering compare_lists(const std::vector<SymExpr>& x, const std::vector<SymExpr>& y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    if (auto c = sym_compare(x[k], y[k]); c != 0) return c;
   }
-  if (sgn(number) != 0) rest.insert(rest.begin(), SymExpr::rational(number));
-  if (rest.empty()) return SymExpr::integer(0);
-  if (rest.size() == 1) return std::move(rest[0]);
-  return SymExpr::add_node(std::move(rest));
+  return x.size() <=> y.size();
 }
 
-SymExpr sym_product(std::vector<SymExpr> factors) {
-  mpq_class number = 1;
-  std::vector<SymExpr> rest;
-  for (SymExpr& f : factors) {
-    if (f.kind() == SymKind::Rational) {
-      number *= f.rational_value();
-    } else if (f.kind() == SymKind::Mul) {
-      for (const SymExpr& inner : f.items()) {
-        if (inner.kind() == SymKind::Rational) {
-          number *= inner.rational_value();
-        } else {
-          rest.push_back(inner);
-        }
-      }
-    } else {
-      rest.push_back(std::move(f));
-    }
-  }
-  if (sgn(number) == 0) return SymExpr::integer(0);
-  if (number != 1) rest.insert(rest.begin(), SymExpr::rational(number));
-  if (rest.empty()) return SymExpr::integer(1);
-  if (rest.size() == 1) return std::move(rest[0]);
-  return SymExpr::mul_node(std::move(rest));
-}
+}  // namespace
 
-SymExpr sym_mul(SymExpr a, SymExpr b) { return sym_product({std::move(a), std::move(b)}); }
-
-SymExpr sym_pow(SymExpr base, SymExpr exponent) {
-  if (exponent.kind() == SymKind::Rational && exponent.rational_value() == 1) return base;
-  if (exponent.is_zero()) return SymExpr::integer(1);
-  // An exact number to a small whole power is folded; 0 to a negative power is
-  // the fixed constant that a division by zero gives.
-  constexpr long kFoldedPowerLimit = 64;
-  if (base.kind() == SymKind::Rational && exponent.kind() == SymKind::Rational &&
-      exponent.rational_value().get_den() == 1 && abs(exponent.rational_value().get_num()) <= kFoldedPowerLimit) {
-    const long n = exponent.rational_value().get_num().get_si();
-    if (base.is_zero()) return n > 0 ? SymExpr::integer(0) : SymExpr::complex_infinity();
-    mpq_class acc = 1;
-    for (long k = 0; k < (n < 0 ? -n : n); ++k) acc *= base.rational_value();
-    if (n < 0) acc = 1 / acc;
-    return SymExpr::rational(acc);
-  }
-  return SymExpr::pow_node(std::move(base), std::move(exponent));
-}
-
-SymExpr sym_expand(SymExpr e) { return e; }
-
-SymExpr sym_substitute(SymExpr e, const std::vector<std::pair<std::string, SymExpr>>& replacements) {
-  switch (e.kind()) {
-    case SymKind::Symbol:
-      for (const auto& [name, value] : replacements) {
-        if (name == e.symbol_name()) return value;
-      }
-      return e;
-    case SymKind::Add:
-    case SymKind::Mul: {
-      std::vector<SymExpr> items;
-      for (const SymExpr& item : e.items()) items.push_back(sym_substitute(item, replacements));
-      return e.kind() == SymKind::Add ? sym_sum(std::move(items)) : sym_product(std::move(items));
-    }
-    case SymKind::Pow:
-      return sym_pow(sym_substitute(e.base(), replacements), sym_substitute(e.exponent(), replacements));
-    case SymKind::Function:
-      return SymExpr::function_node(e.function(), sym_substitute(e.argument(), replacements));
-    default:
-      return e;
-  }
-}
-
-static std::optional<double> eval_function(FunctionKind f, double x) {
-  switch (f) {
-    case FunctionKind::Sin: return std::sin(x);
-    case FunctionKind::Cos: return std::cos(x);
-    case FunctionKind::Tan: return std::tan(x);
-    case FunctionKind::Sec: return 1.0 / std::cos(x);
-    case FunctionKind::Csc: return 1.0 / std::sin(x);
-    case FunctionKind::Cot: return 1.0 / std::tan(x);
-    case FunctionKind::Asin:
-      if (x < -1.0 || x > 1.0) return std::nullopt;
-      return std::asin(x);
-    case FunctionKind::Acos:
-      if (x < -1.0 || x > 1.0) return std::nullopt;
-      return std::acos(x);
-    case FunctionKind::Atan: return std::atan(x);
-    case FunctionKind::Sinh: return std::sinh(x);
-    case FunctionKind::Cosh: return std::cosh(x);
-    case FunctionKind::Tanh: return std::tanh(x);
-    case FunctionKind::Exp: return std::exp(x);
-    case FunctionKind::Log:
-      if (!(x > 0.0)) return std::nullopt;
-      return std::log(x);
-    case FunctionKind::Abs: return std::fabs(x);
-  }
-  return std::nullopt;
-}
-
-std::optional<double> sym_eval_float(const SymExpr& e, const SymLookup& lookup) {
-  switch (e.kind()) {
+std::strong_ordering sym_compare(const SymExpr& a, const SymExpr& b) {
+  if (a.kind() != b.kind()) return a.kind() <=> b.kind();
+  // The same shared node is the same expression.
+  if (a.node() == b.node()) return std::strong_ordering::equal;
+  switch (a.kind()) {
     case SymKind::Rational: {
-      // The nearest double (GMP's own conversion truncates).
-      mpfr_t r;
-      mpfr_init2(r, 53);
-      mpfr_set_q(r, e.rational_value().get_mpq_t(), MPFR_RNDN);
-      double d = mpfr_get_d(r, MPFR_RNDN);
-      mpfr_clear(r);
-      return d;
+      const int c = cmp(a.rational_value(), b.rational_value());
+      return c <=> 0;
     }
-    case SymKind::Pi: return 3.141592653589793;
-    case SymKind::E: return 2.718281828459045;
-    case SymKind::Symbol:
-      if (!lookup) return std::nullopt;
-      return lookup(e.symbol_name());
+    case SymKind::Symbol: {
+      // std::string compares its bytes as unsigned values, a prefix first.
+      const int c = a.symbol_name().compare(b.symbol_name());
+      return c <=> 0;
+    }
+    case SymKind::Function:
+      if (a.function() != b.function()) return a.function() <=> b.function();
+      return sym_compare(a.argument(), b.argument());
     case SymKind::Add:
-    case SymKind::Mul: {
-      double acc = e.kind() == SymKind::Add ? 0.0 : 1.0;
-      for (const SymExpr& item : e.items()) {
-        auto v = sym_eval_float(item, lookup);
-        if (!v) return std::nullopt;
-        acc = e.kind() == SymKind::Add ? acc + *v : acc * *v;
-      }
-      return acc;
-    }
-    case SymKind::Pow: {
-      auto b = sym_eval_float(e.base(), lookup);
-      auto x = sym_eval_float(e.exponent(), lookup);
-      if (!b || !x) return std::nullopt;
-      if (*b < 0.0 && std::trunc(*x) != *x) return std::nullopt;
-      if (*b == 0.0 && *x < 0.0) return std::nullopt;
-      return std::pow(*b, *x);
-    }
-    case SymKind::Function: {
-      auto x = sym_eval_float(e.argument(), lookup);
-      if (!x) return std::nullopt;
-      return eval_function(e.function(), *x);
-    }
-    case SymKind::ComplexInfinity:
-    case SymKind::Undefined:
-      return std::nullopt;
+    case SymKind::Mul:
+    case SymKind::Pow:  // [base, exponent]: by the base, then the exponent
+      return compare_lists(a.items(), b.items());
+    default:
+      return std::strong_ordering::equal;
   }
-  return std::nullopt;
 }
 
-static void collect_symbols(const SymExpr& e, std::vector<std::string>& names) {
+bool sym_equal(const SymExpr& a, const SymExpr& b) {
+  if (a.kind() != b.kind()) return false;
+  if (a.node() == b.node()) return true;
+  switch (a.kind()) {
+    case SymKind::Rational: return a.rational_value() == b.rational_value();
+    case SymKind::Symbol: return a.symbol_name() == b.symbol_name();
+    case SymKind::Function:
+      return a.function() == b.function() && sym_equal(a.argument(), b.argument());
+    case SymKind::Add:
+    case SymKind::Mul:
+    case SymKind::Pow: {
+      const auto& x = a.items();
+      const auto& y = b.items();
+      if (x.size() != y.size()) return false;
+      for (std::size_t k = 0; k < x.size(); ++k) {
+        if (!sym_equal(x[k], y[k])) return false;
+      }
+      return true;
+    }
+    default: return true;  // the constants equal themselves
+  }
+}
+
+// ---- free symbols and predicates ----
+
+void sym_free_symbols(const SymExpr& e, std::vector<std::string>& names) {
   switch (e.kind()) {
     case SymKind::Symbol:
-      for (const std::string& n : names) {
-        if (n == e.symbol_name()) return;
-      }
-      names.push_back(e.symbol_name());
+      if (std::find(names.begin(), names.end(), e.symbol_name()) == names.end()) names.push_back(e.symbol_name());
       return;
     case SymKind::Add:
     case SymKind::Mul:
     case SymKind::Pow:
     case SymKind::Function:
-      // A power keeps base and exponent, a function its argument, in the same list.
-      for (const SymExpr& item : e.items()) collect_symbols(item, names);
+      // A power visits its base, then its exponent; a function its argument.
+      for (const SymExpr& item : e.items()) sym_free_symbols(item, names);
       return;
     default:
       return;
@@ -269,92 +151,242 @@ static void collect_symbols(const SymExpr& e, std::vector<std::string>& names) {
 
 std::vector<std::string> sym_free_symbols(const SymExpr& e) {
   std::vector<std::string> names;
-  collect_symbols(e, names);
+  sym_free_symbols(e, names);
   return names;
 }
 
-static std::string rational_text(const mpq_class& q) {
-  std::string text = q.get_num().get_str();
-  if (q.get_den() != 1) text += "/" + q.get_den().get_str();
-  return text;
-}
-
-// A plain printer; the symbolic algebra brings the runtime's full notation.
-std::string sym_to_string(const SymExpr& e) {
+bool sym_is_constant(const SymExpr& e) {
   switch (e.kind()) {
-    case SymKind::Rational: return rational_text(e.rational_value());
-    case SymKind::Pi: return "pi";
-    case SymKind::E: return "E";
-    case SymKind::Symbol: return e.symbol_name();
+    case SymKind::Symbol: return false;
     case SymKind::Add:
-    case SymKind::Mul: {
-      std::string out;
-      const char* sep = e.kind() == SymKind::Add ? " + " : "*";
-      for (std::size_t k = 0; k < e.items().size(); ++k) {
-        if (k) out += sep;
-        const SymExpr& item = e.items()[k];
-        bool wrap = e.kind() == SymKind::Mul && item.kind() == SymKind::Add;
-        out += wrap ? "(" + sym_to_string(item) + ")" : sym_to_string(item);
-      }
-      return out;
-    }
+    case SymKind::Mul:
     case SymKind::Pow:
-      return "(" + sym_to_string(e.base()) + ")**(" + sym_to_string(e.exponent()) + ")";
     case SymKind::Function:
-      return std::string(function_kind_name(e.function())) + "(" + sym_to_string(e.argument()) + ")";
-    case SymKind::ComplexInfinity: return "zoo";
-    case SymKind::Undefined: return "nan";
+      for (const SymExpr& item : e.items()) {
+        if (!sym_is_constant(item)) return false;
+      }
+      return true;
+    default: return true;
   }
-  return "nan";
 }
 
-SymExpr poly_as_expr(const Poly& p) {
-  std::vector<SymExpr> terms;
-  for (std::size_t k = 0; k < p.coeffs.size(); ++k) {
-    SymExpr coeff = p.sym_coeffs && k < p.sym_coeffs->size() ? (*p.sym_coeffs)[k]
-                                                              : SymExpr::rational(p.coeffs[k]);
-    if (coeff.is_zero()) continue;
-    if (k == 0) {
-      terms.push_back(std::move(coeff));
+std::pair<mpq_class, SymExpr> sym_split_coefficient(const SymExpr& e) {
+  if (e.is_rational()) return {e.rational_value(), SymExpr::integer(1)};
+  if (e.kind() == SymKind::Mul && e.items()[0].is_rational()) {
+    const std::vector<SymExpr>& factors = e.items();
+    if (factors.size() == 2) return {factors[0].rational_value(), factors[1]};
+    // The remaining factors are already in canonical order.
+    return {factors[0].rational_value(), SymExpr::mul_node(std::vector<SymExpr>(factors.begin() + 1, factors.end()))};
+  }
+  return {mpq_class(1), e};
+}
+
+bool sym_is_one(const SymExpr& e) { return e.is_rational() && e.rational_value() == 1; }
+
+namespace {
+
+// The sign of the coefficient that sym_split_coefficient would give, without
+// building the rest.
+int coefficient_sign(const SymExpr& e) {
+  if (e.is_rational()) return sgn(e.rational_value());
+  if (e.kind() == SymKind::Mul && e.items()[0].is_rational()) return sgn(e.items()[0].rational_value());
+  return 1;
+}
+
+}  // namespace
+
+bool sym_looks_negative(const SymExpr& e) {
+  if (coefficient_sign(e) < 0) return true;
+  if (e.kind() == SymKind::Add) {
+    for (const SymExpr& term : e.items()) {
+      if (!term.is_rational()) return coefficient_sign(term) < 0;
+    }
+  }
+  return false;
+}
+
+std::optional<SymExpr> sym_prefer_negated(const SymExpr& e) {
+  if (!sym_looks_negative(e)) return std::nullopt;
+  SymExpr n = sym_neg(e);
+  if (sym_looks_negative(n) && sym_compare(n, e) > 0) return std::nullopt;
+  return n;
+}
+
+// ---- sums ----
+
+namespace {
+
+bool any_of_kind(const std::vector<SymExpr>& items, SymKind kind) {
+  return std::any_of(items.begin(), items.end(), [kind](const SymExpr& e) { return e.kind() == kind; });
+}
+
+// The elements of the nested sums (or products) in place of them.
+std::vector<SymExpr> flatten(std::vector<SymExpr> items, SymKind kind) {
+  if (!any_of_kind(items, kind)) return items;
+  std::vector<SymExpr> flat;
+  flat.reserve(items.size());
+  for (SymExpr& item : items) {
+    if (item.kind() == kind) {
+      flat.insert(flat.end(), item.items().begin(), item.items().end());
+    } else {
+      flat.push_back(std::move(item));
+    }
+  }
+  return flat;
+}
+
+void stable_sort_canonical(std::vector<SymExpr>& items) { std::stable_sort(items.begin(), items.end(), SymLess()); }
+
+}  // namespace
+
+SymExpr sym_coeff_term(const mpq_class& c, SymExpr key) {
+  if (sgn(c) == 0) return SymExpr::integer(0);
+  if (sym_is_one(key)) return SymExpr::rational(c);
+  if (c == 1) return key;
+  if (key.kind() == SymKind::Add) {
+    std::vector<SymExpr> terms;
+    terms.reserve(key.items().size());
+    for (const SymExpr& t : key.items()) terms.push_back(sym_product({SymExpr::rational(c), t}));
+    return sym_sum(std::move(terms));
+  }
+  std::vector<SymExpr> factors;
+  if (key.kind() == SymKind::Mul) {
+    factors.reserve(key.items().size() + 1);
+    factors.push_back(SymExpr::rational(c));
+    factors.insert(factors.end(), key.items().begin(), key.items().end());
+  } else {
+    factors.push_back(SymExpr::rational(c));
+    factors.push_back(std::move(key));
+  }
+  return SymExpr::mul_node(std::move(factors));
+}
+
+SymExpr sym_sum(std::vector<SymExpr> terms) {
+  // 1. Flatten one level: a canonical sum holds no sum.
+  std::vector<SymExpr> flat = flatten(std::move(terms), SymKind::Add);
+  // 2.
+  if (any_of_kind(flat, SymKind::Undefined)) return SymExpr::undefined();
+  const auto infinities = std::count_if(flat.begin(), flat.end(),
+                                        [](const SymExpr& e) { return e.kind() == SymKind::ComplexInfinity; });
+  if (infinities >= 2) return SymExpr::undefined();
+  if (infinities == 1) return SymExpr::complex_infinity();
+  // 3. Numbers into one accumulator, like terms into one coefficient each.
+  mpq_class number = 0;
+  std::map<SymExpr, mpq_class, SymLess> like;
+  for (SymExpr& t : flat) {
+    if (t.is_rational()) {
+      number += t.rational_value();
       continue;
     }
-    SymExpr power = sym_pow(SymExpr::symbol(p.generator), SymExpr::integer(static_cast<long>(k)));
-    terms.push_back(sym_mul(std::move(coeff), std::move(power)));
+    auto [c, key] = sym_split_coefficient(t);
+    auto [it, inserted] = like.try_emplace(std::move(key), c);
+    if (!inserted) it->second += c;
   }
-  return sym_sum(std::move(terms));
-}
-
-Poly poly_neg(const Poly& p) {
-  Poly out{p.generator, {}, std::nullopt};
-  for (const mpq_class& c : p.coeffs) out.coeffs.push_back(-c);
-  if (p.sym_coeffs) {
-    out.sym_coeffs.emplace();
-    for (const SymExpr& c : *p.sym_coeffs) out.sym_coeffs->push_back(sym_neg(c));
+  // 4, 5. The numeric term stands first.
+  std::vector<SymExpr> out;
+  out.reserve(like.size() + 1);
+  if (sgn(number) != 0) out.push_back(SymExpr::rational(std::move(number)));
+  for (auto& [key, c] : like) {
+    if (sgn(c) != 0) out.push_back(sym_coeff_term(c, key));
   }
-  return out;
+  // 6.
+  if (out.empty()) return SymExpr::integer(0);
+  if (out.size() == 1) return std::move(out[0]);
+  stable_sort_canonical(out);
+  return SymExpr::add_node(std::move(out));
 }
 
-Poly poly_monic(const Poly& p) {
-  Poly out{p.generator, p.coeffs, std::nullopt};
-  if (out.coeffs.empty()) return out;
-  const mpq_class lead = out.coeffs.back();
-  if (lead == 0) return out;
-  for (mpq_class& c : out.coeffs) c /= lead;
-  return out;
-}
+// ---- products ----
 
-Poly poly_diff(const Poly& p) {
-  Poly out{p.generator, {}, std::nullopt};
-  for (std::size_t k = 1; k < p.coeffs.size(); ++k) {
-    out.coeffs.push_back(p.coeffs[k] * mpq_class(static_cast<unsigned long>(k)));
+SymExpr sym_product(std::vector<SymExpr> factors) {
+  // 1.
+  std::vector<SymExpr> flat = flatten(std::move(factors), SymKind::Mul);
+  // 2.
+  if (any_of_kind(flat, SymKind::Undefined)) return SymExpr::undefined();
+  const bool has_infinity = any_of_kind(flat, SymKind::ComplexInfinity);
+  if (std::any_of(flat.begin(), flat.end(), [](const SymExpr& e) { return e.is_zero(); })) {
+    return has_infinity ? SymExpr::undefined() : SymExpr::integer(0);
   }
-  return out;
+  if (has_infinity) return SymExpr::complex_infinity();
+  // 3. Like bases collect their exponents; E and exp(a) share the base E.
+  mpq_class coefficient = 1;
+  std::map<SymExpr, std::vector<SymExpr>, SymLess> bases;
+  for (SymExpr& f : flat) {
+    if (f.is_rational()) {
+      coefficient *= f.rational_value();
+    } else if (f.kind() == SymKind::Pow) {
+      bases[f.base()].push_back(f.exponent());
+    } else if (f.is_function(FunctionKind::Exp)) {
+      bases[SymExpr::e()].push_back(f.argument());
+    } else {
+      bases[std::move(f)].push_back(SymExpr::integer(1));
+    }
+  }
+  // 4.
+  std::vector<SymExpr> out;
+  out.reserve(bases.size());
+  for (auto& [base, exponents] : bases) {
+    // A single exponent is its own canonical sum.
+    SymExpr exponent = exponents.size() == 1 ? std::move(exponents[0]) : sym_sum(std::move(exponents));
+    SymExpr f = sym_pow(base, std::move(exponent));
+    switch (f.kind()) {
+      case SymKind::Rational:
+        coefficient *= f.rational_value();
+        break;
+      case SymKind::Mul: {
+        const std::vector<SymExpr>& parts = f.items();
+        std::size_t from = 0;
+        if (parts[0].is_rational()) {
+          coefficient *= parts[0].rational_value();
+          from = 1;
+        }
+        out.insert(out.end(), parts.begin() + static_cast<std::ptrdiff_t>(from), parts.end());
+        break;
+      }
+      case SymKind::ComplexInfinity:
+        return SymExpr::complex_infinity();
+      case SymKind::Undefined:
+        // Exponents that add up to an undefined value (two infinite ones):
+        // the product is undefined rather than a product holding Undefined.
+        return SymExpr::undefined();
+      default:
+        out.push_back(std::move(f));
+    }
+  }
+  // 5.
+  if (sgn(coefficient) == 0) return SymExpr::integer(0);
+  // 6.
+  if (out.empty()) return SymExpr::rational(std::move(coefficient));
+  if (out.size() == 1 && coefficient == 1) return std::move(out[0]);
+  if (out.size() == 1 && out[0].kind() == SymKind::Add) {
+    // A number times one sum is distributed: 2*(x + 1) is 2*x + 2.
+    std::vector<SymExpr> terms;
+    terms.reserve(out[0].items().size());
+    for (const SymExpr& t : out[0].items()) terms.push_back(sym_product({SymExpr::rational(coefficient), t}));
+    return sym_sum(std::move(terms));
+  }
+  stable_sort_canonical(out);
+  if (coefficient != 1) out.insert(out.begin(), SymExpr::rational(std::move(coefficient)));
+  return SymExpr::mul_node(std::move(out));
 }
 
-mpq_class poly_eval_rational(const std::vector<mpq_class>& coeffs, const mpq_class& x) {
-  mpq_class acc = 0;
-  for (auto it = coeffs.rbegin(); it != coeffs.rend(); ++it) acc = acc * x + *it;
-  return acc;
+SymExpr sym_mul(SymExpr a, SymExpr b) {
+  std::vector<SymExpr> factors;
+  factors.reserve(2);
+  factors.push_back(std::move(a));
+  factors.push_back(std::move(b));
+  return sym_product(std::move(factors));
+}
+
+SymExpr sym_neg(SymExpr a) { return sym_mul(SymExpr::integer(-1), std::move(a)); }
+
+SymExpr sym_div(SymExpr a, SymExpr b) { return sym_mul(std::move(a), sym_pow(std::move(b), SymExpr::integer(-1))); }
+
+std::optional<SymExpr> poly_nonzero_term(std::span<const mpq_class> coeffs, std::size_t& pos, const SymExpr& gen) {
+  while (pos < coeffs.size() && sgn(coeffs[pos]) == 0) ++pos;
+  if (pos >= coeffs.size()) return std::nullopt;
+  const std::size_t i = pos++;
+  return sym_mul(SymExpr::rational(coeffs[i]), sym_pow(gen, SymExpr::rational(mpq_class(mpz_class(i)))));
 }
 
 }  // namespace merido

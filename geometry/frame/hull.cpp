@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyconv.hpp"

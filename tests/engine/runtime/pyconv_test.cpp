@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pympf.hpp"
 #include "engine/sym/pysym.hpp"
 

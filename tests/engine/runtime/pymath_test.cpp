@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pyconv.hpp"
 
 namespace merido {
