@@ -96,7 +96,7 @@ bool json_writable(const JsonValue& value) {
 // the thread's teardown (another thread_local's destructor) still reads it and
 // finds the slot destroyed instead of touching a dead object.
 struct AnswerSlot {
-  std::optional<std::pair<std::string, Answer>> entry;
+  std::optional<std::pair<std::string, CachedAnswer>> entry;
   ~AnswerSlot();
 };
 
@@ -219,12 +219,12 @@ std::string request_key(const JsonValue& request) {
   return json_write(key);
 }
 
-void store_thread_answer(std::string key, Answer answer) {
+void store_thread_answer(std::string key, Answer answer, std::uint64_t work) {
   if (t_slot_destroyed) return;
-  t_slot.entry.emplace(std::move(key), std::move(answer));
+  t_slot.entry.emplace(std::move(key), CachedAnswer{std::move(answer), work});
 }
 
-std::optional<Answer> thread_answer_for(std::string_view key) {
+std::optional<CachedAnswer> thread_answer_for(std::string_view key) {
   if (t_slot_destroyed || !t_slot.entry || t_slot.entry->first != key) return std::nullopt;
   return t_slot.entry->second;
 }

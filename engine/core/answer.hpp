@@ -7,6 +7,7 @@
 // can be found again in the per-thread answer slot.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -114,11 +115,18 @@ bool json_writable(const JsonValue& value);
 // request is not valid UTF-8 and so cannot be written.
 std::string request_key(const JsonValue& request);
 
-// The calling thread's slot: at most one (request key, answer) pair, released
-// when the thread ends. Nothing here is shared between threads.
-void store_thread_answer(std::string key, Answer answer);
-// A copy of the kept answer when its key equals `key`.
-std::optional<Answer> thread_answer_for(std::string_view key);
+// An answer together with the work units (the thread's work count after its
+// solve minus before it) that its solve took.
+struct CachedAnswer {
+  Answer answer;
+  std::uint64_t work = 0;
+};
+
+// The calling thread's slot: at most one (request key, answer, work) entry,
+// released when the thread ends. Nothing here is shared between threads.
+void store_thread_answer(std::string key, Answer answer, std::uint64_t work = 0);
+// A copy of the kept answer and its work when its key equals `key`.
+std::optional<CachedAnswer> thread_answer_for(std::string_view key);
 void clear_thread_answer();
 
 }  // namespace merido

@@ -289,7 +289,7 @@ TEST(Answer, ThreadSlot) {
   EXPECT_FALSE(thread_answer_for("k"));
   store_thread_answer("k", outcome_answer("SOLVED", ""));
   ASSERT_TRUE(thread_answer_for("k"));
-  EXPECT_EQ(thread_answer_for("k")->outcome, "SOLVED");
+  EXPECT_EQ(thread_answer_for("k")->answer.outcome, "SOLVED");
   EXPECT_TRUE(thread_answer_for("k"));  // taking it leaves it in place
   EXPECT_FALSE(thread_answer_for("other"));
 
@@ -301,11 +301,12 @@ TEST(Answer, ThreadSlot) {
   });
   other.join();
   EXPECT_FALSE(other_saw_answer);
-  EXPECT_EQ(thread_answer_for("k")->outcome, "SOLVED");
+  EXPECT_EQ(thread_answer_for("k")->answer.outcome, "SOLVED");
 
-  store_thread_answer("j", outcome_answer("NEEDS_INPUT", "m"));  // one pair per thread
+  store_thread_answer("j", outcome_answer("NEEDS_INPUT", "m"), 4321);  // one entry per thread
   EXPECT_FALSE(thread_answer_for("k"));
-  EXPECT_EQ(thread_answer_for("j")->message, "m");
+  EXPECT_EQ(thread_answer_for("j")->answer.message, "m");
+  EXPECT_EQ(thread_answer_for("j")->work, 4321u);  // the solve's work travels with it
   clear_thread_answer();
   EXPECT_FALSE(thread_answer_for("j"));
 }

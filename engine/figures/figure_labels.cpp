@@ -1,0 +1,201 @@
+#include "engine/figures/figure_labels.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "engine/base/text.hpp"
+#include "engine/base/utf8.hpp"
+#include "engine/figures/sampling.hpp"
+#include "engine/runtime/num.hpp"
+
+namespace merido {
+
+namespace {
+
+constexpr std::size_t kShortTextChars = 48;
+constexpr std::size_t kSummaryListMax = 400;
+constexpr std::size_t kSummaryListShown = 4;
+constexpr std::size_t kOutputLabelWidth = 48;
+
+std::string format4(double x) { return format_significant(x, 4); }
+
+bool is_upper(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+bool is_lower(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+// The full default case mapping of one character (root locale, so no
+// language's rules): ß upper-cases to SS, İ lower-cases to i and a combining
+// dot above. A character ICU cannot map stays as it is.
+std::string map_char(char32_t c, bool upper) {
+  std::string out;
+  if (c < 0x80) {
+    char ch = static_cast<char>(c);
+    if (upper && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (!upper && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    out += ch;
+    return out;
+  }
+  UChar src[2];
+  int32_t src_len = 0;
+  UBool error = false;
+  U16_APPEND(src, src_len, 2, static_cast<UChar32>(c), error);
+  UChar mapped[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t mapped_len = upper ? u_strToUpper(mapped, 8, src, src_len, "", &status)
+                                   : u_strToLower(mapped, 8, src, src_len, "", &status);
+  if (error || U_FAILURE(status)) {
+    utf8_append(out, c);
+    return out;
+  }
+  for (int32_t i = 0; i < mapped_len;) {
+    UChar32 cp;
+    U16_NEXT(mapped, i, mapped_len, cp);
+    utf8_append(out, static_cast<char32_t>(cp));
+  }
+  return out;
+}
+
+// The text with its first character replaced by its case mapping.
+std::string map_first(std::string_view text, bool upper) {
+  if (text.empty()) return "";
+  std::size_t pos = 0;
+  const char32_t first = utf8_next(text, pos);
+  return map_char(first, upper) + std::string(text.substr(pos));
+}
+
+}  // namespace
+
+bool unit_absent(std::string_view unit) { return unit.empty() || unit == "1"; }
+
+std::string label_unit_suffix(std::string_view unit) {
+  return unit_absent(unit) ? std::string() : fill_format(" ({})", {unit});
+}
+
+std::string value_unit_suffix(std::string_view unit) {
+  return unit_absent(unit) ? std::string() : fill_format(" {}", {unit});
+}
+
+std::optional<std::string> short_text_value(const JsonValue& value) {
+  if (value.is_bool()) return std::string(value.as_bool() ? "yes" : "no");
+  if (value.is_string()) {
+    const std::size_t chars = utf8_length(value.as_string());
+    if (chars >= 1 && chars <= kShortTextChars) return value.as_string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> input_value_text(const InputValue& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value.value)) return py_int_text(*i);
+  if (const auto* f = std::get_if<double>(&value.value)) return py_float_repr(*f);
+  if (const auto* s = std::get_if<std::string>(&value.value)) return *s;
+  const JsonValue& json = std::get<JsonValue>(value.value);
+  if (json.is_bool()) return std::string(json.as_bool() ? "true" : "false");
+  if (json.is_string()) return json.as_string();
+  return std::nullopt;
+}
+
+std::optional<std::string> output_summary(const OutputEntry& entry) {
+  const JsonValue& value = entry.value;
+  // 1. A finite number, with its unit.
+  if (value.is_number()) {
+    if (const std::optional<double> x = value.number_as_f64(); x && std::isfinite(*x)) {
+      return fill_format("{} = {}{}", {entry.name, format4(*x), value_unit_suffix(entry.unit)});
+    }
+  }
+  // 2. A complex number (an object with finite "re" and "im"), without unit.
+  // Written here until the renderers' reader of complex values is in place.
+  if (value.is_object() && value.as_object().contains("re") && value.as_object().contains("im")) {
+    const JsonValue* re = value.get("re");
+    const JsonValue* im = value.get("im");
+    const std::optional<double> r = re->is_number() ? re->number_as_f64() : std::nullopt;
+    const std::optional<double> i = im->is_number() ? im->number_as_f64() : std::nullopt;
+    if (r && i && std::isfinite(*r) && std::isfinite(*i)) {
+      const std::string text = *i == 0.0 ? format4(*r)
+                                         : fill_format("{} {} {}i", {format4(*r), std::signbit(*i) ? "-" : "+",
+                                                                     format4(std::fabs(*i))});
+      return fill_format("{} = {}", {entry.name, text});
+    }
+  }
+  // 3. A list of 1 to 400 finite numbers: the first four, then ", ...".
+  if (value.is_array() && !value.as_array().empty() && value.as_array().size() <= kSummaryListMax) {
+    if (const auto numbers = json_numbers(value.as_array())) {
+      std::string shown;
+      for (std::size_t i = 0; i < numbers->size() && i < kSummaryListShown; ++i) {
+        if (i > 0) shown += ", ";
+        shown += format4((*numbers)[i]);
+      }
+      const std::string_view tail = numbers->size() > kSummaryListShown ? ", ..." : "";
+      return fill_format("{} = [{}{}]{}", {entry.name, shown, tail, value_unit_suffix(entry.unit)});
+    }
+  }
+  // 4. A short text, without unit.
+  if (const std::optional<std::string> text = short_text_value(value)) {
+    return fill_format("{} = {}", {entry.name, *text});
+  }
+  return std::nullopt;
+}
+
+std::string shorten_label(std::string_view text, std::size_t n) {
+  if (utf8_length(text) <= n) return std::string(text);
+  const std::size_t keep = n >= 3 ? n - 3 : 0;
+  std::size_t pos = 0;
+  for (std::size_t k = 0; k < keep && pos < text.size(); ++k) pos += utf8_char_len(text, pos);
+  return std::string(text.substr(0, pos)) + "...";
+}
+
+std::string capitalize_first(std::string_view text) { return map_first(text, true); }
+
+std::string lowercase_first(std::string_view text) {
+  // The first word: the run of non-white-space characters at the start. A text
+  // that begins with white space has its first character blank, which no case
+  // mapping changes, so it comes back as it is.
+  std::size_t pos = 0;
+  std::size_t chars = 0;
+  bool first_upper = false;
+  bool rest_lower = true;
+  while (pos < text.size()) {
+    const char32_t c = utf8_next(text, pos);
+    if (is_white_space(c)) break;
+    if (chars == 0) {
+      first_upper = is_upper(c);
+    } else if (!is_lower(c)) {
+      rest_lower = false;
+    }
+    ++chars;
+  }
+  if (chars >= 2 && first_upper && rest_lower) return map_first(text, false);
+  return std::string(text);
+}
+
+std::string strip_parenthetical(std::string_view text) {
+  const std::size_t open = text.rfind(" (");
+  if (open == std::string_view::npos || !text.ends_with(')')) return std::string(text);
+  return std::string(text.substr(0, open));
+}
+
+std::string output_label(const std::vector<OutputEntry>& outputs, const OutputRef& ref) {
+  const OutputEntry* match = nullptr;
+  for (const OutputEntry& entry : outputs) {
+    if (entry.name == ref.name) {
+      match = &entry;
+      break;
+    }
+  }
+  const std::string& base = match && !match->description.empty() ? match->description : ref.name;
+  const std::string unit = match ? label_unit_suffix(match->unit) : std::string();
+  const std::string entry = ref.is_entry() ? fill_format(", entry {}", {std::to_string(ref.index + 1)}) : "";
+  return shorten_label(capitalize_first(base), kOutputLabelWidth) + entry + unit;
+}
+
+}  // namespace merido

@@ -1,0 +1,63 @@
+// The small text operations that turn output names, units and values into the
+// pieces of figure titles, axis titles, legends and captions.
+//
+// All are pure functions of their arguments. Lengths and widths count Unicode
+// scalar values, never bytes; case mappings are Unicode's full default
+// mappings (no language's rules). None fails: an operation that has nothing to
+// write gives none, and the caller leaves that piece out.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/json.hpp"
+#include "engine/core/coerce.hpp"
+#include "engine/figures/plan_records.hpp"
+
+namespace merido {
+
+// Whether a unit counts as absent: empty or exactly "1".
+bool unit_absent(std::string_view unit);
+// The unit as labels write it, " ({})", and as value texts write it, " {}";
+// both empty for an absent unit.
+std::string label_unit_suffix(std::string_view unit);
+std::string value_unit_suffix(std::string_view unit);
+
+// "yes" or "no" for a boolean; a string of 1 to 48 characters as it is; none
+// for everything else.
+std::optional<std::string> short_text_value(const JsonValue& value);
+
+// An integer in decimal, a float as its shortest round-trip text, a text as it
+// is (also when empty), a JSON boolean "true"/"false", a JSON string as it is;
+// none for JSON null, numbers, arrays and objects.
+std::optional<std::string> input_value_text(const InputValue& value);
+
+// One output written with its name and value ("r = 2.5 cm", "z = 1 + 2i",
+// "v = [1, 2, 3, 4, ...] m", "flag = yes"), or none.
+std::optional<std::string> output_summary(const OutputEntry& entry);
+
+// The text when it has at most n characters, else its first n - 3 characters
+// and "..." (exactly n characters; nothing is trimmed).
+std::string shorten_label(std::string_view text, std::size_t n);
+
+// The first character replaced by its upper-case mapping (ß gives SS).
+std::string capitalize_first(std::string_view text);
+
+// The first character lower-cased only when the first word is one capital
+// followed by one or more small letters ("Area of" gives "area of"); "GCD",
+// "X", "McKay", "X2" and texts that begin with white space stay as they are.
+std::string lowercase_first(std::string_view text);
+
+// The text without a trailing bracketed part: everything before the last " ("
+// when the text ends with ")"; otherwise the text.
+std::string strip_parenthetical(std::string_view text);
+
+// The label of an output for titles and axes: its description (else the
+// reference's name), capitalised and cut to 48 characters, then ", entry {}"
+// for a list entry and " ({})" with the unit.
+std::string output_label(const std::vector<OutputEntry>& outputs, const OutputRef& ref);
+
+}  // namespace merido
