@@ -1,0 +1,322 @@
+#include "engine/svg/chart_bodies.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/utf8.hpp"
+#include "engine/runtime/num.hpp"
+
+namespace merido {
+
+namespace {
+
+// Least and greatest of the values that are numbers; (0, 0) when none is.
+std::pair<double, double> value_extent(const std::vector<double>& values) {
+  bool any = false;
+  double lo = 0.0;
+  double hi = 0.0;
+  for (double v : values) {
+    if (std::isnan(v)) continue;
+    if (!any || v < lo) lo = v;
+    if (!any || v > hi) hi = v;
+    any = true;
+  }
+  return {lo, hi};
+}
+
+std::size_t ceil_div(std::size_t a, std::size_t b) { return (a + b - 1) / b; }
+
+PlotAxis series_x_axis(double x_min, double x_max, bool pad_x, bool log_x_allowed) {
+  const bool log = log_x_allowed && x_min > 0.0 && x_max > x_min;
+  const bool pad = pad_x || x_min == x_max;
+  if (log) return pad ? x_axis(x_min / 1.3, x_max * 1.3, true) : x_axis(x_min, x_max, true);
+  auto [lo, hi] = widen_range(x_min, x_max);
+  if (pad) std::tie(lo, hi) = pad_range(lo, hi);
+  return x_axis(lo, hi);
+}
+
+PlotAxis series_y_axis(const std::vector<double>& ys, const std::optional<std::pair<double, double>>& user_point) {
+  auto [lo, hi] = value_extent(ys);
+  if (lo > 0.0 && hi / lo > 1000.0) return y_axis(lo / 1.3, hi * 1.3, true);
+  if (ys.size() > 9) {
+    // A few spikes would flatten the rest of the curve: the range is cut to one
+    // inter-decile width beyond the deciles, keeping the user's point.
+    std::vector<double> sorted;
+    for (double v : ys) {
+      if (!std::isnan(v)) sorted.push_back(v);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    if (n > 0) {
+      const double a = sorted[n / 10];
+      const double b = sorted[9 * n / 10];
+      if (a < b && hi - lo > 8.0 * (b - a)) {
+        lo = std::max(lo, a - (b - a));
+        hi = std::min(hi, b + (b - a));
+        if (user_point && !std::isnan(user_point->second)) {
+          lo = std::min(lo, user_point->second);
+          hi = std::max(hi, user_point->second);
+        }
+      }
+    }
+  }
+  std::tie(lo, hi) = widen_range(lo, hi);
+  std::tie(lo, hi) = pad_range(lo, hi);
+  return y_axis(lo, hi);
+}
+
+void write_bands(std::string& out, const std::vector<ShadeBand>& bands, const PlotAxis& x) {
+  std::vector<std::string> distinct;
+  for (const ShadeBand& b : bands) {
+    if (b.label && std::find(distinct.begin(), distinct.end(), *b.label) == distinct.end()) {
+      distinct.push_back(*b.label);
+    }
+  }
+  for (std::size_t i = 0; i < bands.size();) {
+    if (!bands[i].label) {
+      ++i;
+      continue;
+    }
+    const std::string& label = *bands[i].label;
+    std::size_t last = i;
+    while (last + 1 < bands.size() && bands[last + 1].label && *bands[last + 1].label == label) ++last;
+    const double left_edge = i == 0 ? bands[i].x : (bands[i - 1].x + bands[i].x) / 2.0;
+    const double right_edge = last + 1 == bands.size() ? bands[last].x : (bands[last].x + bands[last + 1].x) / 2.0;
+    const double left = std::max(axis_map(x, left_edge), kPlotLeft);
+    const double right = std::min(axis_map(x, right_edge), kPlotRight);
+    if (left < right) {
+      const std::size_t colour = std::find(distinct.begin(), distinct.end(), label) - distinct.begin();
+      svg_empty(out, "rect",
+                {{"class", cycled_class("mdp-s", colour)}, {"x", svg_num1(left)}, {"y", "44"},
+                 {"width", svg_num1(right - left)}, {"height", "234"}});
+    }
+    i = last + 1;
+  }
+  const std::size_t shown = std::min<std::size_t>(distinct.size(), 4);
+  double y = 270.0 - 16.0 * (static_cast<double>(shown) - 1.0);
+  for (std::size_t i = 0; i < shown; ++i, y += 16.0) {
+    svg_empty(out, "rect",
+              {{"class", cycled_class("mdp-s", i)}, {"x", "104"}, {"y", svg_num1(y - 9.0)}, {"width", "12"},
+               {"height", "10"}});
+    svg_text(out, "text", {{"class", "mdp-lt"}, {"x", "120"}, {"y", svg_num1(y)}}, shorten_label(distinct[i], 40));
+  }
+}
+
+void write_user_point(std::string& out, const std::pair<double, double>& point, std::string_view point_label,
+                      const PlotAxis& x, const PlotAxis& y) {
+  const double px = axis_map(x, point.first);
+  const double py = axis_map(y, point.second);
+  if (!std::isfinite(px) || !std::isfinite(py)) return;
+  const std::string label = shorten_label(point_label, 40);
+  const double w = static_cast<double>(utf8_length(label)) * 9.0;
+  std::string_view anchor;
+  double tx;
+  if (px + 10.0 + w <= kPlotRight) {
+    anchor = "start";
+    tx = px + 10.0;
+  } else if (px - 10.0 - w >= kPlotLeft) {
+    anchor = "end";
+    tx = px - 10.0;
+  } else {
+    anchor = "middle";
+    tx = std::min(std::max(300.0, kPlotLeft + w / 2.0), kPlotRight - w / 2.0);
+  }
+  const double ty = py < 74.0 ? py + 22.0 : py - 10.0;
+  svg_empty(out, "circle", {{"class", "mdp-m"}, {"cx", svg_num1(px)}, {"cy", svg_num1(py)}, {"r", "6"}});
+  svg_text(out, "text", {{"class", "mdp-mt"}, {"x", svg_num1(tx)}, {"y", svg_num1(ty)}, {"text-anchor", anchor}},
+           label);
+}
+
+}  // namespace
+
+std::string series_chart_body(const std::vector<ChartSeries>& series, const std::vector<ShadeBand>& bands,
+                              std::string_view x_title, double x_min, double x_max, std::string_view y_title,
+                              const std::optional<std::pair<double, double>>& user_point,
+                              std::string_view point_label, std::string_view marker, bool pad_x,
+                              bool log_x_allowed) {
+  std::vector<double> ys;
+  for (const ChartSeries& s : series) {
+    for (const PlotPoint& p : s.points) {
+      if (p) ys.push_back(p->second);
+    }
+  }
+  if (user_point) ys.push_back(user_point->second);
+
+  const PlotAxis x = series_x_axis(x_min, x_max, pad_x, log_x_allowed);
+  std::optional<PlotAxis> y;
+  if (!ys.empty()) y = series_y_axis(ys, user_point);
+
+  std::string out;
+  write_bands(out, bands, x);
+  plot_frame_and_axes(out, x, y, x_title, y_title, marker);
+  if (!y) return out;
+
+  svg_open(out, "clipPath", {{"id", kClipPlaceholder}});
+  svg_empty(out, "rect", {{"x", "96"}, {"y", "44"}, {"width", "408"}, {"height", "234"}});
+  out += "</clipPath>";
+  svg_open(out, "g", {{"clip-path", "url(#CLIPID)"}});
+  for (std::size_t j = 0; j < series.size(); ++j) {
+    const ChartSeries& s = series[j];
+    const std::string d = polyline_path(s.points, x, *y);
+    if (!d.empty()) svg_empty(out, "path", {{"class", cycled_class("mdp-c", j)}, {"d", d}});
+    const std::size_t present = std::count_if(s.points.begin(), s.points.end(), [](const PlotPoint& p) { return p.has_value(); });
+    if (!pad_x && present > 12) continue;
+    std::size_t visited = 0;
+    for (const PlotPoint& p : s.points) {
+      if (!p) continue;
+      if (visited++ == 64) break;
+      if (y->log && !(p->second > 0.0)) continue;
+      const double cx = axis_map(x, p->first);
+      const double cy = axis_map(*y, p->second);
+      if (!std::isfinite(cx) || !std::isfinite(cy)) continue;
+      svg_empty(out, "circle", {{"class", cycled_class("mdp-d", j)}, {"cx", svg_num1(cx)}, {"cy", svg_num1(cy)}, {"r", "3"}});
+    }
+  }
+  out += "</g>";
+  if (series.size() >= 2) {
+    std::vector<LegendEntry> legend;
+    for (std::size_t j = 0; j < series.size(); ++j) legend.push_back({series[j].label, cycled_class("mdp-b", j)});
+    legend_swatch(out, legend);
+  }
+  if (user_point && !(y->log && user_point->second <= 0.0)) write_user_point(out, *user_point, point_label, x, *y);
+  return out;
+}
+
+std::string bar_chart_body(const std::vector<std::string>& group_labels, const std::vector<BarSeries>& series,
+                           const std::vector<std::size_t>& highlighted, std::string_view x_title,
+                           std::string_view y_title, std::string_view marker) {
+  std::vector<double> values;
+  for (const BarSeries& s : series) {
+    for (const auto& v : s.values) {
+      if (v) values.push_back(*v);
+    }
+  }
+  if (group_labels.empty() || values.empty()) return {};
+
+  auto [lo, hi] = value_extent(values);
+  PlotAxis y;
+  if (lo > 0.0 && hi / lo > 10000.0) {
+    y = y_axis(lo / 1.3, hi * 1.3, true);
+  } else {
+    auto range = widen_range(std::min(lo, 0.0), std::max(hi, 0.0));
+    range = pad_range(range.first, range.second);
+    y = y_axis(range.first, range.second);
+  }
+  std::string out;
+  plot_frame_and_axes(out, std::nullopt, y, x_title, y_title, marker);
+
+  const std::size_t n = group_labels.size();
+  const std::size_t m = std::max<std::size_t>(series.size(), 1);
+  const double slot = 408.0 / static_cast<double>(n);
+  const double w = std::min(0.78 * slot / static_cast<double>(m), 60.0);
+  const double base = y.log ? kPlotBottom : axis_map(y, 0.0);
+  const std::size_t label_step = std::max<std::size_t>(1, ceil_div(n, 14));
+  const std::size_t label_length = n >= 9 ? 6 : 12;
+  const bool by_series = series.size() >= 2 || highlighted.empty();
+  const bool value_texts = m * n <= 16;
+
+  for (std::size_t k = 0; k < n; ++k) {
+    const double c = (static_cast<double>(k) + 0.5) * slot + 96.0;
+    const bool lit = std::find(highlighted.begin(), highlighted.end(), k) != highlighted.end();
+    for (std::size_t j = 0; j < series.size(); ++j) {
+      if (k >= series[j].values.size() || !series[j].values[k]) continue;
+      const double v = *series[j].values[k];
+      if (!std::isfinite(v) || (y.log && v <= 0.0)) continue;
+      const double x = static_cast<double>(j) * w + c - static_cast<double>(m) * w / 2.0;
+      const double vy = axis_map(y, v);
+      const double top = std::min(vy, base);
+      const double h = std::fabs(vy - base);
+      const std::string css = by_series ? cycled_class("mdp-b", j) : lit ? "mdp-b" : "mdp-b4";
+      svg_empty(out, "rect",
+                {{"class", css}, {"x", svg_num1(x)}, {"y", svg_num1(top)}, {"width", svg_num1(std::max(w - 1.0, 1.0))},
+                 {"height", svg_num1(std::max(h, 0.5))}});
+      if (value_texts) {
+        // A negative bar on a linear axis hangs from the base: its value goes
+        // under it. No value text climbs above the top line.
+        double ty = !y.log && v < 0.0 ? top + h + 13.0 : top - 4.0;
+        ty = std::max(ty, 55.0);
+        svg_text(out, "text",
+                 {{"class", "mdp-bt"}, {"x", svg_num1(x + w / 2.0)}, {"y", svg_num1(ty)}, {"text-anchor", "middle"}},
+                 format_significant(v, 4));
+      }
+    }
+    if (k % label_step == 0) {
+      svg_text(out, "text", {{"class", "mdp-t"}, {"x", svg_num1(c)}, {"y", "298"}, {"text-anchor", "middle"}},
+               shorten_label(group_labels[k], label_length));
+    }
+  }
+  if (series.size() >= 2) {
+    std::vector<LegendEntry> legend;
+    for (std::size_t j = 0; j < series.size(); ++j) legend.push_back({series[j].label, cycled_class("mdp-b", j)});
+    legend_swatch(out, legend);
+  }
+  return out;
+}
+
+std::string matrix_cells_body(const std::vector<std::vector<double>>& rows, const std::vector<std::string>& row_labels,
+                              const std::vector<std::string>& column_labels, std::string_view marker) {
+  std::string out;
+  marker_text(out, marker);
+  if (rows.empty()) return out;
+  const std::size_t cols = std::max<std::size_t>(rows.front().size(), 1);
+  const std::size_t nrows = rows.size();
+  const double cell = std::min({394.0 / static_cast<double>(cols), 254.0 / static_cast<double>(nrows), 70.0});
+  const double x0 = (394.0 - cell * static_cast<double>(cols)) / 2.0 + 110.0;
+
+  double biggest = 0.0;
+  for (const auto& row : rows) {
+    for (double v : row) {
+      if (std::isfinite(v)) biggest = std::max(biggest, std::fabs(v));
+    }
+  }
+  const double value_font = std::min(std::max(0.32 * cell, 8.0), 14.0);
+  const bool value_texts = cols * nrows <= 144;
+  const std::string value_font_text = svg_whole(value_font);
+
+  for (std::size_t r = 0; r < nrows; ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      const double v = rows[r][c];
+      const double x = static_cast<double>(c) * cell + x0;
+      const double y = static_cast<double>(r) * cell + 52.0;
+      if (!std::isfinite(v)) {
+        svg_empty(out, "rect",
+                  {{"class", "mdp-f"}, {"x", svg_num1(x)}, {"y", svg_num1(y)}, {"width", svg_num1(cell)},
+                   {"height", svg_num1(cell)}});
+        continue;
+      }
+      const double opacity = biggest > 0.0 ? std::fabs(v) * 0.78 / biggest + 0.12 : 0.12;
+      svg_empty(out, "rect",
+                {{"class", v < 0.0 ? "mdp-hn" : "mdp-hp"}, {"x", svg_num1(x)}, {"y", svg_num1(y)},
+                 {"width", svg_num1(cell - 1.0)}, {"height", svg_num1(cell - 1.0)}, {"fill-opacity", svg_num2(opacity)}});
+      if (value_texts) {
+        svg_text(out, "text",
+                 {{"class", "mdp-ht"}, {"x", svg_num1(x + cell / 2.0)}, {"y", svg_num1(y + cell / 2.0 + 0.35 * value_font)},
+                  {"text-anchor", "middle"}, {"font-size", value_font_text}},
+                 format_significant(v, 3));
+      }
+    }
+  }
+
+  const double label_font = std::min(std::max(0.6 * cell, 8.0), 12.0);
+  const std::string label_font_text = svg_whole(label_font);
+  const std::size_t row_step = std::max<std::size_t>(1, ceil_div(nrows, 16));
+  const std::size_t column_step = std::max<std::size_t>(1, ceil_div(cols, 16));
+  for (std::size_t i = 0; i < row_labels.size(); i += row_step) {
+    svg_text(out, "text",
+             {{"class", "mdp-lt"}, {"x", svg_num1(x0 - 5.0)}, {"y", svg_num1((static_cast<double>(i) + 0.5) * cell + 56.0)},
+              {"text-anchor", "end"}, {"font-size", label_font_text}},
+             shorten_label(row_labels[i], 10));
+  }
+  const double length = std::trunc(cell * static_cast<double>(column_step) / 7.5);
+  const std::size_t column_length = static_cast<std::size_t>(std::min(std::max(length, 2.0), 8.0));
+  for (std::size_t j = 0; j < column_labels.size(); j += column_step) {
+    svg_text(out, "text",
+             {{"class", "mdp-lt"}, {"x", svg_num1((static_cast<double>(j) + 0.5) * cell + x0)},
+              {"y", svg_num1(static_cast<double>(nrows) * cell + 67.0)}, {"text-anchor", "middle"},
+              {"font-size", label_font_text}},
+             shorten_label_tail(column_labels[j], column_length));
+  }
+  return out;
+}
+
+}  // namespace merido

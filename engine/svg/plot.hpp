@@ -1,0 +1,92 @@
+// Plot axes, ticks and the drawing primitives that every plotted figure shares:
+// the plot area, the value-to-pixel mapping, tick values at 1, 2, 5 or 10 times
+// a power of ten, the frame with grid lines and axis titles, path data through
+// a run of points, the legend row and the text line at the top, and the small
+// label functions the figure kinds title their axes with.
+//
+// Everything appends SVG text by the conventions of figure_doc.hpp and is pure.
+// Nothing fails: an empty span gives one tick, a point that cannot be mapped is
+// a gap in the path.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/figures/plan_context.hpp"
+#include "engine/svg/figure_doc.hpp"
+
+namespace merido {
+
+// The plot area of the 520 x 340 view box.
+inline constexpr double kPlotLeft = 96.0;
+inline constexpr double kPlotRight = 504.0;
+inline constexpr double kPlotBottom = 278.0;
+inline constexpr double kPlotTop = 44.0;
+
+struct PlotAxis {
+  double min = 0.0;    // value at the start pixel
+  double max = 1.0;    // value at the end pixel
+  double start = 0.0;  // pixel of min
+  double end = 0.0;    // pixel of max
+  bool log = false;    // base-10 logarithmic (then min and max are above 0)
+};
+
+// An axis across the plot area (96 to 504) and one up it (278 to 44).
+PlotAxis x_axis(double lo, double hi, bool log = false);
+PlotAxis y_axis(double lo, double hi, bool log = false);
+
+// The pixel of `v`; not clamped.
+double axis_map(const PlotAxis& axis, double v);
+
+// A sample of a curve; absent is a gap (a sample without an answer).
+using PlotPoint = std::optional<std::pair<double, double>>;
+
+struct LegendEntry {
+  std::string label;
+  std::string css_class;  // "mdp-b2", ...
+};
+
+// Tick values in ascending order: at most 12 on a linear axis, at most 6
+// decades on a logarithmic one.
+std::vector<double> axis_ticks(const PlotAxis& axis);
+
+// Grid lines and tick labels of the axes given, the frame over them, the axis
+// titles when not empty, then the marker text.
+void plot_frame_and_axes(std::string& out, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
+                         std::string_view x_title, std::string_view y_title, std::string_view marker);
+
+// Path data through the points; the pen lifts at gaps, at values a
+// logarithmic axis cannot show, at pixels that are not finite and at a jump
+// across a sign change of more than 140.4 pixels (a pole).
+std::string polyline_path(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y);
+
+// Up to four swatches right-aligned at 504, the last entry rightmost; entries
+// with an empty label are skipped.
+void legend_swatch(std::string& out, const std::vector<LegendEntry>& entries);
+
+// The top line of a plot; nothing for an empty text.
+void marker_text(std::string& out, std::string_view text);
+
+// The name of a whole output, "{name}[{k + 1}]" for an entry of a list output.
+std::string element_label(const OutputRef& ref);
+// ".." and the last n - 2 characters of a text longer than n (n >= 2).
+std::string shorten_label_tail(std::string_view text, std::size_t n);
+// The candidate's label capitalised and cut to 52 characters, with " ({unit})".
+std::string quantity_label(const SweepInput& candidate);
+// The description of the first output of that name, else its name; the name
+// itself when no output has it.
+std::string output_display_name(const std::vector<OutputEntry>& outputs, std::string_view name);
+// "the number in {}", the input's name, "{}[{}]" or "{}[{},{}]".
+std::string input_entry_label(const SweepInput& candidate);
+
+// The widening and padding of a value range that the bodies and kinds share:
+// a range whose ends are not increasing or whose span is not finite moves its
+// ends apart by |lo| x 0.1 (by 1 when lo is 0); padding moves each end out by
+// 6 % of the span.
+std::pair<double, double> widen_range(double lo, double hi);
+std::pair<double, double> pad_range(double lo, double hi);
+
+}  // namespace merido

@@ -1,0 +1,134 @@
+// The two-input grid: a non-numeric answer over a square grid of two inputs.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/text.hpp"
+#include "engine/svg/figure_kinds.hpp"
+
+namespace merido {
+
+namespace {
+
+struct GridCell {
+  std::size_t x = 0;
+  std::size_t y = 0;
+  std::size_t category = 0;
+};
+
+// The edges of cell i of a row of positions: halfway to each neighbour; the
+// ends reach out as far as they reach in.
+std::pair<double, double> cell_extent(const std::vector<double>& positions, std::size_t i) {
+  const std::size_t last = positions.size() - 1;
+  const double v = positions[i];
+  double low = v;
+  double high = v;
+  if (i > 0) low = (positions[i - 1] + v) / 2.0;
+  else if (last > 0) low = v - (positions[1] - v) / 2.0;
+  if (i < last) high = (v + positions[i + 1]) / 2.0;
+  else if (last > 0) high = v + (v - positions[i - 1]) / 2.0;
+  return {low, high};
+}
+
+PlotAxis grid_axis(const std::vector<double>& positions, bool across) {
+  auto range = widen_range(positions.front(), positions.back());
+  range = pad_range(range.first, range.second);
+  return across ? x_axis(range.first, range.second) : y_axis(range.first, range.second);
+}
+
+}  // namespace
+
+std::vector<double> pick_evenly(const std::vector<double>& values, std::size_t count) {
+  if (values.size() <= count || count < 2) return values;
+  std::vector<double> out;
+  const std::size_t len = values.size();
+  for (std::size_t i = 0; i < count; ++i) out.push_back(values[i * (len - 1) / (count - 1)]);
+  return out;
+}
+
+std::optional<std::string> output_short_text(const std::vector<OutputEntry>& outputs,
+                                             const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  for (const OutputEntry& e : outputs) {
+    if (e.name == *name) return short_text_value(e.value);
+  }
+  return std::nullopt;
+}
+
+std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const PlanContext& context,
+                                                 const SweepInput& a, const SweepInput& b) {
+  // 1. The side from what the budget still allows: 5 to 11.
+  const std::uint64_t left = samples_left(budget);
+  const std::uint64_t m = std::max<std::uint64_t>(std::min<std::uint64_t>(left, 25),
+                                                  static_cast<std::uint64_t>(std::floor(0.6 * static_cast<double>(left))));
+  std::size_t side = 0;
+  while ((side + 1) * (side + 1) <= std::min<std::uint64_t>(m, 121)) ++side;
+  if (side < 5) return std::nullopt;
+
+  // 2. Positions.
+  const std::vector<double> xs = pick_evenly(sweep_positions(a, side - 1), side);
+  const std::vector<double> ys = pick_evenly(sweep_positions(b, side - 1), side);
+  if (xs.empty() || ys.empty()) return std::nullopt;
+
+  // 3. One solve a cell, rows of B outside, columns of A inside.
+  std::vector<std::string> categories;
+  std::vector<GridCell> cells;
+  for (std::size_t j = 0; j < ys.size(); ++j) {
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      const auto inputs = input_text_with_entry(input_text_with_entry(context.inputs, a, xs[i]), b, ys[j]);
+      const auto answer = solve_sample(budget, inputs);
+      if (!answer) continue;
+      const auto category = output_short_text(answer_outputs(budget, *answer), a.shade_output);
+      if (!category) continue;
+      auto found = std::find(categories.begin(), categories.end(), *category);
+      if (found == categories.end()) {
+        // A fifth category cannot be coloured: the figure is dropped.
+        if (categories.size() == 4) return std::nullopt;
+        categories.push_back(*category);
+        found = categories.end() - 1;
+      }
+      cells.push_back(GridCell{i, j, static_cast<std::size_t>(found - categories.begin())});
+    }
+  }
+  // 4. Something to compare.
+  if (categories.size() < 2 || cells.size() <= 7) return std::nullopt;
+
+  // 5. and 6. Axes and body.
+  const PlotAxis x = grid_axis(xs, true);
+  const PlotAxis y = grid_axis(ys, false);
+  std::string body;
+  for (const GridCell& cell : cells) {
+    const auto [x_low, x_high] = cell_extent(xs, cell.x);
+    const auto [y_low, y_high] = cell_extent(ys, cell.y);
+    const double left_px = std::max(axis_map(x, x_low), kPlotLeft);
+    const double right_px = std::min(axis_map(x, x_high), kPlotRight);
+    const double top_px = std::max(axis_map(y, y_high), kPlotTop);
+    const double bottom_px = std::min(axis_map(y, y_low), kPlotBottom);
+    if (left_px < right_px && top_px < bottom_px) {
+      svg_empty(body, "rect",
+                {{"class", cycled_class("mdp-b", cell.category)}, {"x", svg_num1(left_px)}, {"y", svg_num1(top_px)},
+                 {"width", svg_num1(right_px - left_px)}, {"height", svg_num1(bottom_px - top_px)}});
+    }
+  }
+  plot_frame_and_axes(body, x, y, quantity_label(a), quantity_label(b), context.answer_text);
+  const std::string px = svg_num1(axis_map(x, a.value));
+  const std::string py = svg_num1(axis_map(y, b.value));
+  svg_empty(body, "circle", {{"class", "mdp-k"}, {"cx", px}, {"cy", py}, {"r", "8"}});
+  svg_empty(body, "circle", {{"class", "mdp-m"}, {"cx", px}, {"cy", py}, {"r", "4"}});
+  std::vector<LegendEntry> legend;
+  for (std::size_t k = 0; k < categories.size(); ++k) legend.push_back({categories[k], cycled_class("mdp-b", k)});
+  legend_swatch(body, legend);
+
+  // 7. to 9. Title and caption.
+  const std::string name = output_display_name(context.outputs, a.shade_output.value_or(""));
+  const std::string a_label = input_entry_label(a);
+  const std::string b_label = input_entry_label(b);
+  std::string title = fill_format("{} over {} and {}", {shorten_label(capitalize_first(name), 50), a_label, b_label});
+  std::string caption = fill_format(
+      "{} for {} {} x {} combinations of {} and {} around your inputs (the other inputs as entered); the ring marks "
+      "your inputs, which give {}. Blank cells admit no answer.",
+      {capitalize_first(name), std::to_string(cells.size()), std::to_string(xs.size()), std::to_string(ys.size()),
+       a_label, b_label, output_short_text(context.outputs, a.shade_output).value_or("")});
+  return FigureDraft{std::move(title), std::move(body), std::move(caption)};
+}
+
+}  // namespace merido
