@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/svg/figure_kinds.hpp"
+#include "tests/support/figure_support.hpp"
 
 namespace merido {
 namespace {
@@ -87,11 +88,41 @@ void output_charts() {
                         2));
 }
 
+// The fixture model of the figure tests answers the category of (x, len).
+void two_input_grid() {
+  using namespace figure_test;
+  const EngineModel model = figure_model();
+  reset_dispatcher([](std::string_view, const ProcedureInputs& in) -> ProcedureResult {
+    const double x = number_of(in, "x");
+    const double len = number_of(in, "len");
+    if (x * len > 16) return ProcedureNotComputed{};
+    return computed({{"kind", JsonValue::string(x > len ? "wide" : x * 2 > len ? "square" : "tall")}});
+  });
+  PlanContext context = context_of({OutputEntry{"kind", "", "shape of the box", JsonValue::string("square")}},
+                                    "kind = square");
+  context.inputs = {text_input("x", "3"), text_input("len", "4")};
+  SweepInput a;
+  a.input_name = "x";
+  a.label = "width";
+  a.value = 3;
+  a.shade_output = "kind";
+  SweepInput b;
+  b.input_name = "len";
+  b.label = "height";
+  b.unit = "m";
+  b.value = 4;
+  SampleBudget budget = create_sample_budget(model, "line", std::nullopt, 200, std::nullopt, fake_clock);
+  const CachedAnswer cached{outcome_answer(kOutcomeSolved, ""), 2000};
+  take_first_answer(budget, context.inputs, &cached);
+  print("two_input_grid", two_input_grid_figure(budget, context, a, b));
+}
+
 }  // namespace
 }  // namespace merido
 
 int main() {
   merido::chart_bodies();
   merido::output_charts();
+  merido::two_input_grid();
   return 0;
 }
