@@ -10,7 +10,7 @@ build=build/test
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DMERIDO_SANITIZE=ON -DMERIDO_TESTS=ON -DMERIDO_BENCH=OFF
+  -DMERIDO_SANITIZE=ON -DMERIDO_TESTS=ON -DMERIDO_BENCH=OFF -DMERIDO_WERROR=ON
 cmake --build "$build"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"

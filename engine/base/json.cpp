@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/base/utf8.hpp"
+
 namespace merido {
 
 namespace {
@@ -122,42 +124,6 @@ std::int64_t leading_digit_exponent(std::string_view text) {
 
 // ---------------------------------------------------------------------------
 // UTF-8.
-
-// The length of the well-formed UTF-8 sequence at `pos`, or 0 when the bytes
-// there are not one: overlong forms, surrogates, code points above U+10FFFF,
-// stray continuation bytes and truncated sequences are all refused.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
-  auto byte = [&](std::size_t i) -> unsigned {
-    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-  };
-  const unsigned lead = byte(pos);
-  if (lead < 0x80) return 1;
-  // The allowed range of the second byte narrows for the leads whose full range
-  // would admit overlong forms (E0, F0), surrogates (ED) or values past
-  // U+10FFFF (F4).
-  unsigned low = 0x80, high = 0xBF;
-  std::size_t length;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  const unsigned second = byte(pos + 1);
-  if (second < low || second > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    // byte() reads past the end as 0, which is no continuation byte.
-    if (!is_continuation_byte(static_cast<unsigned char>(byte(pos + i)))) return 0;
-  }
-  return length;
-}
 
 // The position of the first ill-formed sequence, or npos.
 std::size_t find_invalid_utf8(std::string_view text) {
@@ -576,15 +542,23 @@ JsonObject& JsonObject::operator=(const JsonObject& other) {
   return *this;
 }
 
+namespace {
+thread_local std::size_t key_comparisons = 0;
+}  // namespace
+
+std::size_t json_key_comparisons() { return key_comparisons; }
+
 std::optional<std::size_t> JsonObject::position_of(std::string_view key) const {
   if (index_) {
     for (std::size_t slot = KeyIndex::hash(key) & index_->mask();; slot = (slot + 1) & index_->mask()) {
       const std::size_t entry = index_->slots[slot];
       if (entry == 0) return std::nullopt;
+      ++key_comparisons;
       if (members_[entry - 1].first == key) return entry - 1;
     }
   }
   for (std::size_t i = 0; i < members_.size(); ++i) {
+    ++key_comparisons;
     if (members_[i].first == key) return i;
   }
   return std::nullopt;

@@ -143,6 +143,11 @@ inline JsonObject::const_iterator JsonObject::end() const { return members_.end(
 // "" gives line 1 column 0. Nesting is limited to 512 levels.
 Result<JsonValue, ErrorText> json_parse(std::string_view text);
 
+// The key comparisons that object lookups (insert, find, contains) have made on
+// the calling thread since it started: the measure tests and benchmarks use to
+// show that a lookup in a large object stays short.
+std::size_t json_key_comparisons();
+
 // Compact JSON text: no white space, members in their stored order, numbers
 // with their stored text.
 std::string json_write(const JsonValue& value);

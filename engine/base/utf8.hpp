@@ -10,21 +10,47 @@
 
 namespace merido {
 
-// The length in bytes of the character that starts at `pos` (1 for a malformed
-// or truncated sequence). `pos` must be below `s.size()`.
-inline std::size_t utf8_char_len(std::string_view s, std::size_t pos) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  std::size_t need;
-  if (b0 < 0x80) return 1;
-  if (b0 >= 0xC2 && b0 <= 0xDF) need = 2;
-  else if (b0 >= 0xE0 && b0 <= 0xEF) need = 3;
-  else if (b0 >= 0xF0 && b0 <= 0xF4) need = 4;
-  else return 1;
-  if (pos + need > s.size()) return 1;
-  for (std::size_t k = 1; k < need; ++k) {
-    if ((static_cast<unsigned char>(s[pos + k]) & 0xC0) != 0x80) return 1;
+// The length of the well-formed UTF-8 sequence at `pos`, or 0 when the bytes
+// there are not one: overlong forms, surrogates, code points above U+10FFFF,
+// stray continuation bytes and truncated sequences are all refused. `pos` must
+// be below `s.size()`.
+inline std::size_t utf8_sequence_length(std::string_view s, std::size_t pos) {
+  const auto byte = [&](std::size_t i) -> unsigned {
+    return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u;  // past the end: no continuation byte
+  };
+  const unsigned lead = byte(pos);
+  if (lead < 0x80) return 1;
+  // The allowed range of the second byte narrows for the leads whose full range
+  // would admit overlong forms (E0, F0), surrogates (ED) or values past
+  // U+10FFFF (F4).
+  unsigned low = 0x80, high = 0xBF;
+  std::size_t length;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
   }
-  return need;
+  const unsigned second = byte(pos + 1);
+  if (second < low || second > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// The length in bytes of the character that starts at `pos`: 1 for a byte
+// that starts no well-formed sequence. `pos` must be below `s.size()`.
+inline std::size_t utf8_char_len(std::string_view s, std::size_t pos) {
+  const std::size_t n = utf8_sequence_length(s, pos);
+  return n == 0 ? 1 : n;
 }
 
 // Decodes the character at `pos` and advances `pos` past it. A malformed byte

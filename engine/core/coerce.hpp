@@ -36,10 +36,6 @@ struct Answer;
 // null, booleans, arrays and objects stay Json.
 InputValue input_from_json(const JsonValue& json);
 
-// Values own what they hold: copying copies deeply and dropping releases.
-inline InputValue clone_input_value(const InputValue& v) { return v; }
-inline void drop_input_value(InputValue&& v) { InputValue gone = std::move(v); }
-
 // A JSON value written as a repr writes the runtime value it stands for: None,
 // True, 3, 2.5, 'text', [1, 2], {'a': 1}.
 std::string json_value_text(const JsonValue& json);

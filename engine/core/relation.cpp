@@ -357,7 +357,7 @@ Answer solve_formula(const EngineModel& model, const Relation& relation, const s
     return relation_failure_answer(relation, model, RelationFailure{RelationFailure::NoRealValue{goal}},
                                    state.given_texts, goal, si);
   }
-  const bool passes = check->r <= 4 * check->e || check->r <= 1e-9;
+  const bool passes = check->r <= 4 * check->e || check->r <= kResidualThreshold;
   const double rel = v != 0 ? solution.err / std::fabs(v) : 0.0;
   if (passes && rel > 1e-5 && relation.dimensions_consistent) {
     Answer refusal = outcome_answer(kOutcomeOutOfScope, precision_refusal_message(relation, model, goal, v, rel));
@@ -600,7 +600,7 @@ void try_form(const Relation& relation, const std::string& target, const Formula
   // 10. The relation must hold.
   work[target] = x;
   const auto check = residual_check(relation, work);
-  if (!check || (check->r > 1e-9 && check->r > 4 * check->e)) return;
+  if (!check || (check->r > kResidualThreshold && check->r > 4 * check->e)) return;
   // 11. A value already found.
   for (double a : found.accepted) {
     if (std::fabs(x - a) <= std::max(std::fabs(a), 1.0) * 1e-6) return;

@@ -281,15 +281,6 @@ inline constexpr std::size_t kMaxBigIntBits = 4194304;  // 2^22
 // The character length of a str value (Unicode scalar values, not bytes).
 std::size_t py_str_length(const PyValue& str);
 
-// ---- clone and release ----
-
-inline PyValue py_clone(const PyValue& v) { return v; }
-inline void py_drop_values(std::vector<PyValue>&& values) { std::vector<PyValue> gone = std::move(values); }
-inline void py_drop_slice(std::span<PyValue> values) {
-  for (PyValue& v : values) v = PyValue();
-}
-inline void py_drop_pairs(std::vector<PyPair>&& pairs) { std::vector<PyPair> gone = std::move(pairs); }
-
 // ---- inspection ----
 
 bool py_truthy(const PyValue& v);

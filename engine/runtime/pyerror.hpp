@@ -57,13 +57,15 @@ struct PyError {
   bool operator==(const PyError&) const = default;
 };
 
-// The debug text used in fault reports: the kind name, then for the kinds with
-// a message the message as a double-quoted, escaped string in parentheses:
-// Value("..."), ZeroDivision, Type("...").
-std::string py_error_debug_text(const PyError& error);
-
-// Releases an error and its message text.
-inline void py_error_drop(PyError&& error) { PyError dropped = std::move(error); }
+// The debug text used in fault reports and diagnostics: the kind name, then
+// for the kinds with a message the message quoted in parentheses:
+// Type("fn() missing argument points"), ZeroDivision. In the message " \ and
+// the tab, CR, LF and NUL are escaped by a backslash, every other character
+// that does not print (controls, format characters, separators other than the
+// space, surrogates, private-use and unassigned code points) as \u{hex}; a
+// malformed byte shows as U+FFFD. The alternate form puts the quoted message
+// on a line of its own, indented by four spaces and followed by a comma.
+std::string py_error_debug_text(const PyError& error, bool alternate = false);
 
 template <class T>
 using PyResultOf = Result<T, PyError>;

@@ -42,6 +42,27 @@ mpz_class to_mpz(const PyValue& v) {
   return mpz_class(static_cast<long>(small(v)));
 }
 
+// The exact value of an int operand without copying a big one: a big int is
+// read in place, a small one widened into local storage.
+class ExactInt {
+ public:
+  explicit ExactInt(const PyValue& v) {
+    if (v.is_big_int()) {
+      value_ = &v.as_big_int();
+    } else {
+      own_ = static_cast<long>(small(v));
+      value_ = &own_;
+    }
+  }
+  ExactInt(const ExactInt&) = delete;
+  ExactInt& operator=(const ExactInt&) = delete;
+  const mpz_class& operator*() const { return *value_; }
+
+ private:
+  mpz_class own_;
+  const mpz_class* value_;
+};
+
 // An mpf or symbolic operand is handled by its own layer first.
 std::optional<PyResult> special_binop(const PyValue& a, const PyValue& b, std::string_view op) {
   if (auto r = py_mpf_binop(a, b, op)) return r;
@@ -82,7 +103,9 @@ std::optional<PyResult> ladder_exact(Op op, const PyValue& a, const PyValue& b) 
   // 2. Big integers. Only a product can outgrow the size limit in one step;
   // it is refused from the operands' sizes before it is computed.
   if (is_integer(a) && is_integer(b)) {
-    const mpz_class X = to_mpz(a), Y = to_mpz(b);
+    const ExactInt x(a), y(b);
+    const mpz_class& X = *x;
+    const mpz_class& Y = *y;
     switch (op) {
       case Op::Add: return PyResult(py_int_from_big(mpz_class(X + Y)));
       case Op::Sub: return PyResult(py_int_from_big(mpz_class(X - Y)));

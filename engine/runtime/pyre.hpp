@@ -131,7 +131,6 @@ struct ReCaptures {
 // match one character later, and an empty match that ends where the previous
 // reported match ended is skipped. The first engine error fails the whole call.
 PyResultOf<ReCaptures> re_all_captures(const PyPattern& pattern, std::string_view text);
-inline void re_captures_drop(ReCaptures&& captures) { ReCaptures gone = std::move(captures); }
 
 // re.findall from a character position: a list of str (no groups or one group)
 // or of tuples of str (two or more groups); a group that did not take part

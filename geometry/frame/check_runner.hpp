@@ -50,11 +50,4 @@ using CheckFn = PyResult (*)(PyValue inputs, PyValue outputs);
 // the residual of `check` on (the inputs as a dict, the outcome dict).
 ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs);
 
-// The text form of an error: the kind's name, and for the kinds with a
-// message the message quoted, in parentheses: Type("fn() missing argument
-// points"), ZeroDivision. The alternate form puts the quoted message on a line
-// of its own, indented by four spaces and followed by a comma. Appended to
-// `sink`.
-void debug_py_error(const PyError& error, std::string& sink, bool alternate = false);
-
 }  // namespace merido

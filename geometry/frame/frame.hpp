@@ -87,9 +87,15 @@ class Entries {
   std::vector<PyPair> pairs_;
 };
 
-// The items of a tuple assignment: exactly N of them, else Value "unpack".
+// The items of a tuple assignment: exactly N of them, else Value "unpack". A
+// tuple of N is read in place; anything else is collected, as unpacking does.
 template <std::size_t N>
 PyResultOf<std::array<PyValue, N>> unpack(const PyValue& seq) {
+  if (seq.is_tuple() && seq.tuple_items().size() == N) {
+    std::array<PyValue, N> out;
+    for (std::size_t i = 0; i < N; ++i) out[i] = seq.tuple_items()[i];
+    return out;
+  }
   std::vector<PyValue> items = TRY(py_iter_collect(seq));
   if (items.size() != N) return refuse(std::string(msg::unpack));
   std::array<PyValue, N> out;

@@ -46,21 +46,6 @@ namespace {
 
 
 
-// A value destructured into exactly `n` names.
-PyResultOf<std::vector<PyValue>> unpack(const PyValue& v, std::size_t n) {
-  std::vector<PyValue> items = TRY(py_iter_collect(v));
-  if (items.size() != n) return PyError::value(std::string(msg::unpack));
-  return items;
-}
-
-// The two items of a point destructured into x and y. A tuple of two is read
-// in place; anything else is collected, as unpacking does.
-PyResultOf<std::array<PyValue, 2>> unpack_pair(const PyValue& v) {
-  if (v.is_tuple() && v.tuple_items().size() == 2) return std::array<PyValue, 2>{v.tuple_items()[0], v.tuple_items()[1]};
-  std::vector<PyValue> items = TRY(unpack(v, 2));
-  return std::array<PyValue, 2>{std::move(items[0]), std::move(items[1])};
-}
-
 // (i + k) % n with the runtime's + and %: the + is a work step.
 PyResult wrapped(std::int64_t i, std::int64_t k, const PyValue& n) {
   return py_mod(TRY(py_add(integer(i), integer(k))), n);
@@ -140,7 +125,10 @@ PyResult convex_hull(PyValue points) {
   // the rounding of the outputs leaves as they are.
   std::vector<PyValue> vertices;
   PyIter it = TRY(py_iter(hull));
-  while (const std::optional<PyValue> v = py_iter_next(it)) vertices.push_back(list_of(TRY(unpack(*v, 2))));
+  while (const std::optional<PyValue> v = py_iter_next(it)) {
+    const auto [x, y] = TRY(unpack<2>(*v));
+    vertices.push_back(list_of({x, y}));
+  }
   const PyValue n_vertices = TRY(py_len(hull));
   // Positive already for a counterclockwise hull.
   const PyValue area = TRY(py_abs(TRY(shoelace_area(hull))));
@@ -256,11 +244,11 @@ PyResult min_area_rectangle(PyValue points) {
     along.reserve(vertices.size());
     across.reserve(vertices.size());
     for (const PyValue& v : vertices) {
-      const auto [x, y] = TRY(unpack_pair(v));
+      const auto [x, y] = TRY(unpack<2>(v));
       along.push_back(TRY(py_add(TRY(py_mul(x, ux)), TRY(py_mul(y, uy)))));
     }
     for (const PyValue& v : vertices) {
-      const auto [x, y] = TRY(unpack_pair(v));
+      const auto [x, y] = TRY(unpack<2>(v));
       across.push_back(TRY(py_add(TRY(py_mul(TRY(py_neg(x)), uy)), TRY(py_mul(y, ux)))));
     }
     const PyValue w = TRY(extent(along));
@@ -305,13 +293,13 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
     along.reserve(vertices.size());
     across.reserve(vertices.size());
     for (const PyValue& v : vertices) {
-      const auto [x, y] = TRY(unpack_pair(v));
+      const auto [x, y] = TRY(unpack<2>(v));
       const PyValue dx_ex = TRY(py_mul(TRY(py_sub(x, xi)), ex));
       const PyValue dy_ey = TRY(py_mul(TRY(py_sub(y, yi)), ey));
       along.push_back(TRY(py_truediv(TRY(py_add(dx_ex, dy_ey)), length)));
     }
     for (const PyValue& v : vertices) {
-      const auto [x, y] = TRY(unpack_pair(v));
+      const auto [x, y] = TRY(unpack<2>(v));
       const PyValue dy_ex = TRY(py_mul(TRY(py_sub(y, yi)), ex));
       const PyValue dx_ey = TRY(py_mul(TRY(py_sub(x, xi)), ey));
       across.push_back(TRY(py_truediv(TRY(py_sub(dy_ex, dx_ey)), length)));
@@ -466,7 +454,7 @@ PyResult delaunay_voronoi_counts(PyValue points) {
   std::vector<PyValue> exact_points;
   PyIter it = TRY(py_iter(pts));
   while (const std::optional<PyValue> p = py_iter_next(it)) {
-    const std::vector<PyValue> xy = TRY(unpack(*p, 2));
+    const auto xy = TRY(unpack<2>(*p));
     exact_points.push_back(tuple_of({TRY(to_fraction(xy[0])), TRY(to_fraction(xy[1]))}));
   }
   const PyValue exact = list_of(std::move(exact_points));
@@ -474,7 +462,7 @@ PyResult delaunay_voronoi_counts(PyValue points) {
   // 4. No three on a line: every triple before any quadruple.
   const PyValue triples = TRY(py_combinations(exact, integer(3)));
   for (const PyValue& triple : triples.list_items()) {
-    const std::vector<PyValue> abc = TRY(unpack(triple, 3));
+    const auto abc = TRY(unpack<3>(triple));
     const PyValue ax = TRY(py_getitem(abc[0], x0)), ay = TRY(py_getitem(abc[0], y1));
     const PyValue bx = TRY(py_getitem(abc[1], x0)), by = TRY(py_getitem(abc[1], y1));
     const PyValue cx = TRY(py_getitem(abc[2], x0)), cy = TRY(py_getitem(abc[2], y1));
@@ -488,7 +476,7 @@ PyResult delaunay_voronoi_counts(PyValue points) {
   const PyValue two = integer(2);
   const PyValue quadruples = TRY(py_combinations(exact, integer(4)));
   for (const PyValue& quadruple : quadruples.list_items()) {
-    const std::vector<PyValue> abcd = TRY(unpack(quadruple, 4));
+    const auto abcd = TRY(unpack<4>(quadruple));
     const PyValue dx = TRY(py_getitem(abcd[3], x0)), dy = TRY(py_getitem(abcd[3], y1));
     std::array<std::array<PyValue, 3>, 3> m;
     for (std::size_t row = 0; row < 3; ++row) {
@@ -737,7 +725,7 @@ PyResult min_enclosing_circle(PyValue points) {
         PyValue t = TRY(min_enclosing_circle_circle3(p, q, r));
         if (t.is_none()) {
           // Collinear support points: the circle on the two farthest apart.
-          const std::vector<PyValue> ab = TRY(unpack(TRY(farthest_pair(p, q, r)), 2));
+          const auto ab = TRY(unpack<2>(TRY(farthest_pair(p, q, r))));
           t = TRY(circle_on(ab[0], ab[1]));
         }
         c = t;

@@ -41,13 +41,6 @@ PyResult next_index(const PyValue& i, const PyValue& n) { return py_mod(TRY(py_a
 // p[k] of a point.
 PyResult coord(const PyValue& p, std::int64_t k) { return py_getitem(p, integer(k)); }
 
-// Destructuring a value into two names.
-PyResultOf<std::pair<PyValue, PyValue>> unpack2(const PyValue& v) {
-  std::vector<PyValue> items = TRY(py_iter_collect(v));
-  if (items.size() != 2) return PyError::value(std::string(msg::unpack));
-  return std::pair{std::move(items[0]), std::move(items[1])};
-}
-
 // The vertex count of a list the reader made, for the counted loops.
 std::int64_t count_of(const PyValue& n) { return n.as_int(); }
 
@@ -76,8 +69,8 @@ PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
   for (std::int64_t k = 0; k < count_of(n); ++k) {
     const PyValue i = integer(k);
     const PyValue j = TRY(next_index(i, n));
-    const auto [xi, yi] = TRY(unpack2(TRY(py_getitem(pts, i))));
-    const auto [xj, yj] = TRY(unpack2(TRY(py_getitem(pts, j))));
+    const auto [xi, yi] = TRY(unpack<2>(TRY(py_getitem(pts, i))));
+    const auto [xj, yj] = TRY(unpack<2>(TRY(py_getitem(pts, j))));
     const PyValue dx = TRY(py_sub(xj, xi));
     const PyValue sy = TRY(py_add(yi, yj));
     trapezoids.push_back(TRY(py_mul(dx, sy)));
@@ -88,7 +81,7 @@ PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
   // cancel, and the area can only be trusted to a millionth of this.
   std::vector<PyValue> magnitudes;
   for (std::int64_t k = 0; k < count_of(n); ++k) {
-    const auto [x, y] = TRY(unpack2(TRY(py_getitem(pts, integer(k)))));
+    const auto [x, y] = TRY(unpack<2>(TRY(py_getitem(pts, integer(k)))));
     magnitudes.push_back(TRY(py_add(TRY(py_abs(x)), TRY(py_abs(y)))));
   }
   const PyValue total = TRY(py_math_fsum(list_of(std::move(magnitudes))));
@@ -102,8 +95,8 @@ PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
   for (std::int64_t k = 0; k < count_of(n); ++k) {
     const PyValue i = integer(k);
     const PyValue j = TRY(next_index(i, n));
-    const auto [xi, yi] = TRY(unpack2(TRY(py_getitem(pts, i))));
-    const auto [xj, yj] = TRY(unpack2(TRY(py_getitem(pts, j))));
+    const auto [xi, yi] = TRY(unpack<2>(TRY(py_getitem(pts, i))));
+    const auto [xj, yj] = TRY(unpack<2>(TRY(py_getitem(pts, j))));
     const frame::Values legs{TRY(py_sub(xj, xi)), TRY(py_sub(yj, yi))};
     lengths.push_back(TRY(py_math_hypot(legs)));
   }
@@ -125,10 +118,10 @@ PyResult polygon_centroid(PyValue points) {
   PyValue a = num(0.0), sx = num(0.0), sy = num(0.0);
   // The moments are taken relative to the first vertex, so that polygons far
   // from the origin keep their digits.
-  const auto [x0, y0] = TRY(unpack2(TRY(py_getitem(pts, integer(0)))));
+  const auto [x0, y0] = TRY(unpack<2>(TRY(py_getitem(pts, integer(0)))));
   std::vector<PyValue> shifted;
   for (std::int64_t k = 0; k < count_of(n); ++k) {
-    const auto [x, y] = TRY(unpack2(TRY(py_getitem(pts, integer(k)))));
+    const auto [x, y] = TRY(unpack<2>(TRY(py_getitem(pts, integer(k)))));
     const PyValue rx = TRY(py_sub(x, x0));
     const PyValue ry = TRY(py_sub(y, y0));
     shifted.push_back(tuple_of({rx, ry}));
@@ -137,8 +130,8 @@ PyResult polygon_centroid(PyValue points) {
   for (std::int64_t k = 0; k < count_of(n); ++k) {
     const PyValue i = integer(k);
     const PyValue j = TRY(next_index(i, n));
-    const auto [xi, yi] = TRY(unpack2(TRY(py_getitem(rel, i))));
-    const auto [xj, yj] = TRY(unpack2(TRY(py_getitem(rel, j))));
+    const auto [xi, yi] = TRY(unpack<2>(TRY(py_getitem(rel, i))));
+    const auto [xj, yj] = TRY(unpack<2>(TRY(py_getitem(rel, j))));
     const PyValue first = TRY(py_mul(xi, yj));
     const PyValue second = TRY(py_mul(xj, yi));
     const PyValue w = TRY(py_sub(first, second));
@@ -161,7 +154,7 @@ PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
   // The reach of the polygon around the claimed point, in the larger axis.
   std::vector<PyValue> reaches;
   for (std::int64_t k = 0; k < count_of(n); ++k) {
-    const auto [x, y] = TRY(unpack2(TRY(py_getitem(pts, integer(k)))));
+    const auto [x, y] = TRY(unpack<2>(TRY(py_getitem(pts, integer(k)))));
     const PyValue ax = TRY(py_abs(TRY(py_sub(x, cx))));
     const PyValue ay = TRY(py_abs(TRY(py_sub(y, cy))));
     reaches.push_back(TRY(max_of({ax, ay})));
@@ -172,8 +165,8 @@ PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
   for (std::int64_t k = 0; k < count_of(n); ++k) {
     const PyValue i = integer(k);
     const PyValue j = TRY(next_index(i, n));
-    const auto [xi, yi] = TRY(unpack2(TRY(py_getitem(pts, i))));
-    const auto [xj, yj] = TRY(unpack2(TRY(py_getitem(pts, j))));
+    const auto [xi, yi] = TRY(unpack<2>(TRY(py_getitem(pts, i))));
+    const auto [xj, yj] = TRY(unpack<2>(TRY(py_getitem(pts, j))));
     const PyValue ux = TRY(py_sub(xi, cx));
     const PyValue uy = TRY(py_sub(yi, cy));
     const PyValue vx = TRY(py_sub(xj, cx));
@@ -386,7 +379,7 @@ PyResult lattice_vertices(const PyValue& pts) {
   std::vector<PyValue> out;
   PyIter it = TRY(py_iter(pts));
   while (std::optional<PyValue> p = py_iter_next(it)) {
-    const auto [x, y] = TRY(unpack2(*p));
+    const auto [x, y] = TRY(unpack<2>(*p));
     out.push_back(tuple_of({TRY(py_int(x)), TRY(py_int(y))}));
   }
   return list_of(std::move(out));
@@ -473,8 +466,8 @@ PyResult check_pick_lattice_points(PyValue inputs, PyValue outputs) {
   for (std::int64_t k = 0; k < count_of(n); ++k) {
     const PyValue i = integer(k);
     const PyValue j = TRY(next_index(i, n));
-    const auto [x1, y1] = TRY(unpack2(TRY(py_getitem(pts, i))));
-    const auto [x2, y2] = TRY(unpack2(TRY(py_getitem(pts, j))));
+    const auto [x1, y1] = TRY(unpack<2>(TRY(py_getitem(pts, i))));
+    const auto [x2, y2] = TRY(unpack<2>(TRY(py_getitem(pts, j))));
     const PyValue dx = TRY(py_sub(x2, x1));
     const PyValue dy = TRY(py_sub(y2, y1));
     b = TRY(py_iadd(b, TRY(py_math_gcd(TRY(py_abs(dx)), TRY(py_abs(dy))))));

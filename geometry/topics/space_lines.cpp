@@ -471,9 +471,7 @@ PyResult plane_through_points_terms(const PyValue& inputs, const PyValue& output
 // NaN, as the shared runner scores it.
 PyValue unevaluable(const PyError& error) {
   if (std::getenv("MD_DEBUG") != nullptr) {
-    std::string line = "check error: ";
-    debug_py_error(error, line);
-    line += "\n";
+    const std::string line = "check error: " + py_error_debug_text(error) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }

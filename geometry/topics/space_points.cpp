@@ -28,12 +28,6 @@ PyResult at2(const PyValue& m, std::int64_t r, std::int64_t c) { return at(TRY(a
 
 
 
-// max(a, b): b replaces a only when it is strictly greater.
-PyResult max_of(const PyValue& a, const PyValue& b) {
-  const std::array<PyValue, 2> args{a, b};
-  return py_min_max(args, true);
-}
-
 // max(iterable).
 PyResult max_in(const PyValue& iterable) { return py_min_max(std::span<const PyValue>(&iterable, 1), true); }
 
@@ -237,7 +231,7 @@ PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
     const auto [a, b, c] = TRY(unpack<3>(TRY(py_sorted(tuple_of({jk, ik, ij}), true))));
     const PyValue zero = num(0.0);
     const PyValue product = TRY(heron_product(a, b, c));
-    const PyValue face = TRY(py_mul(num(0.25), TRY(sqrt_of(TRY(max_of(zero, product))))));
+    const PyValue face = TRY(py_mul(num(0.25), TRY(sqrt_of(TRY(max_of({zero, product}))))));
     surface = TRY(py_iadd(surface, face));
   }
   // The squared volumes compared on the scale of the longest edge cubed, at
@@ -246,14 +240,14 @@ PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
   for (const PyValue& row : D)
     for (const PyValue& x : row.list_items()) magnitudes.push_back(TRY(py_abs(x)));
   const PyValue L = TRY(max_in(list_of(std::move(magnitudes))));
-  const PyValue s = TRY(py_pow(TRY(max_of(L, num(1.0))), num(1.5)));
+  const PyValue s = TRY(py_pow(TRY(max_of({L, num(1.0)})), num(1.5)));
   const PyValue v_sq = TRY(py_pow(TRY(item(outputs, "volume")), integer(2)));
   const PyValue v_diff = TRY(py_abs(TRY(py_sub(v_sq, V2))));
   const PyValue v_sq_again = TRY(py_pow(TRY(item(outputs, "volume")), integer(2)));
   const PyValue scale_floor = TRY(py_mul(num(1e-06), TRY(py_pow(s, integer(2)))));
-  const PyValue volume_part = TRY(py_truediv(v_diff, TRY(max_of(v_sq_again, scale_floor))));
+  const PyValue volume_part = TRY(py_truediv(v_diff, TRY(max_of({v_sq_again, scale_floor}))));
   const PyValue surface_part = TRY(rel_diff(TRY(item(outputs, "surface_area")), surface));
-  return max_of(volume_part, surface_part);
+  return max_of({volume_part, surface_part});
 }
 
 // ---- sphere_four_points ----
@@ -447,7 +441,7 @@ PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
   product = TRY(py_mul(product, TRY(tan_half(TRY(py_sub(s, b))))));
   product = TRY(py_mul(product, TRY(tan_half(TRY(py_sub(s, c))))));
   // A product that is not positive (NaN included) gives E = 0.
-  const PyValue root = TRY(sqrt_of(TRY(max_of(num(0.0), product))));
+  const PyValue root = TRY(sqrt_of(TRY(max_of({num(0.0), product}))));
   const PyValue E = TRY(py_mul(integer(4), TRY(py_math_call("atan", root))));
   return rel_diff(TRY(item(outputs, "solid_angle")), E);
 }

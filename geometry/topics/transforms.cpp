@@ -26,20 +26,6 @@ namespace {
 
 PyResult atan2_of(const PyValue& y, const PyValue& x) { return py_math_atan2(y, x); }
 
-// max(...) and min(...) over several positional arguments: the first of equal
-// values wins and a NaN is never chosen after the first place.
-template <class... V>
-PyResult max_of(const V&... values) {
-  const std::array<PyValue, sizeof...(V)> args{values...};
-  return py_min_max(args, true);
-}
-template <class... V>
-PyResult min_of(const V&... values) {
-  const std::array<PyValue, sizeof...(V)> args{values...};
-  return py_min_max(args, false);
-}
-
-
 // d.get(key, fallback).
 PyResult get_or(const PyValue& dict, std::string_view key, PyValue fallback) {
   const std::array<PyValue, 2> args{text(key), std::move(fallback)};
@@ -112,7 +98,7 @@ PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue
   // 5-6.
   const PyValue dx = TRY(py_sub(px, cx));
   const PyValue dy = TRY(py_sub(py, cy));
-  const PyValue scale = TRY(max_of(TRY(py_abs(px)), TRY(py_abs(py)), TRY(py_abs(cx)), TRY(py_abs(cy))));
+  const PyValue scale = TRY(max_of({TRY(py_abs(px)), TRY(py_abs(py)), TRY(py_abs(cx)), TRY(py_abs(cy))}));
   // 7-8. (cx + dx c) - dy s and (cy + dx s) + dy c, snapped where the image
   // lies within round-off of an axis.
   const PyValue xs = TRY(py_sub(TRY(py_add(cx, TRY(py_mul(dx, c)))), TRY(py_mul(dy, s))));
@@ -133,7 +119,7 @@ PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
   const PyValue t = TRY(math1("radians", TRY(item(inputs, "angle"))));
   const PyValue turn = TRY(py_complex(TRY(math1("cos", t)), TRY(math1("sin", t))));
   const PyValue err = TRY(py_abs(TRY(py_sub(w, TRY(py_mul(z, turn))))));
-  const PyValue size = TRY(max_of(TRY(py_abs(z)), num(1.0), TRY(py_abs(cx)), TRY(py_abs(cy))));
+  const PyValue size = TRY(max_of({TRY(py_abs(z)), num(1.0), TRY(py_abs(cx)), TRY(py_abs(cy))}));
   return py_truediv(err, size);
 }
 
@@ -149,7 +135,7 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
   const PyValue denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
   const PyValue s = TRY(py_truediv(numerator, denominator));
   // 4. The point alone sets the snapping scale; the line's coefficients do not.
-  const PyValue scale = TRY(max_of(TRY(py_abs(px)), TRY(py_abs(py))));
+  const PyValue scale = TRY(max_of({TRY(py_abs(px)), TRY(py_abs(py))}));
   // 5-6. P - 2 s (a, b).
   const PyValue x = TRY(snap_to_zero(TRY(py_sub(px, TRY(py_mul(TRY(py_mul(integer(2), la)), s)))), scale));
   const PyValue y = TRY(snap_to_zero(TRY(py_sub(py, TRY(py_mul(TRY(py_mul(integer(2), lb)), s)))), scale));
@@ -169,8 +155,8 @@ PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   // 4-5.
   const std::array<PyValue, 2> normal{a, b};
   const PyValue n = TRY(py_math_hypot(normal));
-  const PyValue scale = TRY(max_of(num(1.0), TRY(py_abs(TRY(item(inputs, "px")))), TRY(py_abs(TRY(item(inputs, "py")))),
-                                   TRY(py_abs(TRY(item(outputs, "x")))), TRY(py_abs(TRY(item(outputs, "y"))))));
+  const PyValue scale = TRY(max_of({num(1.0), TRY(py_abs(TRY(item(inputs, "px")))), TRY(py_abs(TRY(item(inputs, "py")))),
+                                   TRY(py_abs(TRY(item(outputs, "x")))), TRY(py_abs(TRY(item(outputs, "y"))))}));
   // 6. The midpoint's distance from the line.
   const PyValue on_line = TRY(py_add(TRY(py_add(TRY(py_mul(a, mx)), TRY(py_mul(b, my)))), c));
   const PyValue e1 = TRY(py_truediv(TRY(py_abs(on_line)), TRY(py_mul(n, scale))));
@@ -178,7 +164,7 @@ PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   const PyValue cross = TRY(py_sub(TRY(py_mul(dx, b)), TRY(py_mul(dy, a))));
   const PyValue e2 = TRY(py_truediv(TRY(py_abs(cross)), TRY(py_mul(n, scale))));
   // 8.
-  return max_of(e1, e2);
+  return max_of({e1, e2});
 }
 
 // ---- dilate_point ----
@@ -209,8 +195,8 @@ PyResult dilate_point_residual(const PyValue& inputs, const PyValue& outputs) {
   const PyValue k = TRY(item(inputs, "k"));
   // 2. The size of the figure: the larger of the point's offset and 1,
   // stretched by the factor, plus the centre's distance from the axes.
-  const PyValue offset = TRY(max_of(num(1.0), TRY(py_abs(TRY(py_sub(px, cx)))), TRY(py_abs(TRY(py_sub(py, cy))))));
-  const PyValue stretch = TRY(max_of(num(1.0), TRY(py_abs(k))));
+  const PyValue offset = TRY(max_of({num(1.0), TRY(py_abs(TRY(py_sub(px, cx)))), TRY(py_abs(TRY(py_sub(py, cy))))}));
+  const PyValue stretch = TRY(max_of({num(1.0), TRY(py_abs(k))}));
   const PyValue scale =
       TRY(py_add(TRY(py_add(TRY(py_mul(offset, stretch)), TRY(py_abs(cx)))), TRY(py_abs(cy))));
   // 3.
@@ -219,7 +205,7 @@ PyResult dilate_point_residual(const PyValue& inputs, const PyValue& outputs) {
   const PyValue ey = TRY(py_abs(
       TRY(py_sub(TRY(py_sub(TRY(item(outputs, "y")), cy)), TRY(py_mul(k, TRY(py_sub(py, cy))))))));
   // 4.
-  return py_truediv(TRY(max_of(ex, ey)), scale);
+  return py_truediv(TRY(max_of({ex, ey})), scale);
 }
 
 }  // namespace
@@ -324,7 +310,7 @@ PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
   // 2-3.
   const PyValue n = TRY(norm3(a));
   const PyValue k = TRY(scaled_down(a, n));
-  const PyValue scale = TRY(max_of(num(1.0), TRY(norm3(v))));
+  const PyValue scale = TRY(max_of({num(1.0), TRY(norm3(v))}));
   // 4-5. The parts perpendicular to the axis.
   const PyValue vp = TRY(perpendicular_part(v, k));
   const PyValue wp = TRY(perpendicular_part(w, k));
@@ -341,7 +327,7 @@ PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
   // 7-9. Together the two terms bound any change of the point's length.
   const PyValue d1 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dot3(k, w)), TRY(dot3(k, v)))))), scale));
   const PyValue d2 = TRY(py_truediv(TRY(norm3(TRY(sub3(wp, list_of(std::move(e)))))), scale));
-  return max_of(d1, d2);
+  return max_of({d1, d2});
 }
 
 // ---- points on the sphere ----
@@ -401,7 +387,7 @@ PyResult haversine_angle(const PyValue& p, const PyValue& q) {
   const PyValue sum = TRY(py_add(a, b));
   // 5. Rounding can push the sum of near-antipodes a unit past 1; the clamp
   // keeps both square roots real.
-  const PyValue h = TRY(min_of(num(1.0), TRY(max_of(num(0.0), sum))));
+  const PyValue h = TRY(min_of({num(1.0), TRY(max_of({num(0.0), sum}))}));
   // 6.
   const PyValue rise = TRY(math1("sqrt", h));
   const PyValue run = TRY(math1("sqrt", TRY(py_sub(integer(1), h))));
@@ -437,7 +423,7 @@ PyResult check_great_circle_distance(PyValue inputs, PyValue outputs) {
   const PyValue R = TRY(get_or(inputs, "radius", num(6371.0)));
   const PyValue d3 = TRY(rel_diff(TRY(item(outputs, "distance")), TRY(py_mul(R, t))));
   // 6.
-  return max_of(d1, d2, d3);
+  return max_of({d1, d2, d3});
 }
 
 // ---- initial_bearing ----
@@ -546,7 +532,7 @@ PyResult spherical_triangle_area(PyValue points, PyValue radius) {
   t = TRY(py_mul(t, TRY(half_tan(TRY(py_sub(s, b))))));
   t = TRY(py_mul(t, TRY(half_tan(TRY(py_sub(s, c))))));
   // 9. A product that rounding leaves at zero, negative or NaN gives E = 0.0.
-  const PyValue E = TRY(py_mul(integer(4), TRY(math1("atan", TRY(math1("sqrt", TRY(max_of(num(0.0), t))))))));
+  const PyValue E = TRY(py_mul(integer(4), TRY(math1("atan", TRY(math1("sqrt", TRY(max_of({num(0.0), t}))))))));
   // 10.
   const PyValue excess = TRY(math1("degrees", E));
   const PyValue area = TRY(py_mul(TRY(py_mul(E, radius)), radius));
@@ -661,19 +647,19 @@ PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
       TRY(py_add(TRY(py_sub(TRY(py_mul(E1, N)), TRY(py_mul(TRY(py_mul(integer(2), F1)), M)))), TRY(py_mul(G1, L))));
   const PyValue H = TRY(py_truediv(H_top, TRY(py_mul(integer(2), d))));
   // 9-11. Floors that grow with the coefficients: scale^2 for K, scale for H.
-  const PyValue scale = TRY(max_of(num(1.0), TRY(py_abs(A)), TRY(py_abs(B)), TRY(py_abs(C))));
+  const PyValue scale = TRY(max_of({num(1.0), TRY(py_abs(A)), TRY(py_abs(B)), TRY(py_abs(C))}));
   const PyValue g = TRY(item(outputs, "gaussian"));
   const PyValue eK = TRY(py_truediv(TRY(py_abs(TRY(py_sub(g, K)))),
-                                    TRY(max_of(TRY(py_abs(K)), TRY(py_mul(TRY(py_mul(scale, scale)), num(1e-06)))))));
+                                    TRY(max_of({TRY(py_abs(K)), TRY(py_mul(TRY(py_mul(scale, scale)), num(1e-06)))}))));
   const PyValue h = TRY(item(outputs, "mean"));
   const PyValue eH =
-      TRY(py_truediv(TRY(py_abs(TRY(py_sub(h, H)))), TRY(max_of(TRY(py_abs(H)), TRY(py_mul(scale, num(1e-06)))))));
+      TRY(py_truediv(TRY(py_abs(TRY(py_sub(h, H)))), TRY(max_of({TRY(py_abs(H)), TRY(py_mul(scale, num(1e-06)))}))));
   // A curvature that is not a finite number is no answer, whatever the
   // comparisons say: max would drop a NaN that stands second (at (1e200, 0)
   // the mean is NaN while eK is 0.0).
   if (!is_finite(g) || !is_finite(h)) return num(std::numeric_limits<double>::quiet_NaN());
   // 12.
-  return max_of(eK, eH);
+  return max_of({eK, eH});
 }
 
 // ---- torus_curvature ----

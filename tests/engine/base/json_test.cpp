@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -640,7 +639,7 @@ TEST(JsonParse, HugeNestingFailsWithoutCrashing) {
   EXPECT_EQ(parse_error(objects), "recursion limit exceeded at line 1 column 2561");
 }
 
-TEST(JsonParse, LargeObjectParsesQuicklyAndFindsKeys) {
+TEST(JsonParse, LargeObjectTakesLinearWorkAndFindsKeys) {
   constexpr int kMembers = 100'000;
   std::string text = "{";
   for (int i = 0; i < kMembers; ++i) {
@@ -648,12 +647,11 @@ TEST(JsonParse, LargeObjectParsesQuicklyAndFindsKeys) {
   }
   text += "\"member0\":\"again\"}";
 
-  const auto start = std::chrono::steady_clock::now();
+  // Each member is looked up once as it is inserted: a few comparisons each
+  // (a scan of the earlier members would make five billion).
+  const std::size_t before = json_key_comparisons();
   const JsonValue value = parse_ok(text);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  // Linear work takes well under a second even with sanitizers; a quadratic
-  // duplicate check takes minutes.
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  EXPECT_LT(json_key_comparisons() - before, std::size_t{4} * kMembers);
 
   ASSERT_TRUE(value.is_object());
   const JsonObject& object = value.as_object();

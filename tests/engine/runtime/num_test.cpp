@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/gmp_allocations.hpp"
+
 #include <bit>
 #include <charconv>
-#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -228,15 +229,17 @@ TEST(BigintText, DigitLimitAcrossBitLengths) {
 
 TEST(BigintText, HugeValuesAreRefusedWithoutConverting) {
   expect_digit_limit_error(py_bigint_text(power_of_two(20000)), "2^20000");
-  // Writing 2^(2^26) out takes seconds (twenty million digits); the refusal
-  // comes from the bit length alone.
-  const mpz_class huge = power_of_two(1ul << 26);
-  const auto start = std::chrono::steady_clock::now();
-  const auto result = py_bigint_text(-huge);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  expect_digit_limit_error(result, "-2^(2^26)");
-  EXPECT_LT(elapsed, std::chrono::milliseconds(200))
-      << std::chrono::duration<double, std::milli>(elapsed).count() << " ms";
+  // The refusal of 2^(2^26) comes from the bit length alone, before any digit
+  // is written.
+  const mpz_class huge = -power_of_two(1ul << 26);
+  std::size_t converting = 0;
+  {
+    const test::GmpAllocations allocations;
+    expect_digit_limit_error(py_bigint_text(huge), "-2^(2^26)");
+    converting = allocations.bytes();
+  }
+  // Writing its twenty million digits would take GMP's scratch space.
+  EXPECT_EQ(converting, 0u);
 }
 
 // ---- digit generators -------------------------------------------------------

@@ -31,7 +31,7 @@ TEST(PyValue, IdentityFollowsPythonSmallIntsAndBlocks) {
       {"-5 is -5", i(-5), i(-5), true},
       {"-6 is -6", i(-6), i(-6), false},
       {"equal floats", f(1.5), f(1.5), false},
-      {"str and its clone", text, py_clone(text), true},
+      {"str and its copy", text, PyValue(text), true},
       {"equal strs made apart", s("abc"), s("abc"), false},
       {"None is None", PyValue::none(), PyValue::none(), true},
       {"True is True", PyValue::from_bool(true), PyValue::from_bool(true), true},
@@ -103,9 +103,9 @@ TEST(PyValue, BigIntNormalisation) {
   EXPECT_EQ(small.value().as_int(), -7);
 }
 
-TEST(PyValue, ClonesOfMutableKindsShareTheirBlock) {
+TEST(PyValue, CopiesOfMutableKindsShareTheirBlock) {
   PyValue a = py_list_new({i(1)});
-  PyValue b = py_clone(a);
+  PyValue b = a;
   b.list_items().push_back(i(2));
   ASSERT_EQ(a.list_items().size(), 2u);
   EXPECT_EQ(a.list_items()[1].as_int(), 2);
@@ -253,12 +253,35 @@ TEST(PyCells, RecursiveLocalFunction) {
   EXPECT_TRUE(py_cell_get(empty).is_error());
 }
 
-TEST(PyErrors, DebugText) {
-  EXPECT_EQ(py_error_debug_text(PyError::value("bad \"x\"")), "Value(\"bad \\\"x\\\"\")");
-  EXPECT_EQ(py_error_debug_text(PyError::zero_division()), "ZeroDivision");
-  EXPECT_EQ(py_error_debug_text(PyError::index()), "Index");
-  EXPECT_EQ(py_error_debug_text(PyError::unsupported("work limit")), "Unsupported(\"work limit\")");
-  EXPECT_EQ(py_error_debug_text(PyError::other("a\nb")), "Other(\"a\\nb\")");
+TEST(PyErrors, DebugTextPlainAndAlternate) {
+  const struct {
+    PyError error;
+    const char* plain;
+  } rows[] = {
+      {PyError::type("fn() missing argument points"), R"(Type("fn() missing argument points"))"},
+      {PyError::zero_division(), "ZeroDivision"},
+      {PyError::overflow(), "Overflow"},
+      {PyError::index(), "Index"},
+      {PyError::key("'area'"), R"(Key("'area'"))"},  // single quotes are not escaped
+      {PyError::value("a \"b\" \\ c"), R"(Value("a \"b\" \\ c"))"},
+      {PyError::other(std::string("t\tr\rn\nz", 7) + std::string(1, '\0')), R"(Other("t\tr\rn\nz\0"))"},
+      {PyError::unsupported("\x01\x7f"), R"(Unsupported("\u{1}\u{7f}"))"},
+      // Printable characters beyond ASCII stay; format characters, separators
+      // other than the space, and unassigned code points are escaped.
+      {PyError::value("caf\xC3\xA9 \xE2\x80\x8B|\xC2\xA0|\xE2\x80\xA8|\xC2\x85"),
+       R"(Value("café \u{200b}|\u{a0}|\u{2028}|\u{85}"))"},
+      {PyError::value(""), R"(Value(""))"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(py_error_debug_text(row.error), row.plain);
+  }
+
+  EXPECT_EQ(py_error_debug_text(PyError::type("fn() missing argument points"), true),
+            "Type(\n    \"fn() missing argument points\",\n)");
+  EXPECT_EQ(py_error_debug_text(PyError::index(), true), "Index");
+  // A malformed byte and a truncated sequence each show as one U+FFFD.
+  EXPECT_EQ(py_error_debug_text(PyError::value("a\xFF" "b\xE2\x80")),
+            "Value(\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\")");
 }
 
 // Runs `body` on a fresh thread, so the work-limit state starts new.

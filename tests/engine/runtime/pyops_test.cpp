@@ -1,9 +1,10 @@
 #include "engine/runtime/pyops.hpp"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/gmp_allocations.hpp"
 #include <mpfr.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -85,11 +86,16 @@ TEST(Arithmetic, BigIntQuotientsAndLimits) {
   PyResult ok = py_mul(half, under);
   ASSERT_FALSE(ok.is_error());
   EXPECT_EQ(mpz_sizeinbase(ok.value().as_big_int().get_mpz_t(), 2), kMaxBigIntBits);
-  // Far past the limit it is refused from the sizes alone, quickly.
+  // Far past the limit it is refused from the sizes alone: the product is
+  // never formed.
   PyValue huge = py_int_from_big(mpz_class(1) << (kMaxBigIntBits - 1));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(py_mul(huge, huge).is_error());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  std::size_t bytes = 0;
+  {
+    const test::GmpAllocations allocations;
+    EXPECT_TRUE(py_mul(huge, huge).is_error());
+    bytes = allocations.bytes();
+  }
+  EXPECT_EQ(bytes, 0u);
 }
 
 TEST(Arithmetic, FloatsAndDivmodSigns) {

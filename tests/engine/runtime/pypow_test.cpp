@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include "tests/support/gmp_allocations.hpp"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -209,17 +210,20 @@ TEST(Pow, PowersTooLargeForMemoryAreRefusedAtOnce) {
       {big_pow2(4194304), q(-100000, 1), kBeyond64},
       {q(3, 2), i(kMax), kBeyond100000},
   };
-  const auto start_all = std::chrono::steady_clock::now();
+  // Each refusal is decided from the operands' sizes: GMP allocates at most a
+  // copy of an operand for it, where any of these powers would take gigabytes.
   for (const Row& row : rows) {
-    const auto start = std::chrono::steady_clock::now();
-    const PyResult r = py_pow(row.base, row.exponent);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string what = repr(row.base).substr(0, 40) + " ** " + repr(row.exponent);
-    EXPECT_EQ(shown(r), row.expected) << what;
-    EXPECT_LT(seconds, 0.1) << what;
+    std::size_t bytes = 0;
+    std::string got;
+    {
+      const test::GmpAllocations allocations;
+      got = shown(py_pow(row.base, row.exponent));
+      bytes = allocations.bytes();
+    }
+    EXPECT_EQ(got, row.expected) << what;
+    EXPECT_LT(bytes, std::size_t{1} << 20) << what;
   }
-  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_all).count();
-  EXPECT_LT(total, 0.5);
 }
 
 TEST(Pow, Fractions) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -320,7 +319,6 @@ TEST(ReAllCaptures, EmptyMatchesStepOneCharacter) {
   EXPECT_EQ(words[1][0].start, 3u);
   ReCaptures moved = MUST(re_all_captures(*compiled("(a)|b"), "ab"));
   EXPECT_EQ(moved.stride, 2u);
-  re_captures_drop(std::move(moved));
 }
 
 TEST(ReFindall, Table) {
@@ -573,8 +571,8 @@ TEST(ReMatch, MethodsByName) {
 // ---- limits ----
 
 TEST(ReLimits, CatastrophicBacktrackingEndsWithAnError) {
+  // Without the limit each of these would take about 2^40 steps.
   const std::string text = std::string(40, 'a') + "b";
-  const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(search("(a+)+$", "search", text, 0), "Other(\"re.error: match limit exceeded\")");
   EXPECT_EQ(search("(a+)+$", "match", text, 3), "Other(\"re.error: match limit exceeded\")");
   EXPECT_EQ(search("(a+)+$", "fullmatch", text, 0), "Other(\"re.error: match limit exceeded\")");
@@ -590,8 +588,6 @@ TEST(ReLimits, CatastrophicBacktrackingEndsWithAnError) {
   });
   EXPECT_EQ(shown(re_sub(*later, count, bad)), "Other(\"re.error: match limit exceeded\")");
   EXPECT_EQ(calls, 0);  // every match is found before the first replacement
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  EXPECT_LT(seconds, 10.0);
 }
 
 TEST(ReLimits, TheLimitIsOneMillionSteps) {

@@ -332,41 +332,6 @@ TEST(RunCheck, ResidualTextIsShortestPositional) {
   next_answer = PyValue();
 }
 
-// ---- debug_py_error ----
-
-TEST(DebugPyError, PlainAndAlternateForms) {
-  const struct {
-    PyError error;
-    const char* plain;
-  } rows[] = {
-      {PyError::type("fn() missing argument points"), R"(Type("fn() missing argument points"))"},
-      {PyError::zero_division(), "ZeroDivision"},
-      {PyError::overflow(), "Overflow"},
-      {PyError::index(), "Index"},
-      {PyError::key("'area'"), R"(Key("'area'"))"},  // single quotes are not escaped
-      {PyError::value("a \"b\" \\ c"), R"(Value("a \"b\" \\ c"))"},
-      {PyError::other(std::string("t\tr\rn\nz", 7) + std::string(1, '\0')), R"(Other("t\tr\rn\nz\0"))"},
-      {PyError::unsupported("\x01\x7f"), R"(Unsupported("\u{1}\u{7f}"))"},
-      // Printable characters beyond ASCII stay; format characters, separators
-      // other than the space, and unassigned code points are escaped.
-      {PyError::value("caf\xC3\xA9 \xE2\x80\x8B|\xC2\xA0|\xE2\x80\xA8|\xC2\x85"),
-       R"(Value("café \u{200b}|\u{a0}|\u{2028}|\u{85}"))"},
-      {PyError::value(""), R"(Value(""))"},
-  };
-  for (const auto& row : rows) {
-    std::string text;
-    debug_py_error(row.error, text, false);
-    EXPECT_EQ(text, row.plain);
-  }
-
-  std::string text = "> ";
-  debug_py_error(PyError::type("fn() missing argument points"), text, true);
-  EXPECT_EQ(text, "> Type(\n    \"fn() missing argument points\",\n)");
-  text.clear();
-  debug_py_error(PyError::index(), text, true);
-  EXPECT_EQ(text, "Index");
-}
-
 }  // namespace
 }  // namespace merido
 

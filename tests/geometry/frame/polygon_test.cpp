@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -228,14 +227,13 @@ TEST(ValidatePolygon, ALargePolygonMatchesToo) {
   EXPECT_EQ(want, "None");
 }
 
-// The benchmark holds the real figure; this bound only catches a return to a
-// slow path, with room for sanitizer builds.
-TEST(ValidatePolygon, FourHundredVerticesAreFast) {
+// Four hundred vertices, the limit: every pair of edges is tested, a fixed
+// count of steps (the benchmark holds the time).
+TEST(ValidatePolygon, FourHundredVerticesTakeTheirStepsOnce) {
   const PyValue points = list(circle(400));
-  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t before = work_count();
   EXPECT_EQ(show(validate_polygon(points, s("points"))), "None");
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 2000);
+  EXPECT_EQ(work_count() - before, 2706402);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -343,14 +342,11 @@ TEST(PickLatticePoints, WorkedExamples) {
 TEST(PickLatticePoints, CoordinatesNear1e15AnswerAtOnce) {
   // The boundary recount of the check takes one gcd per edge; stepping along
   // these edges would take about 3e15 steps.
-  const auto started = std::chrono::steady_clock::now();
   const Shown big = run("pick_lattice_points", points({0, 0, 1e15, 0, 0, 2e15}));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   // Twice the area, 2e30, is far beyond 2^53: the area is its nearest float
   // over 2, the counts stay exact.
   EXPECT_EQ(big.outputs, "area=1e+30 boundary_points=4000000000000000 interior_points=999999999999998000000000000001");
   EXPECT_EQ(big.residual, 0.0);
-  EXPECT_LT(seconds, 1.0);
 }
 
 TEST(PickLatticePoints, TheRecountsWorkDoesNotGrowWithTheCoordinates) {

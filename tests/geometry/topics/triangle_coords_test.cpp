@@ -59,9 +59,7 @@ double residual(std::string_view key, const ProcedureInputs& inputs) {
 // The error of a procedure call as "Kind: message", or its value's repr.
 std::string outcome(const PyResult& r) {
   if (r.has_value()) return repr(r.value());
-  std::string text;
-  debug_py_error(r.error(), text);
-  return text;
+  return py_error_debug_text(r.error());
 }
 
 struct Captured {
