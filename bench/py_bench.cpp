@@ -36,7 +36,7 @@ BENCHMARK(BM_list_of_floats_new_and_drop)->Arg(8)->Arg(1000);
 void BM_clone_list(benchmark::State& state) {
   PyValue list = py_list_new({PyValue::from_int(1), PyValue::from_int(2)});
   for (auto _ : state) {
-    PyValue c = py_clone(list);
+    PyValue c = list;
     benchmark::DoNotOptimize(c);
   }
 }

@@ -268,7 +268,7 @@ std::vector<RequestInput> inputs_with_value(const std::vector<RequestInput>& inp
     if (input.name == name) {
       out.push_back(RequestInput{input.name, InputValue{std::string(text)}});
     } else {
-      out.push_back(RequestInput{input.name, clone_input_value(input.value)});
+      out.push_back(RequestInput{input.name, input.value});
     }
   }
   return out;
