@@ -96,7 +96,9 @@ TEST(OutputCharts, JsonNumberRows) {
   for (const auto& [text, expected] : rows) {
     const auto got = json_number_rows(json(text));
     ASSERT_EQ(got.has_value(), expected.has_value()) << text;
-    if (got) EXPECT_EQ(*got, *expected) << text;
+    if (got) {
+      EXPECT_EQ(*got, *expected) << text;
+    }
   }
 }
 
@@ -121,7 +123,9 @@ TEST(MapBars, WhichObjectsAreMaps) {
   for (const Row& r : rows) {
     const auto draft = map_output_bars_figure(context_of({output("n", "3"), output("counts", r.value)}), r.mode);
     ASSERT_EQ(draft.has_value(), r.bars > 0) << r.value;
-    if (draft) EXPECT_EQ(elements_of(draft->body, "rect", "mdp-b").size(), r.bars) << r.value;
+    if (draft) {
+      EXPECT_EQ(elements_of(draft->body, "rect", "mdp-b").size(), r.bars) << r.value;
+    }
   }
 }
 
