@@ -86,12 +86,12 @@ Eq dict_eq(const std::vector<PyPair>& x, const std::vector<PyPair>& y, int depth
 }
 
 bool poly_eq(const Poly& p, const Poly& q) {
-  if (p.generator != q.generator || p.coeffs != q.coeffs) return false;
-  if (p.sym_coeffs.has_value() != q.sym_coeffs.has_value()) return false;
-  if (!p.sym_coeffs) return true;
-  if (p.sym_coeffs->size() != q.sym_coeffs->size()) return false;
-  for (std::size_t k = 0; k < p.sym_coeffs->size(); ++k) {
-    if (!sym_eq((*p.sym_coeffs)[k], (*q.sym_coeffs)[k])) return false;
+  if (p.gen != q.gen || p.coeffs != q.coeffs) return false;
+  if (p.expr_coeffs.has_value() != q.expr_coeffs.has_value()) return false;
+  if (!p.expr_coeffs) return true;
+  if (p.expr_coeffs->size() != q.expr_coeffs->size()) return false;
+  for (std::size_t k = 0; k < p.expr_coeffs->size(); ++k) {
+    if (!sym_eq((*p.expr_coeffs)[k], (*q.expr_coeffs)[k])) return false;
   }
   return true;
 }

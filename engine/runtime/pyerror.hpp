@@ -85,6 +85,9 @@ inline constexpr std::string_view int_str_digits_limit =
     "Exceeds the limit (4300 digits) for integer string conversion; use "
     "sys.set_int_max_str_digits() to increase the limit";
 inline constexpr std::string_view sym_not_handled = "symbolic algebra is not available";
+inline constexpr std::string_view sym_not_an_expression = "cannot use {} as an expression";
+inline constexpr std::string_view sym_work_limit = "symbolic work limit";
+inline constexpr std::string_view sym_nested_too_deep = "an expression nested beyond 1000 levels";
 }  // namespace msg
 
 }  // namespace merido

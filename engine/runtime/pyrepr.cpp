@@ -131,7 +131,7 @@ void ReprWriter::write(const PyValue& v, std::string& out) {
     case PyKind::Sym: out += sym_to_string(py_sym_of(v)); return;
     case PyKind::Poly: {
       const Poly& p = py_poly_of(v);
-      out += "Poly(" + sym_to_string(poly_as_expr(p)) + ", " + p.generator + ", domain='QQ')";
+      out += "Poly(" + sym_to_string(poly_as_expr(p)) + ", " + p.gen + ", domain='QQ')";
       return;
     }
     case PyKind::Mpf: out += "mpf('" + py_float_repr(mpf_to_f64(py_mpf_of(v))) + "')"; return;

@@ -123,29 +123,22 @@ PyResult poly_eval(const Poly& q, std::span<const PyValue> args) {
   const double point = TRY(py_as_f64(x));
   double acc = 0.0;
   for (auto it = q.coeffs.rbegin(); it != q.coeffs.rend(); ++it) {
-    acc = acc * point + mpq_to_nearest_double(*it);
+    // A coefficient beyond the double range has no double: NaN.
+    const double c = mpq_to_nearest_double(*it);
+    acc = acc * point + (std::isinf(c) ? std::nan("") : c);
   }
   return PyValue::from_float(acc);
 }
 
 PyResult irrational_poly_method(const Poly& q, std::string_view name) {
-  const std::vector<SymExpr>& coeffs = *q.sym_coeffs;
-  if (name == "degree") return PyValue::from_int(static_cast<std::int64_t>(coeffs.size()) - 1);
-  if (name == "as_expr") {
-    std::vector<SymExpr> terms;
-    terms.reserve(coeffs.size());
-    const SymExpr g = SymExpr::symbol(q.generator);
-    for (std::size_t i = 0; i < coeffs.size(); ++i) {
-      terms.push_back(sym_product({coeffs[i], sym_pow(g, SymExpr::integer(static_cast<long>(i)))}));
-    }
-    return py_from_sym(sym_sum(std::move(terms)));
-  }
+  if (name == "degree") return PyValue::from_int(static_cast<std::int64_t>(q.expr_coeffs->size()) - 1);
+  if (name == "as_expr") return py_from_sym(poly_as_expr(q));
   return unknown_method("method .", name, " of a polynomial with irrational coefficients");
 }
 
 PyResult poly_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   const Poly& q = py_poly_of(receiver);
-  if (q.sym_coeffs) return irrational_poly_method(q, name);
+  if (q.expr_coeffs) return irrational_poly_method(q, name);
   if (name == "degree") {
     if (q.coeffs.empty()) return PyValue::from_float(-std::numeric_limits<double>::infinity());
     return PyValue::from_int(static_cast<std::int64_t>(q.coeffs.size()) - 1);
@@ -164,8 +157,14 @@ PyResult py_call_special_method(const PyValue& receiver, std::string_view name, 
   switch (receiver.kind()) {
     case PyKind::Pattern: return pattern_method(receiver, name, args);
     case PyKind::Match: return py_match_method(py_match_of(receiver), name, args);
-    case PyKind::Sym: return expr_method(receiver, name, args);
-    case PyKind::Poly: return poly_method(receiver, name, args);
+    case PyKind::Sym: {
+      SymWorkScope scope;
+      return sym_entry_result(expr_method(receiver, name, args));
+    }
+    case PyKind::Poly: {
+      SymWorkScope scope;
+      return sym_entry_result(poly_method(receiver, name, args));
+    }
     default: return unknown_method("method .", name);
   }
 }

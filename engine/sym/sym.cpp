@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/sym/sympow.hpp"
+#include "engine/sym/symwork.hpp"
 
 namespace merido {
 
@@ -220,6 +221,9 @@ bool any_of_kind(const std::vector<SymExpr>& items, SymKind kind) {
   return std::any_of(items.begin(), items.end(), [kind](const SymExpr& e) { return e.kind() == kind; });
 }
 
+// Once the symbolic work allowance of the entry is spent (symwork.hpp), sums
+// and products give Undefined at once; the entry reports the failure.
+
 // The elements of the nested sums (or products) in place of them.
 std::vector<SymExpr> flatten(std::vector<SymExpr> items, SymKind kind) {
   if (!any_of_kind(items, kind)) return items;
@@ -264,6 +268,7 @@ SymExpr sym_coeff_term(const mpq_class& c, SymExpr key) {
 SymExpr sym_sum(std::vector<SymExpr> terms) {
   // 1. Flatten one level: a canonical sum holds no sum.
   std::vector<SymExpr> flat = flatten(std::move(terms), SymKind::Add);
+  if (!sym_work_spend(flat.size())) return SymExpr::undefined();
   // 2.
   if (any_of_kind(flat, SymKind::Undefined)) return SymExpr::undefined();
   const auto infinities = std::count_if(flat.begin(), flat.end(),
@@ -301,6 +306,7 @@ SymExpr sym_sum(std::vector<SymExpr> terms) {
 SymExpr sym_product(std::vector<SymExpr> factors) {
   // 1.
   std::vector<SymExpr> flat = flatten(std::move(factors), SymKind::Mul);
+  if (!sym_work_spend(flat.size())) return SymExpr::undefined();
   // 2.
   if (any_of_kind(flat, SymKind::Undefined)) return SymExpr::undefined();
   const bool has_infinity = any_of_kind(flat, SymKind::ComplexInfinity);

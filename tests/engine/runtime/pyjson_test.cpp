@@ -45,6 +45,10 @@ TEST(PyToJson, ByKind) {
       {py_function_new([](std::span<const PyValue>) -> PyResult { return PyValue(); }), "null"},
       {py_from_sym(SymExpr::pi()), "3.141592653589793"},
       {py_from_sym(SymExpr::symbol("x")), "\"x\""},
+      // A constant whose value overflows: the infinite float is null.
+      {py_from_sym(sym_pow(SymExpr::pi(), SymExpr::integer(1000))), "null"},
+      {py_from_sym(sym_sqrt(SymExpr::integer(2))), "1.4142135623730951"},
+      {py_from_poly(poly_from_coeffs("x", {1, 1})), "\"x + 1\""},
       {py_dict_new({{py_fraction_new(mpq_class(1, 2)), py_list_new({f(1.0)})}}), "{\"1/2\":[1.0]}"},
   };
   for (const Row& row : rows) EXPECT_EQ(json_write(py_to_json(row.v)), row.json) << repr(row.v);

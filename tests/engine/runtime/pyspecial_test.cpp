@@ -143,23 +143,27 @@ TEST(PolyMethods, DegreeEvalAndTheRest) {
       {q, "eval", {}, "!Type(\"eval() needs a point\")"},
       {q, "eval", {s("a")}, "!Type(\"a number is required\")"},
       {q, "roots", {}, "!Unsupported(\"polynomial method .roots\")"},
-      {half, "monic", {}, repr(py_from_poly(Poly{"t", {mpq_class(1, 2), 1}, std::nullopt}))},
-      {q, "diff", {}, repr(py_from_poly(Poly{"x", {0, 2}, std::nullopt}))},
-      {zero, "monic", {}, repr(zero)},
-      {zero, "diff", {}, repr(zero)},
+      {half, "monic", {}, "Poly(t + 1/2, t, domain='QQ')"},
+      {q, "diff", {}, "Poly(2*x, x, domain='QQ')"},
+      {q, "as_expr", {}, "x**2 + 1"},
+      {zero, "monic", {}, "Poly(0, x, domain='QQ')"},
+      {zero, "diff", {}, "Poly(0, x, domain='QQ')"},
+      {zero, "as_expr", {}, "0"},
   });
-  EXPECT_TRUE(py_eq(py_call_special_method(q, "as_expr", {}, PyKwargs()).value(),
-                    py_from_sym(poly_as_expr(py_poly_of(q)))));
+  // An exact point gives an exact number as an Expr; a float point a float.
+  const std::vector<PyValue> two = {i(2)};
+  EXPECT_TRUE(py_call_special_method(q, "eval", two, PyKwargs()).value().is_sym());
+  const std::vector<PyValue> two_f = {f(2.0)};
+  EXPECT_TRUE(py_call_special_method(q, "eval", two_f, PyKwargs()).value().is_float());
+  EXPECT_TRUE(py_call_special_method(q, "as_expr", {}, PyKwargs()).value().is_sym());
 }
 
 TEST(PolyMethods, IrrationalCoefficientsAnswerDegreeAndAsExprOnly) {
   Poly p{"x", {}, std::vector<SymExpr>{SymExpr::pi(), SymExpr::integer(0), SymExpr::integer(3)}};
   const PyValue q = py_from_poly(std::move(p));
-  const SymExpr expected =
-      sym_sum({SymExpr::pi(), sym_product({SymExpr::integer(3), sym_pow(x(), SymExpr::integer(2))})});
   run_rows({
       {q, "degree", {}, "2"},
-      {q, "as_expr", {}, repr(py_from_sym(expected))},
+      {q, "as_expr", {}, "3*x**2 + pi"},
       {q, "eval", {i(1)}, "!Unsupported(\"method .eval of a polynomial with irrational coefficients\")"},
   });
 }
