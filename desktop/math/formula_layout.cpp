@@ -6,6 +6,8 @@
 
 #include <unicode/uchar.h>
 
+#include "desktop/math/formula_delims.hpp"
+#include "desktop/math/formula_scripts.hpp"
 #include "desktop/math/formula_tree.hpp"
 #include "engine/base/utf8.hpp"
 
@@ -79,10 +81,6 @@ void place(FormulaBox& row, FormulaBox&& part, float& x) {
   x += width;
 }
 
-// Scripts, accents, large operators, delimiters and matrices come with the
-// second half of the layout; until then they take no room.
-FormulaBox layout_not_yet(const LayoutContext&, const JsonValue&, const LayoutStyle&) { return FormulaBox{}; }
-
 }  // namespace
 
 const JsonValue* formula_arg(const JsonValue& node, std::size_t i) {
@@ -101,7 +99,10 @@ FormulaBox layout_formula(const LayoutContext& context, const JsonValue& node, c
   if (tag_text == nullptr) return FormulaBox{};
   const std::string& tag = *tag_text;
   const float s = style.size;
-  if (tag.size() == 2) return tag == "^_" ? layout_not_yet(context, node, style) : FormulaBox{};
+  if (tag.size() == 2) {
+    if (tag != "^_") return FormulaBox{};
+    return layout_scripts(context, arg_or_null(node, 1), formula_arg(node, 2), formula_arg(node, 3), style);
+  }
   if (tag.size() != 1) return FormulaBox{};
   switch (tag[0]) {
     case 'i': {
@@ -134,8 +135,22 @@ FormulaBox layout_formula(const LayoutContext& context, const JsonValue& node, c
     case 'q': {
       return layout_root(context, arg_or_null(node, 1), formula_arg(node, 2), style);
     }
-    case '^': case '_': case 'a': case 'L': case 'd': case 'm':
-      return layout_not_yet(context, node, style);
+    case '^':
+      return layout_scripts(context, arg_or_null(node, 1), nullptr, formula_arg(node, 2), style);
+    case '_':
+      return layout_scripts(context, arg_or_null(node, 1), formula_arg(node, 2), nullptr, style);
+    case 'a':
+      return layout_accent(context, formula_text(node, 1), arg_or_null(node, 2), style);
+    case 'L':
+      return layout_large_operator(context, formula_text(node, 1), arg_or_null(node, 2), arg_or_null(node, 3), style);
+    case 'd': {
+      FormulaBox body = layout_formula(context, arg_or_null(node, 3), style);
+      return layout_delimited(context, formula_text(node, 1), formula_text(node, 2), std::move(body), s);
+    }
+    case 'm':
+      // A missing or odd alignment centres, as "c" does.
+      return layout_matrix(context, arg_or_null(node, 1), formula_text(node, 2), formula_text(node, 3),
+                           formula_text(node, 4), style);
     default:
       return FormulaBox{};
   }
