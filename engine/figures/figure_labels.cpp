@@ -12,6 +12,7 @@
 #include "engine/base/utf8.hpp"
 #include "engine/figures/sampling.hpp"
 #include "engine/runtime/num.hpp"
+#include "engine/svg/figure_kinds.hpp"
 
 namespace merido {
 
@@ -114,19 +115,7 @@ std::optional<std::string> output_summary(const OutputEntry& entry) {
     }
   }
   // 2. A complex number (an object with finite "re" and "im"), without unit.
-  // Written here until the renderers' reader of complex values is in place.
-  if (value.is_object() && value.as_object().contains("re") && value.as_object().contains("im")) {
-    const JsonValue* re = value.get("re");
-    const JsonValue* im = value.get("im");
-    const std::optional<double> r = re->is_number() ? re->number_as_f64() : std::nullopt;
-    const std::optional<double> i = im->is_number() ? im->number_as_f64() : std::nullopt;
-    if (r && i && std::isfinite(*r) && std::isfinite(*i)) {
-      const std::string text = *i == 0.0 ? format4(*r)
-                                         : fill_format("{} {} {}i", {format4(*r), std::signbit(*i) ? "-" : "+",
-                                                                     format4(std::fabs(*i))});
-      return fill_format("{} = {}", {entry.name, text});
-    }
-  }
+  if (const auto z = json_complex(value)) return fill_format("{} = {}", {entry.name, format_complex(z->first, z->second)});
   // 3. A list of 1 to 400 finite numbers: the first four, then ", ...".
   if (value.is_array() && !value.as_array().empty() && value.as_array().size() <= kSummaryListMax) {
     if (const auto numbers = json_numbers(value.as_array())) {

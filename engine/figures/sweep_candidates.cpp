@@ -10,6 +10,7 @@
 #include "engine/figures/figure_labels.hpp"
 #include "engine/figures/sampling.hpp"
 #include "engine/runtime/num.hpp"
+#include "engine/svg/figure_kinds.hpp"
 
 namespace merido {
 
@@ -225,8 +226,8 @@ std::vector<SweepInput> sweep_candidates(const std::vector<RequestInput>& inputs
     } else if (type == "text") {
       const std::optional<std::string> text = input_value_text(input.value);
       if (!text || text->size() > kMaxTextBytes) continue;
-      // Truth assignments and boolean formulas hold no numbers to sweep; their
-      // readers are not part of this build, so no text reads as either yet.
+      // Truth assignments and boolean formulas hold no numbers to sweep.
+      if (parse_truth_assignments(*text) || parse_boolean_formula(*text)) continue;
       text_candidates(input, *text, list_b);
     }
   }

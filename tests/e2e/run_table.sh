@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs one table of end-to-end cases through solve-json.
+# Runs one table of end-to-end cases through a line driver (solve-json,
+# figures-json, ...).
 #
-#   run_table.sh SOLVE_JSON TABLE
+#   run_table.sh DRIVER TABLE
 #
 # A table holds cases of two lines: "> " and an engine request, then "< " and
 # the reply expected for it, byte for byte. Lines starting with "#" and blank
 # lines are comments. A line "pack: FILE" (relative to the table) sends the
-# requests to that model pack instead of the bundled model.
+# requests to that model pack instead of the bundled model; a line "args: ..."
+# gives the driver further arguments.
 set -euo pipefail
 solve_json=$1
 table=$2
@@ -15,6 +17,7 @@ dir=$(dirname "$table")
 pack_args=()
 pack=$(sed -n 's/^pack: //p' "$table" | head -n 1)
 if [[ -n "$pack" ]]; then pack_args=(--pack "$dir/$pack"); fi
+read -r -a extra_args <<<"$(sed -n 's/^args: //p' "$table" | head -n 1)"
 
 requests=$(mktemp)
 expected=$(mktemp)
@@ -27,7 +30,7 @@ if [[ $(wc -l <"$requests") -ne $(wc -l <"$expected") ]]; then
   echo "$table: every request needs one expected reply" >&2
   exit 1
 fi
-"$solve_json" "${pack_args[@]}" <"$requests" >"$actual"
+"$solve_json" "${pack_args[@]}" "${extra_args[@]}" <"$requests" >"$actual"
 
 # Show each differing case with its request.
 status=0
