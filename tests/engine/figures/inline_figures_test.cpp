@@ -227,7 +227,9 @@ TEST_F(Inline, PrefixFigures) {
     const auto draft = prefix_grid_figure(budget, grid, TextInput{"word", "abcdef"}, TextInput{"other", "ghijkl"});
     EXPECT_EQ(draft.has_value(), cells > 0) << cap;
     EXPECT_EQ(dispatcher().calls, cells) << cap;
-    if (draft) EXPECT_EQ(draft->title, "Score of the words for the prefixes of word and other");
+    if (draft) {
+      EXPECT_EQ(draft->title, "Score of the words for the prefixes of word and other");
+    }
   }
 }
 

@@ -29,7 +29,9 @@ TEST(SweepPlot, SortSamplesByXIsStable) {
     sort_samples_by_x(samples);
     for (std::size_t i = 1; i < n; ++i) {
       ASSERT_LE(samples[i - 1].x, samples[i].x) << n;
-      if (samples[i - 1].x == samples[i].x) ASSERT_LT(std::stoi(*samples[i - 1].label), std::stoi(*samples[i].label));
+      if (samples[i - 1].x == samples[i].x) {
+        ASSERT_LT(std::stoi(*samples[i - 1].label), std::stoi(*samples[i].label));
+      }
     }
   }
 }
