@@ -31,18 +31,10 @@ class Inline : public ::testing::Test {
   PlanContext plan(const std::string& key, const std::vector<RequestInput>& inputs, Compute compute,
                    std::optional<std::uint64_t> cap = std::nullopt) {
     reset_dispatcher(std::move(compute));
-    budget = create_sample_budget(model, key, std::nullopt, cap, std::nullopt, fake_clock);
-    const Answer first = solve(model, key, inputs, std::nullopt);
-    EXPECT_EQ(first.outcome, kOutcomeSolved) << first.message;
-    const CachedAnswer cached{first, 2000};
-    EXPECT_TRUE(take_first_answer(budget, inputs, &cached));
-    dispatcher().calls = 0;
-    PlanContext context;
-    context.outputs = answer_outputs(model, key, first);
-    context.target_name = model.procedures.empty() ? "" : "area";
-    context.target_refs = plan_target_refs(context.outputs, context.target_name);
-    context.input_infos = capability_input_infos(model, key);
-    context.inputs = inputs;
+    CachedPlan plan = cached_plan(model, key, inputs, cap, "area");
+    EXPECT_TRUE(plan.solved);
+    budget = plan.budget;
+    PlanContext context = plan.context;
     context.answer_text = "summary";
     return context;
   }

@@ -45,18 +45,11 @@ class Sweeps : public ::testing::Test {
   std::optional<FigureDraft> sweep(double v, Compute compute, std::size_t count, SweepInput* change = nullptr) {
     reset_dispatcher(compute);
     const std::vector<RequestInput> inputs = {text_input("x", std::to_string(v))};
-    budget = create_sample_budget(model, "line", std::nullopt, std::nullopt, std::nullopt, fake_clock);
-    const Answer first = solve(model, "line", inputs, std::nullopt);
-    const CachedAnswer cached{first, 2000};
-    EXPECT_TRUE(take_first_answer(budget, inputs, &cached));
-    dispatcher().calls = 0;
+    CachedPlan plan = cached_plan(model, "line", inputs, std::nullopt, "y");
+    EXPECT_TRUE(plan.solved);
+    budget = plan.budget;
+    context = plan.context;
     seen.clear();
-    context = PlanContext();
-    context.outputs = answer_outputs(model, "line", first);
-    context.target_refs = plan_target_refs(context.outputs, "y");
-    context.category_output = plan_category_output(context.outputs);
-    context.input_infos = capability_input_infos(model, "line");
-    context.inputs = inputs;
     context.answer_text = "y = 8";
     input = sweep_candidates(inputs, context.input_infos, budget).front();
     input.plot_refs = context.target_refs;

@@ -85,19 +85,11 @@ class Ranking : public ::testing::Test {
   std::vector<SweepInput> rank(const std::vector<RequestInput>& inputs, Compute compute,
                                std::optional<std::uint64_t> cap = std::nullopt) {
     reset_dispatcher(std::move(compute));
-    budget = create_sample_budget(model, "line", std::nullopt, cap, std::nullopt, fake_clock);
-    const Answer first = solve(model, "line", inputs, std::nullopt);
-    const CachedAnswer cached{first, 2000};
-    EXPECT_TRUE(take_first_answer(budget, inputs, &cached));
-    dispatcher().calls = 0;
+    CachedPlan plan = cached_plan(model, "line", inputs, cap, "y");
+    EXPECT_TRUE(plan.solved);
+    budget = plan.budget;
+    context = plan.context;
     seen.clear();
-    context = PlanContext();
-    context.outputs = answer_outputs(model, "line", first);
-    context.target_name = "y";
-    context.target_refs = plan_target_refs(context.outputs, "y");
-    context.category_output = plan_category_output(context.outputs);
-    context.input_infos = capability_input_infos(model, "line");
-    context.inputs = inputs;
     return rank_sweep_inputs(sweep_candidates(inputs, context.input_infos, budget), context, budget);
   }
 
