@@ -6,15 +6,13 @@
 // Without --pack the requests go to the bundled geometry model; with it, to
 // the model pack read from FILE (fixture packs of the tests; such a model has
 // no dispatcher, so native capabilities answer the internal error).
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "desktop/compute/runner.hpp"
 #include "engine/core/pack.hpp"
 #include "geometry/frame/model.hpp"
+#include "tools/pack_file.hpp"
 
 namespace {
 
@@ -29,19 +27,8 @@ int main(int argc, char** argv) {
   using namespace merido;
   std::optional<EngineModel> fixture;
   if (argc == 3 && std::string_view(argv[1]) == "--pack") {
-    std::ifstream in(argv[2], std::ios::binary);
-    if (!in) {
-      std::cerr << "solve-json: cannot read " << argv[2] << "\n";
-      return 2;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto model = load_model_pack(text.str());
-    if (model.is_error()) {
-      std::cerr << "solve-json: " << argv[2] << ": " << model.error().text << "\n";
-      return 2;
-    }
-    fixture = model.release_value();
+    fixture = read_pack_file(argv[2], "solve-json");
+    if (!fixture) return 2;
   } else if (argc != 1) {
     return usage();
   }

@@ -1,0 +1,134 @@
+// The word index of a model: what capability search and the question reader
+// know about each capability's words.
+//
+// `build_reader_index` makes one `IndexEntry` per capability (every relation,
+// then every procedure, in the model's order) with its texts as weighted sets
+// of content words, the idf of every word (32-bit, ln(N / df + 1)), the sorted
+// vocabulary, each capability's name words with their idf total, the model's
+// documented forms that read, the input symbols, and the procedures grouped by
+// the shape of their inputs (input signatures). Building never fails: every
+// text reads into words and empty fields are allowed.
+//
+// `reader_index` hands out the index of a model from a process-wide cache of
+// at most 64 indexes, keyed by the model record's address and a fingerprint of
+// its keys, names and counts. The index is built outside the cache's lock; two
+// threads that miss at the same time both build and both store. An index is
+// immutable and shared by reference count: a caller's reference stays valid
+// after the cache evicted it. Should the cache's bookkeeping ever fail while it
+// holds its lock, the cache counts as broken and is bypassed from then on
+// (every call builds afresh and stores nothing).
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/pack.hpp"
+#include "engine/search/words.hpp"
+
+namespace merido {
+
+// One weighted field of an entry: the distinct content words of its texts.
+struct WordField {
+  float weight = 0.0f;
+  WordSet words;
+};
+
+struct IndexEntry {
+  std::string key;
+  std::string name;
+  // A procedure's topic, a relation's family, "_" read as a space; "other"
+  // (procedure) or "formulas" (relation) when empty.
+  std::string topic;
+  // Procedure: name 4.0, key 3.5, keywords 3.0, topic 2.0, input and output
+  // meanings 1.5, templates and questions 1.0, method 0.7. Relation: name 4.0,
+  // key 3.5, family 2.0, symbol descriptions 1.5, examples 1.0, assumptions 0.7.
+  std::vector<WordField> fields;
+  // Procedure: templates, questions, method; relation: examples, equation.
+  std::vector<std::string> snippets;
+  std::string method;  // a relation's equation
+  std::string kind;    // "procedure" or "formula"
+};
+
+// An entry's name as distinct content words in byte order, and the sum of
+// their idf values (0 when the name has no content word).
+struct NameWords {
+  std::vector<std::string> words;
+  float idf_total = 0.0f;
+};
+
+// One input of a procedure: its type ("number" when the pack gives none) and
+// its quantity kind as written.
+struct InputSlot {
+  std::string type;
+  std::string kind;
+
+  auto operator<=>(const InputSlot&) const = default;
+};
+
+// Slots sorted by type, then kind, in byte order. A full signature ends with
+// the marker slot ("*", "all"), which keeps it apart from required ones.
+using InputSignature = std::vector<InputSlot>;
+
+// The entries that hold one vocabulary word, each with the highest weight of
+// its fields that hold it (the best field pairing of a match only needs that).
+struct WordPosting {
+  std::uint32_t entry = 0;
+  float weight = 0.0f;
+};
+
+struct ReaderIndex {
+  std::vector<IndexEntry> entries;
+  std::vector<std::string> vocabulary;  // every word of every field, byte order
+  std::vector<NameWords> name_words;    // one per entry, at the entry's position
+  WordWeights idf;                      // the idf of every vocabulary word
+  WordSet input_symbols;                // lower-cased input and relation symbols
+  // Each required and each full signature -> the keys of the procedures that
+  // have it, in the model's order.
+  std::map<InputSignature, std::vector<std::string>> signatures;
+
+  // For scoring: vocabulary word -> its position, and per position the entries
+  // that hold it.
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> word_positions;
+  std::vector<std::vector<WordPosting>> postings;
+
+  // The idf of `word`; 0 for a word outside the vocabulary.
+  float idf_of(std::string_view word) const;
+};
+
+// The index of the model `model`, from the cache or freshly built.
+std::shared_ptr<const ReaderIndex> reader_index(const EngineModel& model);
+
+// A new index of the model; reader_index calls it on a miss.
+ReaderIndex build_reader_index(const EngineModel& model);
+
+// SipHash-1-3 (keys 0) of the model's name and version, the number of its
+// forms, every relation's key, and every procedure's key, name, number of
+// templates and number of inputs. Texts are fed as their bytes and 0xFF,
+// numbers as 8 little-endian bytes.
+std::uint64_t model_fingerprint(const EngineModel& model);
+
+// SipHash with `c_rounds` compression and `d_rounds` finalisation rounds and
+// the 128-bit key (k0, k1), 64-bit result; the fingerprint is siphash(1, 3).
+std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, std::string_view bytes);
+
+// Appends a field of `weight` whose words are the union of content_words of
+// every text.
+void add_word_field(std::vector<WordField>& fields, const std::vector<std::string>& texts, float weight);
+
+// The sorted slots of a procedure's inputs (of its required inputs only when
+// `required_only`).
+InputSignature collect_input_slots(const std::vector<InputSpec>& inputs, bool required_only);
+
+// Sorts in byte order (unsigned bytes; a text before every longer text it begins).
+void sort_texts(std::vector<std::string>& texts);
+
+// Removes adjacent repeats of a sorted list, keeping the first of each run.
+void dedup_texts(std::vector<std::string>& texts);
+
+}  // namespace merido
