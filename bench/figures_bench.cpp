@@ -28,13 +28,13 @@ const Request& request(int which) {
   return requests[which];
 }
 
-void BM_PlainSolve(benchmark::State& state) {
+void BM_PlainSolveOfThePlannedRequest(benchmark::State& state) {
   const EngineModel& model = geometry_model();
   const Request& r = request(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(solve(model, r.key, r.inputs, std::nullopt));
   state.SetLabel(r.key);
 }
-BENCHMARK(BM_PlainSolve)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSolveOfThePlannedRequest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_PlanFigures(benchmark::State& state) {
   const EngineModel& model = geometry_model();

@@ -16,13 +16,13 @@ const std::vector<RequestInput>& triangle_inputs() {
   return inputs;
 }
 
-void BM_PlainSolve(benchmark::State& state) {
+void BM_PlainSolveOfTheSamplingRequest(benchmark::State& state) {
   const EngineModel& model = geometry_model();
   for (auto _ : state) {
     benchmark::DoNotOptimize(solve(model, "triangle_circumcircle", triangle_inputs(), std::nullopt));
   }
 }
-BENCHMARK(BM_PlainSolve);
+BENCHMARK(BM_PlainSolveOfTheSamplingRequest);
 
 void BM_SolveSample(benchmark::State& state) {
   const EngineModel& model = geometry_model();

@@ -182,7 +182,7 @@ std::optional<Answer> solve_sample(SampleBudget& budget, const std::vector<Reque
   }
   // 8. Only a SOLVED answer is a sample's result.
   if (answer.outcome != kOutcomeSolved) return std::nullopt;
-  return answer;
+  return std::optional<Answer>(std::move(answer));
 }
 
 std::uint64_t samples_left(const SampleBudget& budget) {
