@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/svg/figure_kinds.hpp"
-#include "tests/support/figure_support.hpp"
+#include "tests/support/figure_kind_support.hpp"
 
 namespace merido {
 namespace {
@@ -111,16 +111,80 @@ void two_input_grid() {
   b.label = "height";
   b.unit = "m";
   b.value = 4;
-  SampleBudget budget = create_sample_budget(model, "line", std::nullopt, 200, std::nullopt, fake_clock);
-  const CachedAnswer cached{outcome_answer(kOutcomeSolved, ""), 2000};
-  take_first_answer(budget, context.inputs, &cached);
+  SampleBudget budget = budget_allowing(model, "line", 200, context.inputs);
   print("two_input_grid", two_input_grid_figure(budget, context, a, b));
+}
+
+// The kinds for other models' inputs over the figure tests' fixture model:
+// "relabel" takes two texts; its answer here counts what they say.
+void other_models() {
+  using namespace figure_test;
+  const EngineModel model = figure_model();
+  const auto budget_for = [&](const PlanContext& context) { return budget_allowing(model, "relabel", 400, context.inputs); };
+  const auto context_for = [&](std::vector<RequestInput> inputs, std::vector<OutputEntry> outputs) {
+    PlanContext c = context_of(std::move(outputs), "holds = yes");
+    c.inputs = std::move(inputs);
+    c.input_infos = capability_input_infos(model, "relabel");
+    c.target_name = "holds";
+    return c;
+  };
+
+  // Truth values: "holds" when at least half of the assignments are true.
+  reset_dispatcher([](std::string_view, const ProcedureInputs& in) -> ProcedureResult {
+    const std::string word = text_of(in, "word");
+    const auto read = parse_truth_assignments(word);
+    if (!read) return ProcedureNotComputed{};
+    std::size_t ones = 0;
+    for (const TruthAssignment& a : *read) ones += word[a.value_start] == '1';
+    return computed({{"holds", JsonValue::boolean(2 * ones >= read->size())}});
+  });
+  for (const char* text : {"A=1, B=0, C=1", "a=1 b=0 c=1 d=0 e=1"}) {
+    PlanContext c = context_for({text_input("word", text)}, {OutputEntry{"holds", "", "", JsonValue::boolean(true)}});
+    SampleBudget budget = budget_for(c);
+    print(std::string("truth_table_") + (std::string(text).size() > 13 ? "map" : "rows"), truth_table_figure(c, budget));
+  }
+
+  // Genotypes: the score counts the capitals of both texts.
+  reset_dispatcher([](std::string_view, const ProcedureInputs& in) -> ProcedureResult {
+    double score = 0;
+    for (char ch : text_of(in, "word") + text_of(in, "other")) score += ch >= 'A' && ch <= 'Z' ? 0.125 : 0.0;
+    return computed({{"score", num(score)}});
+  });
+  {
+    PlanContext c = context_for({text_input("word", "AaBb"), text_input("other", "aaBb")},
+                                {OutputEntry{"score", "", "chance of the dominant look", num(0.5)}});
+    c.target_refs = {OutputRef::whole("score")};
+    SampleBudget budget = budget_for(c);
+    std::vector<FigureDraft> drafts = genotype_figures(c, budget);
+    for (std::size_t k = 0; k < drafts.size(); ++k) print("genotype_" + std::to_string(k + 1), std::move(drafts[k]));
+  }
+
+  PlanContext network = context_of({OutputEntry{"best_node", "", "", JsonValue::string("C")},
+                                    OutputEntry{"degree", "", "", json("[1, 3, 2, 1, 1]")}},
+                                   "best_node = C");
+  network.input_infos = {declared("g", "edges"), declared("start", "text")};
+  network.inputs = {text_input("g", "A-B 4, B-C 2, C-D 7.5, B-E 1, C-B 3"), text_input("start", "A")};
+  print("network", network_figure(network));
+
+  PlanContext points = context_of({OutputEntry{"cluster", "", "", json(R"(["left", "left", "right", "right", "left", "right"])")}},
+                                  "clusters = 2");
+  points.input_infos = {declared("m", "matrix"), declared("w", "vector"), declared("b", "number"), declared("probe", "vector")};
+  points.inputs = {text_input("m", "0 0; 1 0.5; 3 2; 4 3; 0.5 1.5; 3.5 1"), text_input("w", "1, 1"), text_input("b", "-3.5"),
+                   text_input("probe", "2, 2.5")};
+  print("plane_points", plane_points_figure(points));
+
+  PlanContext vectors = context_of({OutputEntry{"sum", "m", "", json("[3, 4]")}, OutputEntry{"zero", "m", "", json("[0, 0]")}},
+                                   "sum = [3, 4] m");
+  vectors.input_infos = {declared("u", "vector", "m"), declared("v", "vector", "m")};
+  vectors.inputs = {text_input("u", "1, 3"), text_input("v", "2, 1")};
+  print("plane_vectors", plane_points_figure(vectors));
 }
 
 }  // namespace
 }  // namespace merido
 
 int main() {
+  merido::other_models();
   merido::chart_bodies();
   merido::output_charts();
   merido::two_input_grid();

@@ -22,6 +22,10 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 // `text` without any of the bytes in `chars`.
 std::string remove_chars(std::string_view text, std::string_view chars);
 
+// `text` with the ASCII capitals A to Z as small letters; every other byte
+// unchanged.
+std::string ascii_lower(std::string_view text);
+
 // A quantity kind's name as messages write it: "plane_angle" as "plane angle".
 inline std::string kind_words(std::string_view kind) { return replace_all(kind, "_", " "); }
 

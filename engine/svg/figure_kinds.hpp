@@ -10,7 +10,9 @@
 // they enter the SVG.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +89,61 @@ std::optional<std::vector<TruthAssignment>> parse_truth_assignments(std::string_
 // A text of operators, constants and 1 to 6 variables; it only recognises the
 // formula, it neither checks nor evaluates it. Nothing over 400 bytes.
 std::optional<BooleanFormula> parse_boolean_formula(std::string_view text);
+
+// --- Truth tables and Karnaugh maps ------------------------------------------
+
+// One cell: known when its re-solve gave a truth value. A known cell gives
+// true when its value is not 0 (NaN counts as not 0).
+struct TruthCell {
+  bool known = false;
+  double value = 0.0;
+};
+bool cell_gives_true(const TruthCell& cell);
+
+// A header and one cell per row. Row r of n variables gives variable i the
+// bit n - 1 - i of r: the first variable is the most significant.
+struct TruthColumn {
+  std::string header;
+  std::vector<TruthCell> cells;
+};
+
+// The table for 1 to 4 variables and its columns; a cell without a value
+// (also a row past the column's end) is a dash.
+std::string truth_rows_body(const std::vector<std::string>& variables, const std::vector<TruthColumn>& columns,
+                            bool ringed, std::size_t ring_row, std::string_view marker);
+// The map for 5 or 6 variables: the first floor(n / 2) across the rows, the
+// others across the columns, both in Gray-code order; one cell per row index.
+std::string karnaugh_body(const std::vector<std::string>& variables, const std::vector<TruthCell>& cells, bool ringed,
+                          std::size_t ring_cell, std::string_view marker);
+
+// The formula with each occurrence replaced by the text for its variable's
+// value; the text between occurrences is copied unchanged.
+std::string substitute_variables(std::string_view text, const std::vector<VariableOccurrence>& occurrences,
+                                 const std::function<bool(const std::string&)>& value_of, std::string_view true_text,
+                                 std::string_view false_text);
+
+// --- Genotypes -------------------------------------------------------------
+
+// A text input that reads as a genotype ("AaBb": one pair of one letter in
+// either case per gene, 1 to 8 genes), its text trimmed.
+struct GenotypeInput {
+  std::string name;
+  std::string text;
+  std::vector<std::string> pairs;
+};
+
+// The request's text inputs that read as genotypes, in request order.
+std::vector<GenotypeInput> genotype_inputs(const PlanContext& context);
+// The three genotypes of a gene: both capitals, the mixed one ("aA" as
+// written, "BB" as "Bb"), both small.
+std::array<std::string, 3> gene_genotypes(std::string_view pair);
+// The pairs written out with gene `gene` replaced by `genotype`.
+std::string genotype_text_with(const std::vector<std::string>& pairs, std::size_t gene, std::string_view genotype);
+
+// --- Networks --------------------------------------------------------------
+
+// The non-empty pieces between ",", ";" and blanks, trimmed.
+std::vector<std::string> split_node_names(std::string_view text);
 
 // --- Kinds for other models' inputs ------------------------------------------
 

@@ -256,11 +256,7 @@ std::string format_complex(double re, double im) {
 
 std::string computed_title(std::string_view label) {
   const std::string s = shorten_label(label, 70);
-  std::string head = s.substr(0, 4);
-  for (char& c : head) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (head == "the ") return capitalize_first(s) + ", as computed";
+  if (ascii_lower(s.substr(0, 4)) == "the ") return capitalize_first(s) + ", as computed";
   return "The computed " + lowercase_first(s);
 }
 

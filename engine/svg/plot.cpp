@@ -214,4 +214,24 @@ std::pair<double, double> pad_range(double lo, double hi) {
   return {lo - e, hi + e};
 }
 
+std::pair<PlotAxis, PlotAxis> equal_scale_axes(const std::vector<std::pair<double, double>>& points) {
+  double xlow = 0.0, xhigh = 0.0, ylow = 0.0, yhigh = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto [x, y] = points[i];
+    if (i == 0 || x < xlow) xlow = x;
+    if (i == 0 || x > xhigh) xhigh = x;
+    if (i == 0 || y < ylow) ylow = y;
+    if (i == 0 || y > yhigh) yhigh = y;
+  }
+  double s = std::max(xhigh - xlow, yhigh - ylow);
+  if (!(s >= 1e-300)) s = 1e-300;
+  const double h = 0.58 * s;
+  const double w = h * 408.0 / 234.0;
+  const double cx = (xlow + xhigh) / 2.0;
+  const double cy = (ylow + yhigh) / 2.0;
+  const auto xr = widen_range(cx - w, cx + w);
+  const auto yr = widen_range(cy - h, cy + h);
+  return {x_axis(xr.first, xr.second), y_axis(yr.first, yr.second)};
+}
+
 }  // namespace merido

@@ -89,4 +89,9 @@ std::string input_entry_label(const SweepInput& candidate);
 std::pair<double, double> widen_range(double lo, double hi);
 std::pair<double, double> pad_range(double lo, double hi);
 
+// The axes of a picture with one scale across and up: the points' extent (at
+// least 1e-300) grown by 0.58 around its centre and stretched to the plot
+// area's 408 : 234, each range widened when its ends are not increasing.
+std::pair<PlotAxis, PlotAxis> equal_scale_axes(const std::vector<std::pair<double, double>>& points);
+
 }  // namespace merido

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/svg/figure_kinds.hpp"
-#include "tests/support/figure_support.hpp"
+#include "tests/support/figure_kind_support.hpp"
 #include "tests/support/svg_support.hpp"
 
 namespace merido {
@@ -46,18 +46,9 @@ class TwoInputGrid : public ::testing::Test {
     });
   }
 
-  // A budget that allows exactly `left` samples: the first answer came from
-  // the answer slot, so no sample is spent yet and the work allows them all.
-  SampleBudget budget_of(std::uint64_t left) {
-    SampleBudget budget = create_sample_budget(model, "line", std::nullopt, left, std::nullopt, fake_clock);
-    const CachedAnswer cached{outcome_answer(kOutcomeSolved, ""), 2000};
-    EXPECT_TRUE(take_first_answer(budget, context.inputs, &cached));
-    EXPECT_EQ(samples_left(budget), left);
-    return budget;
-  }
-
   std::optional<FigureDraft> grid(std::uint64_t left) {
-    SampleBudget budget = budget_of(left);
+    SampleBudget budget = budget_allowing(model, "line", left, context.inputs);
+    EXPECT_EQ(samples_left(budget), left);
     dispatcher().calls = 0;
     return two_input_grid_figure(budget, context, a, b);
   }
