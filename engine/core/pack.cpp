@@ -370,6 +370,13 @@ const Relation* find_relation(const std::vector<Relation>& relations, std::strin
   return nullptr;
 }
 
+const Capability* find_procedure(const std::vector<Capability>& procedures, std::string_view key) {
+  for (const Capability& procedure : procedures) {
+    if (procedure.key == key) return &procedure;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // Loads the bundled pack or stops: a bundled pack that does not load is a

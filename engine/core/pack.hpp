@@ -187,6 +187,9 @@ Result<EngineModel, ErrorText> load_model_pack(std::string_view text);
 // searched.
 const Relation* find_relation(const std::vector<Relation>& relations, std::string_view key);
 
+// The first procedure whose key equals `key` byte for byte, or none.
+const Capability* find_procedure(const std::vector<Capability>& procedures, std::string_view key);
+
 // Where the current model comes from: the pack built into the program and the
 // model package's dispatcher.
 struct ModelSource {

@@ -20,13 +20,6 @@ namespace {
 // The procedure path for a capability already found.
 Answer answer_procedure(const EngineModel& model, const Capability& c, const std::vector<RequestInput>& inputs);
 
-const Capability* find_procedure(const EngineModel& model, std::string_view key) {
-  for (const Capability& c : model.procedures) {
-    if (c.key == key) return &c;
-  }
-  return nullptr;
-}
-
 const InputSpec* find_input(const Capability& c, std::string_view name) {
   for (const InputSpec& spec : c.inputs) {
     if (spec.symbol == name) return &spec;
@@ -178,7 +171,7 @@ std::optional<double> read_plain_number(const InputValue& v) {
 }
 
 Answer solve_procedure(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs) {
-  const Capability* found = find_procedure(model, key);
+  const Capability* found = find_procedure(model.procedures, key);
   if (found == nullptr) {
     return outcome_answer(kOutcomeInvalidInput, fill_format("unknown capability '{}'", {key}));
   }
@@ -269,7 +262,7 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
 
 Answer solve(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs,
              std::optional<std::string_view> target) {
-  if (const Capability* procedure = find_procedure(model, key)) return answer_procedure(model, *procedure, inputs);
+  if (const Capability* procedure = find_procedure(model.procedures, key)) return answer_procedure(model, *procedure, inputs);
   const Relation* relation = find_relation(model.relations, key);
   if (relation == nullptr) return outcome_answer(kOutcomeInvalidInput, fill_format("unknown capability '{}'", {key}));
   return solve_formula(model, *relation, inputs, target);

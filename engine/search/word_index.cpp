@@ -203,7 +203,12 @@ ReaderIndex build_reader_index(const EngineModel& model) {
     std::sort(list.begin(), list.end(), [](const WordPosting& a, const WordPosting& b) { return a.entry < b.entry; });
   }
 
-  // 5. Documented forms: none are read yet.
+  // 5. Documented forms: those that read, in the model's order.
+  for (const JsonValue& entry : model.forms) {
+    if (std::optional<DocumentedForm> form = read_documented_form(entry, model)) {
+      index.forms.push_back(std::move(*form));
+    }
+  }
 
   // 6. Input symbols, lower-cased.
   for (const Relation& relation : model.relations) {

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ask/forms.hpp"
 #include "engine/core/pack.hpp"
 #include "engine/search/words.hpp"
 
@@ -85,6 +86,7 @@ struct WordPosting {
 struct ReaderIndex {
   std::vector<IndexEntry> entries;
   std::vector<std::string> vocabulary;  // every word of every field, byte order
+  std::vector<DocumentedForm> forms;    // the model's forms that read, in the model's order
   std::vector<NameWords> name_words;    // one per entry, at the entry's position
   WordWeights idf;                      // the idf of every vocabulary word
   WordSet input_symbols;                // lower-cased input and relation symbols

@@ -1,0 +1,124 @@
+// Units written after numbers, lists written as groups, closeness of numbers
+// and lists, and request inputs as JSON. Expected values follow the reading
+// rules; each row says which one it shows.
+#include "engine/ask/value_texts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace merido {
+namespace {
+
+// "text/tokens" of the unit after the first Number token of `question`, or "none".
+std::string unit_after_number(const char* question) {
+  const TokenList tokens = tokenize_question(question);
+  std::size_t at = 0;
+  while (at < tokens.size() && tokens[at].kind != TokenKind::Number) ++at;
+  const std::optional<UnitReading> unit = read_unit_text(tokens, at);
+  return unit ? unit->text + "/" + std::to_string(unit->tokens) : "none";
+}
+
+TEST(ReadUnitText, LongestUnitThatParses) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"3 cm", "cm/1"},
+      {"3cm", "cm/1"},                // glued to the number
+      {"12 km/h", "km/h/3"},          // over three tokens
+      {"3 km / h", "km/1"},           // the "/" stands apart
+      {"3 m/s and more", "m/s/3"},    // "and" is apart and no unit
+      {"3 m^2", "m^2/3"},             // a number inside a unit
+      {"2 m^2 3", "m^2/3"},           // the 3 stands apart
+      {"5 %", "%/1"},
+      {"5%", "%/1"},
+      {"90\u00b0", "\u00b0/1"},
+      {"20 \u00b0C", "\u00b0C/2"},    // a degree sign and a glued C
+      {"20\u00b0C", "\u00b0C/2"},
+      {"3 -", "none"},                // "-" cannot begin a unit
+      {"3 (m)", "none"},              // nor "("
+      {"3 apples", "none"},           // no unit
+      {"3 (1, 2)", "none"},           // a group never
+      {"3", "none"},
+  };
+  for (const auto& [question, unit] : cases) EXPECT_EQ(unit_after_number(question), unit) << question;
+  // The parsed unit comes with it.
+  const TokenList tokens = tokenize_question("3 km/h");
+  const std::optional<UnitReading> speed = read_unit_text(tokens, 0);
+  ASSERT_TRUE(speed);
+  EXPECT_DOUBLE_EQ(speed->unit.scale, 1000.0 / 3600.0);
+}
+
+std::string list_text(std::string_view text) {
+  const std::optional<JsonValue> list = read_number_text(text);
+  return list ? json_write(*list) : "none";
+}
+
+TEST(ReadNumberText, JsonThenLenient) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"(5)", "[5]"},                     // parentheses read as brackets
+      {"5", "none"},                      // a single number is no list
+      {"(1, 2)", "[1,2]"},
+      {" [1,2] ", "[1,2]"},
+      {"[]", "[]"},
+      {"[1, [2, [3]]]", "[1,[2,[3]]]"},   // 3 levels
+      {"[1, [2, [3, [4]]]]", "none"},     // 4 levels
+      {"[1e3, -.5, +2]", "[1000.0,-0.5,2.0]"},  // the lenient reader
+      {"[1, 2,]", "[1.0,2.0]"},           // a trailing comma
+      {"[1, two]", "none"},
+      {"[1, 2] x", "none"},               // the whole text must be read
+      {"[1, 2", "none"},
+      {"[\"a\"]", "none"},
+      {"{\"a\": 1}", "none"},
+      {"[1, (2)]", "none"},
+  };
+  for (const auto& [text, list] : cases) EXPECT_EQ(list_text(text), list) << text;
+}
+
+TEST(ReadNumberText, TwoThousandElements) {
+  std::string json = "[1";
+  std::string lenient = "[+1";
+  for (int k = 1; k < 2000; ++k) {
+    json += ",1";
+    lenient += ",+1";
+  }
+  EXPECT_NE(list_text(json + "]"), "none");
+  EXPECT_NE(list_text(lenient + "]"), "none");
+  EXPECT_EQ(list_text(json + ",1]"), "none");
+  EXPECT_EQ(list_text(lenient + ",+1]"), "none");
+}
+
+JsonValue json(const char* text) { return MUST(json_parse(text)); }
+
+TEST(JsonNumbersEqual, RelativeClosenessWithAFloor) {
+  EXPECT_TRUE(json_numbers_equal(json("[1, 2]"), json("[1.0000000001, 2]")));
+  EXPECT_FALSE(json_numbers_equal(json("[1, 2]"), json("[1.00001, 2]")));
+  EXPECT_FALSE(json_numbers_equal(json("[1, 2]"), json("[1, 2, 3]")));
+  EXPECT_TRUE(json_numbers_equal(json("[[1], [2]]"), json("[[1.0], [2.0]]")));
+  EXPECT_FALSE(json_numbers_equal(json("[[1], 2]"), json("[1, 2]")));
+  // |0 - 1e-310| <= 1e-9 × 1e-300: the floor makes tiny numbers equal to 0.
+  EXPECT_TRUE(json_numbers_equal(json("0"), json("1e-310")));
+  EXPECT_FALSE(json_numbers_equal(json("1e400"), json("1e400")));  // not finite
+  EXPECT_FALSE(json_numbers_equal(json("1"), json("\"1\"")));
+}
+
+TEST(InputValueJson, IntFloatTextAndJson) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(json_write(input_value_json(InputValue{std::int64_t{5}})), "5");
+  EXPECT_EQ(json_write(input_value_json(InputValue{5.0})), "5.0");
+  EXPECT_EQ(json_write(input_value_json(InputValue{0.1})), "0.1");
+  EXPECT_EQ(json_write(input_value_json(InputValue{inf})), "null");
+  EXPECT_EQ(json_write(input_value_json(InputValue{std::nan("")})), "null");
+  EXPECT_EQ(json_write(input_value_json(InputValue{std::string("3 cm")})), "\"3 cm\"");
+  EXPECT_EQ(json_write(input_value_json(InputValue{json("[1, 2.0]")})), "[1,2.0]");
+}
+
+TEST(Dimensions, SameAndDimensionless) {
+  const ParsedUnit speed = MUST(parse_unit("m/s"));
+  EXPECT_TRUE(same_dimension(speed.dimension, MUST(parse_unit("km/h")).dimension));
+  EXPECT_FALSE(same_dimension(speed.dimension, MUST(parse_unit("m")).dimension));
+  EXPECT_TRUE(is_dimensionless(MUST(parse_unit("%")).dimension));
+}
+
+}  // namespace
+}  // namespace merido
