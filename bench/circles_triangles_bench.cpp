@@ -25,7 +25,7 @@ void run(benchmark::State& state, const char* key, const std::vector<RequestInpu
   const EngineModel& model = geometry_model();
   for (auto _ : state) {
     Answer answer = solve(model, key, inputs, std::nullopt);
-    if (answer.outcome != kOutcomeSolved) state.SkipWithError("the worked example did not solve");
+    if (answer.outcome != Outcome::Solved) state.SkipWithError("the worked example did not solve");
     benchmark::DoNotOptimize(answer);
   }
 }

@@ -50,7 +50,7 @@ void solve_points(benchmark::State& state, const char* key, const std::vector<st
   const std::vector<RequestInput> inputs{{"points", InputValue{point_text(pts)}}};
   for (auto _ : state) {
     const Answer answer = solve(model, key, inputs, std::nullopt);
-    if (answer.outcome != "SOLVED") {
+    if (answer.outcome != Outcome::Solved) {
       state.SkipWithError(answer.message.c_str());
       break;
     }

@@ -35,7 +35,7 @@ void BM_polygon_area_400_through_solve(benchmark::State& state) {
   const std::vector<RequestInput> inputs = {{"points", InputValue{ring_text(400)}}};
   for (auto _ : state) {
     Answer answer = solve(model, "polygon_area", inputs, std::nullopt);
-    if (answer.outcome != kOutcomeSolved) state.SkipWithError("polygon_area did not solve");
+    if (answer.outcome != Outcome::Solved) state.SkipWithError("polygon_area did not solve");
     benchmark::DoNotOptimize(answer);
   }
 }

@@ -57,7 +57,7 @@ RequestInput input(const char* name, std::string value) { return RequestInput{na
 void run(benchmark::State& state, const char* key, const std::vector<RequestInput>& inputs) {
   const EngineModel& model = geometry_model();
   const Answer first = solve(model, key, inputs, std::nullopt);
-  if (first.outcome != kOutcomeSolved) {
+  if (first.outcome != Outcome::Solved) {
     state.SkipWithError("the request is not solved");
     return;
   }

@@ -56,7 +56,7 @@ EngineRequest read_engine_request(const JsonValue& request) {
 
 JsonValue reply_json(const Answer& answer) {
   JsonObject reply;
-  reply.insert("outcome", JsonValue::string(answer.outcome));
+  reply.insert("outcome", JsonValue::string(std::string(outcome_text(answer.outcome))));
   reply.insert("message", JsonValue::string(answer.message));
   reply.insert("value", answer.value ? float_json(*answer.value) : JsonValue());
   reply.insert("unit", optional_text(answer.unit));
@@ -91,7 +91,7 @@ std::string write_reply(const Answer& answer) {
 
 std::string unrecognized_request_reply(std::string_view reader_error) {
   JsonObject reply;
-  reply.insert("outcome", JsonValue::string(std::string(kOutcomeUnrecognizedFormat)));
+  reply.insert("outcome", JsonValue::string(std::string(outcome_text(Outcome::UnrecognizedFormat))));
   std::string message = "not a JSON request: ";
   message += reader_error;
   reply.insert("message", JsonValue::string(std::move(message)));

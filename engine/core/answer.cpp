@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "engine/core/messages.hpp"
+
 namespace merido {
 
 namespace {
@@ -109,9 +111,30 @@ AnswerSlot::~AnswerSlot() {
 }
 
 
-Answer outcome_answer(std::string_view outcome, std::string_view message) {
+std::string_view outcome_text(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Solved: return "SOLVED";
+    case Outcome::NeedsInput: return "NEEDS_INPUT";
+    case Outcome::InvalidInput: return "INVALID_INPUT";
+    case Outcome::OutOfScope: return "OUT_OF_SCOPE";
+    case Outcome::UnrecognizedFormat: return "UNRECOGNIZED_FORMAT";
+    case Outcome::Ambiguous: return "AMBIGUOUS";
+    case Outcome::InternalError: return "INTERNAL_ERROR";
+  }
+  return "INTERNAL_ERROR";
+}
+
+std::optional<Outcome> outcome_from_text(std::string_view text) {
+  for (Outcome o : {Outcome::Solved, Outcome::NeedsInput, Outcome::InvalidInput, Outcome::OutOfScope,
+                    Outcome::UnrecognizedFormat, Outcome::Ambiguous, Outcome::InternalError}) {
+    if (outcome_text(o) == text) return o;
+  }
+  return std::nullopt;
+}
+
+Answer outcome_answer(Outcome outcome, std::string_view message) {
   Answer answer;
-  answer.outcome = std::string(outcome);
+  answer.outcome = outcome;
   answer.message = std::string(message);
   return answer;
 }
@@ -122,13 +145,13 @@ Answer invalid_input_answer(const Capability& capability, const SiValues& si,
   message += ": ";
   message += reason;
   message += '.';
-  Answer answer = outcome_answer(kOutcomeInvalidInput, message);
+  Answer answer = outcome_answer(Outcome::InvalidInput, message);
   answer.si = si;
   answer.solved_for = capability.primary;
   return answer;
 }
 
-Answer internal_error_answer() { return outcome_answer(kOutcomeInternalError, kInternalErrorMessage); }
+Answer internal_error_answer() { return outcome_answer(Outcome::InternalError, msg::internal_error); }
 
 std::string default_unit_of_kind(const EngineModel& model, std::string_view kind) {
   // Plain numbers never show a unit, even where a pack gives "number" the unit "1".
@@ -172,12 +195,12 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
   // 3. The check; written so that a NaN residual fails.
   Answer answer;
   if (residual <= kResidualThreshold) {
-    answer.outcome = std::string(kOutcomeSolved);
+    answer.outcome = Outcome::Solved;
     answer.value = candidate;
     answer.values = std::move(values);
   } else {
-    answer.outcome = std::string(kOutcomeInternalError);
-    answer.message = std::string(kCheckFailedMessage);
+    answer.outcome = Outcome::InternalError;
+    answer.message = std::string(msg::check_failed);
   }
 
   // 4-8. The describing fields, kept whether or not the check passed.

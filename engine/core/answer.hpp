@@ -21,20 +21,24 @@
 
 namespace merido {
 
-// The outcome codes.
-inline constexpr std::string_view kOutcomeSolved = "SOLVED";
-inline constexpr std::string_view kOutcomeNeedsInput = "NEEDS_INPUT";
-inline constexpr std::string_view kOutcomeInvalidInput = "INVALID_INPUT";
-inline constexpr std::string_view kOutcomeOutOfScope = "OUT_OF_SCOPE";
-inline constexpr std::string_view kOutcomeUnrecognizedFormat = "UNRECOGNIZED_FORMAT";
-inline constexpr std::string_view kOutcomeAmbiguous = "AMBIGUOUS";
-inline constexpr std::string_view kOutcomeInternalError = "INTERNAL_ERROR";
+// The outcome of a request. Held as this enum everywhere inside the program
+// and written as its text ("SOLVED", "NEEDS_INPUT", ...) only where a reply or
+// report is written.
+enum class Outcome : std::uint8_t {
+  Solved,
+  NeedsInput,
+  InvalidInput,
+  OutOfScope,
+  UnrecognizedFormat,
+  Ambiguous,
+  InternalError,
+};
 
-inline constexpr std::string_view kInternalErrorMessage =
-    "Internal error: this is a defect in the engine, not a property of your question. "
-    "Please report it with the question.";
-inline constexpr std::string_view kCheckFailedMessage =
-    "I computed a value but it did not pass the checks, so I am not showing it.";
+// "SOLVED", "NEEDS_INPUT", "INVALID_INPUT", "OUT_OF_SCOPE",
+// "UNRECOGNIZED_FORMAT", "AMBIGUOUS", "INTERNAL_ERROR".
+std::string_view outcome_text(Outcome outcome);
+// The outcome a text names, exactly as outcome_text writes it; none otherwise.
+std::optional<Outcome> outcome_from_text(std::string_view text);
 
 // A computed result passes its check when the residual is at most this (a NaN
 // residual never does).
@@ -66,7 +70,7 @@ using TextInputs = std::map<std::string, std::string, std::less<>>;
 // Fields in their fixed order; a default-constructed Answer is the empty answer.
 struct Answer {
   std::optional<double> value;  // the primary output, only for a passed result
-  std::string outcome;
+  Outcome outcome = Outcome::InternalError;  // the empty answer reports nothing as solved
   std::string message;  // empty for a passed result
   SiValues si;
   std::vector<AnswerValue> values;  // in the order the procedure returned them
@@ -80,7 +84,7 @@ struct Answer {
   std::optional<std::string> target;
 };
 
-Answer outcome_answer(std::string_view outcome, std::string_view message);
+Answer outcome_answer(Outcome outcome, std::string_view message);
 
 // INVALID_INPUT "{name}: {reason}." for a refusal that concerns the capability.
 Answer invalid_input_answer(const Capability& capability, const SiValues& si,

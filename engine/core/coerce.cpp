@@ -5,15 +5,16 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/answer.hpp"
 #include "engine/base/text.hpp"
-#include "engine/runtime/num.hpp"
+#include "engine/base/utf8.hpp"
+#include "engine/core/answer.hpp"
+#include "engine/core/messages.hpp"
 #include "engine/core/pack.hpp"
+#include "engine/core/units.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/pyre.hpp"
 #include "engine/runtime/pyrepr.hpp"
-#include "engine/core/units.hpp"
-#include "engine/base/utf8.hpp"
 
 namespace merido {
 
@@ -121,11 +122,11 @@ CoerceFailure silent_failure() { return CoerceFailure{std::nullopt}; }
 
 Result<BoundValue, CoerceFailure> length_checked(const InputSpec& spec, std::uint64_t count, BoundValue bound) {
   if (spec.min_length && count < *spec.min_length) {
-    return failure(fill_format("{}: needs at least {} entries, got {}",
+    return failure(fill_format(msg::too_few_entries,
                         {spec.symbol, count_text(*spec.min_length), count_text(count)}));
   }
   if (spec.max_length && count > *spec.max_length) {
-    return failure(fill_format("{}: allows at most {} entries, got {}",
+    return failure(fill_format(msg::too_many_entries,
                         {spec.symbol, count_text(*spec.max_length), count_text(count)}));
   }
   return bound;
@@ -136,7 +137,7 @@ Result<BoundValue, CoerceFailure> coerce_text(const InputSpec& spec, const Input
     return length_checked(spec, utf8_length(*t), BoundValue{*t});
   }
   if (const std::string* s = json_string(v)) return BoundValue{*s};
-  return failure(fill_format("{}: expected text, got {}", {spec.symbol, input_value_repr(v)}));
+  return failure(fill_format(msg::expected_text, {spec.symbol, input_value_repr(v)}));
 }
 
 Result<BoundValue, CoerceFailure> coerce_choice(const InputSpec& spec, const InputValue& v) {
@@ -145,7 +146,7 @@ Result<BoundValue, CoerceFailure> coerce_choice(const InputSpec& spec, const Inp
     if (lower(choice) == wanted) return BoundValue{choice};
   }
   const std::string choices = join_texts(spec.choices, ", ");
-  return failure(fill_format("{}: one of {}; got {}", {spec.symbol, choices, input_value_repr(v)}));
+  return failure(fill_format(msg::not_a_choice, {spec.symbol, choices, input_value_repr(v)}));
 }
 
 Result<BoundValue, CoerceFailure> coerce_boolean(const InputSpec& spec, const InputValue& v) {
@@ -153,7 +154,7 @@ Result<BoundValue, CoerceFailure> coerce_boolean(const InputSpec& spec, const In
   const std::string word = lower(trim_white_space(input_plain_text(v)));
   if (word == "0" || word == "no" || word == "false") return BoundValue{false};
   if (word == "1" || word == "yes" || word == "true") return BoundValue{true};
-  return failure(fill_format("{}: expected true or false, got {}", {spec.symbol, input_value_repr(v)}));
+  return failure(fill_format(msg::expected_boolean, {spec.symbol, input_value_repr(v)}));
 }
 
 // A whole number written exactly: an optional sign ("+", "-" or U+2212), a digit,
@@ -174,11 +175,11 @@ bool is_exact_whole_text(std::string_view t) {
 }
 
 Result<BoundValue, CoerceFailure> coerce_integer(const InputSpec& spec, const InputValue& v) {
-  const std::string not_exact = fill_format("{}: expected a whole number written exactly, got {}",
+  const std::string not_exact = fill_format(msg::whole_number_not_exact,
                                      {spec.symbol, input_value_repr(v)});
   std::optional<std::int64_t> value;
   if (const JsonValue* j = json_of(v)) {
-    if (j->is_bool()) return failure(fill_format("{}: expected a whole number, got {}", {spec.symbol, input_value_repr(v)}));
+    if (j->is_bool()) return failure(fill_format(msg::expected_whole_number, {spec.symbol, input_value_repr(v)}));
     if (j->is_number()) value = j->number_as_i64();
   } else if (const auto* n = std::get_if<std::int64_t>(&v.value)) {
     value = *n;
@@ -204,11 +205,11 @@ Result<BoundValue, CoerceFailure> coerce_integer(const InputSpec& spec, const In
   }
   const auto as_double = static_cast<double>(*value);
   if (spec.min && as_double < spec.min->value) {
-    return failure(fill_format("{}: must be at least {}, got {}",
+    return failure(fill_format(msg::below_minimum,
                         {spec.symbol, spec.min->text, format_significant(as_double, 6)}));
   }
   if (spec.max && as_double > spec.max->value) {
-    return failure(fill_format("{}: must be at most {}, got {}",
+    return failure(fill_format(msg::above_maximum,
                         {spec.symbol, spec.max->text, format_significant(as_double, 6)}));
   }
   return BoundValue{*value};
@@ -302,7 +303,7 @@ Result<BoundValue, CoerceFailure> coerce_matrix(const InputSpec& spec, const Inp
   for (const auto& row : rows) matrix.push_back(TRY(coerce_numbers(spec.symbol, row)));
   bool rectangular = !matrix.empty() && !matrix[0].empty();
   for (const auto& row : matrix) rectangular = rectangular && row.size() == matrix[0].size();
-  if (!rectangular) return failure(fill_format("{}: expected a rectangular matrix (rows of equal length)", {spec.symbol}));
+  if (!rectangular) return failure(fill_format(msg::matrix_not_rectangular, {spec.symbol}));
   return BoundValue{std::move(matrix)};
 }
 
@@ -332,7 +333,7 @@ Result<std::vector<std::vector<InputValue>>, CoerceFailure> edge_text_lists(cons
       }
     }
     if (!match.is_match()) {
-      return failure(fill_format("{}: cannot read the edge {}; write 'A-B 4' or 'A B 4'", {spec.symbol, py_str_repr(piece)}));
+      return failure(fill_format(msg::edge_text_unreadable, {spec.symbol, py_str_repr(piece)}));
     }
     auto groups = re_match_groups(py_match_of(match));
     if (groups.is_error()) return silent_failure();
@@ -362,13 +363,13 @@ Result<BoundValue, CoerceFailure> coerce_edges(const InputSpec& spec, const Inpu
   std::size_t weighted = 0;
   for (const auto& list : lists) {
     if (list.size() != 2 && list.size() != 3) {
-      return failure(fill_format("{}: each edge is (u, v) or (u, v, weight); got {}", {spec.symbol, list_repr(list)}));
+      return failure(fill_format(msg::edge_shape, {spec.symbol, list_repr(list)}));
     }
     Edge edge;
     edge.u = std::string(trim_white_space(input_plain_text(list[0])));
     edge.v = std::string(trim_white_space(input_plain_text(list[1])));
     if (edge.u.empty() || edge.v.empty()) {
-      return failure(fill_format("{}: an edge needs two node names; got {}", {spec.symbol, list_repr(list)}));
+      return failure(fill_format(msg::edge_needs_two_nodes, {spec.symbol, list_repr(list)}));
     }
     if (list.size() == 3) {
       auto w = coerce_number(spec.symbol, list[2]);
@@ -379,7 +380,7 @@ Result<BoundValue, CoerceFailure> coerce_edges(const InputSpec& spec, const Inpu
     edges.push_back(std::move(edge));
   }
   if (weighted != 0 && weighted != edges.size()) {
-    return failure(fill_format("{}: give a weight for every edge or for none", {spec.symbol}));
+    return failure(fill_format(msg::edge_weights_mixed, {spec.symbol}));
   }
   const std::size_t count = edges.size();
   return length_checked(spec, count, BoundValue{std::move(edges)});
@@ -446,8 +447,8 @@ std::string input_plain_text(const InputValue& v) {
 
 Result<double, ErrorText> coerce_number(std::string_view name, const InputValue& v) {
   const std::string shown = input_value_repr(v);
-  auto not_a_number = [&] { return ErrorText{fill_format("{}: {} is not a number", {name, shown})}; };
-  auto not_finite = [&] { return ErrorText{fill_format("{}: {} is not a finite number", {name, shown})}; };
+  auto not_a_number = [&] { return ErrorText{fill_format(msg::entry_not_a_number, {name, shown})}; };
+  auto not_finite = [&] { return ErrorText{fill_format(msg::entry_not_finite, {name, shown})}; };
   if (const auto* n = std::get_if<std::int64_t>(&v.value)) return static_cast<double>(*n);
   if (const auto* d = std::get_if<double>(&v.value)) {
     if (!std::isfinite(*d)) return not_finite();
@@ -463,7 +464,7 @@ Result<double, ErrorText> coerce_number(std::string_view name, const InputValue&
     return *x;
   }
   const JsonValue& j = std::get<JsonValue>(v.value);
-  if (j.is_bool()) return ErrorText{fill_format("{}: expected a number, got {}", {name, shown})};
+  if (j.is_bool()) return ErrorText{fill_format(msg::expected_number, {name, shown})};
   if (j.is_number()) {
     if (auto x = json_number_value(j)) return *x;
   }
@@ -479,7 +480,7 @@ Result<BoundValue, CoerceFailure> coerce_input(const InputSpec& spec, const Inpu
   if (type == "choice") return coerce_choice(spec, v);
   if (type == "integer") return coerce_integer(spec, v);
   if (type == "boolean") return coerce_boolean(spec, v);
-  return failure(fill_format("{}: unknown input type {}", {spec.symbol, py_str_repr(type)}));
+  return failure(fill_format(msg::unknown_input_type, {spec.symbol, py_str_repr(type)}));
 }
 
 std::optional<std::pair<double, std::string>> split_number_unit(const InputValue& v,
@@ -528,8 +529,8 @@ std::optional<std::pair<double, std::string>> split_number_unit(const InputValue
 }
 
 Answer unit_error_message(std::string_view name, const InputValue& v, const QuantityKind& kind) {
-  return outcome_answer(kOutcomeInvalidInput,
-                        fill_format("cannot read {}={}: give a number and a unit of {} (e.g. '3 {}').",
+  return outcome_answer(Outcome::InvalidInput,
+                        fill_format(msg::quantity_unreadable,
                              {name, input_value_repr(v), kind_words(kind.name), kind.unit}));
 }
 
@@ -540,7 +541,7 @@ Result<QuantityReading, Answer> read_quantity(std::string_view name, const Input
   const auto unit = parse_unit(reading.unit_text);
   if (unit.is_error()) return unit_error_message(name, v, kind);
   if (!(unit.value().dimension == kind.dimension)) {
-    return outcome_answer(kOutcomeInvalidInput, fill_format("{} is a {}: its unit must be like {}, not '{}'.",
+    return outcome_answer(Outcome::InvalidInput, fill_format(msg::unit_of_other_dimension,
                                                             {name, kind_words(kind.name), kind.unit, reading.unit_text}));
   }
   // A difference of temperatures in degrees Celsius is the same number of

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "engine/base/text.hpp"
+#include "engine/core/messages.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pyfmt.hpp"
 
@@ -23,8 +24,8 @@ const RelationSymbol* find_quantity(const std::vector<RelationSymbol>& quantitie
 }
 
 std::string requirement(const RelationSymbol& q) {
-  if (q.sign == "nonnegative") return "zero or more";
-  if (q.sign == "positive") return "greater than zero";
+  if (q.sign == SignDomain::Nonnegative) return "zero or more";
+  if (q.sign == SignDomain::Positive) return "greater than zero";
   return "valid";
 }
 
@@ -69,44 +70,33 @@ std::string explain_inadmissible(const std::vector<RelationSymbol>& quantities, 
         if constexpr (std::is_same_v<T, Failure::Violates>) {
           const auto shown = given_texts.find(name);
           const std::string given = shown != given_texts.end() ? shown->second : value_with_unit(unit, f.value);
-          return fill_format("{} ({}) must be {}, but it was given as {}. Check this input.",
+          return fill_format(msg::given_outside_domain,
                              {phrase, name, need, given});
         } else if constexpr (std::is_same_v<T, Failure::Inadmissible>) {
           if (f.values.empty()) return "";
-          return fill_format("with these inputs, {} ({}) would come out as {}, which is impossible: it must be {}. {}",
+          return fill_format(msg::result_outside_domain,
                              {phrase, name, value_with_unit(unit, f.values.front()), need, kClosing});
         } else if constexpr (std::is_same_v<T, Failure::NoRealValue>) {
-          return fill_format(
-              "with these inputs, no real value of {} ({}) satisfies the formula (it would need, for example, the "
-              "square root or logarithm of a negative number, or a division by zero). {}",
+          return fill_format(msg::no_real_value,
               {phrase, name, kClosing});
         } else if constexpr (std::is_same_v<T, Failure::Ambiguous>) {
           if (f.values.empty()) return "";
-          return fill_format(
-              "these inputs allow {} values of {} ({}): {}. The formula alone cannot choose between them; use a "
-              "capability or a condition that tells them apart.",
+          return fill_format(msg::several_values,
               {std::to_string(f.values.size()), phrase, name,
                values_text(f.values, [&](double x) { return value_with_unit(unit, x); })});
         } else if constexpr (std::is_same_v<T, Failure::OutOfRange>) {
           if (f.magnitude < 0) {
-            return fill_format(
-                "with these inputs, {} ({}) comes out at about 1e{}{}, smaller than the smallest number this program "
-                "can represent (about 1e-308): it is effectively zero.",
+            return fill_format(msg::result_underflows,
                 {phrase, name, exponent_text(f.magnitude), suffix});
           }
-          return fill_format(
-              "with these inputs, {} ({}) comes out at about 1e{}{}, larger than the largest number this program can "
-              "represent (about 1e308).",
+          return fill_format(msg::result_overflows,
               {phrase, name, exponent_text(f.magnitude), suffix});
         } else if constexpr (std::is_same_v<T, Failure::Unreliable>) {
-          return fill_format(
-              "with these inputs {} ({}) cannot be computed reliably: nearly equal quantities cancel in the formula "
-              "and no digit of the result survives in double precision. Check each value and its unit.",
+          return fill_format(msg::no_digit_survives,
               {phrase, name});
         } else {
           static_assert(std::is_same_v<T, Failure::SignAtOverflow>);
-          return fill_format(
-              "with these inputs, {} ({}) would come out at about {}1e{}{}, which is impossible: it must be {}. {}",
+          return fill_format(msg::result_magnitude_outside_domain,
               {phrase, name, f.sign < 0 ? "-" : "", exponent_text(f.magnitude), suffix, need, kClosing});
         }
       },
@@ -119,28 +109,28 @@ std::string failure_fallback(const std::vector<RelationSymbol>& quantities, cons
         using T = std::decay_t<decltype(f)>;
         if constexpr (std::is_same_v<T, Failure::Violates>) {
           const RelationSymbol* q = find_quantity(quantities, f.quantity);
-          return fill_format("{} = {} violates '{}'.",
-                             {f.quantity, format_significant(f.value, 6), q != nullptr ? q->sign : ""});
+          return fill_format(msg::fallback_violates,
+                             {f.quantity, format_significant(f.value, 6), q != nullptr ? sign_domain_text(q->sign) : ""});
         } else if constexpr (std::is_same_v<T, Failure::Ambiguous>) {
-          return fill_format("{} admissible values for {} ({}); the branch is not determined.",
+          return fill_format(msg::fallback_ambiguous,
                              {std::to_string(f.values.size()), f.target,
                               values_text(f.values, [](double x) { return format_significant(x, 6); })});
         } else if constexpr (std::is_same_v<T, Failure::Unreliable>) {
-          return fill_format("{} cannot be computed reliably.", {f.target});
+          return fill_format(msg::fallback_unreliable, {f.target});
         } else {
-          return fill_format("no admissible real value for {}.", {f.target});
+          return fill_format(msg::fallback_no_real_value, {f.target});
         }
       },
       failure.kind);
 }
 
-std::string_view failure_outcome(const RelationFailure& failure) {
-  if (std::holds_alternative<Failure::Ambiguous>(failure.kind)) return kOutcomeAmbiguous;
+Outcome failure_outcome(const RelationFailure& failure) {
+  if (std::holds_alternative<Failure::Ambiguous>(failure.kind)) return Outcome::Ambiguous;
   if (std::holds_alternative<Failure::OutOfRange>(failure.kind) ||
       std::holds_alternative<Failure::Unreliable>(failure.kind)) {
-    return kOutcomeOutOfScope;
+    return Outcome::OutOfScope;
   }
-  return kOutcomeInvalidInput;
+  return Outcome::InvalidInput;
 }
 
 Answer relation_failure_answer(const Relation& relation, const EngineModel& model, const RelationFailure& failure,

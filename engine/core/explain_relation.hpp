@@ -25,7 +25,7 @@ std::string explain_inadmissible(const std::vector<RelationSymbol>& quantities, 
 std::string failure_fallback(const std::vector<RelationSymbol>& quantities, const RelationFailure& failure);
 
 // The outcome code of a failure kind.
-std::string_view failure_outcome(const RelationFailure& failure);
+Outcome failure_outcome(const RelationFailure& failure);
 
 // The answer to a request whose relation failed: the outcome of the failure,
 // "{relation name}: {explanation}", the target as solved_for and the SI

@@ -162,8 +162,7 @@ Result<RelationSymbol, Error> read_symbol(const std::string& name, const JsonVal
   }
   symbol.role = text_field(object, "role");
   if (symbol.role.empty()) symbol.role = "plain";
-  symbol.sign = text_field(object, "sign");
-  if (symbol.sign.empty()) symbol.sign = "any";
+  symbol.sign = sign_domain_from_text(text_field(object, "sign"));
   symbol.kind = text_field(object, "kind");
   symbol.desc = text_field(object, "desc");
   return symbol;
@@ -274,7 +273,7 @@ Result<OutputSpec, Error> read_output(const JsonValue& object) {
 
 Result<Condition, Error> read_condition(const JsonValue& object) {
   FormulaExpr diff = TRY(required_expr(object, "diff"));
-  return Condition{text_field(object, "text"), std::move(diff), text_field(object, "op")};
+  return Condition{text_field(object, "text"), std::move(diff), compare_op_from_text(text_field(object, "op"))};
 }
 
 Result<Equation, Error> read_equation(const JsonValue& object) {
@@ -318,6 +317,30 @@ Result<Capability, Error> read_procedure(const JsonValue& object) {
 std::string text_or_empty(const JsonValue& v) { return v.is_string() ? v.as_string() : std::string(); }
 
 }  // namespace
+
+CompareOp compare_op_from_text(std::string_view text) {
+  if (text == "<") return CompareOp::Less;
+  if (text == "<=") return CompareOp::LessEqual;
+  if (text == ">") return CompareOp::Greater;
+  if (text == ">=") return CompareOp::GreaterEqual;
+  if (text == "!=") return CompareOp::NotEqual;
+  return CompareOp::Unknown;
+}
+
+SignDomain sign_domain_from_text(std::string_view text) {
+  if (text == "nonnegative") return SignDomain::Nonnegative;
+  if (text == "positive") return SignDomain::Positive;
+  return SignDomain::Any;
+}
+
+std::string_view sign_domain_text(SignDomain domain) {
+  switch (domain) {
+    case SignDomain::Nonnegative: return "nonnegative";
+    case SignDomain::Positive: return "positive";
+    case SignDomain::Any: break;
+  }
+  return "any";
+}
 
 Result<EngineModel, ErrorText> load_model_pack(std::string_view text) {
   // Everything is built in a local model and handed out only at the end, so a

@@ -89,11 +89,23 @@ struct OutputSpec {
   std::optional<FormulaExpr> expr;
 };
 
+// How a condition's difference compares with 0: "<", "<=", ">", ">=", "!="
+// as the pack writes them; an operator the engine does not know never holds.
+enum class CompareOp : std::uint8_t { Less, LessEqual, Greater, GreaterEqual, NotEqual, Unknown };
+CompareOp compare_op_from_text(std::string_view text);
+
 struct Condition {
   std::string text;  // the condition in words
   FormulaExpr diff;
-  std::string op;  // how diff compares with 0
+  CompareOp op = CompareOp::Unknown;  // how diff compares with 0
 };
+
+// The values a relation's quantity may take: "any", "nonnegative" or
+// "positive" in the pack; a missing or unknown text means any.
+enum class SignDomain : std::uint8_t { Any, Nonnegative, Positive };
+SignDomain sign_domain_from_text(std::string_view text);
+// "any", "nonnegative" or "positive".
+std::string_view sign_domain_text(SignDomain domain);
 
 struct Equation {
   FormulaExpr lhs;
@@ -130,7 +142,7 @@ struct RelationSymbol {
   std::string name;
   std::string kind;
   std::string role;  // "plain" when the pack gives none
-  std::string sign;  // "any" when the pack gives none
+  SignDomain sign = SignDomain::Any;
   std::string desc;
   std::optional<RelationDefault> default_value;
 };

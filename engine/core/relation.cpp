@@ -5,14 +5,15 @@
 #include <limits>
 #include <utility>
 
-#include "engine/core/explain_relation.hpp"
 #include "engine/base/text.hpp"
+#include "engine/base/utf8.hpp"
+#include "engine/core/explain_relation.hpp"
+#include "engine/core/messages.hpp"
+#include "engine/core/units.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/pyrepr.hpp"
-#include "engine/core/units.hpp"
-#include "engine/base/utf8.hpp"
 
 namespace merido {
 
@@ -71,8 +72,8 @@ double nan_max(double a, double b) {
   return std::max(a, b);
 }
 
-bool outside_domain(std::string_view domain, double x) {
-  return (domain == "nonnegative" && x < 0) || (domain == "positive" && x <= 0);
+bool outside_domain(SignDomain domain, double x) {
+  return (domain == SignDomain::Nonnegative && x < 0) || (domain == SignDomain::Positive && x <= 0);
 }
 
 }  // namespace
@@ -202,15 +203,10 @@ std::string precision_refusal_message(const Relation& relation, const EngineMode
   const std::string unit = q == nullptr ? "" : kind_unit(model, q->kind);
   const std::string suffix = unit.empty() || unit == "1" ? "" : " " + unit;
   if (digits <= 1) {
-    return fill_format(
-        "{}: with these inputs {} ({}) cannot be computed reliably: nearly equal quantities cancel in the formula. "
-        "Give the inputs with more significant digits, or check that they are not almost equal by mistake.",
+    return fill_format(msg::precision_none_certain,
         {relation.name, phrase, target});
   }
-  return fill_format(
-      "{}: with these inputs only about {} significant digits of {} ({}) are certain (nearly equal quantities cancel "
-      "in the formula): {} ≈ {}{}. Give the inputs with more significant digits, or check that they are not almost "
-      "equal by mistake.",
+  return fill_format(msg::precision_few_certain,
       {relation.name, std::to_string(digits), phrase, target, phrase,
        format_significant(v, static_cast<unsigned>(digits)), suffix});
 }
@@ -236,7 +232,7 @@ std::optional<Answer> bind_input(const EngineModel& model, const Relation& relat
                                  const RequestInput& input, FormulaState& state) {
   const auto name = match_quantity(relation.symbols, model, input.name);
   if (!name) {
-    return outcome_answer(kOutcomeInvalidInput, fill_format("'{}' is not an input of {}. It takes: {}.",
+    return outcome_answer(Outcome::InvalidInput, fill_format(msg::not_an_input,
                                                             {input.name, relation.key, takes}));
   }
   const RelationSymbol& q = *find_symbol(relation.symbols, *name);
@@ -260,7 +256,7 @@ Answer full_answer(const EngineModel& model, const Relation& relation, const std
   const RelationSymbol* q = find_symbol(relation.symbols, target);
   Answer answer;
   if (passes) answer.value = v;
-  answer.outcome = passes ? kOutcomeSolved : kOutcomeInternalError;
+  answer.outcome = passes ? Outcome::Solved : Outcome::InternalError;
   answer.si = si_pairs(state.bound_names, state.bindings);
   answer.phrase = q == nullptr ? "" : quantity_phrase(*q);
   if (!relation.requires_.empty()) assumptions.push_back(situation_line(relation.requires_));
@@ -290,12 +286,12 @@ Answer solve_formula(const EngineModel& model, const Relation& relation, const s
   if (target) {
     wanted = match_quantity(relation.symbols, model, *target);
     if (!wanted) {
-      return outcome_answer(kOutcomeInvalidInput, fill_format("target '{}' is not a quantity of {}. It has: {}.",
+      return outcome_answer(Outcome::InvalidInput, fill_format(msg::target_not_a_quantity,
                                                               {*target, relation.key, takes}));
     }
     if (state.bindings.contains(*wanted)) {
-      return outcome_answer(kOutcomeInvalidInput,
-                            fill_format("{} is given as an input and asked for as the target.", {*wanted}));
+      return outcome_answer(Outcome::InvalidInput,
+                            fill_format(msg::target_also_given, {*wanted}));
     }
   }
 
@@ -324,8 +320,8 @@ Answer solve_formula(const EngineModel& model, const Relation& relation, const s
     }
   }
   if (unknowns.empty()) {
-    return outcome_answer(kOutcomeInvalidInput,
-                          fill_format("every quantity of {} is given; leave out the one to compute (or pass target=).",
+    return outcome_answer(Outcome::InvalidInput,
+                          fill_format(msg::every_quantity_given,
                                       {relation.key}));
   }
   std::vector<std::string> missing;
@@ -334,8 +330,8 @@ Answer solve_formula(const EngineModel& model, const Relation& relation, const s
   }
   if (!wanted || !missing.empty()) {
     return outcome_answer(
-        kOutcomeNeedsInput,
-        fill_format("{} needs {}. Example: solve({}, {}).",
+        Outcome::NeedsInput,
+        fill_format(msg::relation_needs_inputs,
                     {relation.key, join_texts(needed_descriptions(relation, model, missing), ", "),
                      py_str_repr(relation.key), join_texts(example_arguments(relation, model, wanted), ", ")}));
   }
@@ -360,7 +356,7 @@ Answer solve_formula(const EngineModel& model, const Relation& relation, const s
   const bool passes = check->r <= 4 * check->e || check->r <= kResidualThreshold;
   const double rel = v != 0 ? solution.err / std::fabs(v) : 0.0;
   if (passes && rel > 1e-5 && relation.dimensions_consistent) {
-    Answer refusal = outcome_answer(kOutcomeOutOfScope, precision_refusal_message(relation, model, goal, v, rel));
+    Answer refusal = outcome_answer(Outcome::OutOfScope, precision_refusal_message(relation, model, goal, v, rel));
     refusal.solved_for = goal;
     refusal.si = si;
     return refusal;
@@ -455,7 +451,7 @@ const FormulaExpr* reliable_expression(const RelationForm& form, const FormulaBi
 
 // A form without a finite expression: its value overflows, or nothing can be
 // said of it.
-void analyse_overflow(const RelationForm& form, const FormulaBindings& bindings, std::string_view domain,
+void analyse_overflow(const RelationForm& form, const FormulaBindings& bindings, SignDomain domain,
                       Findings& found) {
   const FormulaExpr* x = reliable_expression(form, bindings);
   if (x == nullptr) {
@@ -469,7 +465,7 @@ void analyse_overflow(const RelationForm& form, const FormulaBindings& bindings,
     found.unreliable = true;
     return;
   }
-  if ((domain == "nonnegative" && *s < 0) || (domain == "positive" && *s <= 0)) {
+  if ((domain == SignDomain::Nonnegative && *s < 0) || (domain == SignDomain::Positive && *s <= 0)) {
     found.sign_at_overflow = std::make_pair(*s, *mm);
   } else {
     found.out_of_range = *mm;
@@ -479,7 +475,7 @@ void analyse_overflow(const RelationForm& form, const FormulaBindings& bindings,
 // Runs one form: it adds at most one accepted or inadmissible value, or sets
 // a flag.
 void try_form(const Relation& relation, const std::string& target, const FormulaBindings& bindings,
-              std::string_view domain, const RelationForm& form, Findings& found) {
+              SignDomain domain, const RelationForm& form, Findings& found) {
   // 1-2. The expression to use: the form itself when its value is finite,
   // else its alternative, else its first finite variant.
   const auto first = eval_formula_expr(form.form, bindings);
@@ -558,7 +554,7 @@ void try_form(const Relation& relation, const std::string& target, const Formula
         found.unreliable = true;
         return;
       }
-      if (domain == "positive") {
+      if (domain == SignDomain::Positive) {
         const auto mm = log10_magnitude(*x, bindings);
         if (mm && *mm < -307) {
           found.out_of_range = *mm;
@@ -568,7 +564,7 @@ void try_form(const Relation& relation, const std::string& target, const Formula
         return;
       }
     }
-    if (domain == "positive") {
+    if (domain == SignDomain::Positive) {
       const auto mm = log10_magnitude(*e, bindings);
       if (mm && *mm < -307) {
         found.out_of_range = *mm;
@@ -624,7 +620,7 @@ Result<RelationSolution, RelationFailure> solve_relation(const Relation& relatio
   }
   // 2-3. The target's domain and forms.
   const RelationSymbol* q = find_symbol(relation.symbols, target);
-  const std::string_view domain = q == nullptr ? std::string_view("any") : std::string_view(q->sign);
+  const SignDomain domain = q == nullptr ? SignDomain::Any : q->sign;
   const auto forms = relation.forms.find(target);
   if (forms == relation.forms.end() || forms->second.empty()) return Failure{Failure::NoRealValue{goal}};
 
@@ -639,7 +635,7 @@ Result<RelationSolution, RelationFailure> solve_relation(const Relation& relatio
     const double w = found.errors.front();
     if (std::isfinite(w) && w >= std::fabs(v)) {
       // The value cannot be told from zero.
-      if (domain == "positive") return Failure{Failure::Inadmissible{goal, {0.0}}};
+      if (domain == SignDomain::Positive) return Failure{Failure::Inadmissible{goal, {0.0}}};
       return RelationSolution{0.0, w};
     }
     return RelationSolution{v, w};

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "engine/base/text.hpp"
-#include "engine/runtime/num.hpp"
-#include "engine/runtime/pyjson.hpp"
+#include "engine/base/utf8.hpp"
+#include "engine/core/messages.hpp"
 #include "engine/core/relation.hpp"
 #include "engine/core/units.hpp"
-#include "engine/base/utf8.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/pyjson.hpp"
 
 #include <unicode/uchar.h>
 
@@ -41,13 +42,16 @@ double real_part(const ComplexValue& z) {
   return std::nan("");
 }
 
-bool condition_holds(std::string_view op, double value) {
+bool condition_holds(CompareOp op, double value) {
   if (std::isnan(value)) return false;
-  if (op == ">") return value > 0;
-  if (op == "<") return value < 0;
-  if (op == ">=") return value >= 0;
-  if (op == "<=") return value <= 0;
-  if (op == "!=") return std::fabs(value) > 1e-12;
+  switch (op) {
+    case CompareOp::Greater: return value > 0;
+    case CompareOp::Less: return value < 0;
+    case CompareOp::GreaterEqual: return value >= 0;
+    case CompareOp::LessEqual: return value <= 0;
+    case CompareOp::NotEqual: return std::fabs(value) > 1e-12;
+    case CompareOp::Unknown: break;
+  }
   return false;
 }
 
@@ -82,8 +86,8 @@ std::optional<Answer> bind_number(const EngineModel& model, const InputSpec& spe
   } else {
     const auto x = read_plain_number(input.value);
     if (!x) {
-      return outcome_answer(kOutcomeInvalidInput,
-                            fill_format("{}={} is not a number.", {input.name, input_value_repr(input.value)}));
+      return outcome_answer(Outcome::InvalidInput,
+                            fill_format(msg::input_not_a_number, {input.name, input_value_repr(input.value)}));
     }
     si_value = *x;
   }
@@ -106,7 +110,7 @@ Answer compute_expressions(const EngineModel& model, const Capability& c, const 
     const ComplexValue v = z.value();
     if (!std::isfinite(v.re) || !std::isfinite(v.im)) return internal_error_answer();
     if (std::fabs(v.im) > 1e-12 * std::max(1.0, std::fabs(v.re))) {
-      return invalid_input_answer(c, si, out.symbol + " has no real value for these inputs");
+      return invalid_input_answer(c, si, fill_format(msg::no_real_value_of_output, {out.symbol}));
     }
     if (v.re == 0.0 || std::fpclassify(v.re) == FP_SUBNORMAL) {
       const auto magnitude = log10_magnitude(*out.expr, state.numbers);
@@ -173,7 +177,7 @@ std::optional<double> read_plain_number(const InputValue& v) {
 Answer solve_procedure(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs) {
   const Capability* found = find_procedure(model.procedures, key);
   if (found == nullptr) {
-    return outcome_answer(kOutcomeInvalidInput, fill_format("unknown capability '{}'", {key}));
+    return outcome_answer(Outcome::InvalidInput, fill_format(msg::unknown_capability, {key}));
   }
   return answer_procedure(model, *found, inputs);
 }
@@ -186,7 +190,7 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
   for (const RequestInput& input : inputs) {
     const InputSpec* spec = find_input(c, input.name);
     if (spec == nullptr) {
-      return outcome_answer(kOutcomeInvalidInput, fill_format("'{}' is not an input of {}. It takes: {}.",
+      return outcome_answer(Outcome::InvalidInput, fill_format(msg::not_an_input,
                                                               {input.name, c.key, takes_inputs(c)}));
     }
     if (spec->type.empty() || spec->type == "number") {
@@ -194,18 +198,18 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
       continue;
     }
     if (spec->type != "choice" && !c.native) {
-      return outcome_answer(kOutcomeInvalidInput, fill_format("{}: a {} input is not supported by this build.",
+      return outcome_answer(Outcome::InvalidInput, fill_format(msg::input_type_unsupported,
                                                               {input.name, spec->type}));
     }
     auto bound = coerce_input(*spec, input.value);
     if (bound.is_error()) {
       const CoerceFailure fail = bound.release_error();
       if (!fail.message) {
-        return outcome_answer(kOutcomeInvalidInput, fill_format("{}: expected a {}, got {}.",
+        return outcome_answer(Outcome::InvalidInput, fill_format(msg::expected_kind,
                                                                 {input.name, spec->type,
                                                                  input_value_repr(input.value)}));
       }
-      return outcome_answer(kOutcomeInvalidInput, *fail.message + ".");
+      return outcome_answer(Outcome::InvalidInput, *fail.message + ".");
     }
     BoundValue value = bound.release_value();
     if (const auto* text = std::get_if<std::string>(&value.value)) state.texts[input.name] = *text;
@@ -221,8 +225,8 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
     }
   }
   if (!missing_symbols.empty()) {
-    return outcome_answer(kOutcomeNeedsInput,
-                          fill_format("{} needs {} ({}). Example: {}.",
+    return outcome_answer(Outcome::NeedsInput,
+                          fill_format(msg::procedure_needs_inputs,
                                       {c.key, join_texts(missing_symbols, ", "), join_texts(missing_meanings, "; "),
                                        c.structured_example}));
   }
@@ -236,7 +240,7 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
     const auto value = state.numbers.find(spec.symbol);
     if (value == state.numbers.end()) continue;
     if (std::isnan(value->second) || value->second != std::trunc(value->second)) {
-      return invalid_input_answer(c, si, spec.symbol + " must be a whole number");
+      return invalid_input_answer(c, si, fill_format(msg::must_be_whole_number, {spec.symbol}));
     }
   }
 
@@ -244,7 +248,7 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
     const auto z = eval_formula_expr(condition.diff, state.numbers);
     const double value = z.is_error() ? std::nan("") : real_part(z.value());
     if (!condition_holds(condition.op, value)) {
-      return invalid_input_answer(c, si, "the condition " + condition.text + " does not hold for these inputs");
+      return invalid_input_answer(c, si, fill_format(msg::condition_fails, {condition.text}));
     }
   }
 
@@ -264,7 +268,7 @@ Answer solve(const EngineModel& model, std::string_view key, const std::vector<R
              std::optional<std::string_view> target) {
   if (const Capability* procedure = find_procedure(model.procedures, key)) return answer_procedure(model, *procedure, inputs);
   const Relation* relation = find_relation(model.relations, key);
-  if (relation == nullptr) return outcome_answer(kOutcomeInvalidInput, fill_format("unknown capability '{}'", {key}));
+  if (relation == nullptr) return outcome_answer(Outcome::InvalidInput, fill_format(msg::unknown_capability, {key}));
   return solve_formula(model, *relation, inputs, target);
 }
 

@@ -110,7 +110,7 @@ SampleBudget create_sample_budget(const EngineModel& model, std::string_view key
 
 std::optional<Answer> take_first_answer(SampleBudget& budget, const std::vector<RequestInput>& inputs,
                                         const CachedAnswer* cached) {
-  if (cached != nullptr && cached->answer.outcome == kOutcomeSolved) {
+  if (cached != nullptr && cached->answer.outcome == Outcome::Solved) {
     // The cached solve was not spent by this planner: nothing counts as used.
     budget.first_done = true;
     budget.first_cost = std::max(cached->work, kMinFirstCost);
@@ -181,7 +181,7 @@ std::optional<Answer> solve_sample(SampleBudget& budget, const std::vector<Reque
     if (interrupted) return std::nullopt;
   }
   // 8. Only a SOLVED answer is a sample's result.
-  if (answer.outcome != kOutcomeSolved) return std::nullopt;
+  if (answer.outcome != Outcome::Solved) return std::nullopt;
   return std::optional<Answer>(std::move(answer));
 }
 

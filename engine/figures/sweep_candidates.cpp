@@ -110,7 +110,7 @@ std::vector<InputInfo> capability_input_infos(const EngineModel& model, std::str
       info.meaning = symbol.desc;
       info.type = "number";
       info.unit = default_unit_of_kind(model, symbol.kind);
-      if (symbol.sign == "nonnegative" || symbol.sign == "positive") info.min = 0.0;
+      if (symbol.sign != SignDomain::Any) info.min = 0.0;
       infos.push_back(std::move(info));
     }
   }

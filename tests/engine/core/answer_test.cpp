@@ -63,7 +63,7 @@ TEST(Answer, FieldsInOrderAndEmptyAnswer) {
   auto& [value, outcome, message, si, values, phrase, assumptions, name, equation, input_records,
          unit, solved_for, target] = a;
   static_assert(std::is_same_v<decltype(value), std::optional<double>>);
-  static_assert(std::is_same_v<decltype(outcome), std::string>);
+  static_assert(std::is_same_v<decltype(outcome), Outcome>);
   static_assert(std::is_same_v<decltype(message), std::string>);
   static_assert(std::is_same_v<decltype(si), std::vector<std::pair<std::string, double>>>);
   static_assert(std::is_same_v<decltype(values), std::vector<AnswerValue>>);
@@ -76,31 +76,38 @@ TEST(Answer, FieldsInOrderAndEmptyAnswer) {
   static_assert(std::is_same_v<decltype(solved_for), std::optional<std::string>>);
   static_assert(std::is_same_v<decltype(target), std::optional<std::string>>);
   EXPECT_FALSE(value);
-  EXPECT_TRUE(outcome.empty() && message.empty() && si.empty() && values.empty());
+  EXPECT_EQ(outcome, Outcome::InternalError);
+  EXPECT_TRUE(message.empty() && si.empty() && values.empty());
   EXPECT_TRUE(phrase.empty() && assumptions.empty() && name.empty() && equation.empty());
   EXPECT_TRUE(input_records.empty());
   EXPECT_FALSE(unit || solved_for || target);
 }
 
 TEST(Answer, OutcomeCodes) {
-  EXPECT_EQ(kOutcomeSolved, "SOLVED");
-  EXPECT_EQ(kOutcomeNeedsInput, "NEEDS_INPUT");
-  EXPECT_EQ(kOutcomeInvalidInput, "INVALID_INPUT");
-  EXPECT_EQ(kOutcomeOutOfScope, "OUT_OF_SCOPE");
-  EXPECT_EQ(kOutcomeUnrecognizedFormat, "UNRECOGNIZED_FORMAT");
-  EXPECT_EQ(kOutcomeAmbiguous, "AMBIGUOUS");
-  EXPECT_EQ(kOutcomeInternalError, "INTERNAL_ERROR");
+  EXPECT_EQ(outcome_text(Outcome::Solved), "SOLVED");
+  EXPECT_EQ(outcome_text(Outcome::NeedsInput), "NEEDS_INPUT");
+  EXPECT_EQ(outcome_text(Outcome::InvalidInput), "INVALID_INPUT");
+  EXPECT_EQ(outcome_text(Outcome::OutOfScope), "OUT_OF_SCOPE");
+  EXPECT_EQ(outcome_text(Outcome::UnrecognizedFormat), "UNRECOGNIZED_FORMAT");
+  EXPECT_EQ(outcome_text(Outcome::Ambiguous), "AMBIGUOUS");
+  EXPECT_EQ(outcome_text(Outcome::InternalError), "INTERNAL_ERROR");
+  for (Outcome o : {Outcome::Solved, Outcome::NeedsInput, Outcome::InvalidInput, Outcome::OutOfScope,
+                    Outcome::UnrecognizedFormat, Outcome::Ambiguous, Outcome::InternalError}) {
+    EXPECT_EQ(outcome_from_text(outcome_text(o)), o);
+  }
+  EXPECT_EQ(outcome_from_text("solved"), std::nullopt);
+  EXPECT_EQ(outcome_from_text("MISSING_INPUT"), std::nullopt);
 }
 
 TEST(Answer, Constructors) {
-  const Answer plain = outcome_answer("NEEDS_INPUT", "x needs y");
-  EXPECT_EQ(plain.outcome, "NEEDS_INPUT");
+  const Answer plain = outcome_answer(Outcome::NeedsInput, "x needs y");
+  EXPECT_EQ(plain.outcome, Outcome::NeedsInput);
   EXPECT_EQ(plain.message, "x needs y");
   EXPECT_FALSE(plain.solved_for || plain.unit || plain.value);
 
   const Capability c = fixture_capability();
   const Answer refused = invalid_input_answer(c, {{"side", 2.0}}, "the points are collinear");
-  EXPECT_EQ(refused.outcome, "INVALID_INPUT");
+  EXPECT_EQ(refused.outcome, Outcome::InvalidInput);
   EXPECT_EQ(refused.message, "Convex hull: the points are collinear.");
   ASSERT_EQ(refused.si.size(), 1u);
   EXPECT_EQ(refused.si[0], (std::pair<std::string, double>{"side", 2.0}));
@@ -109,7 +116,7 @@ TEST(Answer, Constructors) {
   EXPECT_FALSE(refused.unit || refused.target || refused.value);
 
   const Answer internal = internal_error_answer();
-  EXPECT_EQ(internal.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(internal.outcome, Outcome::InternalError);
   EXPECT_EQ(internal.message,
             "Internal error: this is a defect in the engine, not a property of your question. "
             "Please report it with the question.");
@@ -171,12 +178,12 @@ TEST(Answer, FinishThreshold) {
     SCOPED_TRACE(testing::Message() << "residual " << row.residual);
     const Answer a = finish(in, row.residual);
     if (row.passes) {
-      EXPECT_EQ(a.outcome, "SOLVED");
+      EXPECT_EQ(a.outcome, Outcome::Solved);
       EXPECT_EQ(a.message, "");
       EXPECT_EQ(a.value, 4.5);
       EXPECT_EQ(a.values.size(), 2u);
     } else {
-      EXPECT_EQ(a.outcome, "INTERNAL_ERROR");
+      EXPECT_EQ(a.outcome, Outcome::InternalError);
       EXPECT_EQ(a.message,
                 "I computed a value but it did not pass the checks, so I am not showing it.");
       EXPECT_FALSE(a.value);
@@ -212,7 +219,7 @@ TEST(Answer, FinishPrimaryValue) {
     FinishInputs in;
     in.values = {{"area", parse(row.primary_json), "m"}, {"area", number("9"), "m"}};
     const Answer a = finish(in, 0.0);
-    EXPECT_EQ(a.outcome, "SOLVED");
+    EXPECT_EQ(a.outcome, Outcome::Solved);
     EXPECT_EQ(a.value, row.expected);  // only the first entry of that name counts
     EXPECT_EQ(a.values.size(), 2u);
   }
@@ -249,7 +256,7 @@ TEST(Answer, FinishInputRecordsAndMissingSpecs) {
   Capability bare;
   bare.primary = "x";
   const Answer b = finish_answer(bare, {}, {}, {}, {}, {}, 0.0, fixture_model());
-  EXPECT_EQ(b.outcome, "SOLVED");
+  EXPECT_EQ(b.outcome, Outcome::Solved);
   EXPECT_EQ(b.phrase, "");
   EXPECT_EQ(b.unit, "");
   EXPECT_EQ(b.solved_for, "x");
@@ -287,9 +294,9 @@ TEST(Answer, RequestKey) {
 TEST(Answer, ThreadSlot) {
   clear_thread_answer();
   EXPECT_FALSE(thread_answer_for("k"));
-  store_thread_answer("k", outcome_answer("SOLVED", ""));
+  store_thread_answer("k", outcome_answer(Outcome::Solved, ""));
   ASSERT_TRUE(thread_answer_for("k"));
-  EXPECT_EQ(thread_answer_for("k")->answer.outcome, "SOLVED");
+  EXPECT_EQ(thread_answer_for("k")->answer.outcome, Outcome::Solved);
   EXPECT_TRUE(thread_answer_for("k"));  // taking it leaves it in place
   EXPECT_FALSE(thread_answer_for("other"));
 
@@ -301,9 +308,9 @@ TEST(Answer, ThreadSlot) {
   });
   other.join();
   EXPECT_FALSE(other_saw_answer);
-  EXPECT_EQ(thread_answer_for("k")->answer.outcome, "SOLVED");
+  EXPECT_EQ(thread_answer_for("k")->answer.outcome, Outcome::Solved);
 
-  store_thread_answer("j", outcome_answer("NEEDS_INPUT", "m"), 4321);  // one entry per thread
+  store_thread_answer("j", outcome_answer(Outcome::NeedsInput, "m"), 4321);  // one entry per thread
   EXPECT_FALSE(thread_answer_for("k"));
   EXPECT_EQ(thread_answer_for("j")->answer.message, "m");
   EXPECT_EQ(thread_answer_for("j")->work, 4321u);  // the solve's work travels with it

@@ -276,7 +276,7 @@ TEST(UnitErrorMessage, NamesTheKindAndItsUnit) {
   kind.name = "plane_angle";
   kind.unit = "rad";
   const Answer a = unit_error_message("a", text("3 furlongs"), kind);
-  EXPECT_EQ(a.outcome, kOutcomeInvalidInput);
+  EXPECT_EQ(a.outcome, Outcome::InvalidInput);
   EXPECT_EQ(a.message, "cannot read a='3 furlongs': give a number and a unit of plane angle (e.g. '3 rad').");
   EXPECT_TRUE(a.si.empty() && !a.solved_for);
 }

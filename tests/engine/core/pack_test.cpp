@@ -196,12 +196,12 @@ TEST(Pack, RelationFixture) {
   ASSERT_EQ(r.symbols.size(), 3u);
   EXPECT_EQ(r.symbols[0].name, "V");
   EXPECT_EQ(r.symbols[0].role, "plain");
-  EXPECT_EQ(r.symbols[0].sign, "any");
+  EXPECT_EQ(r.symbols[0].sign, SignDomain::Any);
   EXPECT_EQ(r.symbols[0].kind, "voltage");
   EXPECT_EQ(r.symbols[0].desc, "voltage");
   EXPECT_FALSE(r.symbols[0].default_value);
   EXPECT_EQ(r.symbols[1].role, "input");
-  EXPECT_EQ(r.symbols[1].sign, "positive");
+  EXPECT_EQ(r.symbols[1].sign, SignDomain::Positive);
   ASSERT_TRUE(r.symbols[1].default_value);
   EXPECT_EQ(r.symbols[1].default_value->value, 2.5);
   EXPECT_EQ(r.symbols[1].default_value->unit, "A");
@@ -406,7 +406,7 @@ TEST(Pack, ProcedureFixture) {
   EXPECT_TRUE(std::holds_alternative<FormulaExpr::Product>(c.outputs[1].expr->node));
   ASSERT_EQ(c.conditions.size(), 1u);
   EXPECT_EQ(c.conditions[0].text, "s > 0");
-  EXPECT_EQ(c.conditions[0].op, ">");
+  EXPECT_EQ(c.conditions[0].op, CompareOp::Greater);
   ASSERT_EQ(c.equations.size(), 1u);
   EXPECT_EQ(std::get<FormulaExpr::Symbol>(c.equations[0].lhs.node).name, "a");
 

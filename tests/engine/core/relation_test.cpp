@@ -190,7 +190,7 @@ class FormulaPath : public ::testing::Test {
 TEST_F(FormulaPath, InputRecordsFollowTheBindingOrder) {
   // Two inputs for I: the later value wins, at the first one's place.
   const Answer a = run("ohm", {in("I", "2 A"), in("V", "12 kV"), in("current", "3 A")});
-  ASSERT_EQ(a.outcome, "SOLVED") << a.message;
+  ASSERT_EQ(a.outcome, Outcome::Solved) << a.message;
   EXPECT_EQ(a.value, 4000.0);
   ASSERT_EQ(a.input_records.size(), 2u);
   EXPECT_EQ(a.input_records[0].name, "I");
@@ -211,7 +211,7 @@ TEST_F(FormulaPath, InputRecordsFollowTheBindingOrder) {
 
 TEST_F(FormulaPath, CelsiusShiftsATemperatureButNotADifference) {
   const Answer a = run("warming", {in("dT", "5 °C")});
-  ASSERT_EQ(a.outcome, "SOLVED") << a.message;
+  ASSERT_EQ(a.outcome, Outcome::Solved) << a.message;
   EXPECT_DOUBLE_EQ(*a.value, 298.15);
   // The given difference, then the default temperature (shifted), with the
   // texts the request and the default show.
@@ -237,7 +237,7 @@ TEST_F(FormulaPath, TheTargetIsNamedByItsQuantity) {
 
 TEST_F(FormulaPath, AQuantityOfAnUnknownKindIsADefectOfTheModel) {
   const Answer a = run("broken", {in("q", "1")});
-  EXPECT_EQ(a.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(a.outcome, Outcome::InternalError);
 }
 
 // The precision refusal reports the digits that the solution's own error
@@ -257,7 +257,7 @@ TEST_F(FormulaPath, PrecisionRefusalCountsTheCertainDigits) {
     EXPECT_EQ(static_cast<int>(std::floor(-log10_f64(rel))), row.digits) << row.dT << " rel " << rel;
 
     const Answer a = run("warming", {in("T0", "1 K"), in("dT", row.dT + " K")});
-    EXPECT_EQ(a.outcome, "OUT_OF_SCOPE");
+    EXPECT_EQ(a.outcome, Outcome::OutOfScope);
     EXPECT_EQ(a.solved_for, "T1");
     EXPECT_FALSE(a.value.has_value());
     EXPECT_EQ(a.message, precision_refusal_message(warming, model, "T1", s.value().value, rel));
@@ -738,7 +738,7 @@ TEST_F(Explanations, SentencesByFailureKind) {
   };
   for (const auto& row : rows) {
     const Answer a = answer(row.kind);
-    EXPECT_EQ(a.outcome, row.outcome) << row.message;
+    EXPECT_EQ(outcome_text(a.outcome), row.outcome) << row.message;
     EXPECT_EQ(a.message, row.message);
     EXPECT_EQ(a.solved_for, "t");
     EXPECT_EQ(a.si, (SiValues{{"t", -2.0}}));
@@ -773,7 +773,7 @@ TEST_F(Explanations, FallbacksWhenNothingCanBeSaid) {
   };
   for (const auto& row : rows) {
     const Answer a = answer(row.kind);
-    EXPECT_EQ(a.outcome, row.outcome) << row.message;
+    EXPECT_EQ(outcome_text(a.outcome), row.outcome) << row.message;
     EXPECT_EQ(a.message, row.message);
   }
   EXPECT_EQ(failure_fallback(relation.symbols, RelationFailure{F::Violates{-2.0, "t"}}),

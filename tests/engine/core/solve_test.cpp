@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/messages.hpp"
 #include "engine/runtime/num.hpp"
 
 namespace merido {
@@ -82,7 +83,7 @@ TEST_F(ProcedurePath, RefusalsComeInTheirOrder) {
   };
   for (const auto& row : rows) {
     const Answer a = run(row.inputs);
-    EXPECT_EQ(a.outcome, row.outcome) << row.message;
+    EXPECT_EQ(outcome_text(a.outcome), row.outcome) << row.message;
     EXPECT_EQ(a.message, row.message);
   }
   EXPECT_EQ(fake.calls, 0);
@@ -111,7 +112,7 @@ TEST_F(ProcedurePath, PlainNumberReading) {
 
 TEST_F(ProcedurePath, TheDispatcherGetsTheBindings) {
   const Answer a = run({in("b", "2"), in("pts", "[1, 2]"), in("a", "3"), in("b", "5")});
-  EXPECT_EQ(a.outcome, "SOLVED");
+  EXPECT_EQ(a.outcome, Outcome::Solved);
   EXPECT_EQ(a.value, 6.0);
   ASSERT_EQ(a.si.size(), 2u);
   // b keeps its first place and takes its later value.
@@ -129,25 +130,25 @@ TEST_F(ProcedurePath, TheDispatcherGetsTheBindings) {
 TEST_F(ProcedurePath, WhatTheDispatcherAnswers) {
   fake.answer = ProcedureRefused{"the sides do not meet"};
   Answer a = run({in("a", "1"), in("b", "2")});
-  EXPECT_EQ(a.outcome, "INVALID_INPUT");
+  EXPECT_EQ(a.outcome, Outcome::InvalidInput);
   EXPECT_EQ(a.message, "Demo: the sides do not meet.");
   EXPECT_EQ(a.solved_for, "area");
   EXPECT_EQ(a.si.size(), 2u);
 
   fake.answer = ProcedureNotComputed{};
   a = run({in("a", "1"), in("b", "2")});
-  EXPECT_EQ(a.outcome, "INTERNAL_ERROR");
-  EXPECT_EQ(a.message, kInternalErrorMessage);
+  EXPECT_EQ(a.outcome, Outcome::InternalError);
+  EXPECT_EQ(a.message, msg::internal_error);
 
   fake.answer = ProcedureComputed{{ProcedureOutput{"area", JsonValue::number_from_i64(6)}}, std::nan("")};
   a = run({in("a", "1"), in("b", "2")});
-  EXPECT_EQ(a.outcome, "INTERNAL_ERROR");
-  EXPECT_EQ(a.message, kCheckFailedMessage);
+  EXPECT_EQ(a.outcome, Outcome::InternalError);
+  EXPECT_EQ(a.message, msg::check_failed);
   EXPECT_FALSE(a.value);
 
   model.dispatcher = nullptr;
   a = run({in("a", "1"), in("b", "2")});
-  EXPECT_EQ(a.message, kInternalErrorMessage);
+  EXPECT_EQ(a.message, msg::internal_error);
 }
 
 TEST_F(ProcedurePath, TheSolveEntry) {

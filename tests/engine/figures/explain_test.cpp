@@ -170,7 +170,7 @@ TEST(Explain, EveryTemplateFillsOnItsWorkedExample) {
       request.push_back(figure_test::text_input(spec.symbol, unit ? ex.value + " " + ex.unit : ex.value));
     }
     const Answer answer = solve(model, capability.key, request, std::nullopt);
-    ASSERT_EQ(answer.outcome, kOutcomeSolved) << answer.message;
+    ASSERT_EQ(answer.outcome, Outcome::Solved) << answer.message;
     const JsonValue data = explanation_data(*cap, capability, answer);
     for (const auto& [which, text] : {std::pair{"short", &explain->short_}, std::pair{"standard", &explain->standard}}) {
       if (!*text || (*text)->empty()) continue;

@@ -34,7 +34,7 @@ class Sampling : public ::testing::Test {
   SampleBudget cached_budget(std::uint64_t work, std::optional<std::uint64_t> cap = std::nullopt,
                              std::optional<double> ms = std::nullopt) {
     SampleBudget b = budget(cap, ms);
-    const CachedAnswer cached{outcome_answer(kOutcomeSolved, ""), work};
+    const CachedAnswer cached{outcome_answer(Outcome::Solved, ""), work};
     EXPECT_TRUE(take_first_answer(b, inputs, &cached));
     return b;
   }
@@ -145,7 +145,7 @@ TEST_F(Sampling, CachedAnswerThatIsNotSolvedIsIgnored) {
   const CachedAnswer failed{internal_error_answer(), 50000};
   const std::optional<Answer> first = take_first_answer(b, inputs, &failed);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->outcome, kOutcomeSolved);
+  EXPECT_EQ(first->outcome, Outcome::Solved);
   EXPECT_EQ(dispatcher().calls, 1);  // solved again
   EXPECT_EQ(b.samples_taken, 1u);
 
@@ -281,7 +281,7 @@ TEST(OutputReaders, OutputNumber) {
 
 TEST(OutputReaders, AnswerOutputs) {
   EngineModel model = figure_model();
-  Answer answer = outcome_answer(kOutcomeSolved, "");
+  Answer answer = outcome_answer(Outcome::Solved, "");
   answer.values = {{"y", json("4"), "m"}, {"z", json("[1, 2]"), ""}, {"extra", json("true"), ""}};
   const std::vector<OutputEntry> entries = answer_outputs(model, "line", answer);
   ASSERT_EQ(entries.size(), 3u);
@@ -294,9 +294,9 @@ TEST(OutputReaders, AnswerOutputs) {
   // A formula capability: the one value under the answer's target.
   Relation relation;
   relation.key = "ohm";
-  relation.symbols = {RelationSymbol{"V", "voltage", "plain", "any", "the voltage", std::nullopt}};
+  relation.symbols = {RelationSymbol{"V", "voltage", "plain", SignDomain::Any, "the voltage", std::nullopt}};
   model.relations.push_back(relation);
-  Answer formula = outcome_answer(kOutcomeSolved, "");
+  Answer formula = outcome_answer(Outcome::Solved, "");
   formula.value = 12.5;
   formula.target = "V";
   formula.unit = "V";
@@ -308,8 +308,8 @@ TEST(OutputReaders, AnswerOutputs) {
   EXPECT_EQ(json_write(one[0].value), "12.5");
 
   // Neither a procedure's values nor a numeric value: nothing.
-  EXPECT_TRUE(answer_outputs(model, "ohm", outcome_answer(kOutcomeSolved, "")).empty());
-  EXPECT_TRUE(answer_outputs(model, "nothing", outcome_answer(kOutcomeSolved, "")).empty());
+  EXPECT_TRUE(answer_outputs(model, "ohm", outcome_answer(Outcome::Solved, "")).empty());
+  EXPECT_TRUE(answer_outputs(model, "nothing", outcome_answer(Outcome::Solved, "")).empty());
 }
 
 TEST(InputRewriters, InputsWithValue) {

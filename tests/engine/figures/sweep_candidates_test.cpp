@@ -217,8 +217,8 @@ TEST_F(Candidates, InputInfos) {
   // the least value of a signed symbol.
   Relation relation;
   relation.key = "ohm";
-  relation.symbols = {RelationSymbol{"V", "length", "plain", "positive", "the voltage", std::nullopt},
-                      RelationSymbol{"I", "number", "plain", "any", "", std::nullopt}};
+  relation.symbols = {RelationSymbol{"V", "length", "plain", SignDomain::Positive, "the voltage", std::nullopt},
+                      RelationSymbol{"I", "number", "plain", SignDomain::Any, "", std::nullopt}};
   model.relations.push_back(relation);
   const std::vector<InputInfo> symbols = capability_input_infos(model, "ohm");
   ASSERT_EQ(symbols.size(), 2u);

@@ -98,7 +98,7 @@ TEST(GeometryModel, RequestsReachTheModel) {
     if (entry == nullptr || entry->built()) continue;
     std::vector<RequestInput> inputs;
     for (const InputSpec& spec : c.inputs) inputs.push_back({spec.symbol, InputValue{std::string("1")}});
-    EXPECT_EQ(solve(model, c.key, inputs, std::nullopt).outcome, kOutcomeInternalError) << c.key;
+    EXPECT_EQ(solve(model, c.key, inputs, std::nullopt).outcome, Outcome::InternalError) << c.key;
   }
 }
 
@@ -186,7 +186,7 @@ TEST(GeometryModel, EveryWorkedExampleIsSolved) {
       inputs.push_back({name, InputValue{value.as_array()[0].as_string()}});
     }
     const Answer answer = solve(model, key, inputs, std::nullopt);
-    EXPECT_EQ(answer.outcome, kOutcomeSolved) << key << ": " << answer.message;
+    EXPECT_EQ(answer.outcome, Outcome::Solved) << key << ": " << answer.message;
   }
 }
 
@@ -197,7 +197,7 @@ TEST(GeometryModel, EverySolvedFormIsSolved) {
   const EngineModel& model = geometry_model();
   int solved = 0;
   for (const JsonValue& form : model.forms) {
-    if (form.get("outcome")->as_string() != kOutcomeSolved) continue;
+    if (form.get("outcome")->as_string() != outcome_text(Outcome::Solved)) continue;
     const std::string& key = form.get("key")->as_string();
     const std::vector<const JsonValue*> readings{form.get("inputs")};
     for (const JsonValue* reading : readings) {
@@ -214,8 +214,8 @@ TEST(GeometryModel, EverySolvedFormIsSolved) {
       }
       if (inputs.empty()) continue;
       const Answer answer = solve(model, key, inputs, std::nullopt);
-      if (answer.outcome == kOutcomeSolved) ++solved;
-      else ADD_FAILURE() << key << " " << json_write(*reading) << ": " << answer.outcome << " " << answer.message;
+      if (answer.outcome == Outcome::Solved) ++solved;
+      else ADD_FAILURE() << key << " " << json_write(*reading) << ": " << outcome_text(answer.outcome) << " " << answer.message;
     }
   }
   EXPECT_EQ(solved, 166);
