@@ -82,7 +82,7 @@ std::string figures_reply(const EngineModel& model, std::string_view line, const
     if (read.target) target = *read.target;
     Answer answer = solve(model, read.key, read.inputs, target);
     const std::uint64_t work = work_count() - before;
-    if (answer.outcome == kOutcomeSolved) {
+    if (answer.outcome == Outcome::Solved) {
       store_thread_answer(key, std::move(answer), work);
     } else {
       clear_thread_answer();

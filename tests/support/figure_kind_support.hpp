@@ -33,7 +33,7 @@ inline InputInfo declared(std::string name, std::string type, std::string unit =
 inline SampleBudget budget_allowing(const EngineModel& model, std::string_view key, std::uint64_t left,
                                     const std::vector<RequestInput>& inputs) {
   SampleBudget budget = create_sample_budget(model, key, std::nullopt, left, std::nullopt, fake_clock);
-  const CachedAnswer cached{outcome_answer(kOutcomeSolved, ""), 2000};
+  const CachedAnswer cached{outcome_answer(Outcome::Solved, ""), 2000};
   take_first_answer(budget, inputs, &cached);
   return budget;
 }
