@@ -88,6 +88,15 @@ inline constexpr std::string_view sym_not_handled = "symbolic algebra is not ava
 inline constexpr std::string_view sym_not_an_expression = "cannot use {} as an expression";
 inline constexpr std::string_view sym_work_limit = "symbolic work limit";
 inline constexpr std::string_view sym_nested_too_deep = "an expression nested beyond 1000 levels";
+// The formula text reader's refusals.
+inline constexpr std::string_view formula_missing = "the expression is missing or too long";
+inline constexpr std::string_view formula_unreadable = "cannot read the expression {}";
+inline constexpr std::string_view formula_too_complex = "the expression is too complex";
+inline constexpr std::string_view formula_undefined = "the expression is undefined";
+inline constexpr std::string_view formula_unsupported = "unsupported syntax in {}";
+inline constexpr std::string_view formula_unknown_name = "unknown name {} (this capability uses {})";
+inline constexpr std::string_view formula_division_by_zero = "division by zero in the expression";
+inline constexpr std::string_view formula_exponent_limit = "exponents are limited to 64 in size";
 }  // namespace msg
 
 }  // namespace merido
