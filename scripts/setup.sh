@@ -9,7 +9,7 @@ packages=(
   libgmp-dev libmpfr-dev libpcre2-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libclang-rt-14-dev
-  libsdl2-dev libimgui-dev libstb-dev librsvg2-dev libcairo2-dev
+  libsdl2-dev libimgui-dev libstb-dev librsvg2-dev libcairo2-dev libfontconfig-dev libpango1.0-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb
 )
 

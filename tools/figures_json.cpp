@@ -1,7 +1,7 @@
 // A test driver: one figure request per line on standard input, one figure
 // list per line on standard output.
 //
-//   figures-json [--pack FILE] [--cached] [--brief] [--still-clock]
+//   figures-json [--pack FILE] [--cached] [--brief] [--still-clock] [--png DIR [--dark]]
 //
 // A request is {"key", "inputs", "target", "budget", "ms"}, read as the
 // application's figure runner reads it; a line that is not JSON gives "[]".
@@ -12,7 +12,10 @@
 // can hold titles and captions alone. With --still-clock the planner's clock
 // never moves, so that only the sample cap and the work budget bound the
 // samples and the figures do not depend on the machine's speed. Without
-// --pack the requests go to the bundled geometry model.
+// --pack the requests go to the bundled geometry model. With --png every
+// figure is also rasterised at scale 2, as the window shows it (for the dark
+// theme with --dark), and written to DIR/{slug}.png for looking at; a figure
+// that does not render is named on standard error.
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -21,6 +24,10 @@
 #include <sstream>
 #include <string>
 
+#include <stb_image_write.h>
+
+#include "desktop/compute/figure_raster.hpp"
+#include "desktop/compute/figure_request.hpp"
 #include "desktop/compute/runner.hpp"
 #include "engine/core/answer.hpp"
 #include "engine/core/solve.hpp"
@@ -33,31 +40,8 @@ namespace {
 using namespace merido;
 
 int usage() {
-  std::cerr << "usage: figures-json [--pack FILE] [--cached] [--brief] [--still-clock]\n";
+  std::cerr << "usage: figures-json [--pack FILE] [--cached] [--brief] [--still-clock] [--png DIR [--dark]]\n";
   return 2;
-}
-
-// "budget": a JSON number written as an unsigned decimal integer that fits in
-// 64 bits; anything else (negative, fractional, exponent, too large) is none.
-std::optional<std::uint64_t> read_budget(const JsonValue* value) {
-  if (value == nullptr || !value->is_number()) return std::nullopt;
-  const std::string& text = value->number_text();
-  std::uint64_t n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
-}
-
-// "ms": a JSON number that reads as a finite double above 0.
-std::optional<double> read_ms(const JsonValue* value) {
-  if (value == nullptr || !value->is_number()) return std::nullopt;
-  const std::optional<double> ms = value->number_as_f64();
-  if (!ms || !std::isfinite(*ms) || *ms <= 0.0) return std::nullopt;
-  return ms;
 }
 
 std::int64_t still_clock() { return 0; }
@@ -66,7 +50,22 @@ struct Options {
   bool cached = false;
   bool brief = false;
   MicrosClock clock = steady_micros;
+  std::optional<std::string> png_dir;
+  bool dark = false;
 };
+
+void write_png(const Figure& figure, const Options& options) {
+  const std::optional<FigureRaster> raster = svg_to_image(figure.svg, options.dark, 2.0f);
+  const std::string path = *options.png_dir + "/" + figure.slug + ".png";
+  if (!raster) {
+    std::cerr << "figures-json: " << figure.slug << " does not render\n";
+    return;
+  }
+  const int w = static_cast<int>(raster->width), h = static_cast<int>(raster->height);
+  if (stbi_write_png(path.c_str(), w, h, 4, raster->pixels.data(), w * 4) == 0) {
+    std::cerr << "figures-json: cannot write " << path << "\n";
+  }
+}
 
 std::string figures_reply(const EngineModel& model, std::string_view line, const Options& options) {
   auto parsed = json_parse(line);
@@ -90,10 +89,11 @@ std::string figures_reply(const EngineModel& model, std::string_view line, const
   }
   const std::optional<CachedAnswer> slot = thread_answer_for(key);
   const std::vector<Figure> figures =
-      plan_figures(model, read.key, read.inputs, read.target, read_budget(request.get("budget")),
-                   read_ms(request.get("ms")), slot ? &*slot : nullptr, options.clock);
+      plan_figures(model, read.key, read.inputs, read.target, figure_budget(request.get("budget")),
+                   figure_time_scale(request.get("ms")), slot ? &*slot : nullptr, options.clock);
   std::vector<JsonValue> list;
   for (const Figure& figure : figures) {
+    if (options.png_dir) write_png(figure, options);
     JsonObject object;
     object.insert("slug", JsonValue::string(figure.slug));
     object.insert("title", JsonValue::string(figure.title));
@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
       options.brief = true;
     } else if (arg == "--still-clock") {
       options.clock = still_clock;
+    } else if (arg == "--png" && i + 1 < argc) {
+      options.png_dir = argv[++i];
+    } else if (arg == "--dark") {
+      options.dark = true;
     } else if (arg == "--pack" && i + 1 < argc && !fixture) {
       std::ifstream in(argv[++i], std::ios::binary);
       if (!in) {

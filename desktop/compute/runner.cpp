@@ -10,12 +10,6 @@ namespace merido {
 
 namespace {
 
-JsonValue float_json(double x) {
-  if (!std::isfinite(x)) return JsonValue();
-  auto number = JsonValue::number_from_text(json_float_text(x));
-  return number ? std::move(*number) : JsonValue();
-}
-
 JsonValue optional_text(const std::optional<std::string>& text) {
   return text ? JsonValue::string(*text) : JsonValue();
 }
@@ -28,6 +22,14 @@ JsonValue string_list(const std::vector<std::string>& texts) {
 }
 
 }  // namespace
+
+JsonValue shortest_json_number(double x) {
+  if (!std::isfinite(x)) return JsonValue();
+  // The runtime's float text writes minus zero as 0.0, which would read back
+  // as plus zero.
+  auto number = JsonValue::number_from_text(x == 0.0 && std::signbit(x) ? "-0.0" : json_float_text(x));
+  return number ? std::move(*number) : JsonValue();
+}
 
 EngineRequest read_engine_request(const JsonValue& request) {
   EngineRequest out;
@@ -58,13 +60,13 @@ JsonValue reply_json(const Answer& answer) {
   JsonObject reply;
   reply.insert("outcome", JsonValue::string(std::string(outcome_text(answer.outcome))));
   reply.insert("message", JsonValue::string(answer.message));
-  reply.insert("value", answer.value ? float_json(*answer.value) : JsonValue());
+  reply.insert("value", answer.value ? shortest_json_number(*answer.value) : JsonValue());
   reply.insert("unit", optional_text(answer.unit));
   if (answer.solved_for) reply.insert("solved_for", JsonValue::string(*answer.solved_for));
   if (!answer.si.empty()) {
     std::vector<JsonValue> pairs;
     for (const auto& [name, value] : answer.si) {
-      pairs.push_back(JsonValue::array({JsonValue::string(name), float_json(value)}));
+      pairs.push_back(JsonValue::array({JsonValue::string(name), shortest_json_number(value)}));
     }
     reply.insert("si", JsonValue::array(std::move(pairs)));
   }
@@ -98,13 +100,17 @@ std::string unrecognized_request_reply(std::string_view reader_error) {
   return json_write(JsonValue::object(std::move(reply)));
 }
 
+Answer solve_engine_request(const EngineModel& model, const JsonValue& request) {
+  const EngineRequest read = read_engine_request(request);
+  std::optional<std::string_view> target;
+  if (read.target) target = *read.target;
+  return solve(model, read.key, read.inputs, target);
+}
+
 std::string answer_request_text(const EngineModel& model, std::string_view request_text) {
   auto parsed = json_parse(request_text);
   if (parsed.is_error()) return unrecognized_request_reply(parsed.error().text);
-  const EngineRequest request = read_engine_request(parsed.value());
-  std::optional<std::string_view> target;
-  if (request.target) target = *request.target;
-  return write_reply(solve(model, request.key, request.inputs, target));
+  return write_reply(solve_engine_request(model, parsed.value()));
 }
 
 }  // namespace merido

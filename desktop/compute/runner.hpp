@@ -29,6 +29,13 @@ struct EngineRequest {
 // none when missing or not strings.
 EngineRequest read_engine_request(const JsonValue& request);
 
+// The shortest JSON number that reads back as `x` ("-0.0" for minus zero);
+// null when `x` is not finite.
+JsonValue shortest_json_number(double x);
+
+// Solves a parsed request as `read_engine_request` reads it.
+Answer solve_engine_request(const EngineModel& model, const JsonValue& request);
+
 // The reply's JSON value and its compact text (empty when it cannot be
 // written, such as a text that is not valid UTF-8).
 JsonValue reply_json(const Answer& answer);
