@@ -384,32 +384,43 @@ std::pair<std::uint32_t, std::uint32_t> raster_size(double width, double height,
   return {side(width), side(height)};
 }
 
+void unpremultiply_in_place(std::uint8_t* pixels, std::size_t count) {
+  // The formula for every (alpha, colour) pair, worked out once: a table of
+  // 64 KiB instead of a division per colour of every pixel.
+  static const std::vector<std::uint8_t> table = [] {
+    std::vector<std::uint8_t> t(256 * 256);
+    for (int a = 1; a < 255; ++a) {
+      // In doubles, as every number here is unless said otherwise.
+      const double coverage = static_cast<double>(a) / 255.0;
+      for (int c = 0; c < 256; ++c) {
+        t[a * 256 + c] =
+            static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, static_cast<double>(c) / coverage + 0.5)));
+      }
+    }
+    for (int c = 0; c < 256; ++c) t[255 * 256 + c] = static_cast<std::uint8_t>(c);
+    return t;  // alpha 0 stays all zero
+  }();
+  for (std::uint8_t* px = pixels; px != pixels + 4 * count; px += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, px, 4);
+    if (word == 0) continue;  // most of a figure: its background is transparent
+    const std::uint32_t a = word >> 24;
+    const std::uint8_t* colour = table.data() + a * 256;
+    px[0] = colour[(word >> 16) & 0xFF];
+    px[1] = colour[(word >> 8) & 0xFF];
+    px[2] = colour[word & 0xFF];
+    px[3] = static_cast<std::uint8_t>(a);
+  }
+}
+
 std::vector<std::uint8_t> unpremultiplied_rgba(const unsigned char* data, int stride, std::uint32_t width,
                                                std::uint32_t height) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
-  std::uint8_t* to = out.data();
   for (std::uint32_t y = 0; y < height; ++y) {
-    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      std::uint32_t word;
-      std::memcpy(&word, row + 4 * x, 4);
-      const auto a = static_cast<std::uint8_t>(word >> 24);
-      std::array<std::uint8_t, 3> rgb{static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
-                                      static_cast<std::uint8_t>(word)};
-      if (a == 0) {
-        rgb = {0, 0, 0};
-      } else if (a != 255) {
-        const float coverage = static_cast<float>(a) / 255.0f;
-        for (std::uint8_t& c : rgb) {
-          c = static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, static_cast<float>(c) / coverage + 0.5f)));
-        }
-      }
-      *to++ = rgb[0];
-      *to++ = rgb[1];
-      *to++ = rgb[2];
-      *to++ = a;
-    }
+    std::memcpy(out.data() + std::size_t{y} * width * 4, data + static_cast<std::ptrdiff_t>(y) * stride,
+                std::size_t{width} * 4);
   }
+  unpremultiply_in_place(out.data(), std::size_t{width} * height);
   return out;
 }
 
@@ -477,8 +488,16 @@ std::optional<FigureRaster> svg_to_image(std::string_view svg, bool dark, float 
   if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height)) return std::nullopt;
 
   const auto [pixels_wide, pixels_high] = raster_size(width, height, scale);
-  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixels_wide),
-                                                static_cast<int>(pixels_high)));
+  // Cairo draws straight into the raster's bytes, which start transparent;
+  // its words are then turned into unmultiplied RGBA in place.
+  FigureRaster raster;
+  raster.width = pixels_wide;
+  raster.height = pixels_high;
+  raster.pixels.resize(std::size_t{pixels_wide} * pixels_high * 4);
+  const int stride = static_cast<int>(pixels_wide * 4);
+  SurfacePtr surface(cairo_image_surface_create_for_data(raster.pixels.data(), CAIRO_FORMAT_ARGB32,
+                                                         static_cast<int>(pixels_wide), static_cast<int>(pixels_high),
+                                                         stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
   {
     CairoPtr cr(cairo_create(surface.get()));
@@ -489,11 +508,8 @@ std::optional<FigureRaster> svg_to_image(std::string_view svg, bool dark, float 
     if (!rendered) return std::nullopt;
   }
   cairo_surface_flush(surface.get());
-  FigureRaster raster;
-  raster.width = pixels_wide;
-  raster.height = pixels_high;
-  raster.pixels = unpremultiplied_rgba(cairo_image_surface_get_data(surface.get()),
-                                       cairo_image_surface_get_stride(surface.get()), pixels_wide, pixels_high);
+  surface.reset();
+  unpremultiply_in_place(raster.pixels.data(), std::size_t{pixels_wide} * pixels_high);
   return raster;
 }
 
