@@ -204,7 +204,7 @@ JsonValue explanation_input_value(std::string_view kind, std::string_view v) {
     return number_json((negative ? "-" : "") + std::string(digits));
   }
   if (number_characters && (is_digit(rest.front()) || rest.front() == '.')) {
-    if (const std::optional<double> x = finite_decimal(rest)) return shortest_json_number(negative ? -*x : *x);
+    if (const std::optional<double> x = finite_decimal(rest)) return float_json(negative ? -*x : *x);
   }
   return JsonValue::string(std::string(v));
 }

@@ -23,11 +23,9 @@ JsonValue string_list(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-JsonValue shortest_json_number(double x) {
+JsonValue float_json(double x) {
   if (!std::isfinite(x)) return JsonValue();
-  // The runtime's float text writes minus zero as 0.0, which would read back
-  // as plus zero.
-  auto number = JsonValue::number_from_text(x == 0.0 && std::signbit(x) ? "-0.0" : json_float_text(x));
+  auto number = JsonValue::number_from_text(json_float_text(x));
   return number ? std::move(*number) : JsonValue();
 }
 
@@ -60,13 +58,13 @@ JsonValue reply_json(const Answer& answer) {
   JsonObject reply;
   reply.insert("outcome", JsonValue::string(std::string(outcome_text(answer.outcome))));
   reply.insert("message", JsonValue::string(answer.message));
-  reply.insert("value", answer.value ? shortest_json_number(*answer.value) : JsonValue());
+  reply.insert("value", answer.value ? float_json(*answer.value) : JsonValue());
   reply.insert("unit", optional_text(answer.unit));
   if (answer.solved_for) reply.insert("solved_for", JsonValue::string(*answer.solved_for));
   if (!answer.si.empty()) {
     std::vector<JsonValue> pairs;
     for (const auto& [name, value] : answer.si) {
-      pairs.push_back(JsonValue::array({JsonValue::string(name), shortest_json_number(value)}));
+      pairs.push_back(JsonValue::array({JsonValue::string(name), float_json(value)}));
     }
     reply.insert("si", JsonValue::array(std::move(pairs)));
   }

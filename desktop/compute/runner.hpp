@@ -29,9 +29,9 @@ struct EngineRequest {
 // none when missing or not strings.
 EngineRequest read_engine_request(const JsonValue& request);
 
-// The shortest JSON number that reads back as `x` ("-0.0" for minus zero);
-// null when `x` is not finite.
-JsonValue shortest_json_number(double x);
+// A finite double as the engine's JSON writes it (the shortest digits, minus
+// zero as 0.0); null when it is not finite.
+JsonValue float_json(double x);
 
 // Solves a parsed request as `read_engine_request` reads it.
 Answer solve_engine_request(const EngineModel& model, const JsonValue& request);
