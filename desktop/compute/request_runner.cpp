@@ -238,7 +238,7 @@ AnswerView run_request(const EngineModel& model, const ModelDescriptor& descript
     const std::uint64_t work = work_count() - before;  // wraps like the counter
     std::string key = request_key(request.value());
     reply_text = write_reply(answer);
-    if (answer.outcome == kOutcomeSolved) {
+    if (answer.outcome == Outcome::Solved) {
       store_thread_answer(std::move(key), std::move(answer), work);
     } else {
       clear_thread_answer();
@@ -258,9 +258,9 @@ AnswerView answer_view(const JsonValue& reply, const ModelDescriptor& descriptor
   AnswerView view;
   const JsonValue* outcome = reply.get("outcome");
   view.outcome = outcome != nullptr && outcome->is_string() ? outcome->as_string()
-                                                            : std::string(kOutcomeInternalError);
+                                                            : std::string(outcome_text(Outcome::InternalError));
   view.message = string_or_empty(reply.get("message"));
-  view.solved = view.outcome == kOutcomeSolved;
+  view.solved = view.outcome == outcome_text(Outcome::Solved);
   if (!view.solved) return view;
 
   // 15-17. Rows, heading, assumptions and explanation of a solved reply.

@@ -117,7 +117,7 @@ TEST(FigureRequest, TextThatIsNotJsonGivesNoFiguresAndNoPlan) {
 TEST(FigureRequest, TheSlotIsReusedOnlyForTheSameRequest) {
   const std::string request = R"({"key":"line","inputs":{"x":"3"},"target":null})";
   Answer answer;
-  answer.outcome = "SOLVED";
+  answer.outcome = Outcome::Solved;
   store_thread_answer(request_key(json(request)), answer, 77);
   FakePlanner fake;
   images_of(request, fake);

@@ -63,7 +63,7 @@ TEST(RequestRunner, TheDilatePointWorkedExampleEndToEnd) {
   ASSERT_FALSE(request.is_error());
   const std::optional<CachedAnswer> slot = thread_answer_for(request_key(request.value()));
   ASSERT_TRUE(slot.has_value());
-  EXPECT_EQ(slot->answer.outcome, "SOLVED");
+  EXPECT_EQ(slot->answer.outcome, Outcome::Solved);
   EXPECT_GT(slot->work, 0u);
 }
 
