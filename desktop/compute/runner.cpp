@@ -8,21 +8,6 @@
 
 namespace merido {
 
-namespace {
-
-JsonValue optional_text(const std::optional<std::string>& text) {
-  return text ? JsonValue::string(*text) : JsonValue();
-}
-
-JsonValue string_list(const std::vector<std::string>& texts) {
-  std::vector<JsonValue> items;
-  items.reserve(texts.size());
-  for (const std::string& t : texts) items.push_back(JsonValue::string(t));
-  return JsonValue::array(std::move(items));
-}
-
-}  // namespace
-
 JsonValue float_json(double x) {
   if (!std::isfinite(x)) return JsonValue();
   auto number = JsonValue::number_from_text(json_float_text(x));
@@ -52,35 +37,6 @@ EngineRequest read_engine_request(const JsonValue& request) {
     }
   }
   return out;
-}
-
-JsonValue reply_json(const Answer& answer) {
-  JsonObject reply;
-  reply.insert("outcome", JsonValue::string(std::string(outcome_text(answer.outcome))));
-  reply.insert("message", JsonValue::string(answer.message));
-  reply.insert("value", answer.value ? float_json(*answer.value) : JsonValue());
-  reply.insert("unit", optional_text(answer.unit));
-  if (answer.solved_for) reply.insert("solved_for", JsonValue::string(*answer.solved_for));
-  if (!answer.si.empty()) {
-    std::vector<JsonValue> pairs;
-    for (const auto& [name, value] : answer.si) {
-      pairs.push_back(JsonValue::array({JsonValue::string(name), float_json(value)}));
-    }
-    reply.insert("si", JsonValue::array(std::move(pairs)));
-  }
-  if (!answer.values.empty()) {
-    std::vector<JsonValue> triples;
-    for (const AnswerValue& v : answer.values) {
-      triples.push_back(JsonValue::array({JsonValue::string(v.name), v.value, JsonValue::string(v.unit)}));
-    }
-    reply.insert("values", JsonValue::array(std::move(triples)));
-  }
-  if (answer.target) reply.insert("target", JsonValue::string(*answer.target));
-  if (!answer.phrase.empty()) reply.insert("phrase", JsonValue::string(answer.phrase));
-  if (!answer.assumptions.empty()) reply.insert("assumptions", string_list(answer.assumptions));
-  if (!answer.name.empty()) reply.insert("name", JsonValue::string(answer.name));
-  if (!answer.equation.empty()) reply.insert("equation", JsonValue::string(answer.equation));
-  return JsonValue::object(std::move(reply));
 }
 
 std::string write_reply(const Answer& answer) {

@@ -36,9 +36,8 @@ JsonValue float_json(double x);
 // Solves a parsed request as `read_engine_request` reads it.
 Answer solve_engine_request(const EngineModel& model, const JsonValue& request);
 
-// The reply's JSON value and its compact text (empty when it cannot be
-// written, such as a text that is not valid UTF-8).
-JsonValue reply_json(const Answer& answer);
+// The compact text of the reply (`reply_json`, engine/core/answer.hpp);
+// empty when it cannot be written, such as a text that is not valid UTF-8.
 std::string write_reply(const Answer& answer);
 
 // The reply to a request text that is not JSON.

@@ -110,6 +110,14 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
                      const FormulaBindings& numbers, const TextInputs& texts, double residual,
                      const EngineModel& model);
 
+// The answer as one JSON object, members in this order: "outcome", "message",
+// "value" (the shortest text that reads back as the same float; null when
+// absent or not finite), "unit" (null when absent), then
+// "solved_for", "si", "values", "target", "phrase", "assumptions", "name",
+// "equation", each only when present or not empty. The request runner and the
+// question reader both write answers through it.
+JsonValue reply_json(const Answer& answer);
+
 // Whether every key and string inside `value` is valid UTF-8, so that the
 // value can be written as JSON text.
 bool json_writable(const JsonValue& value);
