@@ -1,0 +1,113 @@
+#include "engine/ask/ask_reply.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "engine/ask/value_texts.hpp"
+#include "engine/core/answer.hpp"
+#include "engine/core/solve.hpp"
+
+namespace merido {
+namespace {
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += separator;
+    out += parts[k];
+  }
+  return out;
+}
+
+JsonValue text_or_null(const std::optional<std::string>& text) {
+  return text ? JsonValue::string(*text) : JsonValue();
+}
+
+}  // namespace
+
+NameKind capability_name_kind(const EngineModel& model, std::string_view key) {
+  if (const Relation* relation = find_relation(model.relations, key)) return {relation->name, "formula"};
+  if (const Capability* procedure = find_procedure(model.procedures, key)) return {procedure->name, "procedure"};
+  return {};
+}
+
+std::vector<JsonValue> alternatives_json(const EngineModel& model, const std::vector<std::string>& keys) {
+  std::vector<JsonValue> out;
+  out.reserve(keys.size());
+  for (const std::string& key : keys) {
+    JsonObject alternative;
+    alternative.insert("capability", JsonValue::string(key));
+    alternative.insert("name", JsonValue::string(capability_name_kind(model, key).name));
+    out.push_back(JsonValue::object(std::move(alternative)));
+  }
+  return out;
+}
+
+JsonValue needs_json(const std::vector<std::string>& needs) {
+  std::vector<JsonValue> items;
+  items.reserve(needs.size());
+  for (const std::string& need : needs) items.push_back(JsonValue::string(need));
+  return JsonValue::array(std::move(items));
+}
+
+JsonValue error_reply(std::string_view outcome, std::string_view message) {
+  JsonObject reply;
+  reply.insert("outcome", JsonValue::string(std::string(outcome)));
+  reply.insert("capability", JsonValue());
+  reply.insert("inputs", JsonValue::object(JsonObject()));
+  reply.insert("target", JsonValue());
+  reply.insert("message", JsonValue::string(std::string(message)));
+  return JsonValue::object(std::move(reply));
+}
+
+JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, std::string_view label,
+                            std::vector<JsonValue> alternatives) {
+  // 1.
+  const NameKind named = capability_name_kind(model, reading.capability);
+  const bool formula = named.kind == "formula";
+  // 2. The request; a later input of the same name replaces the earlier
+  // value in its place.
+  JsonObject inputs;
+  for (const RequestInput& input : reading.inputs) inputs.insert(input.name, input_value_json(input.value));
+  JsonObject request;
+  request.insert("key", JsonValue::string(reading.capability));
+  request.insert("inputs", JsonValue::object(inputs));
+  request.insert("target", formula ? text_or_null(reading.target) : JsonValue());
+  // 3.
+  JsonObject reply;
+  reply.insert("capability", JsonValue::string(reading.capability));
+  reply.insert("name", JsonValue::string(named.name));
+  reply.insert("kind", JsonValue::string(named.kind));
+  reply.insert("inputs", JsonValue::object(std::move(inputs)));
+  reply.insert("target", text_or_null(reading.target));
+  reply.insert("request", JsonValue::object(std::move(request)));
+  reply.insert("reading", JsonValue::string(std::string(label)));
+  if (!alternatives.empty()) reply.insert("alternatives", JsonValue::array(std::move(alternatives)));
+  // 4. Incomplete: what is missing, in one message.
+  if (!reading.complete()) {
+    std::vector<std::string> parts;
+    if (!reading.needs.empty()) parts.push_back("it needs: " + join(reading.needs, ", "));
+    if (reading.unread > 0) parts.push_back(std::to_string(reading.unread) + " stated value(s) could not be placed");
+    for (const std::string& doubt : reading.doubt) parts.push_back(doubt);
+    reply.insert("outcome", JsonValue::string("NEEDS_INPUT"));
+    reply.insert("needs", needs_json(reading.needs));
+    reply.insert("message", JsonValue::string("This looks like " + named.name +
+                                              ", but the question could not be read completely (" +
+                                              join(parts, "; ") + "). Check the inputs and solve it from the form."));
+    return JsonValue::object(std::move(reply));
+  }
+  // 5. Complete: solved here; only a formula capability takes the target.
+  std::optional<std::string_view> target;
+  if (formula && reading.target) target = *reading.target;
+  const Answer answer = solve(model, reading.capability, reading.inputs, target);
+  const std::string_view outcome = outcome_text(answer.outcome);
+  reply.insert("outcome", JsonValue::string(std::string(outcome)));
+  reply.insert("message", JsonValue::string(answer.outcome == Outcome::Solved ? named.name + "." : answer.message));
+  JsonValue answer_json = reply_json(answer);
+  reply.insert("answer", json_writable(answer_json) ? std::move(answer_json) : JsonValue());
+  return JsonValue::object(std::move(reply));
+}
+
+std::vector<RequestInput> clone_request_inputs(const std::vector<RequestInput>& inputs) { return inputs; }
+
+}  // namespace merido

@@ -1,0 +1,375 @@
+#include "engine/ask/placement.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "engine/ask/asked_output.hpp"
+#include "engine/ask/value_texts.hpp"
+#include "engine/base/utf8.hpp"
+
+namespace merido {
+namespace {
+
+constexpr float kListMargin = 1.25f;
+constexpr float kNumberMargin = 1.5f;
+constexpr std::size_t kRunLimit = 2000;
+
+// The number of arrays met going into first elements: [1, 2] and [] are 1
+// deep, [[1, 2]] and [[]] 2, a number 0.
+std::size_t list_depth(const JsonValue& value) {
+  std::size_t depth = 0;
+  const JsonValue* at = &value;
+  while (at->is_array()) {
+    ++depth;
+    if (at->as_array().empty()) break;
+    at = &at->as_array().front();
+  }
+  return depth;
+}
+
+bool list_fits(const JsonValue& list, std::string_view type) {
+  const std::size_t depth = list_depth(list);
+  if (type == "vector") return depth == 1;
+  return (type == "matrix" || type == "edges") && depth == 2;
+}
+
+bool raw_is(const TokenList& tokens, std::size_t at, std::string_view raw) {
+  return at < tokens.size() && tokens[at].raw == raw;
+}
+
+struct ListEntry {
+  std::size_t position = 0;
+  JsonValue value;
+};
+
+// The positions of a run of numbers from `w`: "3, 4 and 5", "3, 4, and 5";
+// "and" ends the run after the number it brings, and "and" followed by a
+// comma after its number ends the run before it ("1, 2 and 3, 4" is a run of
+// two).
+std::vector<std::size_t> number_run(const ReadingState& state, std::size_t w) {
+  const TokenList& tokens = state.tokens;
+  std::vector<std::size_t> run{w};
+  for (;;) {
+    std::size_t j = run.back() + 1;
+    bool comma = false;
+    bool conjunction = false;
+    if (raw_is(tokens, j, ",")) {
+      ++j;
+      comma = true;
+    }
+    if (j < tokens.size() && tokens[j].text == "and") {
+      ++j;
+      conjunction = true;
+    }
+    if (!comma && !conjunction) break;
+    if (conjunction && raw_is(tokens, j + 1, ",")) break;
+    if (j >= tokens.size() || tokens[j].kind != TokenKind::Number || state.used[j]) break;
+    if (run.size() >= kRunLimit) break;
+    run.push_back(j);
+    if (conjunction) break;
+  }
+  return run;
+}
+
+std::vector<ListEntry> collect_lists(ReadingState& state, bool has_structured) {
+  const TokenList& tokens = state.tokens;
+  const auto paren_groups = std::count_if(tokens.begin(), tokens.end(), [](const Token& t) {
+    return t.kind == TokenKind::Group && t.raw.starts_with("(");
+  });
+  std::vector<ListEntry> entries;
+  std::size_t w = 0;
+  while (w < tokens.size()) {
+    const Token& token = tokens[w];
+    if (state.used[w]) {
+      ++w;
+      continue;
+    }
+    if (token.kind == TokenKind::Group) {
+      if (token.raw.starts_with("(") && paren_groups >= 2) {
+        state.doubt.emplace_back("points written as pairs are read only by a documented form");
+      }
+      if (std::optional<JsonValue> list = read_number_text(token.raw)) {
+        entries.push_back({w, std::move(*list)});
+      } else {
+        state.doubt.emplace_back("a list that is not a list of numbers");
+      }
+      state.used[w] = true;
+      ++w;
+      continue;
+    }
+    if (token.kind == TokenKind::Number && has_structured) {
+      const std::vector<std::size_t> run = number_run(state, w);
+      if (run.size() >= 3) {
+        std::vector<JsonValue> numbers;
+        numbers.reserve(run.size());
+        for (const std::size_t at : run) {
+          numbers.push_back(input_value_json(InputValue{tokens[at].value}));
+          state.used[at] = true;
+        }
+        entries.push_back({w, JsonValue::array(std::move(numbers))});
+        w = run.back() + 1;
+        continue;
+      }
+    }
+    ++w;
+  }
+  return entries;
+}
+
+// An Int of `v` truncated toward zero: NaN gives 0, values beyond the 64-bit
+// range the nearest limit.
+std::int64_t truncate_to_int(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(v);
+}
+
+bool is_whole(double v) { return v - std::trunc(v) == 0.0; }
+
+// The numbers that no earlier step took: unused Number tokens that are not an
+// exponent.
+struct FreeNumber {
+  std::size_t position = 0;
+  std::optional<UnitReading> unit;
+  bool unitless = true;
+  bool percent = false;
+  std::vector<ContextWord> context;
+};
+
+FreeNumber free_number(const TokenList& tokens, std::size_t p) {
+  FreeNumber number;
+  number.position = p;
+  number.unit = read_unit_text(tokens, p);
+  number.unitless = !number.unit || is_dimensionless(number.unit->unit.dimension);
+  number.percent = raw_is(tokens, p + 1, "%");
+  const std::size_t extra = number.percent ? 1 : (number.unit ? number.unit->tokens : 0);
+  number.context = value_context_words(tokens, p, extra);
+  return number;
+}
+
+bool number_fits(const FreeNumber& number, double value, const InputSpec& input, const EngineModel& model) {
+  if (const QuantityKind* kind = find_quantity_kind(model, input.kind)) {
+    if (is_dimensionless(kind->dimension)) {
+      if (!number.unitless) return false;
+    } else if (!number.unit || !same_dimension(number.unit->unit.dimension, kind->dimension)) {
+      return false;
+    }
+  } else if (!number.unitless) {
+    return false;
+  }
+  return input.type != "integer" || (is_whole(value) && !number.percent);
+}
+
+// Whether the lone unplaced number may go to the one required input left:
+// the input takes a plain number and is described only in general terms, and
+// the words near the number name no output.
+bool lone_number_fits(const FreeNumber& number, double value, const InputSpec& input, const Capability& capability,
+                      const ReaderIndex& index, const EngineModel& model) {
+  if (const QuantityKind* kind = find_quantity_kind(model, input.kind); kind && !is_dimensionless(kind->dimension)) {
+    return false;
+  }
+  if (input.type == "integer" && !is_whole(value)) return false;
+  if (!number.unitless) return false;
+  for (const std::string& word : content_words(input.meaning)) {
+    if (!is_data_set_noun(word) && utf8_length(word) >= 2) return false;
+  }
+  for (const OutputSpec& output : capability.outputs) {
+    if (context_score(number.context, word_set_from_list(content_words(output.meaning)), index.idf) > 0.0f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+WordSet output_word_set(const OutputSpec& output) {
+  WordSet words = word_set_from_list(content_words(output.meaning));
+  for (const std::string_view part : split_pieces(lower_case(output.symbol), "_")) words.insert(normalize_word(part));
+  return words;
+}
+
+InputValue bound_number(const FreeNumber& number, const Token& token, const InputSpec& input,
+                        const EngineModel& model) {
+  if (const QuantityKind* kind = find_quantity_kind(model, input.kind); kind && !is_dimensionless(kind->dimension)) {
+    return InputValue{token.raw + " " + number.unit->text};
+  }
+  const double v = token.value;
+  if (number.percent && lower_case(input.meaning).find("percent") == std::string::npos) return InputValue{v / 100.0};
+  if (input.type == "integer") return InputValue{truncate_to_int(v)};
+  return InputValue{v};
+}
+
+std::optional<std::size_t> next_slot(const Capability& capability, std::size_t from, const BindingMap& bindings,
+                                     bool (*in_class)(std::string_view)) {
+  for (std::size_t k = from; k < capability.inputs.size(); ++k) {
+    const InputSpec& input = capability.inputs[k];
+    if (in_class(input.type) && bindings.find(input.symbol) == nullptr) return k;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::size_t> all_slots(const Capability& capability, const BindingMap& bindings,
+                                   bool (*in_class)(std::string_view)) {
+  std::vector<std::size_t> slots;
+  for (std::optional<std::size_t> k = next_slot(capability, 0, bindings, in_class); k;
+       k = next_slot(capability, *k + 1, bindings, in_class)) {
+    slots.push_back(*k);
+  }
+  return slots;
+}
+
+}  // namespace
+
+bool is_scalar_type(std::string_view type) { return type.empty() || type == "number" || type == "integer"; }
+
+bool is_structured_type(std::string_view type) { return type == "vector" || type == "matrix" || type == "edges"; }
+
+std::optional<std::size_t> next_structured_slot(const Capability& capability, std::size_t from,
+                                                const BindingMap& bindings) {
+  return next_slot(capability, from, bindings, is_structured_type);
+}
+
+std::optional<std::size_t> next_scalar_slot(const Capability& capability, std::size_t from,
+                                            const BindingMap& bindings) {
+  return next_slot(capability, from, bindings, is_scalar_type);
+}
+
+WordSet slot_word_set(const InputSpec& input) {
+  WordSet words = word_set_from_list(content_words(input.meaning));
+  for (const std::string_view part : split_pieces(lower_case(input.symbol), "_")) words.insert(normalize_word(part));
+  return words;
+}
+
+const QuantityKind* find_quantity_kind(const EngineModel& model, std::string_view kind) {
+  const auto found = model.kinds.find(kind);
+  return found == model.kinds.end() ? nullptr : &found->second;
+}
+
+void place_lists(ReadingState& state, const ReaderIndex& index, const Capability& capability) {
+  // 1-2. The lists of the question; groups are read whatever the inputs, runs
+  // of numbers only for a capability that takes a list.
+  const bool has_structured = std::any_of(capability.inputs.begin(), capability.inputs.end(),
+                                          [](const InputSpec& input) { return is_structured_type(input.type); });
+  std::vector<ListEntry> entries = collect_lists(state, has_structured);
+  // 3. The structured inputs still free.
+  const std::vector<std::size_t> slots = all_slots(capability, state.bindings, is_structured_type);
+
+  // 4. Several lists and several inputs: by the words before each list, all
+  // or nothing.
+  if (entries.size() >= 2 && slots.size() >= 2) {
+    std::vector<WordSet> slot_words;
+    for (const std::size_t k : slots) slot_words.push_back(slot_word_set(capability.inputs[k]));
+    ScoreMatrix matrix(entries.size(), std::vector<float>(slots.size(), 0.0f));
+    bool any_score = false;
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+      const std::vector<ContextWord> context = value_context_words(state.tokens, entries[row].position, 0);
+      for (std::size_t col = 0; col < slots.size(); ++col) {
+        if (!list_fits(entries[row].value, capability.inputs[slots[col]].type)) continue;
+        matrix[row][col] = context_score(context, slot_words[col], index.idf);
+        any_score = any_score || matrix[row][col] > 0.0f;
+      }
+    }
+    const Assignment assignment = assign_values_to_inputs(matrix, kListMargin);
+    if (assignment.unplaced_rows.empty()) {
+      for (const auto& [row, col] : assignment.pairs) {
+        state.bindings.insert(capability.inputs[slots[col]].symbol, InputValue{std::move(entries[row].value)});
+      }
+      return;
+    }
+    if (any_score) state.doubt.emplace_back("which list is which is not clear from the words before them");
+  }
+
+  // 5. In input order: a list takes the next input it fits, passing over
+  // optional inputs it does not fit and stopping at a required one.
+  std::size_t k = 0;
+  for (ListEntry& entry : entries) {
+    bool placed = false;
+    while (k < slots.size()) {
+      const InputSpec& input = capability.inputs[slots[k]];
+      if (list_fits(entry.value, input.type)) {
+        state.bindings.insert(input.symbol, InputValue{std::move(entry.value)});
+        ++k;
+        placed = true;
+        break;
+      }
+      if (input.required) break;
+      ++k;
+    }
+    if (!placed) ++state.unread;
+  }
+}
+
+void place_numbers(ReadingState& state, const ReaderIndex& index, const Capability& capability,
+                   const EngineModel& model) {
+  const TokenList& tokens = state.tokens;
+  // 1. Free numbers; a number right after "^" is an exponent, not a value.
+  std::vector<FreeNumber> numbers;
+  for (std::size_t p = 0; p < tokens.size(); ++p) {
+    if (tokens[p].kind != TokenKind::Number || state.used[p]) continue;
+    if (p > 0 && tokens[p - 1].raw == "^") continue;
+    numbers.push_back(free_number(tokens, p));
+  }
+  // 2. Scalar inputs still free.
+  const std::vector<std::size_t> slots = all_slots(capability, state.bindings, is_scalar_type);
+  std::vector<WordSet> slot_words;
+  for (const std::size_t k : slots) slot_words.push_back(slot_word_set(capability.inputs[k]));
+
+  // 3-4. Each number scores on the inputs it fits by the words near it.
+  ScoreMatrix matrix(numbers.size(), std::vector<float>(slots.size(), 0.0f));
+  for (std::size_t row = 0; row < numbers.size(); ++row) {
+    const double value = tokens[numbers[row].position].value;
+    for (std::size_t col = 0; col < slots.size(); ++col) {
+      if (number_fits(numbers[row], value, capability.inputs[slots[col]], model)) {
+        matrix[row][col] = context_score(numbers[row].context, slot_words[col], index.idf);
+      }
+    }
+  }
+  // 5. Placement.
+  Assignment assignment = assign_values_to_inputs(matrix, kNumberMargin);
+
+  // 6. The lone number: one number left, no word for it anywhere, and one
+  // required input left.
+  if (assignment.unplaced_rows.size() == 1) {
+    const std::size_t row = assignment.unplaced_rows.front();
+    std::vector<std::size_t> required;
+    for (const std::size_t col : assignment.unfilled_columns) {
+      if (capability.inputs[slots[col]].required) required.push_back(col);
+    }
+    const bool no_score = std::all_of(matrix[row].begin(), matrix[row].end(), [](float s) { return s == 0.0f; });
+    if (required.size() == 1 && no_score &&
+        lone_number_fits(numbers[row], tokens[numbers[row].position].value, capability.inputs[slots[required[0]]],
+                         capability, index, model)) {
+      assignment.pairs.emplace_back(row, required[0]);
+      assignment.unplaced_rows.clear();
+    }
+  }
+
+  // 7. A number whose words describe an output more than its input stays
+  // placed, with a doubt.
+  std::vector<WordSet> output_words;
+  for (const OutputSpec& output : capability.outputs) output_words.push_back(output_word_set(output));
+  for (const auto& [row, col] : assignment.pairs) {
+    const FreeNumber& number = numbers[row];
+    const float own = context_score(number.context, slot_words[col], index.idf);
+    for (const WordSet& words : output_words) {
+      if (context_score(number.context, words, index.idf) > own) {
+        state.doubt.push_back("the words before " + tokens[number.position].raw + " describe a result, not " +
+                              capability.inputs[slots[col]].symbol);
+        break;
+      }
+    }
+  }
+
+  // 8. Binding, in placing order.
+  for (const auto& [row, col] : assignment.pairs) {
+    const InputSpec& input = capability.inputs[slots[col]];
+    state.bindings.insert(input.symbol, bound_number(numbers[row], tokens[numbers[row].position], input, model));
+  }
+  // 9.
+  state.unread += assignment.unplaced_rows.size();
+}
+
+}  // namespace merido

@@ -1,0 +1,200 @@
+#include "engine/ask/procedure_reader.hpp"
+
+#include <utility>
+
+#include "engine/ask/asked_output.hpp"
+#include "engine/ask/asked_target.hpp"
+#include "engine/ask/fit_checks.hpp"
+#include "engine/ask/placement.hpp"
+#include "engine/ask/value_texts.hpp"
+
+namespace merido {
+namespace {
+
+bool ends_word_value(const TokenList& tokens, std::size_t at) {
+  if (at >= tokens.size()) return true;
+  const Token& t = tokens[at];
+  return t.raw == "." || t.raw == "," || t.raw == ";" || t.raw == "?" || t.raw == "!" || t.text == "and";
+}
+
+const InputSpec* input_named(const Capability& capability, std::string_view lower_symbol) {
+  for (const InputSpec& input : capability.inputs) {
+    if (lower_case(input.symbol) == lower_symbol) return &input;
+  }
+  return nullptr;
+}
+
+// The value of `name = v` for `input`, or nothing (with a doubt when the
+// value is written in a way that cannot be this input's).
+std::optional<InputValue> assigned_value(ReadingState& state, const InputSpec& input, std::size_t i,
+                                         const EngineModel& model) {
+  const TokenList& tokens = state.tokens;
+  const Token& v = tokens[i + 2];
+  const QuantityKind* kind = find_quantity_kind(model, input.kind);
+  const bool dimensioned = kind != nullptr && !is_dimensionless(kind->dimension);
+  switch (v.kind) {
+    case TokenKind::Word:
+      if (input.type != "choice" && input.type != "text") return std::nullopt;
+      if (ends_word_value(tokens, i + 3)) return InputValue{v.raw};
+      state.doubt.push_back(input.symbol + " is written as an expression this reader does not read");
+      return std::nullopt;
+    case TokenKind::Number: {
+      if (!is_scalar_type(input.type)) return std::nullopt;
+      const std::optional<UnitReading> unit = read_unit_text(tokens, i + 2);
+      if (dimensioned) {
+        if (unit && same_dimension(unit->unit.dimension, kind->dimension)) {
+          for (std::size_t k = 0; k < unit->tokens && i + 3 + k < tokens.size(); ++k) state.used[i + 3 + k] = true;
+          return InputValue{v.raw + " " + unit->text};
+        }
+        state.doubt.push_back(input.symbol + " needs a unit of its kind");
+        return std::nullopt;
+      }
+      if (unit && !is_dimensionless(unit->unit.dimension)) {
+        state.doubt.push_back(input.symbol + " is a pure number, but a unit is written after it");
+        return std::nullopt;
+      }
+      if (i + 3 < tokens.size() && tokens[i + 3].raw == "%") {
+        state.used[i + 3] = true;
+        return InputValue{v.value / 100.0};
+      }
+      return InputValue{v.value};
+    }
+    case TokenKind::Group: {
+      if (is_scalar_type(input.type)) return std::nullopt;
+      std::optional<JsonValue> list = read_number_text(v.raw);
+      if (!list) return std::nullopt;
+      return InputValue{std::move(*list)};
+    }
+    case TokenKind::Symbol:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Step 2: "name = value" and "name: value".
+void read_assignments(ReadingState& state, const ReaderIndex& index, const Capability& capability,
+                      const EngineModel& model) {
+  const TokenList& tokens = state.tokens;
+  if (tokens.size() <= 2) return;
+  for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
+    if (tokens[i].kind != TokenKind::Word || tokens[i + 1].kind != TokenKind::Symbol) continue;
+    if (tokens[i + 1].raw != "=" && tokens[i + 1].raw != ":") continue;
+    const InputSpec* input = input_named(capability, tokens[i].text);
+    if (input == nullptr) {
+      // An input of another capability: its value is stated but not ours.
+      const TokenKind value_kind = tokens[i + 2].kind;
+      if (index.input_symbols.contains(tokens[i].text) &&
+          (value_kind == TokenKind::Number || value_kind == TokenKind::Group)) {
+        state.used[i + 2] = true;
+        ++state.unread;
+      }
+      continue;
+    }
+    std::optional<InputValue> value = assigned_value(state, *input, i, model);
+    if (!value) continue;
+    if (state.bindings.find(input->symbol) != nullptr) state.doubt.push_back(input->symbol + " is given twice");
+    state.bindings.insert(input->symbol, std::move(*value));
+    state.used[i] = state.used[i + 1] = state.used[i + 2] = true;
+  }
+}
+
+// Whether `words` holds `run` as a contiguous run.
+bool holds_run(const std::vector<std::string>& words, const std::vector<std::string>& run) {
+  if (run.empty() || run.size() > words.size()) return false;
+  for (std::size_t start = 0; start + run.size() <= words.size(); ++start) {
+    bool equal = true;
+    for (std::size_t k = 0; k < run.size() && equal; ++k) equal = words[start + k] == run[k];
+    if (equal) return true;
+  }
+  return false;
+}
+
+// Step 5: choices written as words.
+void read_choices(ReadingState& state, const Capability& capability) {
+  const std::vector<std::string> words = token_words(state.tokens);
+  for (std::optional<std::size_t> k = next_choice_slot(capability, 0, state.bindings); k;
+       k = next_choice_slot(capability, *k + 1, state.bindings)) {
+    const InputSpec& input = capability.inputs[*k];
+    std::vector<const std::string*> written;
+    for (const std::string& choice : input.choices) {
+      if (holds_run(words, name_words(choice))) written.push_back(&choice);
+    }
+    if (written.size() == 1) {
+      state.bindings.insert(input.symbol, InputValue{*written.front()});
+    } else if (written.size() > 1) {
+      state.doubt.push_back("several values of " + input.symbol + " are written");
+    }
+  }
+}
+
+// Step 7: the inputs in the capability's order, the needs, and the doubt
+// about an optional input that the question mentions but does not give.
+void assemble(ReadingState& state, Reading& reading, const Capability& capability, const ReaderIndex& index,
+              const WordSet& said, float threshold) {
+  for (const InputSpec& input : capability.inputs) {
+    if (std::optional<InputValue> value = state.bindings.remove(input.symbol)) {
+      reading.inputs.push_back({input.symbol, std::move(*value)});
+    } else if (input.required) {
+      reading.needs.push_back(input.symbol);
+    } else if (input.type != "choice") {
+      for (const std::string& word : content_words(input.meaning)) {
+        if (is_data_set_noun(word) || !said.contains(word)) continue;
+        const auto idf = index.idf.find(word);
+        if (idf == index.idf.end() || idf->second < threshold) continue;
+        state.doubt.push_back("the question mentions '" + word + "' of the optional input " + input.symbol +
+                              ", which is not read");
+        break;
+      }
+    }
+  }
+}
+
+void append(std::vector<std::string>& to, std::vector<std::string> from) {
+  for (std::string& text : from) to.push_back(std::move(text));
+}
+
+}  // namespace
+
+std::optional<std::size_t> next_choice_slot(const Capability& capability, std::size_t from,
+                                            const BindingMap& bindings) {
+  for (std::size_t k = from; k < capability.inputs.size(); ++k) {
+    const InputSpec& input = capability.inputs[k];
+    if (input.type == "choice" && bindings.find(input.symbol) == nullptr) return k;
+  }
+  return std::nullopt;
+}
+
+Reading read_with_procedure(const ReaderIndex& index, const Capability& procedure, const TokenList& question,
+                            const EngineModel& model) {
+  // 1.
+  Reading reading;
+  reading.capability = procedure.key;
+  ReadingState state(question);
+  // 2-5. Values, in the order that lets an explicit name win over position.
+  read_assignments(state, index, procedure, model);
+  place_lists(state, index, procedure);
+  place_numbers(state, index, procedure, model);
+  read_choices(state, procedure);
+  // 6.
+  const float threshold = distinction_threshold(index);
+  const WordSet said = question_word_set(question);
+  // 7.
+  assemble(state, reading, procedure, index, said, threshold);
+  // 8.
+  TargetReading target = read_target(procedure, question);
+  reading.target = std::move(target.target);
+  append(state.doubt, std::move(target.doubts));
+  // 9-10.
+  if (auto doubt = check_asked_words(index, procedure, question, threshold)) state.doubt.push_back(std::move(*doubt));
+  if (auto doubt = check_siblings(index, procedure, model.procedures, said)) state.doubt.push_back(std::move(*doubt));
+  // 11.
+  AskedQuantityScore asked = score_asked_quantity(procedure, question, reading.target);
+  reading.reader_score = asked.score;
+  append(state.doubt, std::move(asked.doubts));
+  // 12.
+  reading.doubt = std::move(state.doubt);
+  reading.unread = state.unread;
+  return reading;
+}
+
+}  // namespace merido

@@ -1,0 +1,37 @@
+// A test driver: one question per line on standard input (raw text, blank
+// lines too), one compact ask reply per line on standard output. With
+// MD_ASK_DEBUG=1 the readings of each question go to standard error.
+//
+//   ask-json [--pack FILE]
+//
+// Without --pack the questions go to the bundled geometry model; with it, to
+// the model pack read from FILE.
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/ask/ask.hpp"
+#include "engine/core/pack.hpp"
+#include "geometry/frame/model.hpp"
+#include "tools/pack_file.hpp"
+
+int main(int argc, char** argv) {
+  using namespace merido;
+  std::optional<EngineModel> fixture;
+  if (argc == 3 && std::string_view(argv[1]) == "--pack") {
+    fixture = read_pack_file(argv[2], "ask-json");
+    if (!fixture) return 2;
+  } else if (argc != 1) {
+    std::cerr << "usage: ask-json [--pack FILE]\n";
+    return 2;
+  }
+  const EngineModel& model = fixture ? *fixture : geometry_model();
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::cout << json_write(ask(model, line)) << '\n';
+    std::cout.flush();
+  }
+  return 0;
+}
