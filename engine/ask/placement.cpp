@@ -187,7 +187,8 @@ bool lone_number_fits(const FreeNumber& number, double value, const InputSpec& i
 
 WordSet output_word_set(const OutputSpec& output) {
   WordSet words = word_set_from_list(content_words(output.meaning));
-  for (const std::string_view part : split_pieces(lower_case(output.symbol), "_")) words.insert(normalize_word(part));
+  const std::string symbol = lower_case(output.symbol);
+  for (const std::string_view part : split_pieces(symbol, "_")) words.insert(normalize_word(part));
   return words;
 }
 
@@ -239,7 +240,8 @@ std::optional<std::size_t> next_scalar_slot(const Capability& capability, std::s
 
 WordSet slot_word_set(const InputSpec& input) {
   WordSet words = word_set_from_list(content_words(input.meaning));
-  for (const std::string_view part : split_pieces(lower_case(input.symbol), "_")) words.insert(normalize_word(part));
+  const std::string symbol = lower_case(input.symbol);
+  for (const std::string_view part : split_pieces(symbol, "_")) words.insert(normalize_word(part));
   return words;
 }
 
