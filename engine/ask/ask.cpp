@@ -183,9 +183,10 @@ std::vector<std::string> keys_of_scores(const ReaderIndex& index, const std::vec
   return keys;
 }
 
-// Step 14: the choice between the ordered readings.
-JsonValue choose_reply(const EngineModel& model, const ReaderIndex& index, const std::vector<Reading>& readings,
-                       const std::vector<std::string>& notes, const std::vector<CapabilityScore>& scores) {
+}  // namespace
+
+JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index, const std::vector<Reading>& readings,
+                             const std::vector<std::string>& notes, const std::vector<CapabilityScore>& scores) {
   // 1. Nothing reads the question.
   if (readings.empty()) {
     const std::string why = notes.empty() ? std::string() : " (" + join(notes, "; ") + ")";
@@ -235,8 +236,6 @@ JsonValue choose_reply(const EngineModel& model, const ReaderIndex& index, const
                                capability_name_kind(model, f.capability).name + ": choose one."));
   return reply;
 }
-
-}  // namespace
 
 void sort_readings(std::vector<Reading>& readings) {
   // A stable sort: equal scores and keys keep their order.
@@ -394,7 +393,7 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
     std::cerr.flush();
   }
   // 14.
-  return choose_reply(model, index, readings, notes, scores);
+  return reply_for_readings(model, index, readings, notes, scores);
 }
 
 }  // namespace merido

@@ -21,10 +21,17 @@
 #include "engine/ask/procedure_reader.hpp"
 #include "engine/base/json.hpp"
 #include "engine/core/pack.hpp"
+#include "engine/search/search.hpp"
+#include "engine/search/word_index.hpp"
 
 namespace merido {
 
 JsonValue ask(const EngineModel& model, std::string_view question);
+
+// The last step of `ask`: the reply chosen among the ordered readings, with
+// the relation notes and the capability scores for the out-of-scope reply.
+JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index, const std::vector<Reading>& readings,
+                             const std::vector<std::string>& notes, const std::vector<CapabilityScore>& scores);
 
 // By score, highest first; equal scores by capability key in byte order;
 // stable.
