@@ -14,6 +14,7 @@
 #include "engine/ask/reader_kit.hpp"
 #include "engine/ask/relation_reader.hpp"
 #include "engine/ask/value_texts.hpp"
+#include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/search/search.hpp"
 #include "engine/search/word_index.hpp"
@@ -49,15 +50,6 @@ constexpr std::string_view kFormWithoutKey =
 constexpr std::string_view kFormsDisagree =
     "This question matches documented questions of different capabilities, or reads its values differently: "
     "choose one.";
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += separator;
-    out += parts[k];
-  }
-  return out;
-}
 
 // Sets a member in its place, or appends it.
 void set_member(JsonValue& reply, std::string key, JsonValue value) {
@@ -189,7 +181,7 @@ JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index,
                              const std::vector<std::string>& notes, const std::vector<CapabilityScore>& scores) {
   // 1. Nothing reads the question.
   if (readings.empty()) {
-    const std::string why = notes.empty() ? std::string() : " (" + join(notes, "; ") + ")";
+    const std::string why = notes.empty() ? std::string() : " (" + join_texts(notes, "; ") + ")";
     JsonValue reply = error_reply("OUT_OF_SCOPE", "No capability of this model reads this question" + why +
                                                       ". Search the capabilities, or use a documented example.");
     set_member(reply, "alternatives",
@@ -219,7 +211,7 @@ JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index,
     set_member(reply, "outcome", JsonValue::string("AMBIGUOUS"));
     remove_member(reply, "answer");
     set_member(reply, "message",
-               JsonValue::string("This question can be read by several capabilities (" + join(keys, ", ") +
+               JsonValue::string("This question can be read by several capabilities (" + join_texts(keys, ", ") +
                                  "): choose one."));
     return reply;
   }

@@ -4,20 +4,12 @@
 #include <utility>
 
 #include "engine/ask/value_texts.hpp"
+#include "engine/base/text.hpp"
 #include "engine/core/answer.hpp"
 #include "engine/core/solve.hpp"
 
 namespace merido {
 namespace {
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += separator;
-    out += parts[k];
-  }
-  return out;
-}
 
 JsonValue text_or_null(const std::optional<std::string>& text) {
   return text ? JsonValue::string(*text) : JsonValue();
@@ -86,14 +78,14 @@ JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, st
   // 4. Incomplete: what is missing, in one message.
   if (!reading.complete()) {
     std::vector<std::string> parts;
-    if (!reading.needs.empty()) parts.push_back("it needs: " + join(reading.needs, ", "));
+    if (!reading.needs.empty()) parts.push_back("it needs: " + join_texts(reading.needs, ", "));
     if (reading.unread > 0) parts.push_back(std::to_string(reading.unread) + " stated value(s) could not be placed");
     for (const std::string& doubt : reading.doubt) parts.push_back(doubt);
     reply.insert("outcome", JsonValue::string("NEEDS_INPUT"));
     reply.insert("needs", needs_json(reading.needs));
     reply.insert("message", JsonValue::string("This looks like " + named.name +
                                               ", but the question could not be read completely (" +
-                                              join(parts, "; ") + "). Check the inputs and solve it from the form."));
+                                              join_texts(parts, "; ") + "). Check the inputs and solve it from the form."));
     return JsonValue::object(std::move(reply));
   }
   // 5. Complete: solved here; only a formula capability takes the target.

@@ -1,0 +1,43 @@
+// Asking in words against the 76 geometry capabilities, solve included: a
+// documented question, a question that only the capability readers read, and
+// a question of 2000 characters. Goal: under 20 ms per question (Release).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/ask/ask.hpp"
+#include "engine/search/word_index.hpp"
+#include "geometry/frame/model.hpp"
+
+namespace merido {
+namespace {
+
+void ask_once(benchmark::State& state, const std::string& question) {
+  const EngineModel& model = geometry_model();
+  (void)reader_index(model);  // warm, as the application's start-up does
+  for (auto _ : state) benchmark::DoNotOptimize(ask(model, question));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_AskDocumentedQuestion(benchmark::State& state) {
+  ask_once(state, "What is the circumradius of a cube with edge 5?");
+}
+BENCHMARK(BM_AskDocumentedQuestion)->Unit(benchmark::kMillisecond);
+
+void BM_AskReaderQuestion(benchmark::State& state) {
+  ask_once(state, "What is the total surface area of a cylinder with radius 3 and height 7?");
+}
+BENCHMARK(BM_AskReaderQuestion)->Unit(benchmark::kMillisecond);
+
+void BM_AskLongQuestion(benchmark::State& state) {
+  std::string question;
+  while (question.size() < 2000) {
+    question += "Find the area of the triangle with vertices (0, 0), (4, 0) and (0, 3), then its perimeter. ";
+  }
+  question.resize(2000);
+  ask_once(state, question);
+}
+BENCHMARK(BM_AskLongQuestion)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace merido
