@@ -30,11 +30,12 @@ void BM_AskReaderQuestion(benchmark::State& state) {
 BENCHMARK(BM_AskReaderQuestion)->Unit(benchmark::kMillisecond);
 
 void BM_AskLongQuestion(benchmark::State& state) {
-  std::string question;
-  while (question.size() < 2000) {
-    question += "Find the area of the triangle with vertices (0, 0), (4, 0) and (0, 3), then its perimeter. ";
-  }
-  question.resize(2000);
+  // Long words, so that the 2000 characters stay under the token limit and
+  // the whole question is read.
+  std::string question = "What is the volume of a cylinder with radius 3 and height 7, ";
+  while (question.size() < 1999) question += "considering extraordinarily complicated circumstances ";
+  question.resize(1999);
+  question += "?";
   ask_once(state, question);
 }
 BENCHMARK(BM_AskLongQuestion)->Unit(benchmark::kMillisecond);
