@@ -9,7 +9,7 @@ bash scripts/setup.sh
 build=build/test
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DMERIDO_SANITIZE=ON -DMERIDO_TESTS=ON -DMERIDO_BENCH=OFF -DMERIDO_WERROR=ON
 cmake --build "$build"
 

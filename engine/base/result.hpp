@@ -93,19 +93,33 @@ class [[nodiscard]] Result<void, E> {
 
 // Evaluates `expr`; on an error returns that error from the enclosing function,
 // otherwise the whole macro has the value (moved out of the result).
-#define TRY(expr)                                                        \
-  ({                                                                     \
-    auto&& _merido_try_result = (expr);                                  \
-    if (_merido_try_result.is_error()) [[unlikely]]                      \
-      return _merido_try_result.release_error();                         \
-    _merido_try_result.release_value();                                  \
+//
+// `expr` must be a temporary or an explicit std::move: TRY on a named result
+// would empty it behind the reader's back, so an lvalue does not compile.
+//
+// Inside a braced list (a std::initializer_list or a std::array built from
+// steps) an early return leaves the items already built unreleased, a
+// behaviour of the statement expression; build such values through a type
+// with a constructor taking the items instead (geometry/frame/frame.hpp has
+// Values and Entries for the procedures).
+#define TRY(expr)                                                                                   \
+  ({                                                                                                \
+    auto&& _merido_try_result = (expr);                                                             \
+    static_assert(!std::is_lvalue_reference_v<decltype(_merido_try_result)>,                        \
+                  "TRY takes a temporary result or std::move of one, never a named result");        \
+    if (_merido_try_result.is_error()) [[unlikely]]                                                 \
+      return _merido_try_result.release_error();                                                    \
+    _merido_try_result.release_value();                                                             \
   })
 
-// Evaluates `expr`, which must not fail: a failure is a broken invariant.
-#define MUST(expr)                                                       \
-  ({                                                                     \
-    auto&& _merido_must_result = (expr);                                 \
-    if (_merido_must_result.is_error()) [[unlikely]]                     \
-      ::merido::must_failed(#expr, __FILE__, __LINE__);                  \
-    _merido_must_result.release_value();                                 \
+// Evaluates `expr`, which must not fail: a failure is a broken invariant. The
+// same rule on lvalues as TRY.
+#define MUST(expr)                                                                                  \
+  ({                                                                                                \
+    auto&& _merido_must_result = (expr);                                                            \
+    static_assert(!std::is_lvalue_reference_v<decltype(_merido_must_result)>,                       \
+                  "MUST takes a temporary result or std::move of one, never a named result");       \
+    if (_merido_must_result.is_error()) [[unlikely]]                                                \
+      ::merido::must_failed(#expr, __FILE__, __LINE__);                                             \
+    _merido_must_result.release_value();                                                            \
   })

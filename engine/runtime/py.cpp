@@ -51,27 +51,27 @@ FunctionObject::~FunctionObject() {
 // ---- construction ----
 
 PyValue py_str_new(std::string_view utf8) {
-  return PyValue::adopt_object(PyKind::Str, new StrObject(std::string(utf8)));
+  return make_object<StrObject>(std::string(utf8));
 }
 
 PyValue py_str_from_string(std::string&& utf8) {
-  return PyValue::adopt_object(PyKind::Str, new StrObject(std::move(utf8)));
+  return make_object<StrObject>(std::move(utf8));
 }
 
 PyValue py_list_new(std::vector<PyValue> items) {
-  return PyValue::adopt_object(PyKind::List, new ListObject(std::move(items)));
+  return make_object<ListObject>(std::move(items));
 }
 
 PyValue py_tuple_new(std::vector<PyValue> items) {
-  return PyValue::adopt_object(PyKind::Tuple, new TupleObject(std::move(items)));
+  return make_object<TupleObject>(std::move(items));
 }
 
 PyValue py_dict_new(std::vector<PyPair> pairs) {
-  return PyValue::adopt_object(PyKind::Dict, new DictObject(std::move(pairs)));
+  return make_object<DictObject>(std::move(pairs));
 }
 
 PyValue py_set_new(std::vector<PyValue> items) {
-  return PyValue::adopt_object(PyKind::Set, new SetObject(std::move(items)));
+  return make_object<SetObject>(std::move(items));
 }
 
 PyValue py_list_from_floats(std::span<const double> values) {
@@ -82,21 +82,21 @@ PyValue py_list_from_floats(std::span<const double> values) {
 }
 
 PyValue py_fraction_new(mpq_class value) {
-  return PyValue::adopt_object(PyKind::Fraction, new FractionObject(std::move(value)));
+  return make_object<FractionObject>(std::move(value));
 }
 
 PyValue py_function_new(PyFunctionImpl call) {
-  return PyValue::adopt_object(PyKind::Function, new FunctionObject(std::move(call)));
+  return make_object<FunctionObject>(std::move(call));
 }
 
 PyValue py_int_from_big(const mpz_class& value) {
   if (mpz_fits_slong_p(value.get_mpz_t())) return PyValue::from_int(mpz_get_si(value.get_mpz_t()));
-  return PyValue::adopt_object(PyKind::BigInt, new BigIntObject(value));
+  return make_object<BigIntObject>(value);
 }
 
 PyValue py_int_from_big(mpz_class&& value) {
   if (mpz_fits_slong_p(value.get_mpz_t())) return PyValue::from_int(mpz_get_si(value.get_mpz_t()));
-  return PyValue::adopt_object(PyKind::BigInt, new BigIntObject(std::move(value)));
+  return make_object<BigIntObject>(std::move(value));
 }
 
 PyResult py_int_from_big_checked(mpz_class&& value) {
@@ -246,7 +246,7 @@ PyResult py_cell_get(const PyCellRef& cell) {
   }
   FunctionObject* fn = cell->weak->target;
   fn->ref();
-  return PyValue::adopt_object(PyKind::Function, fn);
+  return PyValue::adopt(fn);
 }
 
 // ---- the per-thread work limit ----

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -103,10 +104,14 @@ class PyValue {
     v.u_.c.im = im;
     return v;
   }
-  // Wraps a block of a heap kind, taking over the reference it comes with.
-  static PyValue adopt_object(PyKind kind, PyObject* fresh) {
-    PyValue v(kind);
-    v.u_.obj = fresh;
+  // Wraps a block of a heap kind, taking over the reference it holds; the kind
+  // is the block type's own (T::kKind), so kind and type cannot disagree. New
+  // blocks come from make_object<T>.
+  template <class T>
+  static PyValue adopt(T* block) {
+    static_assert(std::is_base_of_v<PyObject, T>);
+    PyValue v(T::kKind);
+    v.u_.obj = block;
     return v;
   }
 
@@ -177,37 +182,44 @@ class PyValue {
 // ---- the core shared blocks ----
 
 struct BigIntObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::BigInt;
   explicit BigIntObject(mpz_class v) : value(std::move(v)) {}
   const mpz_class value;
 };
 
 struct FractionObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Fraction;
   explicit FractionObject(mpq_class v) : value(std::move(v)) {}
   const mpq_class value;
 };
 
 struct StrObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Str;
   explicit StrObject(std::string t);
   const std::string text;  // UTF-8
   const std::size_t length;  // in characters (Unicode scalar values)
 };
 
 struct ListObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::List;
   explicit ListObject(std::vector<PyValue> v) : items(std::move(v)) {}
   std::vector<PyValue> items;
 };
 
 struct TupleObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Tuple;
   explicit TupleObject(std::vector<PyValue> v) : items(std::move(v)) {}
   const std::vector<PyValue> items;
 };
 
 struct DictObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Dict;
   explicit DictObject(std::vector<PyPair> p) : pairs(std::move(p)) {}
   std::vector<PyPair> pairs;  // insertion order; keys distinct under py_eq
 };
 
 struct SetObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Set;
   explicit SetObject(std::vector<PyValue> v) : items(std::move(v)) {}
   std::vector<PyValue> items;  // first-insertion order; items distinct under py_eq
 };
@@ -223,11 +235,18 @@ struct FunctionAnchor final : RefCounted {
 };
 
 struct FunctionObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Function;
   explicit FunctionObject(PyFunctionImpl f) : call(std::move(f)) {}
   ~FunctionObject() override;
   PyFunctionImpl call;
   Ref<FunctionAnchor> anchor;  // made on the first py_cell_set
 };
+
+// A new block of type T holding `args`, as a value of T's kind.
+template <class T, class... A>
+PyValue make_object(A&&... args) {
+  return PyValue::adopt(new T(std::forward<A>(args)...));
+}
 
 inline const mpz_class& PyValue::as_big_int() const {
   check(PyKind::BigInt);

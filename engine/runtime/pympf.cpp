@@ -15,7 +15,7 @@ MpfObject::MpfObject(mpfr_srcptr source, mpfr_prec_t precision) {
 MpfObject::~MpfObject() { mpfr_clear(value); }
 
 PyValue py_mpf_new(mpfr_srcptr source, mpfr_prec_t precision) {
-  return PyValue::adopt_object(PyKind::Mpf, new MpfObject(source, precision));
+  return make_object<MpfObject>(source, precision);
 }
 
 double mpf_to_f64(mpfr_srcptr a) {

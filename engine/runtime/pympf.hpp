@@ -16,6 +16,7 @@ inline constexpr mpfr_prec_t kMpfConvertPrecision = 64;
 inline constexpr mpfr_prec_t kMpfOperatorPrecision = 117;
 
 struct MpfObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Mpf;
   // Copies `source`, rounded to nearest at `precision` bits.
   MpfObject(mpfr_srcptr source, mpfr_prec_t precision);
   ~MpfObject() override;

@@ -18,11 +18,11 @@ namespace merido {
 void CompiledRegexFree::operator()(pcre2_real_code_8* code) const { pcre2_code_free(code); }
 
 PyValue py_pattern_new(Ref<PyPattern> pattern) {
-  return PyValue::adopt_object(PyKind::Pattern, new PatternObject(std::move(pattern)));
+  return make_object<PatternObject>(std::move(pattern));
 }
 
 PyValue py_match_new(PyMatch match) {
-  return PyValue::adopt_object(PyKind::Match, new MatchObject(std::move(match)));
+  return make_object<MatchObject>(std::move(match));
 }
 
 namespace {

@@ -61,11 +61,13 @@ struct PyMatch {
 };
 
 struct PatternObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Pattern;
   explicit PatternObject(Ref<PyPattern> p) : pattern(std::move(p)) {}
   const Ref<PyPattern> pattern;
 };
 
 struct MatchObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Match;
   explicit MatchObject(PyMatch m) : match(std::move(m)) {}
   const PyMatch match;
 };

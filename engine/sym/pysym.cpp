@@ -5,9 +5,9 @@
 
 namespace merido {
 
-PyValue py_from_sym(SymExpr e) { return PyValue::adopt_object(PyKind::Sym, new SymObject(std::move(e))); }
+PyValue py_from_sym(SymExpr e) { return make_object<SymObject>(std::move(e)); }
 
-PyValue py_from_poly(Poly p) { return PyValue::adopt_object(PyKind::Poly, new PolyObject(std::move(p))); }
+PyValue py_from_poly(Poly p) { return make_object<PolyObject>(std::move(p)); }
 
 namespace {
 

@@ -28,11 +28,13 @@
 namespace merido {
 
 struct SymObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Sym;
   explicit SymObject(SymExpr e) : expr(std::move(e)) {}
   const SymExpr expr;
 };
 
 struct PolyObject final : PyObject {
+  static constexpr PyKind kKind = PyKind::Poly;
   explicit PolyObject(Poly p) : poly(std::move(p)) {}
   const Poly poly;
 };
