@@ -88,6 +88,16 @@ inline constexpr std::string_view sym_not_handled = "symbolic algebra is not ava
 inline constexpr std::string_view sym_not_an_expression = "cannot use {} as an expression";
 inline constexpr std::string_view sym_work_limit = "symbolic work limit";
 inline constexpr std::string_view sym_nested_too_deep = "an expression nested beyond 1000 levels";
+// The symbolic module's refusals.
+inline constexpr std::string_view sym_unknown_function = "sympy.{}";
+inline constexpr std::string_view sym_missing_argument = "sympy.{}() missing an argument";
+inline constexpr std::string_view sym_variable_expected = "a variable is expected";
+inline constexpr std::string_view sym_diff_needs_variable = "diff() needs a variable";
+inline constexpr std::string_view sym_poly_no_generator = "Poly without a generator";
+inline constexpr std::string_view sym_polynomial_error = "PolynomialError";
+inline constexpr std::string_view sym_sign_of_value = "sign() of this value";
+inline constexpr std::string_view sym_sign_unsupported = "sign";
+inline constexpr std::string_view sym_eval_needs_point = "eval() needs a point";
 // The formula text reader's refusals.
 inline constexpr std::string_view formula_missing = "the expression is missing or too long";
 inline constexpr std::string_view formula_unreadable = "cannot read the expression {}";

@@ -30,7 +30,6 @@ constexpr std::string_view kRemoveMissing = "list.remove(x): x not in list";
 constexpr std::string_view kDictUpdateNonDict = "dict.update with a non-dict";
 constexpr std::string_view kPopEmptySet = "'pop from an empty set'";
 
-PyError type_error(std::string_view message) { return PyError::type(std::string(message)); }
 PyError too_large() { return PyError::unsupported(std::string(kTooLarge)); }
 
 PyError unknown_method(std::string_view prefix, std::string_view name, std::string_view suffix = {}) {

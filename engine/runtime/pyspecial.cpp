@@ -71,7 +71,7 @@ bool occurs_in(const SymExpr& e, const SymExpr& target) {
 
 PyResult expr_subs(const SymExpr& e, std::span<const PyValue> args) {
   if (args.empty()) return PyError::type(".subs() missing an argument");
-  std::vector<std::pair<std::string, SymExpr>> replacements;
+  std::vector<SubsBinding> replacements;
   if (args.size() == 1) {
     if (!args[0].is_dict()) return PyError::type("subs() arguments");
     // Copy the pairs: the look-ups below must not see the dict change under them.
@@ -80,7 +80,7 @@ PyResult expr_subs(const SymExpr& e, std::span<const PyValue> args) {
   } else {
     std::string name = TRY(sym_variable_arg(args[0]));
     SymExpr value = TRY(py_to_sym(args[1]));
-    replacements.emplace_back(std::move(name), std::move(value));
+    replacements.push_back({std::move(name), std::move(value)});
   }
   return py_from_sym(sym_substitute(e, replacements));
 }
@@ -113,7 +113,7 @@ PyResult expr_method(const PyValue& receiver, std::string_view name, std::span<c
 // ---- polynomials ----
 
 PyResult poly_eval(const Poly& q, std::span<const PyValue> args) {
-  if (args.empty()) return PyError::type("eval() needs a point");
+  if (args.empty()) return eval_needs_point_error();
   const PyValue& x = args[0];
   if (!x.is_float()) {
     if (auto exact = py_sym_operand(x); exact && exact->kind() == SymKind::Rational) {

@@ -1,7 +1,13 @@
 #include "engine/sym/pysym.hpp"
 
+#include <cmath>
+#include <limits>
+
 #include "engine/base/text.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pyconv.hpp"
+#include "engine/runtime/pyops.hpp"
+#include "engine/sym/symread.hpp"
 
 namespace merido {
 
@@ -115,21 +121,263 @@ SymExpr sym_sub(SymExpr a, SymExpr b) { return sym_sum({std::move(a), sym_neg(st
 PyResultOf<std::string> sym_variable_arg(const PyValue& v) {
   if (v.is_str()) return v.as_str();
   if (v.is_sym() && py_sym_of(v).kind() == SymKind::Symbol) return py_sym_of(v).symbol_name();
-  return PyError::type("a variable is expected");
+  return type_error(msg::sym_variable_expected);
 }
 
-PyResultOf<std::vector<std::pair<std::string, SymExpr>>> sym_subs(std::span<const PyPair> pairs) {
-  std::vector<std::pair<std::string, SymExpr>> out;
+PyResultOf<std::vector<SubsBinding>> sym_subs(std::span<const PyPair> pairs) {
+  std::vector<SubsBinding> out;
   for (const auto& [key, value] : pairs) {
+    // A failure drops the bindings made so far with `out`.
     std::string name = TRY(sym_variable_arg(key));
     SymExpr replacement = TRY(py_to_sym(value));
-    out.emplace_back(std::move(name), std::move(replacement));
+    out.push_back({std::move(name), std::move(replacement)});
   }
   return out;
 }
 
-PyResult py_sympy_call(std::string_view, std::span<const PyValue>) {
-  return PyError::unsupported(std::string(msg::sym_not_handled));
+PyError type_error(std::string_view message) { return PyError::type(std::string(message)); }
+
+PyResultOf<PyValue> sympy_first_arg(std::string_view name, std::span<const PyValue> args) {
+  if (args.empty()) return type_error(fill_format(msg::sym_missing_argument, {name}));
+  return args[0];
+}
+
+namespace {
+
+std::optional<FunctionKind> function_kind_named(std::string_view name) {
+  for (int k = 0; k < kFunctionKindCount; ++k) {
+    const auto kind = static_cast<FunctionKind>(k);
+    if (function_kind_name(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
+// A count of diff: an int or a float truncated toward zero, negative values
+// and NaN 0, beyond the unsigned 64-bit range the largest.
+std::optional<std::uint64_t> diff_count(const PyValue& v) {
+  if (v.is_int()) return v.as_int() < 0 ? 0 : static_cast<std::uint64_t>(v.as_int());
+  if (!v.is_float()) return std::nullopt;
+  const double d = std::trunc(v.as_float());
+  if (!(d > 0.0)) return 0;  // NaN and what is not positive
+  if (d >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(d);
+}
+
+PyResult sympy_diff(std::span<const PyValue> args) {
+  SymExpr e = TRY(py_to_sym(args[0]));
+  if (args.size() < 2) return type_error(msg::sym_diff_needs_variable);
+  for (std::size_t k = 1; k < args.size();) {
+    const std::string variable = TRY(sym_variable_arg(args[k]));
+    ++k;
+    std::uint64_t count = 1;
+    if (k < args.size()) {
+      if (auto n = diff_count(args[k])) {
+        count = *n;
+        ++k;
+      }
+    }
+    // Once the expression is 0 every further derivative is 0: the count may
+    // be as large as it likes.
+    for (std::uint64_t d = 0; d < count && !e.is_zero(); ++d) {
+      if (!sym_work_spend(1)) break;
+      e = sym_diff(e, variable);
+    }
+  }
+  return py_from_sym(std::move(e));
+}
+
+PyResult sympy_poly(std::span<const PyValue> args) {
+  if (args.size() < 2) return poly_no_generator_error();
+  std::string gen = TRY(sym_variable_arg(args[1]));
+  const PyValue& x = args[0];
+  // A Poly with rational coefficients takes the new generator as it stands;
+  // one with expression coefficients is read again from its expression.
+  if (x.is_poly() && !py_poly_of(x).expr_coeffs) return py_from_poly(poly_from_coeffs(std::move(gen), py_poly_of(x).coeffs));
+  SymExpr e = TRY(py_to_sym(x));
+  auto p = poly_from_expr(e, gen);
+  if (!p.is_error()) return py_from_poly(p.release_value());
+  if (p.error() == PolyFailure::NotPolynomial) return PyError::other(std::string(msg::sym_polynomial_error));
+  CoeffList coeffs = sym_coefficients(e, gen).value_or(CoeffList{});
+  while (!coeffs.empty() && coeffs.back().is_zero()) coeffs.pop_back();
+  return py_from_poly(Poly{std::move(gen), {}, std::move(coeffs)});
+}
+
+PyResult sympy_sign(const PyValue& x) {
+  auto e = py_sym_operand(x);
+  if (!e) return type_error(msg::sym_sign_of_value);
+  long s = 0;
+  if (e->is_rational()) {
+    s = sgn(e->rational_value());
+  } else {
+    auto v = sym_eval_strict(*e, SymLookup());
+    if (v.is_error()) return sign_unsupported_error();
+    s = v.value() > 0 ? 1 : v.value() < 0 ? -1 : 0;
+  }
+  return py_from_sym(SymExpr::integer(s));
+}
+
+PyResult sympy_prod(const PyValue& x) {
+  const std::vector<PyValue> items = TRY(py_iter_collect(x));
+  PyValue acc = py_from_sym(SymExpr::integer(1));
+  for (const PyValue& item : items) acc = TRY(py_mul(acc, item));
+  return acc;
+}
+
+PyResult sympy_n(const PyValue& x) {
+  if (x.is_int() || x.is_big_int() || x.is_float()) return PyValue::from_float(TRY(py_as_f64(x)));
+  const SymExpr e = TRY(py_to_sym(x));
+  auto v = sym_eval_strict(e, SymLookup());
+  if (!v.is_error()) return PyValue::from_float(v.value());
+  if (v.error() == EvalError::Domain) return PyValue::from_complex(NAN, NAN);
+  return PyValue::from_float(NAN);
+}
+
+PyResult sympy_s(const PyValue& x) {
+  if (x.is_str()) {
+    auto e = parse_sym_expr(x.as_str());
+    if (e.is_error()) return PyError::value(e.release_error());
+    return py_from_sym(e.release_value());
+  }
+  if (x.is_poly()) return x;
+  return py_from_sym(TRY(py_to_sym(x)));
+}
+
+bool is_sympy_name(std::string_view name) {
+  return name == "S" || name == "N" || name == "sqrt" || name == "diff" || name == "Poly" || name == "sign" ||
+         name == "prod" || function_kind_named(name).has_value();
+}
+
+PyResult sympy_function(std::string_view name, std::span<const PyValue> args) {
+  if (!is_sympy_name(name)) return PyError::unsupported(fill_format(msg::sym_unknown_function, {name}));
+  const PyValue x = TRY(sympy_first_arg(name, args));
+  if (name == "S") return sympy_s(x);
+  if (name == "N") return sympy_n(x);
+  if (name == "sqrt") return py_from_sym(sym_sqrt(TRY(py_to_sym(x))));
+  if (name == "diff") return sympy_diff(args);
+  if (name == "Poly") return sympy_poly(args);
+  if (name == "sign") return sympy_sign(x);
+  if (name == "prod") return sympy_prod(x);
+  return py_from_sym(sym_func(*function_kind_named(name), TRY(py_to_sym(x))));
+}
+
+}  // namespace
+
+PyResult py_sympy_call(std::string_view name, std::span<const PyValue> args) {
+  SymWorkScope scope;
+  return sym_entry_result(sympy_function(name, args));
+}
+
+PyError sign_unsupported_error() { return PyError::unsupported(std::string(msg::sym_sign_unsupported)); }
+PyError poly_no_generator_error() { return PyError::unsupported(std::string(msg::sym_poly_no_generator)); }
+PyError eval_needs_point_error() { return PyError::type(std::string(msg::sym_eval_needs_point)); }
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kE = 2.718281828459045;
+
+// b ** n by squaring from the lowest bit up, n within 32 bits.
+double strict_whole_power(double b, std::int64_t n) {
+  std::uint64_t u = n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  double r = (u & 1u) ? b : 1.0;
+  u >>= 1;
+  while (u != 0) {
+    b = b * b;
+    if (u & 1u) r = r * b;
+    u >>= 1;
+  }
+  return n < 0 ? 1.0 / r : r;
+}
+
+Result<double, EvalError> strict_power(const SymExpr& e, const SymLookup& lookup) {
+  const double b = TRY(sym_eval_strict(e.base(), lookup));
+  const SymExpr& y = e.exponent();
+  if (y.is_rational() && y.rational_value().get_den() == 1) {
+    // The exponent clamped to the signed 32-bit range.
+    const mpz_class& num = y.rational_value().get_num();
+    const std::int64_t n = cmp(num, INT32_MAX) > 0 ? INT32_MAX : cmp(num, INT32_MIN) < 0 ? INT32_MIN : num.get_si();
+    if (b == 0.0 && n < 0) return EvalError::DivideByZero;
+    return strict_whole_power(b, n);
+  }
+  if (y.is_rational() && y.rational_value() == mpq_class(1, 2)) {
+    if (b < 0.0) return EvalError::Domain;
+    return std::sqrt(b);
+  }
+  const double t = TRY(sym_eval_strict(y, lookup));
+  if (b == 0.0 && t < 0.0) return EvalError::DivideByZero;
+  if (b < 0.0 && std::isfinite(t) && std::trunc(t) != t) return EvalError::Domain;
+  return std::pow(b, t);
+}
+
+Result<double, EvalError> strict_function(FunctionKind f, double v) {
+  using F = FunctionKind;
+  switch (f) {
+    case F::Sin: return std::sin(v);
+    case F::Cos: return std::cos(v);
+    case F::Tan: return std::tan(v);
+    case F::Sec: return 1.0 / std::cos(v);
+    case F::Csc:
+      if (std::sin(v) == 0.0) return EvalError::DivideByZero;
+      return 1.0 / std::sin(v);
+    case F::Cot:
+      if (std::sin(v) == 0.0) return EvalError::DivideByZero;
+      return std::cos(v) / std::sin(v);
+    case F::Asin:
+      if (std::fabs(v) > 1.0) return EvalError::Domain;
+      return std::asin(v);
+    case F::Acos:
+      if (std::fabs(v) > 1.0) return EvalError::Domain;
+      return std::acos(v);
+    case F::Atan: return std::atan(v);
+    case F::Sinh: return std::sinh(v);
+    case F::Cosh: return std::cosh(v);
+    case F::Tanh: return std::tanh(v);
+    case F::Exp: return std::exp(v);
+    case F::Log:
+      if (v < 0.0) return EvalError::Domain;
+      if (v == 0.0) return -std::numeric_limits<double>::infinity();
+      return std::log(v);
+    case F::Abs: return std::fabs(v);
+  }
+  return EvalError::NotNumeric;
+}
+
+}  // namespace
+
+Result<double, EvalError> sym_eval_strict(const SymExpr& e, const SymLookup& lookup) {
+  switch (e.kind()) {
+    case SymKind::Rational: {
+      // A rational beyond the double range has no double: NaN.
+      const double d = mpq_to_nearest_double(e.rational_value());
+      return std::isinf(d) ? std::nan("") : d;
+    }
+    case SymKind::Pi: return kPi;
+    case SymKind::E: return kE;
+    case SymKind::Symbol: {
+      std::optional<double> v;
+      if (lookup) v = lookup(e.symbol_name());
+      if (!v) return EvalError::NotNumeric;
+      return *v;
+    }
+    case SymKind::Add:
+    case SymKind::Mul: {
+      const bool sum = e.kind() == SymKind::Add;
+      double acc = TRY(sym_eval_strict(e.items()[0], lookup));
+      for (std::size_t k = 1; k < e.items().size(); ++k) {
+        const double v = TRY(sym_eval_strict(e.items()[k], lookup));
+        acc = sum ? acc + v : acc * v;
+      }
+      return acc;
+    }
+    case SymKind::Pow: return strict_power(e, lookup);
+    case SymKind::Function: {
+      const double v = TRY(sym_eval_strict(e.argument(), lookup));
+      return strict_function(e.function(), v);
+    }
+    case SymKind::ComplexInfinity:
+    case SymKind::Undefined: return EvalError::NotNumeric;
+  }
+  return EvalError::NotNumeric;
 }
 
 }  // namespace merido

@@ -77,7 +77,34 @@ SymExpr sym_sub(SymExpr a, SymExpr b);
 
 // A variable name: the text of a str, or the name of a single-symbol expression.
 PyResultOf<std::string> sym_variable_arg(const PyValue& v);
-PyResultOf<std::vector<std::pair<std::string, SymExpr>>> sym_subs(std::span<const PyPair> pairs);
+// The bindings of a dict's items in order: each key through sym_variable_arg,
+// each value through py_to_sym; the first failure is the result.
+PyResultOf<std::vector<SubsBinding>> sym_subs(std::span<const PyPair> pairs);
+
+// A function of the symbolic module by name with positional arguments: S, N,
+// sqrt, the fifteen functions, diff, Poly, sign and prod; any other name fails
+// Unsupported "sympy.{}", a function without its first argument Type
+// "sympy.{}() missing an argument".
 PyResult py_sympy_call(std::string_view name, std::span<const PyValue> args);
+
+// The first argument of a function of the module that reads one, or Type
+// "sympy.{}() missing an argument" filled with the name.
+PyResultOf<PyValue> sympy_first_arg(std::string_view name, std::span<const PyValue> args);
+// A Type error carrying a copy of the text.
+PyError type_error(std::string_view message);
+
+// Why strict evaluation gave no number.
+enum class EvalError : std::uint8_t { DivideByZero, NotNumeric, Domain };
+
+// The numeric value behind N and sign, a walk of its own: exponents clamped to
+// 32 bits, log(0) minus infinity, a NaN passed through; a symbol without a
+// value, zoo and nan are NotNumeric, a real function outside its domain
+// Domain, a zero divisor DivideByZero. A rational beyond the double range has
+// no double and is NaN.
+Result<double, EvalError> sym_eval_strict(const SymExpr& e, const SymLookup& lookup);
+
+PyError sign_unsupported_error();   // Unsupported "sign"
+PyError poly_no_generator_error();  // Unsupported "Poly without a generator"
+PyError eval_needs_point_error();   // Type "eval() needs a point"
 
 }  // namespace merido

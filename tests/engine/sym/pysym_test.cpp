@@ -7,11 +7,17 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pypow.hpp"
 #include "engine/runtime/pyrepr.hpp"
+#include "engine/runtime/pyspecial.hpp"
 #include "tests/support/sym_support.hpp"
 
 namespace merido {
@@ -167,6 +173,166 @@ TEST(SymValues, VariableArguments) {
   ASSERT_TRUE(bad.is_error());
   EXPECT_EQ(bad.error(), PyError::type("a variable is expected"));
   EXPECT_TRUE(sym_variable_arg(ex(2 * x)).is_error());
+}
+
+// ---- the functions of the symbolic module ----
+
+PyResult call(std::string_view name, std::vector<PyValue> args) { return py_sympy_call(name, args); }
+PyValue s(std::string_view t) { return py_str_new(t); }
+
+TEST(SympyFunctions, SOfAPolyIsThatPoly) {
+  const PyValue p = poly("x", {1, 1});
+  const PyResult r = call("S", {p});
+  ASSERT_FALSE(r.is_error());
+  EXPECT_EQ(r.value().object(), p.object());
+}
+
+TEST(SympyFunctions, PolyKeepsExpressionCoefficients) {
+  // x in y is a constant whose coefficient is no number.
+  const PyResult r = call("Poly", {ex(x), s("y")});
+  ASSERT_FALSE(r.is_error());
+  const Poly& q = py_poly_of(r.value());
+  EXPECT_EQ(q.gen, "y");
+  EXPECT_TRUE(q.coeffs.empty());
+  ASSERT_TRUE(q.expr_coeffs.has_value());
+  ASSERT_EQ(q.expr_coeffs->size(), 1u);
+  EXPECT_EQ(sym_to_string((*q.expr_coeffs)[0]), "x");
+  // a*x**2 + x in x: the entries in order, none dropped inside.
+  const PyResult ax = call("Poly", {ex(sym("a") * pw(x, 2) + 1), s("x")});
+  ASSERT_FALSE(ax.is_error());
+  const auto& c = *py_poly_of(ax.value()).expr_coeffs;
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_EQ(sym_to_string(c[0]) + " " + sym_to_string(c[1]) + " " + sym_to_string(c[2]), "1 0 a");
+  // Such a Poly under a new generator is read again from its expression:
+  // a*x**2 + 1 in a is x**2*a + 1.
+  EXPECT_EQ(outcome(call("Poly", {ax.value(), s("a")})), "Poly: Poly(a*x**2 + 1, a, domain='QQ')");
+}
+
+TEST(SympyFunctions, MethodsGiveWhatTheModuleGives) {
+  const PyValue e = ex(pw(x, 3) + x);
+  auto method = [&](std::string_view name, std::vector<PyValue> args) {
+    return outcome(py_call_special_method(e, name, args, PyKwargs()));
+  };
+  EXPECT_EQ(method("diff", {s("x")}), "Expr: 3*x**2 + 1");
+  EXPECT_EQ(method("diff", {s("x")}), outcome(call("diff", {e, s("x")})));
+  EXPECT_EQ(method("diff", {ex(x), i(2)}), outcome(call("diff", {e, s("x"), i(2)})));
+  EXPECT_EQ(method("evalf", {i(50)}), outcome(call("N", {e})));
+  EXPECT_EQ(method("expand", {}), "Expr: x**3 + x");
+  const PyValue pi_e = ex(pi());
+  EXPECT_EQ(outcome(py_call_special_method(pi_e, "evalf", std::vector<PyValue>{i(50)}, PyKwargs())),
+            "float: 3.141592653589793");
+  EXPECT_EQ(method("subs", {s("x"), i(2)}), "Expr: 10");
+  EXPECT_EQ(method("subs", {py_dict_new({{s("x"), i(2)}})}), "Expr: 10");
+}
+
+// diff takes counts up to 2**64 - 1; a derivative that reaches 0 ends there,
+// one that never does stops at the symbolic work limit.
+TEST(SympyFunctions, DiffCountsAndTheWorkLimit) {
+  const PyValue cube = ex(pw(x, 3));
+  const PyValue huge = i(1'000'000'000'000'000'000);
+  EXPECT_EQ(outcome(call("diff", {cube, s("x"), huge})), "Expr: 0");
+  EXPECT_EQ(outcome(call("diff", {cube, s("x"), f(1e300)})), "Expr: 0");
+  EXPECT_EQ(outcome(call("diff", {cube, s("x"), f(2.9)})), "Expr: 6*x");
+  EXPECT_EQ(outcome(call("diff", {cube, s("x"), f(NAN)})), "Expr: x**3");
+  EXPECT_EQ(outcome(call("diff", {cube, s("x"), f(-5.0)})), "Expr: x**3");
+  // A bool and a big int are no counts: they are read as variables.
+  EXPECT_EQ(outcome(call("diff", {cube, s("x"), PyValue::from_bool(true)})),
+            "!Type(\"a variable is expected\")");
+  EXPECT_EQ(outcome(call("diff", {cube, s("x"), py_int_from_big(mpz_class(1) << 70)})),
+            "!Type(\"a variable is expected\")");
+  const PyValue exp_x = ex(fn(FunctionKind::Exp, x));
+  EXPECT_EQ(outcome(call("diff", {exp_x, s("x"), huge})), "!Unsupported(\"symbolic work limit\")");
+  // The next call has an allowance of its own.
+  EXPECT_EQ(outcome(call("diff", {exp_x, s("x"), i(3)})), "Expr: exp(x)");
+}
+
+TEST(SympyFunctions, ExpansionAndResultsWithinTheBounds) {
+  const PyValue big = ex(pw(x + y + z + sym("t") + 1, 64));
+  EXPECT_EQ(outcome(py_call_special_method(big, "expand", {}, PyKwargs())), "!Unsupported(\"symbolic work limit\")");
+  // A result nested beyond 1000 levels is refused: sin(...sin(x)...) with
+  // x bound to sin(x) gains a level.
+  E nested = x;
+  for (int k = 0; k < 1000; ++k) nested = fn(FunctionKind::Sin, nested);
+  ASSERT_EQ(nested.e.depth(), 1000u);
+  const PyValue n = ex(nested);
+  EXPECT_EQ(outcome(py_call_special_method(n, "subs", std::vector<PyValue>{s("x"), ex(fn(FunctionKind::Sin, x))},
+                                           PyKwargs())),
+            "!Unsupported(\"an expression nested beyond 1000 levels\")");
+  EXPECT_EQ(outcome(call("diff", {n, s("y")})), "Expr: 0");
+}
+
+// ---- strict evaluation ----
+
+SymLookup bind_x(double v) {
+  return [v](std::string_view name) -> std::optional<double> {
+    if (name == "x") return v;
+    return std::nullopt;
+  };
+}
+
+// The strict value as text: the number, or the error's name.
+std::string strict(const E& e, const SymLookup& lookup) {
+  auto r = sym_eval_strict(e.e, lookup);
+  if (!r.is_error()) return py_float_repr(r.value());
+  switch (r.error()) {
+    case EvalError::DivideByZero: return "DivideByZero";
+    case EvalError::NotNumeric: return "NotNumeric";
+    case EvalError::Domain: return "Domain";
+  }
+  return "?";
+}
+
+std::string loose(const E& e, const SymLookup& lookup) {
+  auto v = sym_eval_float(e.e, lookup);
+  return v ? py_float_repr(*v) : "none";
+}
+
+TEST(SymEvalStrict, AgainstTheFloatEvaluator) {
+  using F = FunctionKind;
+  const E huge_power = pw(x, big("1099511627776"));  // x**(2**40)
+  struct StrictRow {
+    const char* source;
+    E e;
+    std::optional<double> at;
+    const char* strict;
+    const char* loose;
+  };
+  const StrictRow rows[] = {
+      // Where the two evaluators differ.
+      {"log(x) at 0", fn(F::Log, x), 0.0, "-inf", "none"},
+      {"csc(x) at 0", fn(F::Csc, x), 0.0, "DivideByZero", "none"},
+      {"cot(x) at 0", fn(F::Cot, x), 0.0, "DivideByZero", "none"},
+      {"x**(2**40) at 1: the exponent clamped to 2**31 - 1", huge_power, 1.0, "1.0", "none"},
+      {"x**(-(2**40)) at 2", pw(x, -E(big("1099511627776"))), 2.0, "0.0", "none"},
+      {"sec(x) near pi/2 is finite", fn(F::Sec, x), 1.5707963267948966, "1.633123935319537e+16",
+       "1.633123935319537e+16"},
+      // The errors.
+      {"1/x at 0", pw(x, -1), 0.0, "DivideByZero", "none"},
+      {"x**(-1/3) at 0", pw(x, q(-1, 3)), 0.0, "DivideByZero", "none"},
+      {"sqrt(x) at -2", sqrt_of(x), -2.0, "Domain", "none"},
+      {"x**(1/3) at -8", pw(x, q(1, 3)), -8.0, "Domain", "none"},
+      {"asin(x) at 2", fn(F::Asin, x), 2.0, "Domain", "none"},
+      {"acos(x) at -2", fn(F::Acos, x), -2.0, "Domain", "none"},
+      {"log(x) at -1", fn(F::Log, x), -1.0, "Domain", "none"},
+      {"an unbound symbol", x + y, 1.0, "NotNumeric", "none"},
+      {"zoo", zoo(), std::nullopt, "NotNumeric", "none"},
+      {"nan", nan(), std::nullopt, "NotNumeric", "none"},
+      // A NaN passes the domain tests.
+      {"asin(NaN)", fn(F::Asin, x), NAN, "nan", "none"},
+      {"log(NaN)", fn(F::Log, x), NAN, "nan", "none"},
+      // Values.
+      {"a rational beyond the double range has none", big(("1" + std::string(400, '0')).c_str()), std::nullopt, "nan", "none"},
+      {"pi + E", pi() + euler(), std::nullopt, "5.859874482048838", "5.859874482048838"},
+      {"x**3 at 2", pw(x, 3), 2.0, "8.0", "8.0"},
+      {"x**(-2) at 2", pw(x, -2), 2.0, "0.25", "0.25"},
+      {"x**x at 2: a float power", pw(x, x), 2.0, "4.0", "4.0"},
+      {"Abs(x) at -3", fn(F::Abs, x), -3.0, "3.0", "3.0"},
+  };
+  for (const StrictRow& r : rows) {
+    const SymLookup lookup = r.at ? bind_x(*r.at) : SymLookup();
+    EXPECT_EQ(strict(r.e, lookup), r.strict) << r.source;
+    EXPECT_EQ(loose(r.e, lookup), r.loose) << r.source;
+  }
 }
 
 }  // namespace

@@ -1,19 +1,131 @@
-// Substitution rebuilds through the canonical constructors.
+// Derivative, expansion and substitution. Printed forms are the calculus
+// rules worked by hand through the canonical constructors.
 #include "engine/sym/symcalc.hpp"
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/sym/symwork.hpp"
 #include "tests/support/sym_support.hpp"
 
 namespace merido {
 namespace {
 
 using namespace sym_test;
+using F = FunctionKind;
 
-TEST(SymSubstitute, BindingsActTogether) {
-  const E e = 2 * x + pw(y, 2) + x;
-  SymExpr at = sym_substitute(e.e, {{"x", SymExpr::integer(1)}, {"y", SymExpr::integer(3)}});
-  EXPECT_EQ(sym_to_string(at), "12");
+struct Row {
+  const char* source;
+  E built;
+  const char* text;
+};
+
+void check(std::span<const Row> rows) {
+  for (const Row& r : rows) EXPECT_EQ(text(r.built), r.text) << r.source;
+}
+
+E d(const E& e) { return sym_diff(e.e, "x"); }
+
+TEST(SymDiff, Kinds) {
+  const Row rows[] = {
+      {"x**2", d(pw(x, 2)), "2*x"},
+      {"x*y", d(x * y), "y"},
+      {"y", d(y), "0"},
+      {"pi", d(pi()), "0"},
+      {"E", d(euler()), "0"},
+      {"zoo", d(zoo()), "nan"},
+      {"x**x", d(pw(x, x)), "(log(x) + 1)*x**x"},
+      {"2**x", d(pw(2, x)), "2**x*log(2)"},
+      {"sin(x**2)", d(fn(F::Sin, pw(x, 2))), "2*x*cos(x**2)"},
+      {"cos(x)", d(fn(F::Cos, x)), "-sin(x)"},
+      {"tan(x)", d(fn(F::Tan, x)), "tan(x)**2 + 1"},
+      {"sec(x)", d(fn(F::Sec, x)), "tan(x)*sec(x)"},
+      {"csc(x)", d(fn(F::Csc, x)), "-csc(x)*cot(x)"},
+      {"cot(x)", d(fn(F::Cot, x)), "-cot(x)**2 - 1"},
+      {"log(x)", d(fn(F::Log, x)), "1/x"},
+      {"exp(x)", d(fn(F::Exp, x)), "exp(x)"},
+      {"exp(2*x)", d(fn(F::Exp, 2 * x)), "2*exp(2*x)"},
+      {"Abs(x)", d(fn(F::Abs, x)), "x/Abs(x)"},
+      {"atan(x)", d(fn(F::Atan, x)), "1/(x**2 + 1)"},
+      {"asin(x)", d(fn(F::Asin, x)), "1/sqrt(-x**2 + 1)"},
+      {"acos(x)", d(fn(F::Acos, x)), "-1/sqrt(-x**2 + 1)"},
+      {"sinh(x)", d(fn(F::Sinh, x)), "cosh(x)"},
+      {"cosh(x)", d(fn(F::Cosh, x)), "sinh(x)"},
+      {"tanh(x)", d(fn(F::Tanh, x)), "-tanh(x)**2 + 1"},
+      {"sin(y)", d(fn(F::Sin, y)), "0"},
+      {"x**3 + 2*x", d(pw(x, 3) + 2 * x), "3*x**2 + 2"},
+      {"x*sin(x)", d(x * fn(F::Sin, x)), "x*cos(x) + sin(x)"},
+      {"1/x", d(pw(x, -1)), "-1/x**2"},
+      {"sqrt(x)", d(sqrt_of(x)), "1/(2*sqrt(x))"},
+  };
+  check(rows);
+}
+
+TEST(SymExpand, Products) {
+  const Row rows[] = {
+      {"(x+1)**2", sym_expand(pw(x + 1, 2).e), "x**2 + 2*x + 1"},
+      {"x*(y+1)", sym_expand((x * (y + 1)).e), "x*y + x"},
+      {"sin((x+1)**2)", sym_expand(fn(F::Sin, pw(x + 1, 2)).e), "sin(x**2 + 2*x + 1)"},
+      {"(x+1)*(x-1)", sym_expand(((x + 1) * (x - 1)).e), "x**2 - 1"},
+      {"(x+1)**65 stays", sym_expand(pw(x + 1, 65).e), "(x + 1)**65"},
+      {"(x+1)**(1/2) stays", sym_expand(sqrt_of(x + 1).e), "sqrt(x + 1)"},
+      {"(x+1)**-2 stays", sym_expand(pw(x + 1, -2).e), "(x + 1)**(-2)"},
+      {"((x+1)*(x-1))**(1/2): the base expanded", sym_expand(sqrt_of((x + 1) * (x - 1)).e), "sqrt(x**2 - 1)"},
+      {"a number", sym_expand(E(3).e), "3"},
+  };
+  check(rows);
+  EXPECT_EQ(sum_terms((x + y + 1).e.items()).size(), 3u);
+  EXPECT_EQ(text(expand_product((x + 1).e, (y + 1).e)), "x*y + x + y + 1");
+}
+
+TEST(SymSubstitute, Bindings) {
+  auto subs = [](const E& e, std::vector<SubsBinding> b) { return E(sym_substitute(e.e, b)); };
+  const Row rows[] = {
+      {"x + y, x to 2", subs(x + y, {{"x", SymExpr::integer(2)}}), "y + 2"},
+      {"x - y swapped at once", subs(x - y, {{"x", y.e}, {"y", x.e}}), "y - x"},
+      {"the first of two bindings", subs(x, {{"x", SymExpr::integer(1)}, {"x", SymExpr::integer(2)}}), "1"},
+      {"sin(x), x to 0", subs(fn(F::Sin, x), {{"x", SymExpr::integer(0)}}), "0"},
+      {"log(x), x to E", subs(fn(F::Log, x), {{"x", SymExpr::e()}}), "1"},
+      {"x**2, x to sqrt(2)", subs(pw(x, 2), {{"x", sqrt_of(2).e}}), "2"},
+      {"1/x, x to 0", subs(pw(x, -1), {{"x", SymExpr::integer(0)}}), "zoo"},
+      {"unbound names stay", subs(2 * x + z, {{"y", SymExpr::integer(5)}}), "2*x + z"},
+  };
+  check(rows);
+  std::vector<SubsBinding> bindings{{"x", SymExpr::integer(1)}};
+  drop_sym_bindings(bindings);
+  EXPECT_TRUE(bindings.empty());
+}
+
+// Under an entry's allowance a runaway expansion ends with Undefined instead
+// of running for ever, while a large one that fits gives every term.
+TEST(SymCalc, WorkAllowanceStopsRunaways) {
+  {
+    SymWorkScope scope;
+    const E big = pw(x + y + z + sym("t") + 1, 64);
+    EXPECT_EQ(sym_expand(big.e).kind(), SymKind::Undefined);
+    EXPECT_TRUE(sym_work_spent());
+  }
+  {
+    SymWorkScope scope;
+    const SymExpr cube = sym_expand(pw(x + y + z, 20).e);
+    EXPECT_FALSE(sym_work_spent());
+    // (x + y + z)**20 has C(22, 2) = 231 terms; x**10*y**10 comes C(20, 10) times.
+    ASSERT_EQ(cube.kind(), SymKind::Add);
+    EXPECT_EQ(cube.items().size(), 231u);
+    EXPECT_EQ(text(cube).substr(0, 12), "x**20 + 20*x");
+    EXPECT_NE(text(cube).find(" + 184756*x**10*y**10 + "), std::string::npos);
+  }
+  {
+    // A derivative spends a step per node: once the allowance is spent it is
+    // Undefined at once.
+    SymWorkScope scope;
+    ASSERT_FALSE(sym_work_spend(kSymWorkAllowance + 1));
+    EXPECT_EQ(sym_diff(pw(x, 2).e, "x").kind(), SymKind::Undefined);
+    EXPECT_EQ(sym_substitute(x.e, {{"x", SymExpr::integer(1)}}).kind(), SymKind::Undefined);
+  }
 }
 
 }  // namespace
