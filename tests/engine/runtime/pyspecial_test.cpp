@@ -114,17 +114,18 @@ TEST(ExpressionMethods, HasSubsAndTheRest) {
   EXPECT_TRUE(py_eq(py_call_special_method(e, "expand", {}, PyKwargs()).value(), e));
 }
 
-TEST(ExpressionMethods, DiffAndEvalfGoToTheSymbolicLayer) {
-  // Without the symbolic algebra in the build both answer its refusal; evalf
-  // ignores its argument.
+TEST(ExpressionMethods, DiffEvalfAndExpandGoToTheSymbolicLayer) {
+  // evalf ignores its argument.
   const PyValue e = sym(x());
   const PyResult by_evalf = py_call_special_method(e, "evalf", std::vector<PyValue>{i(50)}, PyKwargs());
   const PyValue e_arg[] = {e};
-  const PyResult by_n = py_sympy_call("N", e_arg);
-  EXPECT_EQ(outcome(by_evalf), outcome(by_n));
+  EXPECT_EQ(outcome(by_evalf), "nan");
+  EXPECT_EQ(outcome(by_evalf), outcome(py_sympy_call("N", e_arg)));
   const PyValue diff_args[] = {e, e};
-  EXPECT_EQ(outcome(py_call_special_method(e, "diff", std::vector<PyValue>{e}, PyKwargs())),
-            outcome(py_sympy_call("diff", diff_args)));
+  EXPECT_EQ(outcome(py_call_special_method(e, "diff", std::vector<PyValue>{e}, PyKwargs())), "1");
+  EXPECT_EQ(outcome(py_sympy_call("diff", diff_args)), "1");
+  const PyValue square = sym(sym_pow(sym_sum({x(), SymExpr::integer(1)}), SymExpr::integer(2)));
+  EXPECT_EQ(outcome(py_call_special_method(square, "expand", {}, PyKwargs())), "x**2 + 2*x + 1");
 }
 
 TEST(PolyMethods, DegreeEvalAndTheRest) {

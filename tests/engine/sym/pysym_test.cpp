@@ -225,8 +225,8 @@ TEST(SympyFunctions, MethodsGiveWhatTheModuleGives) {
   EXPECT_EQ(method("subs", {py_dict_new({{s("x"), i(2)}})}), "Expr: 10");
 }
 
-// diff takes counts up to 2**64 - 1; a derivative that reaches 0 ends there,
-// one that never does stops at the symbolic work limit.
+// diff takes counts up to 2**64 - 1; a derivative that reaches 0 ends there
+// (one that never does stops at the symbolic work limit: tests/e2e/sym).
 TEST(SympyFunctions, DiffCountsAndTheWorkLimit) {
   const PyValue cube = ex(pw(x, 3));
   const PyValue huge = i(1'000'000'000'000'000'000);
@@ -240,15 +240,9 @@ TEST(SympyFunctions, DiffCountsAndTheWorkLimit) {
             "!Type(\"a variable is expected\")");
   EXPECT_EQ(outcome(call("diff", {cube, s("x"), py_int_from_big(mpz_class(1) << 70)})),
             "!Type(\"a variable is expected\")");
-  const PyValue exp_x = ex(fn(FunctionKind::Exp, x));
-  EXPECT_EQ(outcome(call("diff", {exp_x, s("x"), huge})), "!Unsupported(\"symbolic work limit\")");
-  // The next call has an allowance of its own.
-  EXPECT_EQ(outcome(call("diff", {exp_x, s("x"), i(3)})), "Expr: exp(x)");
 }
 
-TEST(SympyFunctions, ExpansionAndResultsWithinTheBounds) {
-  const PyValue big = ex(pw(x + y + z + sym("t") + 1, 64));
-  EXPECT_EQ(outcome(py_call_special_method(big, "expand", {}, PyKwargs())), "!Unsupported(\"symbolic work limit\")");
+TEST(SympyFunctions, ResultsWithinTheDepth) {
   // A result nested beyond 1000 levels is refused: sin(...sin(x)...) with
   // x bound to sin(x) gains a level.
   E nested = x;
