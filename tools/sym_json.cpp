@@ -36,7 +36,6 @@
 #include "engine/runtime/pyrepr.hpp"
 #include "engine/sym/pysym.hpp"
 #include "engine/sym/symparse.hpp"
-#include "engine/sym/symread.hpp"
 
 namespace merido {
 namespace {
@@ -157,9 +156,8 @@ Outcome argument(const JsonValue& arg) {
 // The formula reader on a str, as S gives it: the Expr, or a Value error with
 // the reader's message.
 Outcome formula_text(const std::string& text) {
-  auto e = parse_sym_expr(text);
-  if (e.is_error()) return PyError::value(e.release_error());
-  return py_from_sym(e.release_value());
+  const PyValue args[] = {py_str_new(text)};
+  return from_result(py_sympy_call("S", args));
 }
 
 Outcome subject(const JsonValue& request) {

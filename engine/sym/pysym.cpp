@@ -176,9 +176,9 @@ PyResult sympy_diff(std::span<const PyValue> args) {
         ++k;
       }
     }
-    // Once the expression is 0 every further derivative is 0: the count may
-    // be as large as it likes.
-    for (std::uint64_t d = 0; d < count && !e.is_zero(); ++d) {
+    // Once the expression is 0 every further derivative is 0, and once it is
+    // nan every further one is nan: the count may be as large as it likes.
+    for (std::uint64_t d = 0; d < count && !e.is_zero() && e.kind() != SymKind::Undefined; ++d) {
       if (!sym_work_spend(1)) break;
       e = sym_diff(e, variable);
     }

@@ -84,7 +84,9 @@ PyResultOf<std::vector<SubsBinding>> sym_subs(std::span<const PyPair> pairs);
 // A function of the symbolic module by name with positional arguments: S, N,
 // sqrt, the fifteen functions, diff, Poly, sign and prod; any other name fails
 // Unsupported "sympy.{}", a function without its first argument Type
-// "sympy.{}() missing an argument".
+// "sympy.{}() missing an argument". diff takes counts up to 2**64 - 1 and
+// stops once the expression is 0 or nan; a derivative that keeps changing
+// ends at the symbolic work limit.
 PyResult py_sympy_call(std::string_view name, std::span<const PyValue> args);
 
 // The first argument of a function of the module that reads one, or Type

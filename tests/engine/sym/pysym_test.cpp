@@ -225,13 +225,14 @@ TEST(SympyFunctions, MethodsGiveWhatTheModuleGives) {
   EXPECT_EQ(method("subs", {py_dict_new({{s("x"), i(2)}})}), "Expr: 10");
 }
 
-// diff takes counts up to 2**64 - 1; a derivative that reaches 0 ends there
-// (one that never does stops at the symbolic work limit: tests/e2e/sym).
+// diff takes counts up to 2**64 - 1; a derivative that reaches 0 or nan ends
+// there (one that never does stops at the symbolic work limit: tests/e2e/sym).
 TEST(SympyFunctions, DiffCountsAndTheWorkLimit) {
   const PyValue cube = ex(pw(x, 3));
   const PyValue huge = i(1'000'000'000'000'000'000);
   EXPECT_EQ(outcome(call("diff", {cube, s("x"), huge})), "Expr: 0");
   EXPECT_EQ(outcome(call("diff", {cube, s("x"), f(1e300)})), "Expr: 0");
+  EXPECT_EQ(outcome(call("diff", {ex(zoo()), s("x"), huge})), "Expr: nan");
   EXPECT_EQ(outcome(call("diff", {cube, s("x"), f(2.9)})), "Expr: 6*x");
   EXPECT_EQ(outcome(call("diff", {cube, s("x"), f(NAN)})), "Expr: x**3");
   EXPECT_EQ(outcome(call("diff", {cube, s("x"), f(-5.0)})), "Expr: x**3");
