@@ -276,19 +276,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kE = 2.718281828459045;
 
-// b ** n by squaring from the lowest bit up, n within 32 bits.
-double strict_whole_power(double b, std::int64_t n) {
-  std::uint64_t u = n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  double r = (u & 1u) ? b : 1.0;
-  u >>= 1;
-  while (u != 0) {
-    b = b * b;
-    if (u & 1u) r = r * b;
-    u >>= 1;
-  }
-  return n < 0 ? 1.0 / r : r;
-}
-
 Result<double, EvalError> strict_power(const SymExpr& e, const SymLookup& lookup) {
   const double b = TRY(sym_eval_strict(e.base(), lookup));
   const SymExpr& y = e.exponent();
@@ -297,7 +284,7 @@ Result<double, EvalError> strict_power(const SymExpr& e, const SymLookup& lookup
     const mpz_class& num = y.rational_value().get_num();
     const std::int64_t n = cmp(num, INT32_MAX) > 0 ? INT32_MAX : cmp(num, INT32_MIN) < 0 ? INT32_MIN : num.get_si();
     if (b == 0.0 && n < 0) return EvalError::DivideByZero;
-    return strict_whole_power(b, n);
+    return float_whole_power(b, n);
   }
   if (y.is_rational() && y.rational_value() == mpq_class(1, 2)) {
     if (b < 0.0) return EvalError::Domain;

@@ -208,19 +208,6 @@ std::optional<double> finite(double d) {
   return d;
 }
 
-// vb ** n by squaring from the lowest bit up; no finiteness test.
-double whole_power(double vb, std::int64_t n) {
-  std::uint64_t u = n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  double r = (u & 1u) ? vb : 1.0;
-  u >>= 1;
-  while (u != 0) {
-    vb = vb * vb;
-    if (u & 1u) r = r * vb;
-    u >>= 1;
-  }
-  return n < 0 ? 1.0 / r : r;
-}
-
 std::optional<double> eval(const SymExpr& e, const SymLookup& lookup);
 
 std::optional<double> eval_power(const SymExpr& e, const SymLookup& lookup) {
@@ -232,7 +219,7 @@ std::optional<double> eval_power(const SymExpr& e, const SymLookup& lookup) {
     if (cmp(n, INT32_MIN) < 0 || cmp(n, INT32_MAX) > 0) return std::nullopt;
     const long k = n.get_si();
     if (*vb == 0.0 && k < 0) return std::nullopt;
-    return whole_power(*vb, k);
+    return float_whole_power(*vb, k);
   }
   if (x.is_rational() && x.rational_value() == mpq_class(1, 2)) {
     if (*vb < 0.0) return std::nullopt;
@@ -333,5 +320,17 @@ mpq_class sym_print_degree(const SymExpr& e) {
 }
 
 std::optional<double> sym_eval_float(const SymExpr& e, const SymLookup& lookup) { return eval(e, lookup); }
+
+double float_whole_power(double b, std::int64_t n) {
+  std::uint64_t u = n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  double r = (u & 1u) ? b : 1.0;
+  u >>= 1;
+  while (u != 0) {
+    b = b * b;
+    if (u & 1u) r = r * b;
+    u >>= 1;
+  }
+  return n < 0 ? 1.0 / r : r;
+}
 
 }  // namespace merido

@@ -13,6 +13,7 @@
 
 #include <gmpxx.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,5 +34,10 @@ std::string sym_to_string(const SymExpr& e);
 mpq_class sym_print_degree(const SymExpr& e);
 
 std::optional<double> sym_eval_float(const SymExpr& e, const SymLookup& lookup);
+
+// b ** n by squaring from the lowest bit up: r = b when n is odd, else 1; for
+// each further bit b = b * b, and r = r * b when the bit is set; 1 / r for a
+// negative n. No finiteness test.
+double float_whole_power(double b, std::int64_t n);
 
 }  // namespace merido
