@@ -62,12 +62,9 @@ def read(text):
 
 
 def main():
-    parts = ["2x^2", "3xy(x-1)", "sin\u00b2(x)", "(x+1)(y-1)", "1.5z", "cos**2(t)", "e^(x/2)", "sqrt(x+y)"]
-    t, k = "", 0
-    while len(t) < 290:
-        t += (" + " if t else "") + parts[k % 8]
-        k += 1
-    t = t.ljust(300)
+    parts = ["0.3333333333x^2", "3.1415926536xy(x - 1)", "sin\u00b2(x)", "(x + 1)(y - 1)", "1.4142135624z",
+             "cos**2(t)", "e^(x/2)", "sqrt(x + y)"]
+    t = " + ".join(parts[k % 8] for k in range(14)).ljust(300)
     repeat = 2000
     start = time.perf_counter()
     for _ in range(repeat):
