@@ -2,11 +2,11 @@
 // expression that rebuild their result through the canonical constructors, so
 // every result is canonical.
 //
-// None fails and none changes its input. Each derivative, each node that
-// `sym_diff` and `sym_substitute` visit and each product of two expanded sums
-// (len(a) x len(b), counted before the products are built) spend the symbolic
-// work allowance (symwork.hpp); once it is spent they give Undefined, and the
-// entry that called them fails. The walks recurse once per level; the runtime's
+// None fails and none changes its input. Each node that `sym_diff` and
+// `sym_substitute` visit and each product of two expanded sums (len(a) x
+// len(b), counted before the products are built) spend the symbolic work
+// allowance (symwork.hpp); once it is spent they give Undefined, and the entry
+// that called them fails. The walks recurse once per level; the runtime's
 // entries keep every expression they hand out within 1000 levels, so the
 // recursion over a runtime value stays within that depth.
 #pragma once
