@@ -6,6 +6,9 @@
 // the algebra makes of it, not what the test wrote.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <span>
 #include <string>
 #include <utility>
 
@@ -72,5 +75,20 @@ inline std::string structure(const SymExpr& e) {
   return "?";
 }
 inline std::string structure(const E& a) { return structure(a.e); }
+
+// A row of a table of printed results: what the row stands for, the
+// expression built, the text expected.
+struct TextRow {
+  const char* source;
+  E built;
+  const char* text;
+};
+
+inline void check_texts(std::span<const TextRow> rows) {
+  for (const TextRow& r : rows) {
+    SCOPED_TRACE(std::string(r.source) + ": " + structure(r.built));
+    EXPECT_EQ(text(r.built), r.text);
+  }
+}
 
 }  // namespace merido::sym_test

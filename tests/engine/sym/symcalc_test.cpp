@@ -17,20 +17,10 @@ namespace {
 using namespace sym_test;
 using F = FunctionKind;
 
-struct Row {
-  const char* source;
-  E built;
-  const char* text;
-};
-
-void check(std::span<const Row> rows) {
-  for (const Row& r : rows) EXPECT_EQ(text(r.built), r.text) << r.source;
-}
-
 E d(const E& e) { return sym_diff(e.e, "x"); }
 
 TEST(SymDiff, Kinds) {
-  const Row rows[] = {
+  const TextRow rows[] = {
       {"x**2", d(pw(x, 2)), "2*x"},
       {"x*y", d(x * y), "y"},
       {"y", d(y), "0"},
@@ -61,11 +51,11 @@ TEST(SymDiff, Kinds) {
       {"1/x", d(pw(x, -1)), "-1/x**2"},
       {"sqrt(x)", d(sqrt_of(x)), "1/(2*sqrt(x))"},
   };
-  check(rows);
+  check_texts(rows);
 }
 
 TEST(SymExpand, Products) {
-  const Row rows[] = {
+  const TextRow rows[] = {
       {"(x+1)**2", sym_expand(pw(x + 1, 2).e), "x**2 + 2*x + 1"},
       {"x*(y+1)", sym_expand((x * (y + 1)).e), "x*y + x"},
       {"sin((x+1)**2)", sym_expand(fn(F::Sin, pw(x + 1, 2)).e), "sin(x**2 + 2*x + 1)"},
@@ -76,14 +66,14 @@ TEST(SymExpand, Products) {
       {"((x+1)*(x-1))**(1/2): the base expanded", sym_expand(sqrt_of((x + 1) * (x - 1)).e), "sqrt(x**2 - 1)"},
       {"a number", sym_expand(E(3).e), "3"},
   };
-  check(rows);
+  check_texts(rows);
   EXPECT_EQ(sum_terms((x + y + 1).e.items()).size(), 3u);
   EXPECT_EQ(text(expand_product((x + 1).e, (y + 1).e)), "x*y + x + y + 1");
 }
 
 TEST(SymSubstitute, Bindings) {
   auto subs = [](const E& e, std::vector<SubsBinding> b) { return E(sym_substitute(e.e, b)); };
-  const Row rows[] = {
+  const TextRow rows[] = {
       {"x + y, x to 2", subs(x + y, {{"x", SymExpr::integer(2)}}), "y + 2"},
       {"x - y swapped at once", subs(x - y, {{"x", y.e}, {"y", x.e}}), "y - x"},
       {"the first of two bindings", subs(x, {{"x", SymExpr::integer(1)}, {"x", SymExpr::integer(2)}}), "1"},
@@ -93,7 +83,7 @@ TEST(SymSubstitute, Bindings) {
       {"1/x, x to 0", subs(pw(x, -1), {{"x", SymExpr::integer(0)}}), "zoo"},
       {"unbound names stay", subs(2 * x + z, {{"y", SymExpr::integer(5)}}), "z + 2*x"},
   };
-  check(rows);
+  check_texts(rows);
   std::vector<SubsBinding> bindings{{"x", SymExpr::integer(1)}};
   drop_sym_bindings(bindings);
   EXPECT_TRUE(bindings.empty());

@@ -12,19 +12,6 @@ namespace {
 using namespace sym_test;
 using F = FunctionKind;
 
-struct TextRow {
-  const char* source;
-  E built;
-  const char* text;
-};
-
-void check_texts(std::span<const TextRow> rows) {
-  for (const TextRow& r : rows) {
-    SCOPED_TRACE(std::string(r.source) + ": " + structure(r.built));
-    EXPECT_EQ(text(r.built), r.text);
-  }
-}
-
 TEST(SymPow, ExactPowersOfRationals) {
   const TextRow rows[] = {
       {"2**10", pw(2, 10), "1024"},
