@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "desktop/app/cli.hpp"
+#include "desktop/selftest/selftest.hpp"
 
 namespace merido {
 
@@ -9,10 +10,7 @@ int app_main(int argc, char** argv) {
   const std::vector<std::string> args = collect_arguments(argc, argv);
   const CommandLine command_line = scan_command_line(args);
   if (const std::optional<int> status = finish_command_line(command_line, stdout, stderr)) return *status;
-  if (command_line.action == CliAction::RunSelftest) {
-    std::fputs("MERIDO: the self-test is not part of this build yet\n", stderr);
-    return 1;
-  }
+  if (command_line.action == CliAction::RunSelftest) return selftest();
   std::fputs("MERIDO could not open its window: the window is not part of this build yet\n", stderr);
   return 1;
 }

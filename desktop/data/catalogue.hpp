@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "engine/base/json.hpp"
-#include "engine/core/pack.hpp"
 #include "engine/base/result.hpp"
+#include "engine/base/text.hpp"
+#include "engine/core/pack.hpp"
 
 namespace merido {
 
@@ -108,12 +109,8 @@ struct ExampleValue {
   std::string unit;
 };
 
-// Lets the maps below be searched with a string_view, without a temporary key.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
+// TextHash lets the maps below be searched with a string_view, without a
+// temporary key.
 template <class T>
 using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 

@@ -2,6 +2,8 @@
 // replacing.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -25,6 +27,13 @@ std::string remove_chars(std::string_view text, std::string_view chars);
 // `text` with the ASCII capitals A to Z as small letters; every other byte
 // unchanged.
 std::string ascii_lower(std::string_view text);
+
+// Hashing for texts that finds by std::string_view without a copy, for maps
+// and sets keyed by std::string (with std::equal_to<>).
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 // A quantity kind's name as messages write it: "plane_angle" as "plane angle".
 inline std::string kind_words(std::string_view kind) { return replace_all(kind, "_", " "); }

@@ -23,6 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/base/text.hpp"
+
 namespace merido {
 
 enum class TokenKind : std::uint8_t {
@@ -46,12 +48,6 @@ using TokenList = std::vector<Token>;
 
 inline constexpr std::size_t kQuestionCharLimit = 2000;
 inline constexpr std::size_t kQuestionTokenLimit = 400;
-
-// Hashing for texts that finds by std::string_view without a copy.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 
 // A set of words compared by exact bytes; its iteration order means nothing.
 using WordSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;

@@ -23,8 +23,8 @@ check "$version" 0 --help -V
 check "$usage" 0 -h
 check "$usage" 0 --help --selftest
 check "$usage" 0 --open geometry/convex_hull --help
-# Until the window and the self-test are built, both paths say so and fail.
-check "" 1 --selftest
+# Until the window is built, it says so and fails. (The self-test has its
+# own test, selftest.sh.)
 check "" 1 --open geometry/convex_hull
 check "" 1
 exit $failed
