@@ -5,10 +5,8 @@
 #   selftest.sh MERIDO
 set -u
 merido=$1
-here=$(dirname "$0")
-# Leaks that LeakSanitizer finds inside the text and SVG libraries, by
-# library name only; the program's own allocations stay checked.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/selftest.supp"
+# No leak suppressions: the figure fonts are torn down at exit, so
+# LeakSanitizer checks the text and SVG libraries' allocations with ours.
 out=$("$merido" --selftest)
 status=$?
 printf '%s\n' "$out"
