@@ -161,14 +161,21 @@ bool run_workers(WorkerShare& share) {
   return all_started;
 }
 
-// The capability keys of a descriptor in byte order, so that the report does
-// not depend on the map's own order.
-std::vector<std::string_view> sorted_keys(const ModelDescriptor& descriptor) {
-  std::vector<std::string_view> keys;
-  keys.reserve(descriptor.caps.size());
-  for (const auto& [key, cap] : descriptor.caps) keys.push_back(key);
-  std::sort(keys.begin(), keys.end());
-  return keys;
+// Each capability page of each served model that the index lists, keys in
+// byte order within a model, so that the report does not depend on the
+// descriptor map's own order.
+template <class Visit>
+void for_each_page(const SelftestSetup& setup, Visit&& visit) {
+  for (std::size_t m = 0; m < setup.models.size(); ++m) {
+    const ModelEntry& entry = setup.models[m];
+    if (find_index_model(setup.index, entry.id) == nullptr || setup.descriptors[m] == nullptr) continue;
+    const ModelDescriptor& descriptor = *setup.descriptors[m];
+    std::vector<std::string_view> keys;
+    keys.reserve(descriptor.caps.size());
+    for (const auto& [key, cap] : descriptor.caps) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    for (const std::string_view key : keys) visit(entry, key, descriptor.caps.find(key)->second);
+  }
 }
 
 double share_of(std::size_t part, std::size_t whole) {
@@ -178,26 +185,20 @@ double share_of(std::size_t part, std::size_t whole) {
 // Step 10: every example question through the question view.
 void ask_pass(const SelftestSetup& setup) {
   std::size_t questions = 0, own = 0, own_in_top6 = 0;
-  for (std::size_t m = 0; m < setup.models.size(); ++m) {
-    const ModelEntry& entry = setup.models[m];
-    if (find_index_model(setup.index, entry.id) == nullptr || setup.descriptors[m] == nullptr) continue;
-    const ModelDescriptor& descriptor = *setup.descriptors[m];
-    for (const std::string_view key : sorted_keys(descriptor)) {
-      const CapData& cap = descriptor.caps.find(key)->second;
-      if (cap.question.empty()) continue;
-      ++questions;
-      const QuestionResult result = setup.read_question(cap.question);
-      const auto* read = std::get_if<QuestionRead>(&result);
-      if (read == nullptr) continue;
-      const auto is_own = [&](const SearchRow& row) { return row.model_id == entry.id && row.key == key; };
-      if (is_own(read->row)) {
-        ++own;
-        ++own_in_top6;
-      } else if (std::any_of(read->alternatives.begin(), read->alternatives.end(), is_own)) {
-        ++own_in_top6;
-      }
+  for_each_page(setup, [&](const ModelEntry& entry, std::string_view key, const CapData& cap) {
+    if (cap.question.empty()) return;
+    ++questions;
+    const QuestionResult result = setup.read_question(cap.question);
+    const auto* read = std::get_if<QuestionRead>(&result);
+    if (read == nullptr) return;
+    const auto is_own = [&](const SearchRow& row) { return row.model_id == entry.id && row.key == key; };
+    if (is_own(read->row)) {
+      ++own;
+      ++own_in_top6;
+    } else if (std::any_of(read->alternatives.begin(), read->alternatives.end(), is_own)) {
+      ++own_in_top6;
     }
-  }
+  });
   print(setup.out, "ASK example_questions=%zu read_as_own_capability=%zu (%.1f%%) own_in_top6=%zu (%.1f%%)\n",
         questions, own, share_of(own, questions), own_in_top6, share_of(own_in_top6, questions));
 }
@@ -208,31 +209,25 @@ std::size_t formula_pass(const SelftestSetup& setup) {
   std::size_t formulas = 0, typeset = 0, conditions = 0, conditions_typeset = 0;
   std::vector<std::string> failures;
   setup.formula_pass([&](const TypesetCheck& check) {
-    for (std::size_t m = 0; m < setup.models.size(); ++m) {
-      const ModelEntry& entry = setup.models[m];
-      if (find_index_model(setup.index, entry.id) == nullptr || setup.descriptors[m] == nullptr) continue;
-      const ModelDescriptor& descriptor = *setup.descriptors[m];
-      for (const std::string_view key : sorted_keys(descriptor)) {
-        const CapData& cap = descriptor.caps.find(key)->second;
-        if (!cap.eq.empty() || cap.math) ++formulas;
-        if (cap.math) {
-          if (const std::optional<std::string> failure = check(*cap.math, kFormulaSize)) {
-            failures.push_back(label_of(entry.id, key) + ": " + *failure);
-          } else {
-            ++typeset;
-          }
-        }
-        conditions += cap.conditions.size();
-        for (const std::optional<JsonValue>& tree : cap.cond_math) {
-          if (!tree || tree->is_null()) continue;
-          if (const std::optional<std::string> failure = check(*tree, kConditionSize)) {
-            failures.push_back(label_of(entry.id, key) + " (condition): " + *failure);
-          } else {
-            ++conditions_typeset;
-          }
+    for_each_page(setup, [&](const ModelEntry& entry, std::string_view key, const CapData& cap) {
+      if (!cap.eq.empty() || cap.math) ++formulas;
+      if (cap.math) {
+        if (const std::optional<std::string> failure = check(*cap.math, kFormulaSize)) {
+          failures.push_back(label_of(entry.id, key) + ": " + *failure);
+        } else {
+          ++typeset;
         }
       }
-    }
+      conditions += cap.conditions.size();
+      for (const std::optional<JsonValue>& tree : cap.cond_math) {
+        if (!tree || tree->is_null()) continue;
+        if (const std::optional<std::string> failure = check(*tree, kConditionSize)) {
+          failures.push_back(label_of(entry.id, key) + " (condition): " + *failure);
+        } else {
+          ++conditions_typeset;
+        }
+      }
+    });
   });
   for (std::size_t i = 0; i < failures.size() && i < kFormulaLineLimit; ++i) {
     print(setup.out, "  formula not typeset: %s\n", failures[i].c_str());
