@@ -12,22 +12,37 @@
 namespace merido {
 
 void JobSender::send(JobResult result) const {
+  if (!queue_) return;
   std::lock_guard lock(queue_->mutex);
   if (queue_->receiver_alive) queue_->results.push_back(std::move(result));
 }
 
-JobReceiver::~JobReceiver() {
-  if (!queue_) return;  // moved from
+namespace {
+
+// Closes the queue to later sends and frees what it still holds, outside the
+// lock.
+void close_queue(const std::shared_ptr<detail::JobQueue>& queue) {
+  if (!queue) return;
   std::deque<JobResult> dropped;
-  {
-    std::lock_guard lock(queue_->mutex);
-    queue_->receiver_alive = false;
-    dropped.swap(queue_->results);
+  std::lock_guard lock(queue->mutex);
+  queue->receiver_alive = false;
+  dropped.swap(queue->results);
+}
+
+}  // namespace
+
+JobReceiver::~JobReceiver() { close_queue(queue_); }
+
+JobReceiver& JobReceiver::operator=(JobReceiver&& other) noexcept {
+  if (this != &other) {
+    close_queue(queue_);
+    queue_ = std::move(other.queue_);
   }
-  // The dropped results (and their images) are freed outside the lock.
+  return *this;
 }
 
 std::optional<JobResult> JobReceiver::try_receive() {
+  if (!queue_) return std::nullopt;
   std::lock_guard lock(queue_->mutex);
   if (queue_->results.empty()) return std::nullopt;
   JobResult result = std::move(queue_->results.front());

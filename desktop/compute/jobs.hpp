@@ -58,9 +58,11 @@ struct JobQueue {
 };
 }  // namespace detail
 
-// One end that sends; copy it for every job.
+// One end that sends; copy it for every job. A default-made sender belongs to
+// no channel and drops what it is given.
 class JobSender {
  public:
+  JobSender() = default;
   // Queues the result; drops it when the receiver is gone. Never blocks for
   // longer than another send or receive takes.
   void send(JobResult result) const;
@@ -72,11 +74,13 @@ class JobSender {
 };
 
 // The one end that receives. Dropping it drops every queued result and every
-// later send.
+// later send. A default-made receiver belongs to no channel and never has a
+// result.
 class JobReceiver {
  public:
+  JobReceiver() = default;
   JobReceiver(JobReceiver&&) = default;
-  JobReceiver& operator=(JobReceiver&&) = default;
+  JobReceiver& operator=(JobReceiver&& other) noexcept;
   JobReceiver(const JobReceiver&) = delete;
   JobReceiver& operator=(const JobReceiver&) = delete;
   ~JobReceiver();

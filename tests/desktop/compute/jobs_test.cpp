@@ -103,6 +103,22 @@ TEST(JobChannel, ASendAfterTheReceiverIsGoneIsDropped) {
   SUCCEED();
 }
 
+TEST(JobChannel, EndsWithoutAChannelAndAReceiverReplaced) {
+  JobSender lone_sender;
+  lone_sender.send(RerenderedResult{{}, 1, false});  // dropped
+  JobReceiver lone_receiver;
+  EXPECT_FALSE(lone_receiver.try_receive().has_value());
+
+  JobChannel first = JobChannel::create();
+  JobChannel second = JobChannel::create();
+  first.sender.send(RerenderedResult{{}, 1, false});
+  JobReceiver receiver = std::move(first.receiver);
+  receiver = std::move(second.receiver);  // the first channel's receiver is gone now
+  first.sender.send(RerenderedResult{{}, 2, false});
+  second.sender.send(RerenderedResult{{}, 3, false});
+  EXPECT_EQ(std::get<RerenderedResult>(only_result(receiver)).serial, 3u);
+}
+
 TEST(ComputeJob, AThrowingRunnerGivesTheFaultViewSentOnce) {
   JobChannel channel = JobChannel::create();
   ComputeProbe probe;
