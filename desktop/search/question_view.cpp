@@ -7,6 +7,16 @@
 #include "engine/base/utf8.hpp"
 #include "geometry/frame/model.hpp"
 
+// SEAM: the engine's question reader (engine/ask/ask.hpp) is landing beside
+// this view; until its header is in the tree, every question reads as nothing
+// and the view offers the search rows. Remove the fallback once it is in.
+#if __has_include("engine/ask/ask.hpp")
+#include "engine/ask/ask.hpp"
+#define MERIDO_HAS_QUESTION_READER 1
+#else
+#define MERIDO_HAS_QUESTION_READER 0
+#endif
+
 namespace merido {
 
 namespace {
@@ -149,13 +159,16 @@ ReadInput read_input(std::string name, const JsonValue& value) {
 }
 
 JsonValue engine_ask(std::string_view question) {
-  // SEAM: the engine's question reader is not in this build yet; until it is,
-  // every question reads as nothing, so the view offers the search rows.
-  (void)geometry_model();
+  const EngineModel& model = geometry_model();
+#if MERIDO_HAS_QUESTION_READER
+  return ask(model, question);
+#else
+  (void)model;
   (void)question;
   JsonObject reply;
   reply.insert("outcome", JsonValue::string("OUT_OF_SCOPE"));
   return JsonValue::object(std::move(reply));
+#endif
 }
 
 QuestionResult read_question(std::string_view question, const QuestionServices& services) {
