@@ -1,0 +1,182 @@
+#include "engine/ask/relation_question.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/ask/value_texts.hpp"
+#include "engine/base/utf8.hpp"
+#include "engine/search/word_index.hpp"
+
+namespace merido {
+namespace {
+
+// A one-word "sign" or "refine" text of this many characters or more also
+// counts where a word of the question begins with it ("approx" in
+// "approximately").
+constexpr std::size_t kPrefixLength = 6;
+
+bool holds_run(const std::vector<std::string>& words, const std::vector<std::string>& run) {
+  if (run.empty() || run.size() > words.size()) return false;
+  for (std::size_t start = 0; start + run.size() <= words.size(); ++start) {
+    if (std::equal(run.begin(), run.end(), words.begin() + static_cast<std::ptrdiff_t>(start))) return true;
+  }
+  return false;
+}
+
+bool occurs_by_prefix(std::string_view text, const std::vector<std::string>& words) {
+  const std::vector<std::string> parts = name_words(text);
+  if (parts.size() != 1 || utf8_length(parts.front()) < kPrefixLength) return false;
+  return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return w.starts_with(parts.front()); });
+}
+
+std::vector<std::string> question_words_of(const TokenList& tokens) {
+  std::vector<std::string> words;
+  for (const Token& token : tokens) {
+    if (token.kind != TokenKind::Word) continue;
+    for (const std::string_view part : split_pieces(token.text, "-")) {
+      std::string w = without_apostrophes(part);
+      if (!w.empty()) words.push_back(std::move(w));
+    }
+  }
+  return words;
+}
+
+void note_unread_wordings(RelationQuestion& q, const JsonValue& terms) {
+  for (const std::string& text : term_texts(terms, "unsupported")) {
+    if (phrase_occurs(text, q.words)) q.notes.push_back("the wording '" + text + "' is not read by this reader");
+  }
+  for (const std::string_view key : {"sign", "refine"}) {
+    for (const std::string& text : term_texts(terms, key)) {
+      if (phrase_occurs(text, q.words) || occurs_by_prefix(text, q.words)) {
+        q.notes.push_back("the wording '" + text + "' is not read by this reader");
+      }
+    }
+  }
+}
+
+void read_quantities(RelationQuestion& q, const TokenList& tokens) {
+  std::size_t p = 0;
+  while (p < tokens.size()) {
+    const Token& token = tokens[p];
+    if (token.kind == TokenKind::Group) q.notes.emplace_back("a list of values");
+    if (token.kind != TokenKind::Number || (p > 0 && tokens[p - 1].raw == "^")) {
+      ++p;
+      continue;
+    }
+    StatedQuantity quantity;
+    std::size_t extra = 0;
+    quantity.text = token.raw;
+    if (const std::optional<UnitReading> unit = read_unit_text(tokens, p)) {
+      quantity.text += " " + unit->text;
+      quantity.dimension = unit->unit.dimension;
+      extra = unit->tokens;
+    }
+    quantity.context = value_context_words(tokens, p, extra);
+    q.quantities.push_back(std::move(quantity));
+    p += extra + 1;
+  }
+}
+
+// The longest label key that the asked list holds; a tie of two that name
+// different (kind, role) pairs leaves none, until a longer one.
+std::optional<AskedLabel> find_label(const EngineModel& model, const std::vector<std::string>& asked) {
+  std::optional<AskedLabel> best;
+  bool conflict = false;
+  for (const auto& [key, kind_role] : model.labels) {
+    std::vector<std::string> key_words = name_words(key);
+    const std::size_t best_count = best ? best->key_words.size() : 0;
+    if (key_words.size() < best_count || !holds_run(asked, key_words)) continue;
+    if (key_words.size() > best_count) {
+      best = AskedLabel{kind_role.first, kind_role.second, std::move(key_words)};
+      conflict = false;
+    } else if (kind_role.first != best->kind || kind_role.second != best->role) {
+      conflict = true;
+    }
+  }
+  if (conflict) return std::nullopt;
+  return best;
+}
+
+}  // namespace
+
+std::string member_text(const JsonValue& object, std::string_view key) {
+  const JsonValue* value = object.is_object() ? object.get(key) : nullptr;
+  return value != nullptr && value->is_string() ? value->as_string() : std::string();
+}
+
+std::vector<std::string> term_texts(const JsonValue& terms, std::string_view key, bool keep_others) {
+  std::vector<std::string> texts;
+  const JsonValue* list = terms.is_object() ? terms.get(key) : nullptr;
+  if (list == nullptr || !list->is_array()) return texts;
+  for (const JsonValue& element : list->as_array()) {
+    if (element.is_string()) {
+      texts.push_back(element.as_string());
+    } else if (keep_others) {
+      texts.emplace_back();
+    }
+  }
+  return texts;
+}
+
+bool phrase_occurs(std::string_view phrase, const std::vector<std::string>& words) {
+  return holds_run(words, name_words(phrase));
+}
+
+RelationQuestion analyse_relation_question(const TokenList& question, const EngineModel& model) {
+  RelationQuestion q;
+  const JsonValue& terms = model.terms;
+  // 1.
+  q.words = question_words_of(question);
+  // 2.
+  note_unread_wordings(q, terms);
+  // 3. Situations stated by phrases.
+  if (const JsonValue* context = terms.is_object() ? terms.get("context") : nullptr; context && context->is_array()) {
+    for (const JsonValue& entry : context->as_array()) {
+      if (!entry.is_object()) continue;
+      if (phrase_occurs(member_text(entry, "phrase"), q.words)) q.context_tags.insert(member_text(entry, "tag"));
+    }
+  }
+  // 4.
+  read_quantities(q, question);
+  // 5. Situations stated by the dimension of a quantity written.
+  if (const JsonValue* kind_tags = terms.is_object() ? terms.get("kind_tags") : nullptr;
+      kind_tags && kind_tags->is_object()) {
+    for (const auto& [kind_name, tag] : kind_tags->as_object()) {
+      const auto kind = model.kinds.find(kind_name);
+      if (kind == model.kinds.end() || is_dimensionless(kind->second.dimension)) continue;
+      const bool stated = std::any_of(q.quantities.begin(), q.quantities.end(), [&](const StatedQuantity& s) {
+        return s.dimension == kind->second.dimension;
+      });
+      if (stated) q.context_tags.insert(tag.is_string() ? tag.as_string() : std::string());
+    }
+  }
+  // 6.
+  for (const std::string& tag : term_texts(terms, "role_default_tags", true)) {
+    if (q.context_tags.contains(tag)) q.notes.emplace_back("the wording sets which state a stated quantity belongs to");
+  }
+  // 7. The asked list: "how" first for a "How ..." question.
+  std::vector<std::string> asked;
+  const QuestionWord qw = find_question_word(question);
+  if (qw.index < question.size() && question[qw.index].text == "how") asked.emplace_back("how");
+  for (const std::string& w : find_asked_phrase(question)) {
+    for (const std::string_view part : split_pieces(w, "-")) asked.emplace_back(part);
+  }
+  for (const std::string& w : asked) {
+    std::string n = normalize_word(w);
+    if (!is_stop_word(n)) q.asked_set.insert(std::move(n));
+  }
+  // 8.
+  q.label = find_label(model, asked);
+  // 9.
+  if (q.label) {
+    WordSet key_words;
+    for (const std::string& w : q.label->key_words) key_words.insert(normalize_word(w));
+    for (const std::string& w : q.asked_set) {
+      if (!key_words.contains(w) && w != "how") q.remaining_asked.push_back(w);
+    }
+    sort_texts(q.remaining_asked);
+  }
+  return q;
+}
+
+}  // namespace merido

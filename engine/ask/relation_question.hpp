@@ -1,0 +1,65 @@
+// What the relation reader needs to know about a question, found once before
+// any relation is read.
+//
+// `analyse_relation_question` reads the question against the model's terms
+// and labels: the wordings this reader does not read ("unsupported", "sign",
+// "refine") and the bracketed lists as notes; the situation tags that the
+// question states by its phrases ("context") and by the dimensions of the
+// quantities written in it ("kind_tags"); every number written, with its unit
+// and the words around it; the asked quantity's words; and the label whose
+// key phrase names the asked quantity (the longest one; two of one length
+// that name different kinds or roles leave none). Terms are read leniently: a
+// missing or mistyped term counts as empty. Nothing fails, and the result
+// depends only on the question and the model.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ask/reader_kit.hpp"
+#include "engine/core/pack.hpp"
+#include "engine/core/units.hpp"
+#include "engine/search/words.hpp"
+
+namespace merido {
+
+// One number written in the question.
+struct StatedQuantity {
+  std::string text;                  // the number as written, then " " and its unit when it has one
+  Dimension dimension;               // of its unit; dimensionless without one
+  std::vector<ContextWord> context;  // the words around the number and its unit
+};
+
+// The label that names the asked quantity.
+struct AskedLabel {
+  std::string kind;
+  std::string role;
+  std::vector<std::string> key_words;  // name_words of its key
+};
+
+struct RelationQuestion {
+  std::vector<std::string> words;        // each Word token's "-" parts, apostrophes removed
+  std::vector<std::string> notes;        // about the whole question, in the order made
+  WordSet context_tags;                  // situations the question states
+  std::vector<StatedQuantity> quantities;
+  WordSet asked_set;                     // the asked words normalised, stop words removed
+  std::optional<AskedLabel> label;
+  std::vector<std::string> remaining_asked;  // asked_set words the label does not explain, byte order
+};
+
+// Whether the words of `phrase` (name_words, at least one) stand in `words`
+// as a contiguous run.
+bool phrase_occurs(std::string_view phrase, const std::vector<std::string>& words);
+
+RelationQuestion analyse_relation_question(const TokenList& question, const EngineModel& model);
+
+// The texts of the terms' array `key`, in order, elements of other types
+// passed over (or read as the empty text when `keep_others`).
+std::vector<std::string> term_texts(const JsonValue& terms, std::string_view key, bool keep_others = false);
+
+// A text member of a JSON object; empty when missing or not a text.
+std::string member_text(const JsonValue& object, std::string_view key);
+
+}  // namespace merido
