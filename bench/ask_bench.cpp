@@ -1,13 +1,17 @@
 // Asking in words against the 76 geometry capabilities, solve included: a
 // documented question, a question that only the capability readers read, and
-// a question of 2000 characters. Goal: under 20 ms per question (Release).
+// a question of 2000 characters; and a question that the relation reader
+// reads on the fixture pack of relations with terms (run from the source
+// tree, as scripts/bench.sh does). Goal: under 20 ms per question (Release).
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/ask/ask.hpp"
 #include "engine/search/word_index.hpp"
 #include "geometry/frame/model.hpp"
+#include "tools/pack_file.hpp"
 
 namespace merido {
 namespace {
@@ -39,6 +43,20 @@ void BM_AskLongQuestion(benchmark::State& state) {
   ask_once(state, question);
 }
 BENCHMARK(BM_AskLongQuestion)->Unit(benchmark::kMillisecond);
+
+void BM_AskRelationQuestion(benchmark::State& state) {
+  static const std::optional<EngineModel> model =
+      read_pack_file("tests/e2e/fixtures/relation_terms.json", "ask benchmark");
+  if (!model) {
+    state.SkipWithError("run from the source tree");
+    return;
+  }
+  (void)reader_index(*model);
+  const std::string question = "What is the final speed after 4 s with 2 m/s^2 from rest?";
+  for (auto _ : state) benchmark::DoNotOptimize(ask(*model, question));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_AskRelationQuestion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace merido

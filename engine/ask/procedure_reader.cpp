@@ -98,17 +98,6 @@ void read_assignments(ReadingState& state, const ReaderIndex& index, const Capab
   }
 }
 
-// Whether `words` holds `run` as a contiguous run.
-bool holds_run(const std::vector<std::string>& words, const std::vector<std::string>& run) {
-  if (run.empty() || run.size() > words.size()) return false;
-  for (std::size_t start = 0; start + run.size() <= words.size(); ++start) {
-    bool equal = true;
-    for (std::size_t k = 0; k < run.size() && equal; ++k) equal = words[start + k] == run[k];
-    if (equal) return true;
-  }
-  return false;
-}
-
 // Step 5: choices written as words.
 void read_choices(ReadingState& state, const Capability& capability) {
   const std::vector<std::string> words = token_words(state.tokens);
@@ -117,7 +106,7 @@ void read_choices(ReadingState& state, const Capability& capability) {
     const InputSpec& input = capability.inputs[*k];
     std::vector<const std::string*> written;
     for (const std::string& choice : input.choices) {
-      if (holds_run(words, name_words(choice))) written.push_back(&choice);
+      if (holds_word_run(words, name_words(choice))) written.push_back(&choice);
     }
     if (written.size() == 1) {
       state.bindings.insert(input.symbol, InputValue{*written.front()});

@@ -242,6 +242,14 @@ std::vector<std::string> name_words(std::string_view text) {
   return token_words(tokenize_question(spaced));
 }
 
+bool holds_word_run(const std::vector<std::string>& words, const std::vector<std::string>& run) {
+  if (run.empty() || run.size() > words.size()) return false;
+  for (std::size_t start = 0; start + run.size() <= words.size(); ++start) {
+    if (std::equal(run.begin(), run.end(), words.begin() + static_cast<std::ptrdiff_t>(start))) return true;
+  }
+  return false;
+}
+
 WordSet word_set_from_list(std::vector<std::string> words) {
   WordSet set;
   for (std::string& word : words) set.insert(std::move(word));

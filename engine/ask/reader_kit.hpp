@@ -98,6 +98,10 @@ std::vector<std::string> name_words(std::string_view text);
 
 WordSet word_set_from_list(std::vector<std::string> words);
 
+// Whether `words` holds the non-empty `run` as a contiguous run, compared by
+// exact bytes.
+bool holds_word_run(const std::vector<std::string>& words, const std::vector<std::string>& run);
+
 // How many words of `a` are in `b`.
 std::size_t count_shared_words(const WordSet& a, const WordSet& b);
 

@@ -15,14 +15,6 @@ namespace {
 // "approximately").
 constexpr std::size_t kPrefixLength = 6;
 
-bool holds_run(const std::vector<std::string>& words, const std::vector<std::string>& run) {
-  if (run.empty() || run.size() > words.size()) return false;
-  for (std::size_t start = 0; start + run.size() <= words.size(); ++start) {
-    if (std::equal(run.begin(), run.end(), words.begin() + static_cast<std::ptrdiff_t>(start))) return true;
-  }
-  return false;
-}
-
 bool occurs_by_prefix(std::string_view text, const std::vector<std::string>& words) {
   const std::vector<std::string> parts = name_words(text);
   if (parts.size() != 1 || utf8_length(parts.front()) < kPrefixLength) return false;
@@ -85,7 +77,7 @@ std::optional<AskedLabel> find_label(const EngineModel& model, const std::vector
   for (const auto& [key, kind_role] : model.labels) {
     std::vector<std::string> key_words = name_words(key);
     const std::size_t best_count = best ? best->key_words.size() : 0;
-    if (key_words.size() < best_count || !holds_run(asked, key_words)) continue;
+    if (key_words.size() < best_count || !holds_word_run(asked, key_words)) continue;
     if (key_words.size() > best_count) {
       best = AskedLabel{kind_role.first, kind_role.second, std::move(key_words)};
       conflict = false;
@@ -119,7 +111,7 @@ std::vector<std::string> term_texts(const JsonValue& terms, std::string_view key
 }
 
 bool phrase_occurs(std::string_view phrase, const std::vector<std::string>& words) {
-  return holds_run(words, name_words(phrase));
+  return holds_word_run(words, name_words(phrase));
 }
 
 RelationQuestion analyse_relation_question(const TokenList& question, const EngineModel& model) {

@@ -173,11 +173,13 @@ TEST(Ask, TargetWordsAndOrder) {
 }
 
 TEST(Ask, OutOfScopeWhenNoProcedureReads) {
-  // Only the relation reaches the words, and relations give no reading yet.
+  // Only the relation reaches the words, and no label names the asked
+  // quantity: the relation reader's note says so.
   const EngineModel& model = fixture_model(search_test::kFixturePack);
   EXPECT_EQ(asked(model, "Ohm's law voltage"),
             R"({"outcome":"OUT_OF_SCOPE","capability":null,"inputs":{},"target":null,"message":"No capability of )"
-            R"(this model reads this question. Search the capabilities, or use a documented example.",)"
+            R"(this model reads this question (the asked quantity is not named). Search the capabilities, or use )"
+            R"(a documented example.",)"
             R"("alternatives":[{"capability":"ohm_law","name":"Ohm's law"}]})");
 }
 

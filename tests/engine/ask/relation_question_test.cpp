@@ -69,7 +69,8 @@ TEST(RelationQuestion, ContextTagsAndQuantities) {
   EXPECT_EQ(q.quantities[1].text, "2 m/s^2");
   EXPECT_TRUE(is_dimensionless(analysed("after 5").quantities.at(0).dimension));
   std::string context;
-  for (const ContextWord& w : analysed("a heavy cart rolling for 3 s downhill").quantities.at(0).context) {
+  const RelationQuestion cart = analysed("a heavy cart rolling for 3 s downhill");
+  for (const ContextWord& w : cart.quantities.at(0).context) {
     context += w.word + ":" + std::to_string(w.weight).substr(0, 3) + " ";
   }
   EXPECT_EQ(context, "rolling:1.0 cart:0.8 heavy:0.8 downhill:1.5 ");
