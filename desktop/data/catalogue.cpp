@@ -18,18 +18,12 @@ namespace {
 // ---------------------------------------------------------------------------
 // Reading records.
 //
-// A text is read in two passes. The JSON reader checks the whole text first,
-// so its grammar errors are reported exactly as everywhere else in the
-// program. The record reader then walks the same text with a cursor. It does
-// not read from the parsed tree because a tree has lost what the rules need:
-// an object keeps one member per key there, so a field given twice could not
-// be told from a field given once, and no value knows where it stood in the
-// text, which every error message reports. The cursor only ever walks text that
-// the JSON reader accepted, so it can find the end of a value without
-// re-checking it; strings and raw values are decoded by the JSON reader.
+// The JSON reader parses a text once, into a tree and the spans of its values
+// (where each value, key and closing bracket stood). Its grammar errors are
+// reported exactly as everywhere else in the program. The record readers then
+// walk the tree; they take the positions in their own messages from the spans,
+// and from them too the keys given twice, which a tree keeps only once.
 
-bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_continuation_byte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // "<what> at line <L> column <C>" for the character at `index`, counted as the
@@ -68,151 +62,94 @@ bool is_integer_literal(std::string_view number) {
   return number.find_first_of(".eE") == std::string_view::npos;
 }
 
-// A walk over a text that the JSON reader has accepted.
-class Cursor {
- public:
-  explicit Cursor(std::string_view text) : text_(text) {}
-
-  // The position of the next token.
-  std::size_t position() {
-    skip_space();
-    return pos_;
-  }
-
-  // The first character of the next token.
-  char peek() { return text_[position()]; }
-
-  ErrorText error_at(std::size_t index, std::string_view what) const { return located(text_, index, what); }
-  ErrorText error_here(std::string_view what) { return error_at(position(), what); }
-
-  // "invalid type" for the value at the cursor.
-  ErrorText invalid_type(std::string_view expected) {
-    std::string what = "invalid type: ";
-    what += describe_next();
-    what += ", expected ";
-    what += expected;
-    return error_here(what);
-  }
-
-  // "invalid value" for the value at the cursor.
-  ErrorText invalid_value(std::string_view expected) {
-    std::string what = "invalid value: ";
-    what += describe_next();
-    what += ", expected ";
-    what += expected;
-    return error_here(what);
-  }
-
-  // Steps into the array or object at the cursor.
-  void open() {
-    skip_space();
-    ++pos_;
-  }
-
-  // After an opening bracket or an element: true when another element follows
-  // (its separating comma consumed), false at the closing bracket, which stays.
-  bool has_next() {
-    const char c = peek();
-    if (c == ']' || c == '}') return false;
-    if (c == ',') {
-      ++pos_;
-      skip_space();
-    }
-    return true;
-  }
-
-  // Steps over the closing bracket at the cursor.
-  void close() {
-    skip_space();
-    ++pos_;
-  }
-
-  // The text of the value at the cursor, stepping over it.
-  std::string_view take_value_text() {
-    const std::size_t start = position();
-    pos_ = end_of_value(start);
-    return text_.substr(start, pos_ - start);
-  }
-
-  // The text of the value at the cursor, which stays.
-  std::string_view next_value_text() {
-    const std::size_t start = position();
-    return text_.substr(start, end_of_value(start) - start);
-  }
-
-  void skip_value() { (void)take_value_text(); }
-
-  // The value at the cursor as a JSON value, stepping over it.
-  JsonValue take_raw() { return MUST(json_parse(take_value_text())); }
-
-  // The decoded string at the cursor (which must be a string), stepping over it.
-  std::string take_string() { return take_raw().as_string(); }
-
-  // An object member's key and its colon.
-  std::string take_key() {
-    std::string key = take_string();
-    skip_space();
-    ++pos_;  // the colon
-    return key;
-  }
-
- private:
-  void skip_space() {
-    while (pos_ < text_.size() && is_json_space(text_[pos_])) ++pos_;
-  }
-
-  std::size_t end_of_string(std::size_t p) const {
-    ++p;
-    while (text_[p] != '"') p += text_[p] == '\\' ? 2 : 1;
-    return p + 1;
-  }
-
-  std::size_t end_of_value(std::size_t p) const {
-    const char c = text_[p];
-    if (c == '"') return end_of_string(p);
-    if (c == '[' || c == '{') {
-      std::size_t depth = 0;
-      for (;;) {
-        const char d = text_[p];
-        if (d == '"') {
-          p = end_of_string(p);
-          continue;
-        }
-        if (d == '[' || d == '{') {
-          ++depth;
-        } else if ((d == ']' || d == '}') && --depth == 0) {
-          return p + 1;
-        }
-        ++p;
-      }
-    }
-    // A number or a literal runs to the next delimiter.
-    while (p < text_.size() && !is_json_space(text_[p]) && text_[p] != ',' && text_[p] != ']' &&
-           text_[p] != '}' && text_[p] != ':') {
-      ++p;
-    }
-    return p;
-  }
-
-  // What the value at the cursor is, for the messages: its kind, and for a
-  // scalar its text.
-  std::string describe_next() {
-    const std::string_view value = next_value_text();
-    switch (value.front()) {
-      case '"': return "string " + json_quote(MUST(json_parse(value)).as_string());
-      case '[': return "sequence";
-      case '{': return "map";
-      case 'n': return "null";
-      case 't':
-      case 'f': return "boolean `" + std::string(value) + "`";
-      default:
-        return (is_integer_literal(value) ? "integer `" : "floating point `") + std::string(value) + "`";
-    }
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
+// A parsed text: its tree and the spans of its values.
+struct Document {
+  std::string_view text;
+  JsonValue root;
+  std::vector<JsonSpan> spans;
 };
+
+// A value of a document with its span.
+struct Node {
+  const Document* doc;
+  const JsonValue* value;
+  std::size_t span;
+
+  const JsonSpan& where() const { return doc->spans[span]; }
+
+  ErrorText error_at(std::size_t index, std::string_view what) const { return located(doc->text, index, what); }
+
+  // An error at the value's first character.
+  ErrorText error_here(std::string_view what) const { return error_at(where().start, what); }
+
+  // An error at an array's or object's closing bracket.
+  ErrorText error_at_close(std::string_view what) const { return error_at(where().close, what); }
+
+  // What the value is, for the messages: its kind, and for a scalar its text.
+  std::string describe() const {
+    switch (value->kind()) {
+      case JsonKind::String: return "string " + json_quote(value->as_string());
+      case JsonKind::Array: return "sequence";
+      case JsonKind::Object: return "map";
+      case JsonKind::Null: return "null";
+      case JsonKind::Bool: return value->as_bool() ? "boolean `true`" : "boolean `false`";
+      case JsonKind::Number: break;
+    }
+    const std::string& number = value->number_text();
+    return (is_integer_literal(number) ? "integer `" : "floating point `") + number + "`";
+  }
+
+  ErrorText invalid_type(std::string_view expected) const {
+    return error_here("invalid type: " + describe() + ", expected " + std::string(expected));
+  }
+
+  ErrorText invalid_value(std::string_view expected) const {
+    return error_here("invalid value: " + describe() + ", expected " + std::string(expected));
+  }
+
+  // The spans of the items or members, in text order.
+  std::vector<std::size_t> child_spans() const {
+    std::vector<std::size_t> children;
+    const std::size_t end = span + where().size;
+    for (std::size_t child = span + 1; child < end; child += doc->spans[child].size) children.push_back(child);
+    return children;
+  }
+
+  // The items of an array with their spans.
+  std::vector<Node> items() const {
+    const std::vector<JsonValue>& values = value->as_array();
+    const std::vector<std::size_t> children = child_spans();
+    std::vector<Node> nodes;
+    nodes.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) nodes.push_back(Node{doc, &values[i], children[i]});
+    return nodes;
+  }
+};
+
+// A member of an object as written: its key and, unless the same key comes
+// again later in the object (the tree keeps the last value only), its value.
+struct Member {
+  std::string_view key;
+  std::size_t key_start;
+  std::optional<Node> node;
+};
+
+std::vector<Member> members_of(const Node& object) {
+  const std::vector<std::size_t> children = object.child_spans();
+  std::vector<Member> members;
+  members.reserve(children.size());
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const JsonSpan& span = object.doc->spans[children[i]];
+    bool repeated = false;
+    for (std::size_t j = i + 1; j < children.size() && !repeated; ++j) {
+      repeated = object.doc->spans[children[j]].key == span.key;
+    }
+    Member member{span.key, span.key_start, std::nullopt};
+    if (!repeated) member.node = Node{object.doc, object.value->as_object().find(span.key), children[i]};
+    members.push_back(std::move(member));
+  }
+  return members;
+}
 
 // The name of a style's type in the messages.
 constexpr std::string_view kStyleType = "uint8_t";
@@ -363,29 +300,28 @@ concept Record = requires { RecordLayout<R>::fields; };
 
 using Status = Result<void, ErrorText>;
 
-Status read_value(Cursor& in, std::string& out);
-Status read_value(Cursor& in, std::uint8_t& out);
-Status read_value(Cursor& in, JsonValue& out);
+Status read_value(const Node& in, std::string& out);
+Status read_value(const Node& in, std::uint8_t& out);
+Status read_value(const Node& in, JsonValue& out);
 template <class T>
-Status read_value(Cursor& in, std::optional<T>& out);
+Status read_value(const Node& in, std::optional<T>& out);
 template <class T>
-Status read_value(Cursor& in, std::vector<T>& out);
+Status read_value(const Node& in, std::vector<T>& out);
 template <class T>
-Status read_value(Cursor& in, TextMap<T>& out);
+Status read_value(const Node& in, TextMap<T>& out);
 template <Record R>
-Status read_value(Cursor& in, R& out);
+Status read_value(const Node& in, R& out);
 
-Status read_value(Cursor& in, std::string& out) {
-  if (in.peek() != '"') return in.invalid_type("a string");
-  out = in.take_string();
+Status read_value(const Node& in, std::string& out) {
+  if (!in.value->is_string()) return in.invalid_type("a string");
+  out = in.value->as_string();
   return {};
 }
 
 // A style: an integer literal from 0 to 255.
-Status read_value(Cursor& in, std::uint8_t& out) {
-  const char c = in.peek();
-  if (c != '-' && !is_digit(c)) return in.invalid_type(kStyleType);
-  const std::string_view number = in.next_value_text();
+Status read_value(const Node& in, std::uint8_t& out) {
+  if (!in.value->is_number()) return in.invalid_type(kStyleType);
+  const std::string_view number = in.value->number_text();
   if (!is_integer_literal(number)) return in.invalid_type(kStyleType);
   // JSON allows no leading zeros, so more than three digits is beyond 255;
   // "-0" is zero.
@@ -395,21 +331,19 @@ Status read_value(Cursor& in, std::uint8_t& out) {
   for (char d : digits.substr(0, 4)) value = value * 10 + static_cast<unsigned>(d - '0');
   if (digits.size() > 3 || value > 255) return in.invalid_value(kStyleType);
   out = static_cast<std::uint8_t>(value);
-  in.skip_value();
   return {};
 }
 
 // Any JSON value, kept as it is.
-Status read_value(Cursor& in, JsonValue& out) {
-  out = in.take_raw();
+Status read_value(const Node& in, JsonValue& out) {
+  out = *in.value;
   return {};
 }
 
 // JSON null reads as none.
 template <class T>
-Status read_value(Cursor& in, std::optional<T>& out) {
-  if (in.peek() == 'n') {
-    in.skip_value();
+Status read_value(const Node& in, std::optional<T>& out) {
+  if (in.value->is_null()) {
     out.reset();
     return {};
   }
@@ -420,30 +354,26 @@ Status read_value(Cursor& in, std::optional<T>& out) {
 }
 
 template <class T>
-Status read_value(Cursor& in, std::vector<T>& out) {
-  if (in.peek() != '[') return in.invalid_type("a sequence");
-  in.open();
-  while (in.has_next()) {
-    T item{};
-    TRY(read_value(in, item));
-    out.push_back(std::move(item));
+Status read_value(const Node& in, std::vector<T>& out) {
+  if (!in.value->is_array()) return in.invalid_type("a sequence");
+  for (const Node& item : in.items()) {
+    T value{};
+    TRY(read_value(item, value));
+    out.push_back(std::move(value));
   }
-  in.close();
   return {};
 }
 
 // A key given twice keeps the later value.
 template <class T>
-Status read_value(Cursor& in, TextMap<T>& out) {
-  if (in.peek() != '{') return in.invalid_type("a map");
-  in.open();
-  while (in.has_next()) {
-    std::string key = in.take_key();
+Status read_value(const Node& in, TextMap<T>& out) {
+  if (!in.value->is_object()) return in.invalid_type("a map");
+  for (const Member& member : members_of(in)) {
+    if (!member.node) continue;
     T value{};
-    TRY(read_value(in, value));
-    out.insert_or_assign(std::move(key), std::move(value));
+    TRY(read_value(*member.node, value));
+    out.insert_or_assign(std::string(member.key), std::move(value));
   }
-  in.close();
   return {};
 }
 
@@ -482,9 +412,9 @@ std::string expected_length() {
   }
 }
 
-// Reads the value at the cursor into field number `index` of `out`.
+// Reads `in` into field number `index` of `out`.
 template <Record R>
-Status read_field(Cursor& in, R& out, std::size_t index) {
+Status read_field(const Node& in, R& out, std::size_t index) {
   Status status;
   for_each_field(RecordLayout<R>::fields, [&](const auto& field, std::size_t i) {
     if (i == index) status = read_value(in, out.*field.member);
@@ -495,12 +425,12 @@ Status read_field(Cursor& in, R& out, std::size_t index) {
 // The array form: the values of the fields in declared order. Fields that the
 // array does not reach keep their defaults, which only optional ones may do.
 template <Record R>
-Status read_record_array(Cursor& in, R& out) {
-  in.open();
+Status read_record_array(const Node& in, R& out) {
+  const std::vector<Node> items = in.items();
   std::size_t count = 0;
-  while (in.has_next()) {
-    if (count == field_count<R>) return in.error_here("trailing characters");
-    TRY(read_field(in, out, count));
+  for (const Node& item : items) {
+    if (count == field_count<R>) return item.error_here("trailing characters");
+    TRY(read_field(item, out, count));
     ++count;
   }
   bool short_of_required = false;
@@ -508,60 +438,53 @@ Status read_record_array(Cursor& in, R& out) {
     if (i >= count && field.required) short_of_required = true;
   });
   if (short_of_required) {
-    return in.error_here("invalid length " + std::to_string(count) + ", expected " + expected_length<R>());
+    return in.error_at_close("invalid length " + std::to_string(count) + ", expected " + expected_length<R>());
   }
-  in.close();
   return {};
 }
 
 // The object form: fields by name in any order; keys that name no field are
-// skipped with their values.
+// skipped with their values. A field given twice is refused at its second key.
 template <Record R>
-Status read_record_object(Cursor& in, R& out) {
-  in.open();
+Status read_record_object(const Node& in, R& out) {
   std::array<bool, field_count<R>> seen{};
-  while (in.has_next()) {
-    const std::size_t key_position = in.position();
-    const std::string key = in.take_key();
+  for (const Member& member : members_of(in)) {
     std::optional<std::size_t> index;
     for_each_field(RecordLayout<R>::fields, [&](const auto& field, std::size_t i) {
-      if (field.name == key) index = i;
+      if (field.name == member.key) index = i;
     });
-    if (!index) {
-      in.skip_value();
-      continue;
-    }
-    if (seen[*index]) return in.error_at(key_position, "duplicate field `" + key + "`");
+    if (!index) continue;
+    if (seen[*index]) return in.error_at(member.key_start, "duplicate field `" + std::string(member.key) + "`");
     seen[*index] = true;
-    TRY(read_field(in, out, *index));
+    // An earlier copy of a field given again is not read: the error at the
+    // copy that follows reports it.
+    if (member.node) TRY(read_field(*member.node, out, *index));
   }
   std::optional<std::string_view> missing;
   for_each_field(RecordLayout<R>::fields, [&](const auto& field, std::size_t i) {
     if (!missing && field.required && !seen[i]) missing = field.name;
   });
-  if (missing) return in.error_here("missing field `" + std::string(*missing) + "`");
-  in.close();
+  if (missing) return in.error_at_close("missing field `" + std::string(*missing) + "`");
   return {};
 }
 
 template <Record R>
-Status read_value(Cursor& in, R& out) {
-  const char c = in.peek();
-  if (c == '[') return read_record_array(in, out);
-  if (c == '{' && RecordLayout<R>::shape == Shape::Record) return read_record_object(in, out);
+Status read_value(const Node& in, R& out) {
+  if (in.value->is_array()) return read_record_array(in, out);
+  if (in.value->is_object() && RecordLayout<R>::shape == Shape::Record) return read_record_object(in, out);
   return in.invalid_type(expected_record<R>());
 }
 
-// Reads a whole text into `out` with `read`, after the JSON reader has checked
-// it (trailing characters after the value included).
+// Parses a whole text and reads its value into `out` with `read`.
 template <class T, class Read>
 Result<T, ErrorText> read_document(std::string_view text, Read read) {
-  (void)TRY(json_parse(text));
-  Cursor in(text);
+  Document doc{text, {}, {}};
+  doc.root = TRY(json_parse(text, doc.spans));
   T out{};
-  TRY(read(in, out));
+  TRY(read(Node{&doc, &doc.root, 0}, out));
   return out;
 }
+
 
 // ---------------------------------------------------------------------------
 // The descriptor slots: one per served model, each read once.
@@ -577,17 +500,14 @@ struct DescriptorSlot {
 // Index of models.
 
 Result<std::vector<IndexModel>, ErrorText> read_index(std::string_view text) {
-  return read_document<std::vector<IndexModel>>(text, [](Cursor& in, std::vector<IndexModel>& kept) -> Status {
-    // Each entry is read whole, then dropped unless it is the served model's,
-    // so the other models never stay in memory together.
-    if (in.peek() != '[') return in.invalid_type("a sequence");
-    in.open();
-    while (in.has_next()) {
+  return read_document<std::vector<IndexModel>>(text, [](const Node& in, std::vector<IndexModel>& kept) -> Status {
+    // Each entry is read whole, then dropped unless it is the served model's.
+    if (!in.value->is_array()) return in.invalid_type("a sequence");
+    for (const Node& entry : in.items()) {
       IndexModel model;
-      TRY(read_value(in, model));
+      TRY(read_value(entry, model));
       if (model.id == kServedModelId) kept.push_back(std::move(model));
     }
-    in.close();
     return {};
   });
 }
@@ -641,7 +561,7 @@ std::span<const ModelEntry> served_models() {
 
 Result<ModelDescriptor, ErrorText> read_model_descriptor(std::string_view text) {
   return read_document<ModelDescriptor>(
-      text, [](Cursor& in, ModelDescriptor& descriptor) { return read_value(in, descriptor); });
+      text, [](const Node& in, ModelDescriptor& descriptor) { return read_value(in, descriptor); });
 }
 
 ModelDescriptor descriptor_or_empty(std::string_view text) {

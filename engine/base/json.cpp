@@ -192,7 +192,7 @@ constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  explicit Parser(std::string_view text, std::vector<JsonSpan>* spans = nullptr) : text_(text), spans_(spans) {}
 
   Result<JsonValue, ErrorText> parse_document() {
     // Validating the encoding first lets the rest work on bytes and count
@@ -257,6 +257,19 @@ class Parser {
   }
 
   Result<void, ErrorText> parse_value(JsonValue& out) {
+    if (spans_ == nullptr) return parse_bare_value(out);
+    const std::size_t index = spans_->size();
+    JsonSpan opened;
+    opened.start = pos_;
+    spans_->push_back(std::move(opened));
+    TRY(parse_bare_value(out));
+    JsonSpan& span = (*spans_)[index];
+    span.size = static_cast<std::uint32_t>(spans_->size() - index);
+    if (out.is_array() || out.is_object()) span.close = pos_ - 1;
+    return {};
+  }
+
+  Result<void, ErrorText> parse_bare_value(JsonValue& out) {
     if (at_end()) return error_at_end(kEofInValue);
     switch (peek()) {
       case 'n': return parse_literal("null", JsonValue::null(), out);
@@ -411,6 +424,7 @@ class Parser {
     if (peek() != '}') {
       for (;;) {
         if (peek() != '"') return error_at(pos_, kKeyMustBeString);
+        const std::size_t key_start = pos_;
         std::string key;
         TRY(parse_string(key));
         skip_space();
@@ -419,7 +433,12 @@ class Parser {
         ++pos_;
         skip_space();
         JsonValue value;
+        const std::size_t value_span = spans_ == nullptr ? 0 : spans_->size();
         TRY(parse_value(value));
+        if (spans_ != nullptr) {
+          (*spans_)[value_span].key_start = key_start;
+          (*spans_)[value_span].key = key;
+        }
         members.insert(std::move(key), std::move(value));
         skip_space();
         if (at_end()) return error_at_end(kEofInObject);
@@ -437,6 +456,7 @@ class Parser {
   }
 
   std::string_view text_;
+  std::vector<JsonSpan>* spans_;
   std::size_t pos_ = 0;
   int depth_ = 0;
 };
@@ -720,6 +740,13 @@ bool operator==(const JsonValue& a, const JsonValue& b) { return a.storage_ == b
 
 Result<JsonValue, ErrorText> json_parse(std::string_view text) {
   return Parser(text).parse_document();
+}
+
+Result<JsonValue, ErrorText> json_parse(std::string_view text, std::vector<JsonSpan>& spans) {
+  spans.clear();
+  Result<JsonValue, ErrorText> value = Parser(text, &spans).parse_document();
+  if (value.is_error()) spans.clear();
+  return value;
 }
 
 std::string json_write(const JsonValue& value) {

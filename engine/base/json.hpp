@@ -143,6 +143,25 @@ inline JsonObject::const_iterator JsonObject::end() const { return members_.end(
 // "" gives line 1 column 0. Nesting is limited to 512 levels.
 Result<JsonValue, ErrorText> json_parse(std::string_view text);
 
+// Where one value of a document stood in its text. A tree keeps neither
+// positions nor a key given twice, and a reader that reports the positions of
+// its own errors needs both.
+struct JsonSpan {
+  std::size_t start = 0;      // the value's first byte
+  std::size_t close = 0;      // an array's or object's closing bracket
+  std::size_t key_start = 0;  // an object member's key: its opening quote
+  std::uint32_t size = 1;     // the spans of this value and everything in it
+  std::string key;            // an object member's key, decoded
+};
+
+// The same reader, also listing the span of every value in text order: a value
+// comes before its items, each item or member with everything in it before the
+// next one (so the items of the value at span i start at i + 1, each next one
+// `size` further). An object's members are listed as written, a key given
+// twice included, though the tree keeps only its last value. On an error the
+// list is empty.
+Result<JsonValue, ErrorText> json_parse(std::string_view text, std::vector<JsonSpan>& spans);
+
 // The key comparisons that object lookups (insert, find, contains) have made on
 // the calling thread since it started: the measure tests and benchmarks use to
 // show that a lookup in a large object stays short.

@@ -666,5 +666,41 @@ TEST(JsonParse, LargeObjectTakesLinearWorkAndFindsKeys) {
   EXPECT_EQ(object.find("member"), nullptr);
 }
 
+// The spans list every value in text order with where it stood; a key given
+// twice is listed twice though the tree keeps its last value only.
+TEST(JsonSpans, ListValuesKeysAndBracketsInTextOrder) {
+  const std::string text = R"({"a": [1, "x"], "b": {}, "a": null})";
+  std::vector<JsonSpan> spans;
+  const Result<JsonValue, ErrorText> parsed = json_parse(text, spans);
+  ASSERT_TRUE(parsed.has_value());
+  ASSERT_EQ(spans.size(), 6u);
+  struct Expected {
+    std::string_view value;  // the text the span starts with
+    std::string key;
+    std::uint32_t size;
+  };
+  const Expected expected[] = {
+      {"{", "", 6}, {"[1", "a", 3}, {"1,", "", 1}, {"\"x\"", "", 1}, {"{}", "b", 1}, {"null", "a", 1},
+  };
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(text.substr(spans[i].start, expected[i].value.size()), expected[i].value);
+    EXPECT_EQ(spans[i].key, expected[i].key);
+    EXPECT_EQ(spans[i].size, expected[i].size);
+    if (!expected[i].key.empty()) {
+      EXPECT_EQ(text.substr(spans[i].key_start, 3), "\"" + expected[i].key + "\"");
+    }
+  }
+  EXPECT_EQ(spans[0].close, text.size() - 1);
+  EXPECT_EQ(text[spans[1].close], ']');
+  EXPECT_EQ(text[spans[4].close], '}');
+  // The tree keeps one member "a", with the later value.
+  EXPECT_EQ(parsed.value().as_object().size(), 2u);
+  EXPECT_TRUE(parsed.value().get("a")->is_null());
+  // A text that does not read leaves no spans.
+  EXPECT_TRUE(json_parse("[1, ", spans).is_error());
+  EXPECT_TRUE(spans.empty());
+}
+
 }  // namespace
 }  // namespace merido
