@@ -1,24 +1,111 @@
 // A test driver: one engine request per line on standard input, one reply per
 // line on standard output, through the same entry as the application.
 //
-//   solve-json [--pack FILE]
+//   solve-json [--pack FILE] [--audit]
 //
 // Without --pack the requests go to the bundled geometry model; with it, to
 // the model pack read from FILE (fixture packs of the tests; such a model has
 // no dispatcher, so native capabilities answer the internal error).
+//
+// --audit (for tests and the golden corpus) follows each reply, on its line, by
+// " work N residual R": the work steps the request took and the residual of
+// the capability's check as its repr ("none" when no check ran). Both are
+// observable behaviour that a faster path must keep exactly.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "desktop/compute/runner.hpp"
 #include "engine/core/pack.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/py.hpp"
 #include "geometry/frame/model.hpp"
 #include "tools/pack_file.hpp"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: solve-json [--pack FILE]\n";
+  std::cerr << "usage: solve-json [--pack FILE] [--audit]\n";
   return 2;
+}
+
+// The audited model's dispatcher: the model's own, noting the residual.
+merido::Dispatcher audited_dispatcher = nullptr;
+std::optional<double> last_residual;
+
+merido::ProcedureResult recording_dispatcher(std::string_view key, const merido::ProcedureInputs& inputs) {
+  merido::ProcedureResult result = audited_dispatcher(key, inputs);
+  if (const auto* computed = std::get_if<merido::ProcedureComputed>(&result)) last_residual = computed->residual;
+  return result;
+}
+
+// Standard input in bulk: whole lines out of large reads.
+class LineReader {
+ public:
+  // The next line without its end of line, or nothing at the end of input.
+  std::optional<std::string_view> next() {
+    for (;;) {
+      const std::size_t end = buffer_.find('\n', scanned_);
+      if (end != std::string::npos) return take(end, end + 1);
+      scanned_ = buffer_.size();
+      if (eof_) {
+        if (start_ < buffer_.size()) return take(buffer_.size(), buffer_.size());
+        return std::nullopt;
+      }
+      fill();
+    }
+  }
+
+  // Whether a read would return at once: input waiting or its end.
+  bool input_waiting() const {
+    if (buffer_.find('\n', scanned_) != std::string::npos || eof_) return true;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0;
+  }
+
+ private:
+  std::string_view take(std::size_t end, std::size_t next) {
+    std::string_view line(buffer_.data() + start_, end - start_);
+    start_ = next;
+    scanned_ = next;
+    return line;
+  }
+
+  void fill() {
+    // Drop the lines already handed out, then append one read.
+    buffer_.erase(0, start_);
+    scanned_ -= start_;
+    start_ = 0;
+    constexpr std::size_t kChunk = 1 << 20;
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + kChunk);
+    ssize_t got = 0;
+    do {
+      got = read(STDIN_FILENO, buffer_.data() + old, kChunk);
+    } while (got < 0 && errno == EINTR);
+    buffer_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
+    if (got <= 0) eof_ = true;
+  }
+
+  std::string buffer_;
+  std::size_t start_ = 0;
+  std::size_t scanned_ = 0;  // no end of line before this position
+  bool eof_ = false;
+};
+
+void write_all(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    done += static_cast<std::size_t>(put);
+  }
 }
 
 }  // namespace
@@ -26,18 +113,49 @@ int usage() {
 int main(int argc, char** argv) {
   using namespace merido;
   std::optional<EngineModel> fixture;
-  if (argc == 3 && std::string_view(argv[1]) == "--pack") {
-    fixture = read_pack_file(argv[2], "solve-json");
-    if (!fixture) return 2;
-  } else if (argc != 1) {
-    return usage();
+  bool audit = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--pack" && i + 1 < argc && !fixture) {
+      fixture = read_pack_file(argv[++i], "solve-json");
+      if (!fixture) return 2;
+    } else if (arg == "--audit") {
+      audit = true;
+    } else {
+      return usage();
+    }
   }
-  const EngineModel& model = fixture ? *fixture : geometry_model();
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::cout << answer_request_text(model, line) << '\n';
-    std::cout.flush();
+  const EngineModel& loaded = fixture ? *fixture : geometry_model();
+  std::optional<EngineModel> audited;
+  if (audit && loaded.dispatcher != nullptr) {
+    audited = loaded;
+    audited_dispatcher = loaded.dispatcher;
+    audited->dispatcher = recording_dispatcher;
   }
+  const EngineModel& model = audited ? *audited : loaded;
+  // Replies are collected and written when no further request is waiting,
+  // so a batch costs one write and an interactive caller gets each reply at
+  // once.
+  LineReader reader;
+  std::string out;
+  while (const std::optional<std::string_view> read = reader.next()) {
+    std::string_view line = *read;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    last_residual.reset();
+    const std::uint64_t before = work_count();
+    out += answer_request_text(model, line);
+    if (audit) {
+      out += " work ";
+      out += std::to_string(work_count() - before);
+      out += " residual ";
+      out += last_residual ? py_float_repr(*last_residual) : std::string("none");
+    }
+    out += '\n';
+    if (out.size() >= (1u << 20) || !reader.input_waiting()) {
+      write_all(out);
+      out.clear();
+    }
+  }
+  write_all(out);
   return 0;
 }

@@ -226,11 +226,53 @@ Result<std::vector<double>, CoerceFailure> coerce_numbers(std::string_view name,
   return out;
 }
 
+// The numbers of a list text, read piece by piece as coerce_numbers reads the
+// pieces of split_list_text, without a string per piece: a piece that holds no
+// minus sign U+2212 (and never a comma: commas split) is parse_decimal's text
+// as it stands. Any other piece, and a piece that does not read as a finite
+// number, goes through coerce_number, so the value and the complaint are its.
+Result<std::vector<double>, CoerceFailure> list_text_numbers(std::string_view name, std::string_view text) {
+  std::string_view t = trim_white_space(text);
+  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
+  std::vector<double> out;
+  std::string piece;  // a piece that spans several runs of bytes (never, for ASCII)
+  auto take = [&](std::string_view run) -> Result<bool, CoerceFailure> {
+    if (run.find('\xE2') == std::string_view::npos) {
+      if (const auto x = parse_decimal(run); x && std::isfinite(*x)) {
+        out.push_back(*x);
+        return true;
+      }
+    }
+    auto x = coerce_number(name, InputValue{std::string(run)});
+    if (x.is_error()) return failure(x.release_error().text);
+    out.push_back(x.value());
+    return true;
+  };
+  std::size_t start = 0;
+  bool in_piece = false;
+  for (std::size_t pos = 0; pos < t.size();) {
+    const std::size_t at = pos;
+    const char32_t c = utf8_next(t, pos);
+    if (c == ',' || c == ';' || is_white_space(c)) {
+      if (in_piece) TRY(take(t.substr(start, at - start)));
+      in_piece = false;
+    } else if (!in_piece) {
+      start = at;
+      in_piece = true;
+    }
+  }
+  if (in_piece) TRY(take(t.substr(start)));
+  return out;
+}
+
 Result<BoundValue, CoerceFailure> coerce_vector(const InputSpec& spec, const InputValue& v) {
   std::vector<InputValue> items;
   if (const auto* t = std::get_if<std::string>(&v.value)) {
-    items = text_items(split_list_text(*t));
-  } else if (auto listed = json_items(v)) {
+    std::vector<double> numbers = TRY(list_text_numbers(spec.symbol, *t));
+    const std::size_t count = numbers.size();
+    return length_checked(spec, count, BoundValue{std::move(numbers)});
+  }
+  if (auto listed = json_items(v)) {
     items = std::move(*listed);
   } else {
     return silent_failure();

@@ -89,20 +89,26 @@ double residual_of(ResidualForm form, PyResult r) {
 
 }  // namespace
 
-PyResult round_outputs(PyValue v) {
-  if (!v.is_float()) return v;
-  const PyValue finite = TRY(py_math_call("isfinite", v));
-  if (!py_truthy(finite)) return v;
-  // format(v, ".12g") read back with float(): the 12 significant digits
+double rounded_to_12_digits(double x) {
+  // format(x, ".12g") read back with float(): the 12 significant digits
   // correctly rounded from the exact binary value (ties to even), then the
   // nearest double to them. to_chars and from_chars give the same digits and
   // the same double without building the runtime's texts.
   char digits[40];
-  const auto written = std::to_chars(digits, digits + sizeof digits, v.as_float(), std::chars_format::general, 12);
+  const auto written = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 12);
   double rounded = 0.0;
   std::from_chars(digits, written.ptr, rounded);
-  // + 0.0 turns -0.0 into 0.0 and leaves every other float as it is.
-  return py_add(PyValue::from_float(rounded), PyValue::from_float(0.0));
+  // As + 0.0 does: -0.0 becomes 0.0, every other float stays.
+  return rounded + 0.0;
+}
+
+PyResult round_outputs(PyValue v) {
+  if (!v.is_float()) return v;
+  const PyValue finite = TRY(py_math_call("isfinite", v));
+  if (!py_truthy(finite)) return v;
+  // The + 0.0 of the rounding is the runtime's, with its work step.
+  TRY(work_tick());
+  return PyValue::from_float(rounded_to_12_digits(v.as_float()));
 }
 
 ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs) {

@@ -27,6 +27,10 @@ namespace merido {
 // the items of a container are not looked at.
 PyResult round_outputs(PyValue v);
 
+// The float round_outputs makes of a finite x, without its work step: a check
+// compares an input coordinate with an output as the output was rounded.
+double rounded_to_12_digits(double x);
+
 // How a capability's check value becomes the residual.
 enum class ResidualForm : std::uint8_t {
   // True 0.0; False or None 1.0; an error 1.0 (Unsupported: NaN); otherwise

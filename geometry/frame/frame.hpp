@@ -26,6 +26,17 @@
 
 namespace merido::frame {
 
+// A native stretch of `steps` counted operations takes its work steps at once:
+// true when the budget can take them all (the stretch then runs without a step
+// of its own), false when it cannot, and the caller runs the counted path,
+// which fails at the same step as it always did.
+inline bool take_work(std::uint64_t steps) {
+  WorkState& w = work_state;
+  if (w.count > w.budget || steps > w.budget - w.count) return false;
+  w.count += steps;
+  return true;
+}
+
 inline PyValue num(double x) { return PyValue::from_float(x); }
 inline PyValue integer(std::int64_t n) { return PyValue::from_int(n); }
 inline PyValue text(std::string_view t) { return py_str_new(t); }

@@ -156,8 +156,46 @@ PyResult to_fraction3(const PyValue& p) {
   return py_tuple_new(std::move(exact));
 }
 
+namespace {
+
+// A list of floats and ints whose floats are all finite reads without a
+// refusal, so the first refusal of read_points_2d depends on its length only.
+bool reads_without_refusal(const PyValue& values) {
+  if (!values.is_list()) return false;
+  for (const PyValue& v : values.list_items()) {
+    if (v.is_float() ? !std::isfinite(v.as_float()) : !v.is_int()) return false;
+  }
+  return true;
+}
+
+// The refusal of a list that is too long, decided from its length before any
+// point is built: the work steps of the reading (one + per point, then the
+// two comparisons of the counts) are taken at once. Nothing when the reading
+// would pass, when the budget cannot take those steps (the full reading then
+// fails at its own step) or when the parity or the minimum decides.
+std::optional<PyError> too_many_points(const PyValue& values, const PyValue& name, const PyValue& minimum,
+                                       const PyValue& maximum) {
+  if (!maximum.is_int() || !minimum.is_int() || !reads_without_refusal(values)) return std::nullopt;
+  const std::size_t numbers = values.list_items().size();
+  if (numbers % 2 != 0) return std::nullopt;
+  const auto count = static_cast<std::int64_t>(numbers / 2);
+  if (count < minimum.as_int() || count <= maximum.as_int()) return std::nullopt;
+  if (!frame::take_work(static_cast<std::uint64_t>(count) + 2)) return std::nullopt;
+  auto text = name_text(name);
+  if (text.is_error()) return text.release_error();
+  std::string message = text.release_value();
+  message += msg::points_allows_at_most;
+  message += std::to_string(maximum.as_int());
+  message += msg::points_count_end;
+  return refusal(std::move(message));
+}
+
+}  // namespace
+
 PyResult read_points_2d(const PyValue& values, const PyValue& name, const PyValue& minimum,
                         const PyValue& maximum) {
+  // An oversized list is refused before its numbers are read.
+  if (std::optional<PyError> refused = too_many_points(values, name, minimum, maximum)) return *std::move(refused);
   // 1. Every coordinate is converted and checked before any count is looked at.
   const std::vector<PyValue> floats = TRY(read_coordinates(values, name));
   // 2. Parity.

@@ -14,6 +14,7 @@
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
@@ -606,9 +607,13 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
   const PyValue i = TRY(py_sub(TRY(item(outputs, "index")), integer(1)));
   // 3. A position of the list.
   if (!TRY(le(integer(0), i)) || !TRY(lt(i, n))) return num(1.0);
-  // 4. The reported coordinates are the candidate's own, exactly.
+  // 4. The reported coordinates are the candidate's own as the outputs are
+  // rounded: a coordinate of more than 12 significant digits is reported to 12,
+  // so comparing it unrounded would refuse every such answer.
   const PyValue candidate = TRY(py_getitem(pts, i));
-  if (!py_eq(tuple_of({TRY(item(outputs, "nx")), TRY(item(outputs, "ny"))}), candidate)) return num(1.0);
+  const PyValue as_reported = tuple_of({num(rounded_to_12_digits(x_of(candidate).as_float())),
+                                        num(rounded_to_12_digits(y_of(candidate).as_float()))});
+  if (!py_eq(tuple_of({TRY(item(outputs, "nx")), TRY(item(outputs, "ny"))}), as_reported)) return num(1.0);
   // 5. The squared distances with the solve's operations, in its order, so
   // that d2[i] equals the solve's key bit for bit.
   std::vector<PyValue> squares;
