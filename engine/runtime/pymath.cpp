@@ -461,6 +461,21 @@ double py_vector_norm(std::span<double> values, double max, bool found_nan) {
   return h / scale;
 }
 
+double hypot_of_two(double a, double b) {
+  // NormInputs' collection, without its vector.
+  std::array<double, 2> values{std::fabs(a), std::fabs(b)};
+  double largest = 0.0;
+  bool nan = false;
+  for (const double v : values) {
+    if (std::isnan(v)) {
+      nan = true;
+    } else if (v > largest) {
+      largest = v;
+    }
+  }
+  return py_vector_norm(values, largest, nan);
+}
+
 // ---- entry points ----
 
 PyResult py_math_call(std::string_view name, const PyValue& arg) {

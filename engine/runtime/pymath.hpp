@@ -58,6 +58,9 @@ PyResult py_math_fsum(const PyValue& iterable);
 // NaN. An infinity wins over a NaN. Shared by hypot, dist and abs of a complex.
 double py_vector_norm(std::span<double> values, double max, bool found_nan);
 
+// math.hypot(a, b) of two doubles, the value py_math_hypot gives for them.
+double hypot_of_two(double a, double b);
+
 // The runtime's base-10 logarithm, computed from the natural logarithm and an
 // exact split of the binary exponent: 0 gives -inf, a negative x NaN, +inf and
 // NaN themselves. Shared with the engine's magnitude estimates.

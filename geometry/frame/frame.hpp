@@ -30,6 +30,10 @@ namespace merido::frame {
 // true when the budget can take them all (the stretch then runs without a step
 // of its own), false when it cannot, and the caller runs the counted path,
 // which fails at the same step as it always did.
+// The native stretches can be switched off on a thread, so that a test can
+// compare them with the counted path they stand for.
+inline thread_local bool native_stretches = true;
+
 inline bool take_work(std::uint64_t steps) {
   WorkState& w = work_state;
   if (w.count > w.budget || steps > w.budget - w.count) return false;

@@ -698,6 +698,175 @@ PyResult min_enclosing_circle_circle3(const PyValue& a, const PyValue& b, const 
   return tuple_of({x, y, TRY(py_math_hypot(u))});
 }
 
+namespace {
+
+// Welzl's loops on raw doubles.
+//
+// Every point is a pair of floats and every circle the procedure builds is a
+// triple of floats, and on floats the runtime's + - * / <= are the IEEE
+// operations (an overflow is an infinity, a NaN compares false, nothing fails:
+// the only division by a value that may be zero, in circle3, comes after the
+// test that d is not zero). So the loops below give the same circles as the
+// counted procedure when each step is the same IEEE operation in the same
+// order. Each step group takes its work steps at once (a containment test 6,
+// a circle on two points 5, a circle on three 30, or 8 when their determinant
+// is zero), and when the budget cannot take a group the counted function runs
+// instead and fails at its own step. The rare collinear case is always the
+// counted one.
+struct Circle {
+  double x, y, r;
+};
+
+PyValue circle_value(const Circle& c) { return tuple_of({num(c.x), num(c.y), num(c.r)}); }
+Circle circle_from(const PyValue& c) {
+  return {c.tuple_items()[0].as_float(), c.tuple_items()[1].as_float(), c.tuple_items()[2].as_float()};
+}
+
+class NativeWelzl {
+ public:
+  explicit NativeWelzl(const std::vector<PyValue>& order) : order_(order) {
+    xs_.reserve(order.size());
+    ys_.reserve(order.size());
+    for (const PyValue& p : order) {
+      if (!(p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
+            p.tuple_items()[1].is_float())) {
+        usable_ = false;
+        return;
+      }
+      xs_.push_back(p.tuple_items()[0].as_float());
+      ys_.push_back(p.tuple_items()[1].as_float());
+    }
+  }
+  bool usable() const { return usable_; }
+
+  PyResultOf<Circle> run() {
+    const std::size_t n = order_.size();
+    Circle c{};
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) i = TRY(first_outside(c, i, n));
+      if (i == n) break;
+      c = {xs_[i], ys_[i], 0.0};
+      for (std::size_t j = TRY(first_outside(c, 0, i)); j < i; j = TRY(first_outside(c, j + 1, i))) {
+        c = TRY(on_two(i, j));
+        for (std::size_t k = TRY(first_outside(c, 0, j)); k < j; k = TRY(first_outside(c, k + 1, j))) {
+          c = TRY(on_three(i, j, k));
+        }
+      }
+    }
+    return c;
+  }
+
+ private:
+  // The first position in [begin, end) whose point c does not contain.
+  // Points well inside (dx * dx + dy * dy below bound * bound * (1 - 1e-12):
+  // the scaled norm, within two units in the last place, is then below the
+  // bound) are passed in blocks without the norm.
+  PyResultOf<std::size_t> first_outside(const Circle& c, std::size_t begin, std::size_t end) const {
+    // As the counted test computes it: r * (1 + 1e-12) + 1e-12.
+    const double bound = c.r * (1.0 + 1e-12) + 1e-12;
+    const double limit = bound * bound * (1.0 - 1e-12);
+    const bool fast = bound > 0.0 && std::isfinite(limit);
+    std::size_t k = begin;
+    while (k < end) {
+      if (fast) {
+        const std::size_t run = inside_run(c, limit, k, end);
+        if (run > 0) {
+          if (frame::take_work(kContainsSteps * run)) {
+            k += run;
+            continue;
+          }
+          if (!TRY(counted_contains(c, k))) return k;
+          ++k;
+          continue;
+        }
+      }
+      if (!TRY(contains(c, k, bound))) return k;
+      ++k;
+    }
+    return end;
+  }
+
+  std::size_t inside_run(const Circle& c, double limit, std::size_t k, std::size_t end) const {
+    const double* xs = xs_.data();
+    const double* ys = ys_.data();
+    std::size_t at = k;
+    constexpr std::size_t kBlock = 8;
+    while (at + kBlock <= end) {
+      bool all_inside = true;
+      for (std::size_t b = 0; b < kBlock; ++b) {
+        const double dx = xs[at + b] - c.x;
+        const double dy = ys[at + b] - c.y;
+        all_inside &= dx * dx + dy * dy < limit;
+      }
+      if (!all_inside) break;
+      at += kBlock;
+    }
+    while (at < end) {
+      const double dx = xs[at] - c.x;
+      const double dy = ys[at] - c.y;
+      if (!(dx * dx + dy * dy < limit)) break;
+      ++at;
+    }
+    return at - k;
+  }
+
+  // min_enclosing_circle_contains: hypot(p - c) <= r * (1 + 1e-12) + 1e-12.
+  // A point whose dx * dx + dy * dy exceeds bound * bound * (1 + 1e-12) is
+  // outside without the norm, by the argument for the points inside.
+  PyResultOf<bool> contains(const Circle& c, std::size_t k, double bound) const {
+    if (!frame::take_work(kContainsSteps)) return counted_contains(c, k);
+    const double dx = xs_[k] - c.x;
+    const double dy = ys_[k] - c.y;
+    const double far = bound * bound * (1.0 + 1e-12);
+    if (bound > 0.0 && std::isfinite(far) && dx * dx + dy * dy > far) return false;
+    return hypot_of_two(dx, dy) <= bound;
+  }
+  PyResultOf<bool> counted_contains(const Circle& c, std::size_t k) const {
+    return is_true(TRY(min_enclosing_circle_contains(circle_value(c), order_[k])));
+  }
+
+  // circle_on(order[i], order[j]).
+  PyResultOf<Circle> on_two(std::size_t i, std::size_t j) const {
+    if (!frame::take_work(5)) return circle_from(TRY(circle_on(order_[i], order_[j])));
+    return on_two_native(xs_[i], ys_[i], xs_[j], ys_[j]);
+  }
+  static Circle on_two_native(double ax, double ay, double bx, double by) {
+    return {(ax + bx) / 2.0, (ay + by) / 2.0, hypot_of_two(ax - bx, ay - by) / 2.0};
+  }
+
+  // The circle through order[i], order[j] and order[k], or, for collinear
+  // points, the circle on the two farthest apart.
+  PyResultOf<Circle> on_three(std::size_t i, std::size_t j, std::size_t k) const {
+    const double ax = xs_[i], ay = ys_[i];
+    const double bx = xs_[j] - ax, by = ys_[j] - ay;
+    const double cx = xs_[k] - ax, cy = ys_[k] - ay;
+    const double d = 2.0 * (bx * cy - by * cx);
+    if (d != 0.0 && frame::take_work(30)) {
+      const double b2 = bx * bx + by * by;
+      const double c2 = cx * cx + cy * cy;
+      const double ux = (cy * b2 - by * c2) / d;
+      const double uy = (bx * c2 - cx * b2) / d;
+      return Circle{ax + ux, ay + uy, hypot_of_two(ux, uy)};
+    }
+    // A zero determinant, or a budget too short: the counted steps.
+    const PyValue &p = order_[i], &q = order_[j], &r = order_[k];
+    PyValue t = TRY(min_enclosing_circle_circle3(p, q, r));
+    if (t.is_none()) {
+      const auto ab = TRY(unpack<2>(TRY(farthest_pair(p, q, r))));
+      t = TRY(circle_on(ab[0], ab[1]));
+    }
+    return circle_from(t);
+  }
+
+  static constexpr std::uint64_t kContainsSteps = 6;
+
+  const std::vector<PyValue>& order_;
+  std::vector<double> xs_, ys_;
+  bool usable_ = true;
+};
+
+}  // namespace
+
 PyResult min_enclosing_circle(PyValue points) {
   // 1. The bound counts every given point, repeats included.
   const PyValue given = TRY(read_points_2d(points, text("points"), integer(1), integer(2000)));
@@ -711,24 +880,28 @@ PyResult min_enclosing_circle(PyValue points) {
   // that point, then on it and an earlier point, then on three.
   const std::vector<PyValue> order = pts.list_items();
   PyValue c;  // None before the first point
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const PyValue& p = order[i];
-    if (!c.is_none() && is_true(TRY(min_enclosing_circle_contains(c, p)))) continue;
-    c = tuple_of({TRY(at(p, 0)), TRY(at(p, 1)), num(0.0)});
-    for (std::size_t j = 0; j < i; ++j) {
-      const PyValue q = TRY(at(pts, static_cast<std::int64_t>(j)));
-      if (is_true(TRY(min_enclosing_circle_contains(c, q)))) continue;
-      c = TRY(circle_on(p, q));
-      for (std::size_t k = 0; k < j; ++k) {
-        const PyValue r = TRY(at(pts, static_cast<std::int64_t>(k)));
-        if (is_true(TRY(min_enclosing_circle_contains(c, r)))) continue;
-        PyValue t = TRY(min_enclosing_circle_circle3(p, q, r));
-        if (t.is_none()) {
-          // Collinear support points: the circle on the two farthest apart.
-          const auto ab = TRY(unpack<2>(TRY(farthest_pair(p, q, r))));
-          t = TRY(circle_on(ab[0], ab[1]));
+  if (NativeWelzl native(order); frame::native_stretches && native.usable()) {
+    c = circle_value(TRY(native.run()));
+  } else {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const PyValue& p = order[i];
+      if (!c.is_none() && is_true(TRY(min_enclosing_circle_contains(c, p)))) continue;
+      c = tuple_of({TRY(at(p, 0)), TRY(at(p, 1)), num(0.0)});
+      for (std::size_t j = 0; j < i; ++j) {
+        const PyValue q = TRY(at(pts, static_cast<std::int64_t>(j)));
+        if (is_true(TRY(min_enclosing_circle_contains(c, q)))) continue;
+        c = TRY(circle_on(p, q));
+        for (std::size_t k = 0; k < j; ++k) {
+          const PyValue r = TRY(at(pts, static_cast<std::int64_t>(k)));
+          if (is_true(TRY(min_enclosing_circle_contains(c, r)))) continue;
+          PyValue t = TRY(min_enclosing_circle_circle3(p, q, r));
+          if (t.is_none()) {
+            // Collinear support points: the circle on the two farthest apart.
+            const auto ab = TRY(unpack<2>(TRY(farthest_pair(p, q, r))));
+            t = TRY(circle_on(ab[0], ab[1]));
+          }
+          c = t;
         }
-        c = t;
       }
     }
   }

@@ -87,19 +87,7 @@ bool is_float_pair(const PyValue& p) {
 
 // The runtime's scaled norm of two magnitudes, collected as math.hypot and
 // math.dist collect them.
-double norm_of_two(double a, double b) {
-  std::array<double, 2> values{a, b};
-  double largest = 0.0;
-  bool nan = false;
-  for (const double v : values) {
-    if (std::isnan(v)) {
-      nan = true;
-    } else if (v > largest) {
-      largest = v;
-    }
-  }
-  return py_vector_norm(values, largest, nan);
-}
+double norm_of_two(double a, double b) { return hypot_of_two(a, b); }
 
 // math.dist(p, q). Two pairs of floats (every point these procedures measure)
 // are measured without collecting their items into new lists; the norm is
