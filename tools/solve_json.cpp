@@ -1,7 +1,7 @@
 // A test driver: one engine request per line on standard input, one reply per
 // line on standard output, through the same entry as the application.
 //
-//   solve-json [--pack FILE] [--audit]
+//   solve-json [--pack FILE] [--audit] [--counted]
 //
 // Without --pack the requests go to the bundled geometry model; with it, to
 // the model pack read from FILE (fixture packs of the tests; such a model has
@@ -10,7 +10,9 @@
 // --audit (for tests and the golden corpus) follows each reply, on its line, by
 // " work N residual R": the work steps the request took and the residual of
 // the capability's check as its repr ("none" when no check ran). Both are
-// observable behaviour that a faster path must keep exactly.
+// observable behaviour that a faster path must keep exactly. --counted runs
+// every procedure on its counted path, without the native stretches that
+// stand for it, so that the two can be compared on the same requests.
 #include <poll.h>
 #include <unistd.h>
 
@@ -24,13 +26,14 @@
 #include "engine/core/pack.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/py.hpp"
+#include "geometry/frame/frame.hpp"
 #include "geometry/frame/model.hpp"
 #include "tools/pack_file.hpp"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: solve-json [--pack FILE] [--audit]\n";
+  std::cerr << "usage: solve-json [--pack FILE] [--audit] [--counted]\n";
   return 2;
 }
 
@@ -121,6 +124,8 @@ int main(int argc, char** argv) {
       if (!fixture) return 2;
     } else if (arg == "--audit") {
       audit = true;
+    } else if (arg == "--counted") {
+      frame::native_stretches = false;
     } else {
       return usage();
     }

@@ -1,5 +1,6 @@
 #include "geometry/topics/enclosing.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -216,6 +217,130 @@ PyResult extent(std::span<const PyValue> values) {
   return py_sub(high, low);
 }
 
+// ---- the extents over a convex hull, edge by edge ----
+//
+// For each hull edge the rectangle steps project every hull vertex on the
+// edge's direction and on its normal and take max - min of each list, which
+// is quadratic in the hull size. Each projection is a float expression f(v)
+// approximating an exact linear function E(v) of the vertex, |f(v) - E(v)| <=
+// eps for every vertex. Around a strictly convex polygon E rises from its
+// smallest vertex to its largest and falls back (possibly level on one edge at
+// either end), so the vertices whose f can be the largest float, which all
+// have E within 2 eps of the largest E, form one run around the largest E.
+// The scan starts at a vertex near it (the previous edge's, as rotating
+// calipers do) and walks both ways until a vertex is both below the best f by
+// more than 4 eps (so outside that run) and past a certainly falling step
+// (f below its neighbour's by more than 2 eps, so E falls there too): the run
+// then lies between the two stops. The largest f found is the builtin max's
+// value; the smallest is the largest of -f, negated. When the walks would
+// meet, every vertex is evaluated.
+class HullExtents {
+ public:
+  // The vertices of a hull of float pairs whose coordinates are at most 1e150
+  // in magnitude (so no projection overflows); otherwise none are usable.
+  explicit HullExtents(const std::vector<PyValue>& vertices) {
+    double scale = 0.0;
+    for (const PyValue& v : vertices) {
+      if (!(v.is_tuple() && v.tuple_items().size() == 2 && v.tuple_items()[0].is_float() &&
+            v.tuple_items()[1].is_float())) {
+        return;
+      }
+      const double x = v.tuple_items()[0].as_float(), y = v.tuple_items()[1].as_float();
+      if (!(std::fabs(x) <= 1e150 && std::fabs(y) <= 1e150)) return;
+      scale = std::max({scale, std::fabs(x), std::fabs(y)});
+      xs_.push_back(x);
+      ys_.push_back(y);
+    }
+    // Every projection below is within a few units in the last place of
+    // 3 * scale, and its underflows add far less than 1e-300.
+    eps_ = 64.0 * 0x1p-53 * scale + 1e-300;
+    usable_ = frame::native_stretches && xs_.size() >= 3;
+  }
+  bool usable() const { return usable_; }
+  std::size_t size() const { return xs_.size(); }
+
+  // max - min of the solve's projections x * ux + y * uy and (-x) * uy + y * ux.
+  std::optional<std::array<double, 2>> solve_extents(double ux, double uy) {
+    if (!(std::fabs(ux) <= 2.0 && std::fabs(uy) <= 2.0)) return std::nullopt;
+    const auto along = [&](std::size_t k) { return xs_[k] * ux + ys_[k] * uy; };
+    const auto across = [&](std::size_t k) { return -xs_[k] * uy + ys_[k] * ux; };
+    return both(along, across, eps_);
+  }
+
+  // max - min of the check's projections ((x - xi) * ex + (y - yi) * ey) / length
+  // and ((y - yi) * ex - (x - xi) * ey) / length.
+  std::optional<std::array<double, 2>> check_extents(double xi, double yi, double ex, double ey, double length) {
+    if (!(length >= 1e-100 && std::isfinite(length)) || !(std::fabs(ex) + std::fabs(ey) <= 2.0 * length)) {
+      return std::nullopt;
+    }
+    const auto along = [&](std::size_t k) { return ((xs_[k] - xi) * ex + (ys_[k] - yi) * ey) / length; };
+    const auto across = [&](std::size_t k) { return ((ys_[k] - yi) * ex - (xs_[k] - xi) * ey) / length; };
+    return both(along, across, 2.0 * eps_);
+  }
+
+ private:
+  template <class F, class G>
+  std::optional<std::array<double, 2>> both(const F& along, const G& across, double eps) {
+    const auto neg_along = [&](std::size_t k) { return -along(k); };
+    const auto neg_across = [&](std::size_t k) { return -across(k); };
+    const double w = largest(along, hints_[0], eps) + largest(neg_along, hints_[1], eps);
+    const double h = largest(across, hints_[2], eps) + largest(neg_across, hints_[3], eps);
+    // A zero extent would depend on the sign of a zero the builtins keep;
+    // the counted steps decide that case.
+    if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(w) || !std::isfinite(h)) return std::nullopt;
+    return std::array<double, 2>{w, h};
+  }
+
+  template <class F>
+  double largest(const F& f, std::size_t& hint, double eps) const {
+    const std::size_t n = xs_.size();
+    double best = f(hint);
+    std::size_t at = hint;
+    std::size_t scanned = 1;
+    std::size_t stop = hint;
+    // Forward, then backward from the start.
+    for (int direction = 0; direction < 2; ++direction) {
+      double previous = f(hint);
+      std::size_t v = hint;
+      for (;;) {
+        if (scanned >= n) return every(f, hint);
+        v = direction == 0 ? (v + 1 == n ? 0 : v + 1) : (v == 0 ? n - 1 : v - 1);
+        if (direction == 1 && v == stop) return every(f, hint);
+        const double fv = f(v);
+        ++scanned;
+        if (fv > best) {
+          best = fv;
+          at = v;
+        }
+        if (fv < best - 4.0 * eps && fv < previous - 2.0 * eps) break;
+        previous = fv;
+      }
+      stop = v;
+    }
+    hint = at;
+    return best;
+  }
+
+  template <class F>
+  double every(const F& f, std::size_t& hint) const {
+    double best = f(0);
+    hint = 0;
+    for (std::size_t k = 1; k < xs_.size(); ++k) {
+      const double fk = f(k);
+      if (fk > best) {
+        best = fk;
+        hint = k;
+      }
+    }
+    return best;
+  }
+
+  std::vector<double> xs_, ys_;
+  double eps_ = 0.0;
+  bool usable_ = false;
+  std::array<std::size_t, 4> hints_{};
+};
+
 }  // namespace
 
 PyResult min_area_rectangle(PyValue points) {
@@ -228,6 +353,7 @@ PyResult min_area_rectangle(PyValue points) {
   PyValue best;  // None before the first edge
   const PyValue n = TRY(py_len(hull));
   const std::vector<PyValue> vertices = TRY(py_iter_collect(hull));
+  HullExtents extents(vertices);
   const PyValue x0 = integer(0), y1 = integer(1);
   // 5. One side along each hull edge, from vertex i to vertex i + 1.
   for (std::int64_t i = 0; i < n.as_int(); ++i) {
@@ -239,20 +365,31 @@ PyResult min_area_rectangle(PyValue points) {
     const PyValue length = TRY(py_math_hypot(e));
     const PyValue ux = TRY(py_truediv(ex, length));
     const PyValue uy = TRY(py_truediv(ey, length));
-    // The hull vertices projected on the edge's direction and on its normal.
-    std::vector<PyValue> along, across;
-    along.reserve(vertices.size());
-    across.reserve(vertices.size());
-    for (const PyValue& v : vertices) {
-      const auto [x, y] = TRY(unpack<2>(v));
-      along.push_back(TRY(py_add(TRY(py_mul(x, ux)), TRY(py_mul(y, uy)))));
+    // The hull vertices projected on the edge's direction and on its normal:
+    // 3 steps per vertex and projection, then max, min and - of each list.
+    PyValue w, h;
+    if (extents.usable() && ux.is_float() && uy.is_float()) {
+      const auto native = extents.solve_extents(ux.as_float(), uy.as_float());
+      if (native && take_work(10 * extents.size() - 2)) {
+        w = num((*native)[0]);
+        h = num((*native)[1]);
+      }
     }
-    for (const PyValue& v : vertices) {
-      const auto [x, y] = TRY(unpack<2>(v));
-      across.push_back(TRY(py_add(TRY(py_mul(TRY(py_neg(x)), uy)), TRY(py_mul(y, ux)))));
+    if (w.is_none()) {
+      std::vector<PyValue> along, across;
+      along.reserve(vertices.size());
+      across.reserve(vertices.size());
+      for (const PyValue& v : vertices) {
+        const auto [x, y] = TRY(unpack<2>(v));
+        along.push_back(TRY(py_add(TRY(py_mul(x, ux)), TRY(py_mul(y, uy)))));
+      }
+      for (const PyValue& v : vertices) {
+        const auto [x, y] = TRY(unpack<2>(v));
+        across.push_back(TRY(py_add(TRY(py_mul(TRY(py_neg(x)), uy)), TRY(py_mul(y, ux)))));
+      }
+      w = TRY(extent(along));
+      h = TRY(extent(across));
     }
-    const PyValue w = TRY(extent(along));
-    const PyValue h = TRY(extent(across));
     // Strictly smaller only: of equal float areas the earlier edge stays.
     bool better = best.is_none();
     if (!better) better = TRY(lt(TRY(py_mul(w, h)), TRY(at(best, 0))));
@@ -275,6 +412,7 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
   // last one for i = 0), measured from vertex i, divided per projection.
   const PyValue n = TRY(py_len(hull));
   const std::vector<PyValue> vertices = TRY(py_iter_collect(hull));
+  HullExtents extents(vertices);
   const PyValue x0 = integer(0), y1 = integer(1);
   for (std::int64_t i = 0; i < n.as_int(); ++i) {
     const PyValue iv = integer(i);
@@ -289,23 +427,35 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
     const PyValue vertex = TRY(py_getitem(hull, iv));
     const PyValue xi = TRY(py_getitem(vertex, x0));
     const PyValue yi = TRY(py_getitem(vertex, y1));
-    std::vector<PyValue> along, across;
-    along.reserve(vertices.size());
-    across.reserve(vertices.size());
-    for (const PyValue& v : vertices) {
-      const auto [x, y] = TRY(unpack<2>(v));
-      const PyValue dx_ex = TRY(py_mul(TRY(py_sub(x, xi)), ex));
-      const PyValue dy_ey = TRY(py_mul(TRY(py_sub(y, yi)), ey));
-      along.push_back(TRY(py_truediv(TRY(py_add(dx_ex, dy_ey)), length)));
+    // 6 steps per vertex and projection, then max, min and - of each list.
+    PyValue w, h;
+    if (extents.usable() && xi.is_float() && yi.is_float() && ex.is_float() && ey.is_float() && length.is_float()) {
+      const auto native =
+          extents.check_extents(xi.as_float(), yi.as_float(), ex.as_float(), ey.as_float(), length.as_float());
+      if (native && take_work(16 * extents.size() - 2)) {
+        w = num((*native)[0]);
+        h = num((*native)[1]);
+      }
     }
-    for (const PyValue& v : vertices) {
-      const auto [x, y] = TRY(unpack<2>(v));
-      const PyValue dy_ex = TRY(py_mul(TRY(py_sub(y, yi)), ex));
-      const PyValue dx_ey = TRY(py_mul(TRY(py_sub(x, xi)), ey));
-      across.push_back(TRY(py_truediv(TRY(py_sub(dy_ex, dx_ey)), length)));
+    if (w.is_none()) {
+      std::vector<PyValue> along, across;
+      along.reserve(vertices.size());
+      across.reserve(vertices.size());
+      for (const PyValue& v : vertices) {
+        const auto [x, y] = TRY(unpack<2>(v));
+        const PyValue dx_ex = TRY(py_mul(TRY(py_sub(x, xi)), ex));
+        const PyValue dy_ey = TRY(py_mul(TRY(py_sub(y, yi)), ey));
+        along.push_back(TRY(py_truediv(TRY(py_add(dx_ex, dy_ey)), length)));
+      }
+      for (const PyValue& v : vertices) {
+        const auto [x, y] = TRY(unpack<2>(v));
+        const PyValue dy_ex = TRY(py_mul(TRY(py_sub(y, yi)), ex));
+        const PyValue dx_ey = TRY(py_mul(TRY(py_sub(x, xi)), ey));
+        across.push_back(TRY(py_truediv(TRY(py_sub(dy_ex, dx_ey)), length)));
+      }
+      w = TRY(extent(along));
+      h = TRY(extent(across));
     }
-    const PyValue w = TRY(extent(along));
-    const PyValue h = TRY(extent(across));
     const frame::Values candidates{best, TRY(py_mul(w, h))};
     best = TRY(minimum(candidates));
   }

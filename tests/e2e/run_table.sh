@@ -2,13 +2,13 @@
 # Runs one table of end-to-end cases through a line driver (solve-json,
 # figures-json, ...).
 #
-#   run_table.sh DRIVER TABLE
+#   run_table.sh DRIVER TABLE [DRIVER_ARGUMENT...]
 #
 # A table holds cases of two lines: "> " and an engine request, then "< " and
 # the reply expected for it, byte for byte. Lines starting with "#" and blank
 # lines are comments. A line "pack: FILE" (relative to the table) sends the
 # requests to that model pack instead of the bundled model; a line "args: ..."
-# gives the driver further arguments.
+# gives the driver further arguments, as do the arguments after TABLE.
 set -euo pipefail
 solve_json=$1
 table=$2
@@ -18,6 +18,7 @@ pack_args=()
 pack=$(sed -n 's/^pack: //p' "$table" | head -n 1)
 if [[ -n "$pack" ]]; then pack_args=(--pack "$dir/$pack"); fi
 read -r -a extra_args <<<"$(sed -n 's/^args: //p' "$table" | head -n 1)"
+extra_args+=("${@:3}")
 
 requests=$(mktemp)
 expected=$(mktemp)
