@@ -123,9 +123,67 @@ PyResult hypot(const PyValue& dx, const PyValue& dy) {
 // the power) leaves the same count as the list would. Every square is a float
 // (a float difference squared, never a NaN, since the coordinates are finite),
 // so the comparison is the runtime's float < without its work step.
+// The coordinates of a list of float pairs, each at most 1e150 in magnitude
+// (so that no difference squared, and no sum of two squares, overflows);
+// nothing for any other list, or when the native stretches are off.
+std::optional<std::array<std::vector<double>, 2>> bounded_float_pairs(const std::vector<PyValue>& p) {
+  if (!native_stretches) return std::nullopt;
+  std::array<std::vector<double>, 2> xy;
+  xy[0].reserve(p.size());
+  xy[1].reserve(p.size());
+  for (const PyValue& v : p) {
+    if (!is_float_pair(v)) return std::nullopt;
+    const double x = x_of(v).as_float(), y = y_of(v).as_float();
+    if (!(std::fabs(x) <= 1e150 && std::fabs(y) <= 1e150)) return std::nullopt;
+    xy[0].push_back(x);
+    xy[1].push_back(y);
+  }
+  return xy;
+}
+
+// The runtime's x ** 2 of a float whose square is finite.
+double float_square(double x) {
+  if (const std::optional<double> s = square_as_pow_gives_it(x)) return *s;
+  return py_float_pow(x, 2.0).value().as_float();
+}
+
+// extreme_pair_square on raw doubles, for at least one pair of bounded float
+// pairs: the same squares in the same order, each by the runtime's power, and
+// the same running extreme. A pair whose plain dx * dx + dy * dy is more than
+// a relative 1e-12 on the losing side of the extreme so far cannot replace it
+// (the power's square is within one unit in the last place of the plain one),
+// so its exact square is not formed.
+double extreme_pair_square_native(const std::vector<double>& xs, const std::vector<double>& ys, bool maximum) {
+  const std::size_t n = xs.size();
+  double best = 0.0;
+  bool first = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double ax = xs[i], ay = ys[i];
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = ax - xs[j], dy = ay - ys[j];
+      const double plain = dx * dx + dy * dy;
+      if (!first && best > 1e-290 && (maximum ? plain * (1.0 + 1e-12) < best : plain * (1.0 - 1e-12) > best)) {
+        continue;
+      }
+      const double s = float_square(dx) + float_square(dy);
+      if (first || (maximum ? best < s : s < best)) best = s;
+      first = false;
+    }
+  }
+  return best;
+}
+
 PyResult extreme_pair_square(const PyValue& pts, bool maximum) {
   const std::vector<PyValue>& p = pts.list_items();
   const std::size_t n = p.size();
+  // Two subtractions and an addition per pair, then one comparison for every
+  // pair after the first.
+  if (n >= 2) {
+    if (const auto xy = bounded_float_pairs(p)) {
+      const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2;
+      if (take_work(4 * pairs - 1)) return num(extreme_pair_square_native((*xy)[0], (*xy)[1], maximum));
+    }
+  }
   std::size_t pairs = 0;
   double best = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -374,6 +432,36 @@ PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
 
 // ---- farthest_pair ----
 
+namespace {
+
+// The largest math.dist over all pairs of bounded float pairs, in the pairs'
+// order with the solve's rule (the first pair, then a strictly greater one). A
+// pair whose plain squared distance is more than a relative 1e-12 below the
+// best square so far cannot give a greater distance (the scaled norm is
+// within two units in the last place of the exact one), so it is not
+// measured.
+double farthest_distance_native(const std::vector<double>& xs, const std::vector<double>& ys) {
+  const std::size_t n = xs.size();
+  double best = 0.0, best_square = 0.0;
+  bool first = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double ax = xs[i], ay = ys[i];
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = ax - xs[j], dy = ay - ys[j];
+      if (!first && best_square > 1e-290 && (dx * dx + dy * dy) * (1.0 + 1e-12) < best_square) continue;
+      const double d = norm_of_two(std::fabs(dx), std::fabs(dy));
+      if (first || best < d) {
+        best = d;
+        best_square = d * d;
+      }
+      first = false;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 PyResult farthest_pair(PyValue points) {
   // 1.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), integer(5000)));
@@ -393,6 +481,11 @@ PyResult farthest_pair(PyValue points) {
   // distances count no work, so the comparisons are the only work steps.
   const std::vector<PyValue>& c = candidates.list_items();
   const std::size_t h = c.size();
+  if (h >= 2) {
+    if (const auto xy = bounded_float_pairs(c); xy && take_work(static_cast<std::uint64_t>(h) * (h - 1) / 2 - 1)) {
+      return result_dict({{"distance", num(farthest_distance_native((*xy)[0], (*xy)[1]))}});
+    }
+  }
   PyValue D = num(0.0);
   bool first = true;
   for (std::size_t i = 0; i < h; ++i) {
