@@ -62,9 +62,17 @@ Answer solve_engine_request(const EngineModel& model, const JsonValue& request) 
 }
 
 std::string answer_request_text(const EngineModel& model, std::string_view request_text) {
-  auto parsed = json_parse(request_text);
-  if (parsed.is_error()) return unrecognized_request_reply(parsed.error().text);
-  return write_reply(solve_engine_request(model, parsed.value()));
+  EngineRequest request;
+  {
+    // The parsed text goes before the request is solved: for a long point
+    // list it is a copy of the whole request.
+    auto parsed = json_parse(request_text);
+    if (parsed.is_error()) return unrecognized_request_reply(parsed.error().text);
+    request = read_engine_request(parsed.value());
+  }
+  std::optional<std::string_view> target;
+  if (request.target) target = *request.target;
+  return write_reply(solve(model, request.key, request.inputs, target));
 }
 
 }  // namespace merido

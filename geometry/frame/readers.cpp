@@ -175,7 +175,9 @@ bool reads_without_refusal(const PyValue& values) {
 // fails at its own step) or when the parity or the minimum decides.
 std::optional<PyError> too_many_points(const PyValue& values, const PyValue& name, const PyValue& minimum,
                                        const PyValue& maximum) {
-  if (!maximum.is_int() || !minimum.is_int() || !reads_without_refusal(values)) return std::nullopt;
+  if (!frame::native_stretches || !maximum.is_int() || !minimum.is_int() || !reads_without_refusal(values)) {
+    return std::nullopt;
+  }
   const std::size_t numbers = values.list_items().size();
   if (numbers % 2 != 0) return std::nullopt;
   const auto count = static_cast<std::int64_t>(numbers / 2);
@@ -196,19 +198,27 @@ PyResult read_points_2d(const PyValue& values, const PyValue& name, const PyValu
                         const PyValue& maximum) {
   // An oversized list is refused before its numbers are read.
   if (std::optional<PyError> refused = too_many_points(values, name, minimum, maximum)) return *std::move(refused);
-  // 1. Every coordinate is converted and checked before any count is looked at.
-  const std::vector<PyValue> floats = TRY(read_coordinates(values, name));
-  // 2. Parity.
-  if (floats.size() % 2 != 0) return named_refusal(name, msg::points_odd_count);
-  // 3. Consecutive pairs, (vals[i], vals[i + 1]) for even i.
-  const PyValue list = py_list_new(floats);
+  // 1. Every coordinate is converted and checked before any count is looked
+  // at. The pairs are formed as the coordinates come, so that no second list
+  // of all the floats is held; a refusal drops them.
   std::vector<PyValue> points;
-  points.reserve(floats.size() / 2);
-  for (std::size_t i = 0; i < floats.size(); i += 2) {
-    const PyValue index = int_value(i);
-    const PyValue next = TRY(py_add(index, PyValue::from_int(1)));
-    points.push_back(frame::tuple_of({TRY(py_getitem(list, index)), TRY(py_getitem(list, next))}));
+  if (values.is_list()) points.reserve(values.list_items().size() / 2);
+  std::optional<PyValue> pending;  // the x of a pair whose y is still to come
+  PyIter it = TRY(py_iter(values));
+  while (std::optional<PyValue> v = py_iter_next(it)) {
+    PyValue f = TRY(require_finite(TRY(py_float(*v)), name));
+    if (pending) {
+      points.push_back(py_tuple_new({*std::move(pending), std::move(f)}));
+      pending.reset();
+    } else {
+      pending = std::move(f);
+    }
   }
+  // 2. Parity.
+  if (pending) return named_refusal(name, msg::points_odd_count);
+  // 3. Consecutive pairs, (vals[i], vals[i + 1]) for even i: the + of i + 1 is
+  // the step's only operation that counts, taken per pair after the reading.
+  for (std::size_t i = 0; i < points.size(); ++i) TRY(py_add(int_value(2 * i), PyValue::from_int(1)));
   const PyValue count = int_value(points.size());
   // 4. Minimum.
   if (py_truthy(TRY(py_lt(count, minimum)))) {

@@ -96,13 +96,16 @@ PyResult check_polyline_length(const PyValue& outputs, const PyValue& pts) {
   const PyValue L = TRY(item(outputs, "length"));
   // Each segment as the root of its squared differences (no scaling, unlike
   // math.dist), the x term first; added one after another, unlike fsum.
+  // The pairs zip(pts, pts[1:]) are taken in place: neither the slice nor
+  // the zip counts work, and each pair holds the two points as they are.
   std::vector<PyValue> segments;
-  const PyValue pairs = TRY(py_zip(pts, TRY(py_getslice(pts, 1, std::nullopt, std::nullopt))));
-  PyIter it = TRY(py_iter(pairs));
-  while (std::optional<PyValue> pair = py_iter_next(it)) {
-    const std::vector<PyValue> pq = TRY(unpack(*pair, 2));
-    const PyValue& p = pq[0];
-    const PyValue& q = pq[1];
+  std::vector<PyValue> collected;
+  if (!pts.is_list()) collected = TRY(py_iter_collect(pts));
+  const std::vector<PyValue>& items = pts.is_list() ? pts.list_items() : collected;
+  segments.reserve(items.empty() ? 0 : items.size() - 1);
+  for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+    const PyValue& p = items[k];
+    const PyValue& q = items[k + 1];
     const PyValue ddx = TRY(squared(TRY(py_sub(TRY(at(q, 0)), TRY(at(p, 0))))));
     const PyValue ddy = TRY(squared(TRY(py_sub(TRY(at(q, 1)), TRY(at(p, 1))))));
     segments.push_back(TRY(sqrt_of(TRY(py_add(ddx, ddy)))));

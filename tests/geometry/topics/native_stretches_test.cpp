@@ -1,0 +1,144 @@
+// The native stretches against the counted paths they stand for: the same
+// outputs, residuals and work steps on random and degenerate point lists, and
+// the same failing step when the work budget runs out part way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/py.hpp"
+#include "geometry/frame/dispatch.hpp"
+#include "geometry/frame/frame.hpp"
+#include "tests/support/capability_support.hpp"
+
+namespace merido {
+namespace {
+
+using capability_test::outputs_text;
+using capability_test::residual_of;
+
+struct Outcome {
+  std::string outputs;
+  std::string residual;
+  std::uint64_t work = 0;
+};
+
+// One dispatch of `key` with a coordinate list, natively or counted, under a
+// budget of `budget` steps from now (none: unlimited).
+Outcome run(std::string_view key, const std::vector<double>& coords, bool native,
+        std::uint64_t budget = kNoWorkBudget) {
+  frame::native_stretches = native;
+  ProcedureInputs inputs;
+  inputs.emplace("points", BoundValue{coords});
+  const std::uint64_t before = work_count();
+  if (budget != kNoWorkBudget) set_work_budget(before + budget);
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  Outcome out{outputs_text(r), std::to_string(residual_of(r)), work_count() - before};
+  set_work_budget(kNoWorkBudget);
+  clear_work_exceeded();
+  frame::native_stretches = true;
+  return out;
+}
+
+void expect_same(std::string_view key, const std::vector<double>& coords, const std::string& label) {
+  const Outcome counted = run(key, coords, false);
+  const Outcome native = run(key, coords, true);
+  EXPECT_EQ(native.outputs, counted.outputs) << key << " " << label;
+  EXPECT_EQ(native.residual, counted.residual) << key << " " << label;
+  ASSERT_EQ(native.work, counted.work) << key << " " << label;
+  // Budgets that end inside the run: both fail, at the same step.
+  for (const double part : {0.0, 0.001, 0.77, 0.999}) {
+    const auto budget = static_cast<std::uint64_t>(part * static_cast<double>(counted.work));
+    const Outcome c = run(key, coords, false, budget);
+    const Outcome n = run(key, coords, true, budget);
+    EXPECT_EQ(n.outputs, c.outputs) << key << " " << label << " budget " << budget;
+    EXPECT_EQ(n.work, c.work) << key << " " << label << " budget " << budget;
+  }
+}
+
+// Point sets where the fast paths decide most and where they must hand over:
+// random ones, points on a circle and a parabola (every point a hull vertex),
+// near-collinear and repeated points, a lattice with many equal distances,
+// coordinates tiny enough to underflow and large enough to leave the native
+// range, and an order in which every new point of the smallest enclosing
+// circle falls outside the circle so far.
+std::vector<std::pair<std::string, std::vector<double>>> point_sets(unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::vector<std::pair<std::string, std::vector<double>>> sets;
+  auto add = [&](std::string name, auto point, int n) {
+    std::vector<double> v;
+    for (int k = 0; k < n; ++k) {
+      const auto [x, y] = point(k, n);
+      v.push_back(x);
+      v.push_back(y);
+    }
+    sets.emplace_back(std::move(name), std::move(v));
+  };
+  for (const int n : {3, 4, 9, 40, 300}) {
+    add("random " + std::to_string(n), [&](int, int) { return std::pair{unit(rng) * 10, unit(rng) * 10}; }, n);
+  }
+  for (const int n : {5, 64, 401}) {
+    add("circle " + std::to_string(n), [](int k, int m) {
+      const double t = 2 * M_PI * k / m;
+      return std::pair{std::cos(t), std::sin(t)};
+    }, n);
+    add("parabola " + std::to_string(n), [](int k, int m) {
+      const double x = static_cast<double>(k) / m;
+      return std::pair{x, x * x};
+    }, n);
+  }
+  add("thin", [&](int k, int) { return std::pair{static_cast<double>(k), 1e-13 * unit(rng)}; }, 60);
+  add("lattice", [](int k, int) { return std::pair{static_cast<double>(k % 7), static_cast<double>(k / 7)}; }, 49);
+  add("repeated", [](int k, int) { return std::pair{static_cast<double>(k % 3), 0.5}; }, 30);
+  add("tiny", [&](int, int) { return std::pair{1e-300 * unit(rng), 1e-300 * unit(rng)}; }, 30);
+  add("huge", [&](int, int) { return std::pair{1e200 * unit(rng), 1e149 * unit(rng)}; }, 30);
+  add("spiral", [](int k, int) {
+    const double r = 1 + k * 1e-3, t = k * 2.399963229728653;
+    return std::pair{r * std::cos(t), r * std::sin(t)};
+  }, 150);
+  return sets;
+}
+
+TEST(NativeStretches, SameResultsAndWorkAsTheCountedPaths) {
+  const unsigned seed = 20261215;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (const auto& [label, coords] : point_sets(seed)) {
+    for (const char* key : {"min_enclosing_circle", "min_area_rectangle", "farthest_pair", "closest_pair",
+                            "convex_hull", "polyline_length"}) {
+      expect_same(key, coords, label);
+    }
+  }
+}
+
+// A list above the cap is refused from its length with the steps of the full
+// reading; at the cap, or with an odd count, it is read as before.
+TEST(NativeStretches, OversizedListsRefusedAsTheFullReadingRefusesThem) {
+  const struct {
+    const char* key;
+    std::size_t numbers;
+  } rows[] = {
+      {"convex_hull", 10002}, {"convex_hull", 10001}, {"convex_hull", 10000},
+      {"min_enclosing_circle", 4002}, {"delaunay_voronoi_counts", 52}, {"farthest_pair", 20000},
+  };
+  for (const auto& row : rows) {
+    std::vector<double> coords(row.numbers);
+    for (std::size_t k = 0; k < coords.size(); ++k) coords[k] = static_cast<double>((k * 7919) % 1000);
+    const Outcome counted = run(row.key, coords, false);
+    const Outcome native = run(row.key, coords, true);
+    EXPECT_EQ(native.outputs, counted.outputs) << row.key << " " << row.numbers;
+    EXPECT_EQ(native.work, counted.work) << row.key << " " << row.numbers;
+    for (const std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{100}, counted.work - 1}) {
+      EXPECT_EQ(run(row.key, coords, true, budget).work, run(row.key, coords, false, budget).work)
+          << row.key << " " << row.numbers << " budget " << budget;
+    }
+  }
+  EXPECT_EQ(run("convex_hull", std::vector<double>(10002, 1.0), true).outputs,
+            "Refused points: allows at most 5000 points");
+}
+
+}  // namespace
+}  // namespace merido
