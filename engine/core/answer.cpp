@@ -83,6 +83,8 @@ JsonValue string_list_json(const std::vector<std::string>& texts) {
 
 }  // namespace
 
+bool text_writable(std::string_view text) { return is_valid_utf8(text); }
+
 // Whether every key and string inside `value` can be written as UTF-8 text.
 // The walk uses an explicit stack: the value may be nested as deep as its
 // builder allowed.

@@ -122,6 +122,9 @@ JsonValue reply_json(const Answer& answer);
 // value can be written as JSON text.
 bool json_writable(const JsonValue& value);
 
+// Whether `text` is valid UTF-8, so that it can be written as a JSON string.
+bool text_writable(std::string_view text);
+
 // The compact JSON text of [key, inputs, target] of a request (a missing member
 // or a request that is not an object counts as null); empty when a text of the
 // request is not valid UTF-8 and so cannot be written.

@@ -257,7 +257,18 @@ class HullExtents {
     usable_ = frame::native_stretches && xs_.size() >= 3;
   }
   bool usable() const { return usable_; }
-  std::size_t size() const { return xs_.size(); }
+
+  // The extents w and h as floats, when they were found and the budget takes
+  // the steps of the counted lists: `per_vertex` for each projection of each
+  // vertex, then n - 1 comparisons for max, as many for min and one - for
+  // each of the two lists. Otherwise w and h stay None.
+  void take(const std::optional<std::array<double, 2>>& extents, std::uint64_t per_vertex, PyValue& w,
+            PyValue& h) const {
+    const std::uint64_t n = xs_.size();
+    if (!extents || !frame::take_work(2 * per_vertex * n + 2 * (2 * (n - 1) + 1))) return;
+    w = num((*extents)[0]);
+    h = num((*extents)[1]);
+  }
 
   // max - min of the solve's projections x * ux + y * uy and (-x) * uy + y * ux.
   std::optional<std::array<double, 2>> solve_extents(double ux, double uy) {
@@ -369,11 +380,7 @@ PyResult min_area_rectangle(PyValue points) {
     // 3 steps per vertex and projection, then max, min and - of each list.
     PyValue w, h;
     if (extents.usable() && ux.is_float() && uy.is_float()) {
-      const auto native = extents.solve_extents(ux.as_float(), uy.as_float());
-      if (native && take_work(10 * extents.size() - 2)) {
-        w = num((*native)[0]);
-        h = num((*native)[1]);
-      }
+      extents.take(extents.solve_extents(ux.as_float(), uy.as_float()), 3, w, h);
     }
     if (w.is_none()) {
       std::vector<PyValue> along, across;
@@ -430,12 +437,8 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
     // 6 steps per vertex and projection, then max, min and - of each list.
     PyValue w, h;
     if (extents.usable() && xi.is_float() && yi.is_float() && ex.is_float() && ey.is_float() && length.is_float()) {
-      const auto native =
-          extents.check_extents(xi.as_float(), yi.as_float(), ex.as_float(), ey.as_float(), length.as_float());
-      if (native && take_work(16 * extents.size() - 2)) {
-        w = num((*native)[0]);
-        h = num((*native)[1]);
-      }
+      extents.take(extents.check_extents(xi.as_float(), yi.as_float(), ex.as_float(), ey.as_float(), length.as_float()),
+                   6, w, h);
     }
     if (w.is_none()) {
       std::vector<PyValue> along, across;

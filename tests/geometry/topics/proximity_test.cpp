@@ -704,9 +704,13 @@ TEST(NearestNeighbor, DocumentedCases) {
        1e-11},
       {"nearest_neighbor", query(2, 3, {0, 0, 2, 3}), "index=2 distance=0.0 nx=2.0 ny=3.0", 0.0, 0.0},
       {"nearest_neighbor", query(0, 0, {3, 4}), "index=1 distance=5.0 nx=3.0 ny=4.0", 0.0, 0.0},
-      // The rounded nx is no longer the candidate's x.
+      // A coordinate of 13 or 17 significant digits is reported rounded, and
+      // the check compares it so: the residual is the rounding of the distance
+      // (3.0001001682933293e-13, from CPython's math.dist and format).
       {"nearest_neighbor", query(0, 0, {0.1234567890123, 0}), "index=1 distance=0.123456789012 nx=0.123456789012 ny=0.0",
-       1.0, 1.0},
+       3.0001001682933293e-13, 3.0001001682933293e-13},
+      {"nearest_neighbor", query(0.5, -1, {5, 5, 0.12345678901234567, -0.98765432109876543}),
+       "index=2 distance=0.376745544802 nx=0.123456789012 ny=-0.987654321099", 0.0, 1e-11},
   };
   expect_rows(rows);
 }
