@@ -598,6 +598,111 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
 
 // ---- delaunay_voronoi_counts ----
 
+namespace {
+
+// Steps 4 and 5 of delaunay_voronoi_counts on raw numbers: the first triple
+// that is collinear or quadruple that is concyclic, in the combinations'
+// order, and the work steps the counted loops take up to it (7 per triple, 29
+// per quadruple, the failing one included).
+//
+// Each test is decided on doubles first: the points' floats differ from the
+// decimals they stand for by at most half a unit in the last place, so the
+// cross product and the in-circle determinant computed from them are within a
+// small multiple of 1e-15 of the scale (M^2, M^4 for the largest coordinate
+// magnitude M) of the exact ones. A value beyond 1e-10 M^2 (1e-9 M^4) is
+// therefore not zero; anything closer, and every test when M is out of the
+// range where those powers neither overflow nor underflow, is decided on the
+// exact rationals. Nothing here takes a work step or fails.
+enum class Position : std::uint8_t { General, ThreeCollinear, FourConcyclic };
+struct PositionScan {
+  Position verdict = Position::General;
+  std::uint64_t steps = 0;
+};
+
+std::optional<PositionScan> general_position_native(const PyValue& pts, const PyValue& exact) {
+  if (!frame::native_stretches) return std::nullopt;
+  const std::vector<PyValue>& floats = pts.list_items();
+  const std::vector<PyValue>& fractions = exact.list_items();
+  const std::size_t n = floats.size();
+  std::vector<double> x(n), y(n);
+  std::vector<const mpq_class*> qx(n), qy(n);
+  double m = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const PyValue& p = floats[i];
+    const PyValue& q = fractions[i];
+    if (!(p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
+          p.tuple_items()[1].is_float() && q.is_tuple() && q.tuple_items().size() == 2 &&
+          q.tuple_items()[0].is_fraction() && q.tuple_items()[1].is_fraction())) {
+      return std::nullopt;
+    }
+    x[i] = p.tuple_items()[0].as_float();
+    y[i] = p.tuple_items()[1].as_float();
+    qx[i] = &q.tuple_items()[0].as_fraction();
+    qy[i] = &q.tuple_items()[1].as_fraction();
+    m = std::max({m, std::fabs(x[i]), std::fabs(y[i])});
+  }
+  const bool filter_lines = m > 1e-100 && m < 1e100;
+  const bool filter_circles = m > 1e-60 && m < 1e60;
+  const double line_bound = 1e-10 * m * m;
+  const double circle_bound = 1e-9 * m * m * m * m;
+  PositionScan scan;
+  mpq_class t1, t2, t3;
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = a + 1; b < n; ++b) {
+      for (std::size_t c = b + 1; c < n; ++c) {
+        scan.steps += 7;
+        const double cross = (x[b] - x[a]) * (y[c] - y[a]) - (y[b] - y[a]) * (x[c] - x[a]);
+        if (filter_lines && std::fabs(cross) > line_bound) continue;
+        t1 = (*qx[b] - *qx[a]) * (*qy[c] - *qy[a]);
+        t2 = (*qy[b] - *qy[a]) * (*qx[c] - *qx[a]);
+        if (t1 == t2) {
+          scan.verdict = Position::ThreeCollinear;
+          return scan;
+        }
+      }
+    }
+  }
+  std::array<std::array<double, 3>, 3> f;
+  std::array<std::array<mpq_class, 3>, 3> e;
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = a + 1; b < n; ++b) {
+      for (std::size_t c = b + 1; c < n; ++c) {
+        for (std::size_t d = c + 1; d < n; ++d) {
+          scan.steps += 29;
+          const std::array<std::size_t, 3> rows{a, b, c};
+          for (std::size_t r = 0; r < 3; ++r) {
+            f[r][0] = x[rows[r]] - x[d];
+            f[r][1] = y[rows[r]] - y[d];
+            f[r][2] = f[r][0] * f[r][0] + f[r][1] * f[r][1];
+          }
+          const double det = f[0][0] * (f[1][1] * f[2][2] - f[1][2] * f[2][1]) -
+                             f[0][1] * (f[1][0] * f[2][2] - f[1][2] * f[2][0]) +
+                             f[0][2] * (f[1][0] * f[2][1] - f[1][1] * f[2][0]);
+          if (filter_circles && std::fabs(det) > circle_bound) continue;
+          for (std::size_t r = 0; r < 3; ++r) {
+            e[r][0] = *qx[rows[r]] - *qx[d];
+            e[r][1] = *qy[rows[r]] - *qy[d];
+            e[r][2] = e[r][0] * e[r][0] + e[r][1] * e[r][1];
+          }
+          t1 = e[1][1] * e[2][2] - e[1][2] * e[2][1];
+          t2 = e[1][0] * e[2][2] - e[1][2] * e[2][0];
+          t3 = e[1][0] * e[2][1] - e[1][1] * e[2][0];
+          t1 = e[0][0] * t1 - e[0][1] * t2 + e[0][2] * t3;
+          if (sgn(t1) == 0) {
+            scan.verdict = Position::FourConcyclic;
+            return scan;
+          }
+        }
+      }
+    }
+  }
+  return scan;
+}
+
+PyStatus counted_general_position(const PyValue& exact);
+
+}  // namespace
+
 PyResult delaunay_voronoi_counts(PyValue points) {
   // 1.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(25)));
@@ -611,6 +716,34 @@ PyResult delaunay_voronoi_counts(PyValue points) {
     exact_points.push_back(tuple_of({TRY(to_fraction(xy[0])), TRY(to_fraction(xy[1]))}));
   }
   const PyValue exact = list_of(std::move(exact_points));
+  const PyValue x0 = integer(0), y1 = integer(1), zero = integer(0);
+  // Steps 4 and 5 natively when the budget takes their steps; the counted
+  // loops below otherwise, which then fail at their own step.
+  if (const auto scan = general_position_native(pts, exact); scan && take_work(scan->steps)) {
+    if (scan->verdict == Position::ThreeCollinear) return refuse(std::string(msg::three_collinear));
+    if (scan->verdict == Position::FourConcyclic) return refuse(std::string(msg::four_concyclic));
+  } else {
+    TRY(counted_general_position(exact));
+  }
+  // 6. The counts follow from n and the hull's vertices by Euler's formula.
+  const PyValue n = TRY(py_len(pts));
+  const PyValue h = TRY(py_len(TRY(monotone_chain_hull(pts))));
+  // 7. The triangle count is computed twice: once as such, once as the
+  // Voronoi vertices.
+  const PyValue triangles = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(2), n)), integer(2))), h));
+  const PyValue edges = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(3), n)), integer(3))), h));
+  const PyValue voronoi = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(2), n)), integer(2))), h));
+  return result_dict({{"triangles", triangles},
+                      {"edges", edges},
+                      {"hull_vertices", h},
+                      {"voronoi_vertices", voronoi},
+                      {"unbounded_cells", h}});
+}
+
+namespace {
+
+// Steps 4 and 5 on the runtime's Fractions, each operation counted.
+PyStatus counted_general_position(const PyValue& exact) {
   const PyValue x0 = integer(0), y1 = integer(1), zero = integer(0);
   // 4. No three on a line: every triple before any quadruple.
   const PyValue triples = TRY(py_combinations(exact, integer(3)));
@@ -651,20 +784,10 @@ PyResult delaunay_voronoi_counts(PyValue points) {
     const PyValue term2 = TRY(py_mul(m[0][2], minor2));
     if (py_eq(TRY(py_add(partial, term2)), zero)) return refuse(std::string(msg::four_concyclic));
   }
-  // 6. The counts follow from n and the hull's vertices by Euler's formula.
-  const PyValue n = TRY(py_len(pts));
-  const PyValue h = TRY(py_len(TRY(monotone_chain_hull(pts))));
-  // 7. The triangle count is computed twice: once as such, once as the
-  // Voronoi vertices.
-  const PyValue triangles = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(2), n)), integer(2))), h));
-  const PyValue edges = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(3), n)), integer(3))), h));
-  const PyValue voronoi = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(2), n)), integer(2))), h));
-  return result_dict({{"triangles", triangles},
-                      {"edges", edges},
-                      {"hull_vertices", h},
-                      {"voronoi_vertices", voronoi},
-                      {"unbounded_cells", h}});
+  return {};
 }
+
+}  // namespace
 
 PyResult check_delaunay_voronoi_counts(PyValue inputs, PyValue outputs) {
   // 1-2.

@@ -114,6 +114,40 @@ TEST(NativeStretches, SameResultsAndWorkAsTheCountedPaths) {
   }
 }
 
+// The Delaunay steps' exact tests: general position, three on a line and
+// four on a circle, exactly and within rounding of it (where the doubles
+// cannot decide), at the first triple or quadruple and late.
+TEST(NativeStretches, DelaunayPositionTestsAsTheCountedSteps) {
+  std::mt19937_64 rng(20261216);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::vector<std::pair<std::string, std::vector<double>>> sets;
+  std::vector<double> random_points, near_circle, on_circle, lattice;
+  for (int k = 0; k < 25; ++k) {
+    random_points.insert(random_points.end(), {unit(rng) * 50, unit(rng) * 50});
+    const double t = 0.25 * k + 0.1;
+    near_circle.insert(near_circle.end(), {std::cos(t) * (1 + 1e-15 * k), std::sin(t)});
+  }
+  for (const double t : {0.0, 0.5, 1.0, 2.0}) on_circle.insert(on_circle.end(), {3 * std::cos(t), 3 * std::sin(t)});
+  // A circle of rational points, (3, 4) and its mirror images, after others.
+  std::vector<double> late_circle = random_points;
+  late_circle.resize(30);
+  late_circle.insert(late_circle.end(), {3, 4, -3, 4, 4, -3, 0, 5, -5, 0});
+  for (int k = 0; k < 12; ++k) lattice.insert(lattice.end(), {static_cast<double>(k % 4), static_cast<double>(k / 4)});
+  std::vector<double> late_line = random_points;
+  late_line.resize(40);
+  late_line.insert(late_line.end(), {0.1, 0.2, 0.3, 0.6, 0.7, 1.4});
+  sets = {{"random", random_points}, {"near circle", near_circle}, {"on circle", on_circle},
+          {"late circle", late_circle}, {"lattice", lattice}, {"late line", late_line},
+          {"tiny", {1e-300, 2e-300, 3e-300, -1e-300, 5e-301, 7e-300}}, {"huge", {1e70, 1, -3e69, 2e70, 5, 1e71}}};
+  for (const auto& [label, coords] : sets) expect_same("delaunay_voronoi_counts", coords, label);
+  // Each kind of answer is among them.
+  EXPECT_EQ(run("delaunay_voronoi_counts", late_circle, true).outputs,
+            "Refused four points are concyclic: the Delaunay triangulation is not unique");
+  EXPECT_EQ(run("delaunay_voronoi_counts", late_line, true).outputs,
+            "Refused three points are collinear: not in general position");
+  EXPECT_EQ(run("delaunay_voronoi_counts", random_points, true).outputs.substr(0, 13), "triangles=39 ");
+}
+
 // A list above the cap is refused from its length with the steps of the full
 // reading; at the cap, or with an odd count, it is read as before.
 TEST(NativeStretches, OversizedListsRefusedAsTheFullReadingRefusesThem) {
