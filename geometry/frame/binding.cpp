@@ -19,6 +19,13 @@ namespace {
 // The solve's result as a new dict of the same keys in the same order, each
 // top-level value rounded; the solve's own dict is left as it is.
 PyResult round_result_items(const PyValue& result) {
+  // A dict's items() are its pairs in insertion order: read them in place.
+  if (result.is_dict()) {
+    std::vector<PyPair> rounded;
+    rounded.reserve(result.dict_pairs().size());
+    for (const auto& [key, value] : result.dict_pairs()) rounded.emplace_back(key, TRY(round_outputs(value)));
+    return py_dict_new(std::move(rounded));
+  }
   const PyValue items = TRY(py_call_method(result, "items", {}));
   PyIter it = TRY(py_iter(items));
   std::vector<PyPair> rounded;

@@ -103,9 +103,8 @@ double rounded_to_12_digits(double x) {
 }
 
 PyResult round_outputs(PyValue v) {
-  if (!v.is_float()) return v;
-  const PyValue finite = TRY(py_math_call("isfinite", v));
-  if (!py_truthy(finite)) return v;
+  // math.isfinite of a float is the double's own test.
+  if (!v.is_float() || !std::isfinite(v.as_float())) return v;
   // The + 0.0 of the rounding is the runtime's, with its work step.
   TRY(work_tick());
   return PyValue::from_float(rounded_to_12_digits(v.as_float()));

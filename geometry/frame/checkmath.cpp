@@ -50,13 +50,20 @@ PyResult max_rel_diff(const PyValue& pairs) {
   std::vector<PyValue> diffs;
   PyIter it = TRY(py_iter(pairs));
   while (std::optional<PyValue> pair = py_iter_next(it)) {
+    // A tuple of two is read in place; anything else is unpacked.
+    if (pair->is_tuple() && pair->tuple_items().size() == 2) {
+      diffs.push_back(TRY(rel_diff(pair->tuple_items()[0], pair->tuple_items()[1])));
+      continue;
+    }
     const std::vector<PyValue> values = TRY(py_iter_collect(*pair));
     if (values.size() != 2) return PyError::value(std::string(msg::pair_unpack));
     diffs.push_back(TRY(rel_diff(values[0], values[1])));
   }
   if (diffs.empty()) return PyValue::from_float(0.0);
-  const std::array<PyValue, 1> list{py_list_new(std::move(diffs))};
-  return py_min_max(list, true);
+  // max of the list: one item is its own maximum; max(a, b, ...) of the
+  // items compares them as max of their list does.
+  if (diffs.size() == 1) return diffs[0];
+  return py_min_max(diffs, true);
 }
 
 PyResult snap_to_zero(const PyValue& x, const PyValue& scale) {

@@ -51,8 +51,18 @@ inline PyValue pi() { return PyValue::from_float(3.141592653589793); }
 // A refusal: the Value error whose message reaches the user.
 inline PyError refuse(std::string message) { return PyError::value(std::move(message)); }
 
-// d[key] for a dict of named values (inputs or outputs).
-inline PyResult item(const PyValue& dict, std::string_view key) { return py_getitem(dict, py_str_new(key)); }
+// d[key] for a dict of named values (inputs or outputs). A str key equals
+// only a str of the same text, so a dict's pairs are searched by text without
+// making the key a value; anything else, and a missing key, is the
+// subscript's own.
+inline PyResult item(const PyValue& dict, std::string_view key) {
+  if (dict.is_dict()) {
+    for (const auto& [k, v] : dict.dict_pairs()) {
+      if (k.is_str() && k.as_str() == key) return v;
+    }
+  }
+  return py_getitem(dict, py_str_new(key));
+}
 
 // Values built from the results of steps are written as braced lists, such as
 // tuple_of({a, TRY(b)}): the items are evaluated left to right, and when a step
