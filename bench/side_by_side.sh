@@ -7,6 +7,9 @@
 # (start-up and, for the engine, loading the model).
 #
 #   bench/side_by_side.sh [PYTHON]      (default /usr/bin/python3)
+#
+# SOLVE_JSON=path measures another build's solve-json in the engine column
+# (an earlier commit's, for a before-and-after table).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python=${1:-/usr/bin/python3}
@@ -28,7 +31,7 @@ cpu() {
   awk -v t="$t" 'BEGIN { split(t, p, " "); printf "%.6f", p[1] + p[2] }'
 }
 
-engine=("$build/tools/solve-json")
+engine=("${SOLVE_JSON:-$build/tools/solve-json}")
 cpython=("$python" bench/python/side_by_side.py)
 plain=("$build/bench/plain-jobs")
 : >"$work/empty"
