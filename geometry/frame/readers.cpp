@@ -114,6 +114,12 @@ PyResult require_finite(const PyValue& value, const PyValue& name) {
   if (value.is_big_int() && std::isinf(mpz_to_nearest_double(value.as_big_int()))) {
     return named_refusal(name, msg::must_be_finite);
   }
+  // math.isfinite of a float is the double's own test, and float() of a
+  // float is the float itself.
+  if (value.is_float()) {
+    if (!std::isfinite(value.as_float())) return named_refusal(name, msg::must_be_finite);
+    return value;
+  }
   const PyValue finite = TRY(py_math_call("isfinite", value));
   if (!py_truthy(finite)) return named_refusal(name, msg::must_be_finite);
   // 4.
