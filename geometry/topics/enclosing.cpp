@@ -1188,6 +1188,56 @@ PyResult min_enclosing_circle(PyValue points) {
                       {"radius", TRY(at(c, 2))}});
 }
 
+namespace {
+
+// Steps 4 and 5 of the check on doubles: whether a point lies outside, and
+// else the directions of the points on the circle. Nothing when a value is
+// not a float or the budget cannot take the containment's steps (the counted
+// loops then run); the work-limit error at its own step when the budget runs
+// out in the second loop.
+struct CircleSupport {
+  bool outside = false;
+  std::vector<PyValue> angles;
+};
+
+PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const std::vector<PyValue>& points,
+                                                                        const PyValue& cx, const PyValue& cy,
+                                                                        const PyValue& r) {
+  using Native = std::optional<CircleSupport>;
+  if (!frame::native_stretches || !cx.is_float() || !cy.is_float() || !r.is_float()) return Native();
+  for (const PyValue& p : points) {
+    if (!(p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
+          p.tuple_items()[1].is_float())) {
+      return Native();
+    }
+  }
+  const double x = cx.as_float(), y = cy.as_float(), radius = r.as_float();
+  const auto coordinate = [&](std::size_t k, std::size_t axis) { return points[k].tuple_items()[axis].as_float(); };
+  // 4. reach = r * (1 + 1e-9), then reach < dist(centre, p): 3 steps a point.
+  if (!frame::take_work(3 * points.size())) return Native();
+  CircleSupport support;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double reach = radius * (1.0 + 1e-9);
+    support.outside |= reach < hypot_of_two(x - coordinate(k, 0), y - coordinate(k, 1));
+  }
+  if (support.outside) return Native(std::move(support));
+  // 5. abs(dist - r) <= 1e-9 * r: 3 steps a point, then 2 for its direction.
+  std::uint64_t steps = 3 * points.size();
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double off = std::fabs(hypot_of_two(x - coordinate(k, 0), y - coordinate(k, 1)) - radius);
+    if (!(off <= 1e-9 * radius)) continue;
+    support.angles.push_back(num(std::atan2(coordinate(k, 1) - y, coordinate(k, 0) - x)));
+    steps += 2;
+  }
+  // Short of budget, the counted loop fails at one of these steps.
+  if (!frame::take_work(steps)) {
+    for (std::uint64_t k = 0; k < steps; ++k) TRY(work_tick());
+  }
+  return Native(std::move(support));
+}
+
+}  // namespace
+
 PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   // 1. Every given point, repeats included.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(1), integer(2000)));
@@ -1197,24 +1247,34 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   const PyValue r = TRY(item(outputs, "radius"));
   // 3. A point circle is right only for a single distinct point.
   if (py_eq(r, integer(0))) return truth(py_eq(TRY(py_len(TRY(distinct_set(pts)))), integer(1)));
-  // 4. Containment, every answer first.
-  std::vector<bool> outside;
-  outside.reserve(points.size());
-  for (const PyValue& p : points) {
-    const PyValue reach = TRY(py_mul(r, TRY(one_plus(1e-9))));
-    outside.push_back(TRY(lt(reach, TRY(py_math_dist(centre, p)))));
-  }
-  for (const bool o : outside) {
-    if (o) return truth(false);
-  }
-  // 5. The directions of the points on the circle.
+  // 4-5 on raw doubles when every value is a float: the same IEEE steps, with
+  // the 3 work steps per point of each loop and 2 per point on the circle
+  // taken at once; the counted loops otherwise, or when the budget is short.
+  std::optional<CircleSupport> native =
+      TRY(enclosing_circle_support_native(points, TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), r));
+  if (native && native->outside) return truth(false);
   std::vector<PyValue> angle_list;
-  for (const PyValue& p : points) {
-    const PyValue off = TRY(py_abs(TRY(py_sub(TRY(py_math_dist(centre, p)), r))));
-    if (!TRY(le(off, TRY(py_mul(num(1e-9), r))))) continue;
-    const PyValue dy = TRY(py_sub(TRY(at(p, 1)), TRY(at(centre, 1))));
-    const PyValue dx = TRY(py_sub(TRY(at(p, 0)), TRY(at(centre, 0))));
-    angle_list.push_back(TRY(py_math_atan2(dy, dx)));
+  if (native) {
+    angle_list = std::move(native->angles);
+  } else {
+    // 4. Containment, every answer first.
+    std::vector<bool> outside;
+    outside.reserve(points.size());
+    for (const PyValue& p : points) {
+      const PyValue reach = TRY(py_mul(r, TRY(one_plus(1e-9))));
+      outside.push_back(TRY(lt(reach, TRY(py_math_dist(centre, p)))));
+    }
+    for (const bool o : outside) {
+      if (o) return truth(false);
+    }
+    // 5. The directions of the points on the circle.
+    for (const PyValue& p : points) {
+      const PyValue off = TRY(py_abs(TRY(py_sub(TRY(py_math_dist(centre, p)), r))));
+      if (!TRY(le(off, TRY(py_mul(num(1e-9), r))))) continue;
+      const PyValue dy = TRY(py_sub(TRY(at(p, 1)), TRY(at(centre, 1))));
+      const PyValue dx = TRY(py_sub(TRY(at(p, 0)), TRY(at(centre, 0))));
+      angle_list.push_back(TRY(py_math_atan2(dy, dx)));
+    }
   }
   const PyValue angles = list_of(std::move(angle_list));
   // 6.
