@@ -71,6 +71,8 @@ const ImVector<ImWchar>& glyph_ranges() {
         0x2200, 0x22FF,  // Mathematical Operators
         0x2300, 0x23FF,  // Miscellaneous Technical
         0x27E8, 0x27E9,  // the angle brackets
+        0x2600, 0x2600,  // the sun of the theme button
+        0x263E, 0x263E,  // and its moon
         0,
     };
     builder.AddRanges(blocks);

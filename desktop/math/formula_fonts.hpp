@@ -109,7 +109,8 @@ class FontFamilies final : public TextMeasurer {
 // `display_scale` pixels per unit and builds the atlas. A failed build is an
 // error. The glyphs: Latin-1, Greek, General Punctuation, Letterlike Symbols,
 // Arrows, Mathematical Operators, Miscellaneous Technical, the angle brackets
-// and every character of the built-in descriptor and index.
+// the sun and moon of the theme button, and every character of the built-in
+// descriptor and index.
 Result<FontFamilies, ErrorText> install_fonts(ImFontAtlas& atlas, std::span<const TextSize> text_sizes,
                                               float display_scale = 1.0f);
 

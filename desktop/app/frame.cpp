@@ -1,0 +1,109 @@
+#include "desktop/app/frame.hpp"
+
+#include <algorithm>
+
+#include "desktop/app/bars.hpp"
+
+namespace merido {
+
+namespace {
+
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+// A panel window: fill, stroke (none when transparent) and inner margin.
+bool begin_panel(const char* id, ImVec2 pos, ImVec2 size, Rgba fill, Rgba stroke, ImVec2 margin,
+                 ImGuiWindowFlags flags) {
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(size, flags & ImGuiWindowFlags_NoResize ? ImGuiCond_Always : ImGuiCond_Once);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, fill.u32());
+  ImGui::PushStyleColor(ImGuiCol_Border, stroke.u32());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, stroke.a == 0 ? 0.0f : 1.0f);
+  const bool shown = ImGui::Begin(id, nullptr, kPanelFlags | flags);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor(2);
+  return shown;
+}
+
+void central_panel(App& app, UiContext& ui, const Palette& palette, const FrameKeys& keys) {
+  ImGui::BeginChild("central_scroll", ImVec2(0.0f, 0.0f), false);
+  if (std::exchange(app.scroll_to_top, false)) ImGui::SetScrollY(0.0f);
+  page_column(app, palette, ui, keys);
+  ImGui::EndChild();
+}
+
+}  // namespace
+
+void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
+  // 1. What the jobs finished.
+  drain_results(app, ui);
+  // 2.
+  const Palette& p = palette(app.dark);
+  // 3. Keys. Whether a widget holds the keyboard focus is what ImGui knew at
+  // the end of the last frame: this frame's widgets have not run yet.
+  if (keys.ctrl_k) app.focus_search = true;
+  const bool focused = ImGui::GetIO().WantTextInput;
+  if (keys.ctrl_enter) {
+    start_compute(app, ui);
+  } else if (capability_page(app) != nullptr && !focused && keys.enter > 0) {
+    start_compute(app, ui);
+  }
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  // 4. The top panel.
+  if (begin_panel("top_panel", ImVec2(0, 0), ImVec2(display.x, kTopBarHeight), p.panel, p.border,
+                  ImVec2(14.0f, 9.0f), ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar)) {
+    top_panel(app, ui, p, keys);
+  }
+  ImGui::End();
+  // 5. The side panel, resizable at its right edge.
+  const float below = std::max(display.y - kTopBarHeight, 1.0f);
+  const float widest = std::max(std::min(kSidePanelMax, display.x - 1.0f), kSidePanelMin);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(kSidePanelMin, below), ImVec2(widest, below));
+  float side_width = kSidePanelWidth;
+  if (begin_panel("side_panel", ImVec2(0, kTopBarHeight), ImVec2(kSidePanelWidth, below), p.panel, p.border,
+                  ImVec2(12.0f, 12.0f), ImGuiWindowFlags_NoScrollbar)) {
+    side_width = ImGui::GetWindowWidth();
+    search_panel(app, ui, p, keys);
+  }
+  ImGui::End();
+  // 6. The central panel.
+  if (begin_panel("central_panel", ImVec2(side_width, kTopBarHeight),
+                  ImVec2(std::max(display.x - side_width, 1.0f), below), p.background, Rgba{0, 0, 0, 0},
+                  ImVec2(20.0f, 14.0f), ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar)) {
+    central_panel(app, ui, p, keys);
+  }
+  ImGui::End();
+  // 7. The About window; its close button clears the flag.
+  if (app.about_open) {
+    bool open = true;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(420.0f, 0.0f), ImVec2(420.0f, FLT_MAX));
+    const std::string title = about_title() + "###about";
+    if (ImGui::Begin(title.c_str(), &open,
+                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_AlwaysAutoResize)) {
+      about_window(p);
+    }
+    ImGui::End();
+    app.about_open = open;
+  }
+}
+
+// Until the pages are built: the title of what the page shows.
+void page_column(App& app, const Palette& palette, UiContext&, const FrameKeys&) {
+  if (const CapabilityPage* page = capability_page(app)) {
+    label(page->title, {FontFamily::Bold, 24.0f}, palette.text.u32());
+    if (page->busy) spinner(kWidgetHeight, palette.accent.u32());
+    if (page->answer) {
+      for (const ValueRow& row : page->answer->rows) label(row.name + " = " + row.text);
+      if (!page->answer->solved) label(page->answer->message, kBodyStyle, palette.bad.u32());
+    }
+    return;
+  }
+  label(std::holds_alternative<HomePage>(app.page) ? "Geometry" : std::get<OverviewPage>(app.page).model_id,
+        {FontFamily::Bold, 26.0f}, palette.text.u32());
+}
+
+}  // namespace merido

@@ -1,0 +1,263 @@
+#include "desktop/app/shell.hpp"
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include <SDL2/SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <stb_image.h>
+
+namespace merido {
+
+namespace {
+
+// The OpenGL 1.1 calls used here (glext.h declares no pointer types for them).
+using GlGenTextures = void (*)(GLsizei, GLuint*);
+using GlBindTexture = void (*)(GLenum, GLuint);
+using GlTexParameteri = void (*)(GLenum, GLenum, GLint);
+using GlTexImage2D = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+using GlPixelStorei = void (*)(GLenum, GLint);
+using GlDeleteTextures = void (*)(GLsizei, const GLuint*);
+using GlViewport = void (*)(GLint, GLint, GLsizei, GLsizei);
+using GlClearColor = void (*)(GLfloat, GLfloat, GLfloat, GLfloat);
+using GlClear = void (*)(GLbitfield);
+
+template <class F>
+F gl_function(const char* name) {
+  return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+}
+
+bool is_enter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2; }
+
+// Textures in the window's OpenGL context, through the functions SDL loads.
+class GlTextureStore final : public TextureStore {
+ public:
+  GlTextureStore() {
+    gen_ = gl_function<GlGenTextures>("glGenTextures");
+    bind_ = gl_function<GlBindTexture>("glBindTexture");
+    param_ = gl_function<GlTexParameteri>("glTexParameteri");
+    image_ = gl_function<GlTexImage2D>("glTexImage2D");
+    store_ = gl_function<GlPixelStorei>("glPixelStorei");
+    delete_ = gl_function<GlDeleteTextures>("glDeleteTextures");
+  }
+
+  std::optional<TextureHandle> load(std::string_view, const FigureRaster& raster,
+                                    const TextureOptions& options) override {
+    if (!gen_ || !bind_ || !param_ || !image_ || !store_ || raster.width == 0 || raster.height == 0 ||
+        raster.pixels.size() < std::size_t{raster.width} * raster.height * 4) {
+      return std::nullopt;
+    }
+    // OpenGL blends premultiplied colours here as ImGui's backend does:
+    // straight alpha, so the unmultiplied bytes go in as they are.
+    GLuint id = 0;
+    gen_(1, &id);
+    bind_(GL_TEXTURE_2D, id);
+    const GLint filter = options.linear_filter ? GL_LINEAR : GL_NEAREST;
+    param_(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    param_(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const GLint wrap = options.clamp_edges ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    param_(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    param_(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    store_(GL_UNPACK_ROW_LENGTH, 0);
+    store_(GL_UNPACK_ALIGNMENT, 4);
+    image_(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(raster.width), static_cast<GLsizei>(raster.height), 0,
+           GL_RGBA, GL_UNSIGNED_BYTE, raster.pixels.data());
+    return TextureHandle{id};
+  }
+
+  void release(TextureHandle handle) override {
+    if (!delete_) return;
+    const GLuint id = static_cast<GLuint>(handle);
+    delete_(1, &id);
+  }
+
+ private:
+  GlGenTextures gen_;
+  GlBindTexture bind_;
+  GlTexParameteri param_;
+  GlTexImage2D image_;
+  GlPixelStorei store_;
+  GlDeleteTextures delete_;
+};
+
+// The three calls of the frame itself, loaded like the others so that the
+// program needs no OpenGL library at link time.
+struct GlFrame {
+  GlViewport viewport = gl_function<GlViewport>("glViewport");
+  GlClearColor clear_color = gl_function<GlClearColor>("glClearColor");
+  GlClear clear = gl_function<GlClear>("glClear");
+};
+
+// X11 first, then Wayland, unless the environment names a driver.
+bool init_video(std::string& error) {
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    error = SDL_GetError();
+    return false;
+  }
+  for (const char* driver : {"x11", "wayland"}) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    error = SDL_GetError();
+    SDL_Quit();
+  }
+  return false;
+}
+
+void set_icon(SDL_Window* window, std::span<const unsigned char> png) {
+  if (png.empty()) return;
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels =
+      stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, STBI_rgb_alpha);
+  if (pixels == nullptr) return;  // the window goes without an icon
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface != nullptr) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+  stbi_image_free(pixels);
+}
+
+}  // namespace
+
+KeyBatch sort_key_events(std::span<const SDL_Event> events) {
+  KeyBatch batch;
+  std::set<SDL_Scancode> pressed;
+  for (const SDL_Event& event : events) {
+    if (event.type == SDL_KEYDOWN) {
+      const SDL_Keysym& key = event.key.keysym;
+      const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+      const bool repeat = event.key.repeat != 0;
+      pressed.insert(key.scancode);
+      if (ctrl && key.sym == SDLK_k) {
+        if (!repeat) batch.keys.ctrl_k = true;
+        continue;  // consumed: no widget sees it
+      }
+      if (ctrl && is_enter(key.sym)) {
+        if (!repeat) batch.keys.ctrl_enter = true;
+        continue;
+      }
+      if (is_enter(key.sym) && !repeat) batch.keys.enter += 1;
+      if (key.sym == SDLK_UP) batch.keys.up += 1;
+      if (key.sym == SDLK_DOWN) batch.keys.down += 1;
+      if (key.sym == SDLK_ESCAPE && !repeat) batch.keys.escape = true;
+    } else if (event.type == SDL_KEYUP && pressed.count(event.key.keysym.scancode) != 0) {
+      batch.deferred.push_back(event);
+      continue;
+    }
+    batch.for_imgui.push_back(event);
+  }
+  return batch;
+}
+
+std::optional<std::string> run_shell(const WindowOptions& options, const Creator& creator) {
+  // Nothing written: no shader cache; the window class names the program.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 1);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 1);
+  std::string error;
+  if (!init_video(error)) return error;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_Window* window =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                       options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    error = SDL_GetError();
+    SDL_Quit();
+    return error;
+  }
+  SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
+  set_icon(window, options.icon_png);
+  SDL_GLContext gl = SDL_GL_CreateContext(window);
+  if (gl == nullptr) {
+    error = SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return error;
+  }
+  SDL_GL_MakeCurrent(window, gl);
+  SDL_GL_SetSwapInterval(1);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  ImGui_ImplOpenGL3_Init("#version 130");
+
+  const Uint32 repaint_event = SDL_RegisterEvents(1);
+  GlTextureStore textures;
+  const GlFrame gl_frame;
+  UiContext ui;
+  ui.textures = &textures;
+  ui.repaint = [repaint_event] {
+    SDL_Event event{};
+    event.type = repaint_event;
+    SDL_PushEvent(&event);
+  };
+  Result<FrameFn, ErrorText> created = creator(ui);
+  if (created.is_error()) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return created.release_error().text;
+  }
+  FrameFn frame = created.release_value();
+
+  std::vector<SDL_Event> deferred;
+  int frames_left = 3;  // a few frames after every event settle the layout
+  bool animating = false;
+  bool running = true;
+  while (running) {
+    std::vector<SDL_Event> events = std::move(deferred);
+    deferred.clear();
+    SDL_Event event;
+    if (events.empty() && frames_left <= 0 && !animating) {
+      if (SDL_WaitEventTimeout(&event, 500) != 0) events.push_back(event);
+    }
+    while (SDL_PollEvent(&event) != 0) events.push_back(event);
+    if (!events.empty()) frames_left = 3;
+    KeyBatch batch = sort_key_events(events);
+    deferred = std::move(batch.deferred);
+    for (const SDL_Event& e : batch.for_imgui) {
+      if (e.type == SDL_QUIT ||
+          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+           e.window.windowID == SDL_GetWindowID(window))) {
+        running = false;
+      }
+      if (e.type != repaint_event) ImGui_ImplSDL2_ProcessEvent(&e);
+    }
+    if (!running) break;
+    if (frames_left <= 0 && !animating && events.empty()) continue;
+    frames_left -= 1;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    animating = frame(batch.keys);
+    ImGui::Render();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (gl_frame.viewport && gl_frame.clear_color && gl_frame.clear) {
+      gl_frame.viewport(0, 0, w, h);
+      gl_frame.clear_color(0.0f, 0.0f, 0.0f, 1.0f);
+      gl_frame.clear(GL_COLOR_BUFFER_BIT);
+    }
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(window);
+  }
+  // The App and its textures go with the process: the caller exits without
+  // running static destructors, while detached jobs may still be running.
+  return std::nullopt;
+}
+
+}  // namespace merido

@@ -1,0 +1,59 @@
+// The window shell: one SDL2 window with an OpenGL 3.0 context, Dear ImGui
+// over it, and the frame loop.
+//
+// The shell writes nothing: ImGui keeps no ini or log file, Mesa's shader
+// cache is switched off in the process before the context exists, and the
+// fonts are the program's own bytes. The video driver is the one that
+// SDL_VIDEODRIVER names, else X11, then Wayland. The loop sleeps in
+// SDL_WaitEventTimeout and draws a few frames after every event, and every
+// frame while the frame callback says it is animating (a page is busy); a job
+// wakes it through `UiContext::repaint`, which may be called from any thread.
+//
+// Keys: ImGui 1.86 has no queue of key events, so the pump fills `FrameKeys`
+// for each frame, keeps Ctrl+K and Ctrl+Enter from ImGui, and holds back to
+// the next frame a key release whose press came in the same batch (else ImGui
+// would never see the key down). A key's auto-repeat is no Enter press.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+#include "desktop/app/app.hpp"
+#include "desktop/app/frame.hpp"
+
+namespace merido {
+
+struct WindowOptions {
+  std::string title;
+  std::string app_id;
+  int width = 1320;
+  int height = 860;
+  int min_width = 760;
+  int min_height = 520;
+  std::span<const unsigned char> icon_png;  // empty: no icon
+};
+
+// One frame of the application; returns whether it animates (draw again
+// without waiting for an event).
+using FrameFn = std::function<bool(const FrameKeys&)>;
+// Called once when the window and ImGui exist; gives the frame function.
+using Creator = std::function<Result<FrameFn, ErrorText>(UiContext&)>;
+
+// Opens the window and runs the loop until it is closed. None when it ran;
+// the error text when the window could not be opened.
+std::optional<std::string> run_shell(const WindowOptions& options, const Creator& creator);
+
+// What the pump makes of one batch of events: the keys record, the events
+// that ImGui sees now, and the events held back for the next batch.
+struct KeyBatch {
+  FrameKeys keys;
+  std::vector<SDL_Event> for_imgui;
+  std::vector<SDL_Event> deferred;
+};
+KeyBatch sort_key_events(std::span<const SDL_Event> events);
+
+}  // namespace merido

@@ -1,0 +1,331 @@
+#include "desktop/app/ui_kit.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace merido {
+
+namespace {
+
+const FontFamilies* g_fonts = nullptr;
+TextRecorder* g_recorder = nullptr;
+
+void record(KitTextKind kind, std::string_view text, TextSize style, ImU32 colour, bool enabled = true,
+            bool italic = false) {
+  if (g_recorder == nullptr) return;
+  g_recorder->texts.push_back({kind, std::string(text), style, colour, enabled, italic});
+}
+
+class FontScope {
+ public:
+  explicit FontScope(TextSize style) : font_(g_fonts != nullptr ? g_fonts->font(style.family, style.size) : nullptr) {
+    if (font_ != nullptr) ImGui::PushFont(font_);
+  }
+  ~FontScope() {
+    if (font_ != nullptr) ImGui::PopFont();
+  }
+  FontScope(const FontScope&) = delete;
+  FontScope& operator=(const FontScope&) = delete;
+
+ private:
+  ImFont* font_;
+};
+
+// Shears the vertices added since `first` by a fifth of their height above
+// the bottom of the item: the oblique of a face that has no italic.
+void shear_since(ImDrawList* list, int first, float bottom) {
+  for (int i = first; i < list->VtxBuffer.Size; ++i) {
+    ImDrawVert& v = list->VtxBuffer[i];
+    v.pos.x += (bottom - v.pos.y) * 0.2f;
+  }
+}
+
+}  // namespace
+
+void set_kit_fonts(const FontFamilies* fonts) { g_fonts = fonts; }
+const FontFamilies* kit_fonts() { return g_fonts; }
+
+ImFont* style_font(TextSize style) {
+  ImFont* font = g_fonts != nullptr ? g_fonts->font(style.family, style.size) : nullptr;
+  return font != nullptr ? font : ImGui::GetFont();
+}
+
+std::vector<std::string> TextRecorder::of(KitTextKind kind) const {
+  std::vector<std::string> out;
+  for (const KitText& t : texts) {
+    if (t.kind == kind) out.push_back(t.text);
+  }
+  return out;
+}
+
+const KitText* TextRecorder::find(std::string_view text) const {
+  for (const KitText& t : texts) {
+    if (t.text == text) return &t;
+  }
+  return nullptr;
+}
+
+const KitText* TextRecorder::find_prefix(std::string_view prefix) const {
+  for (const KitText& t : texts) {
+    if (std::string_view(t.text).starts_with(prefix)) return &t;
+  }
+  return nullptr;
+}
+
+void set_text_recorder(TextRecorder* recorder) { g_recorder = recorder; }
+
+bool label(std::string_view text, TextSize style, ImU32 colour, LabelOptions options) {
+  record(KitTextKind::Label, text, style, colour, true, options.italic);
+  FontScope font(style);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const int first = list->VtxBuffer.Size;
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  if (options.wrap) ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  if (options.wrap) ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  if (options.italic) shear_since(list, first, ImGui::GetItemRectMax().y);
+  return ImGui::IsItemClicked();
+}
+
+bool label(std::string_view text) { return label(text, kBodyStyle, ImGui::GetColorU32(ImGuiCol_Text)); }
+
+void caption_label(std::string_view text, ImU32 colour) {
+  label(upper_case(text), {FontFamily::Bold, 11.5f}, colour);
+}
+
+float text_width(std::string_view text, TextSize style) {
+  ImFont* font = style_font(style);
+  return font->CalcTextSizeA(font->FontSize * font->Scale, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+std::string upper_case(std::string_view text) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toUpper(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+bool link(std::string_view text, ImU32 colour, TextSize style) {
+  record(KitTextKind::Link, text, style, colour);
+  FontScope font(style);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopStyleColor();
+  const bool hovered = ImGui::IsItemHovered();
+  if (hovered) {
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), colour, 1.0f);
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  }
+  return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+}
+
+void tooltip(std::string_view text) {
+  record(KitTextKind::Tooltip, text, kBodyStyle, ImGui::GetColorU32(ImGuiCol_Text));
+  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
+WrapRow::WrapRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
+
+void WrapRow::next(float width) {
+  if (first_) {
+    first_ = false;
+    return;
+  }
+  const float spacing = ImGui::GetStyle().ItemSpacing.x * 0.5f;
+  if (ImGui::GetItemRectMax().x + spacing + width <= right_) ImGui::SameLine(0.0f, spacing);
+}
+
+bool WrapRow::label(std::string_view text, TextSize style, ImU32 colour, bool italic) {
+  next(std::min(text_width(text, style), right_ - ImGui::GetCursorScreenPos().x));
+  LabelOptions options;
+  options.italic = italic;
+  return merido::label(text, style, colour, options);
+}
+
+bool WrapRow::link(std::string_view text, ImU32 colour, TextSize style) {
+  next(text_width(text, style));
+  return merido::link(text, colour, style);
+}
+
+bool button(std::string_view text, const ButtonOptions& options) {
+  const ImU32 colour = options.text_colour.value_or(ImGui::GetColorU32(ImGuiCol_Text));
+  record(KitTextKind::Button, text, options.style, colour, options.enabled);
+  FontScope font(options.style);
+  int colours = 0;
+  if (options.text_colour) {
+    ImGui::PushStyleColor(ImGuiCol_Text, *options.text_colour);
+    ++colours;
+  }
+  if (options.fill) {
+    ImGui::PushStyleColor(ImGuiCol_Button, options.fill->u32());
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, scaled(*options.fill, 1.12f).u32());
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, scaled(*options.fill, 0.9f).u32());
+    colours += 3;
+  }
+  if (options.frameless) {
+    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+    ++colours;
+  }
+  if (!options.enabled) ImGui::BeginDisabled();
+  const std::string id(text);
+  ImVec2 size = ImGui::CalcTextSize(id.c_str(), nullptr, true);
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  size = ImVec2(std::max(size.x + pad.x * 2.0f, options.min_size.x),
+                std::max(std::max(size.y + pad.y * 2.0f, kWidgetHeight), options.min_size.y));
+  const bool clicked = ImGui::Button(id.c_str(), size);
+  if (!options.enabled) ImGui::EndDisabled();
+  if (options.frameless) ImGui::PopStyleVar();
+  ImGui::PopStyleColor(colours);
+  return clicked && options.enabled;
+}
+
+void spinner(float size, ImU32 colour) {
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(size, size));
+  const float radius = size * 0.5f - 2.0f;
+  const ImVec2 centre(pos.x + size * 0.5f, pos.y + size * 0.5f);
+  const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->PathClear();
+  for (int i = 0; i <= 24; ++i) {
+    const float a = start + static_cast<float>(i) / 24.0f * 4.5f;
+    list->PathLineTo(ImVec2(centre.x + std::cos(a) * radius, centre.y + std::sin(a) * radius));
+  }
+  list->PathStroke(colour, 0, 2.0f);
+}
+
+namespace {
+
+int resize_callback(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* text = static_cast<std::string*>(data->UserData);
+    text->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = text->data();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options) {
+  if (!options.hint.empty()) record(KitTextKind::Hint, options.hint, options.style, 0);
+  FontScope font(options.style);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, options.padding);
+  ImGui::SetNextItemWidth(options.width < 0.0f ? ImGui::GetContentRegionAvail().x : options.width);
+  if (options.focus) ImGui::SetKeyboardFocusHere();
+  const std::string hint(options.hint);
+  TextBoxResult result;
+  result.changed = ImGui::InputTextWithHint(id, hint.c_str(), text.data(), text.capacity() + 1,
+                                            ImGuiInputTextFlags_CallbackResize, resize_callback, &text);
+  ImGui::PopStyleVar();
+  result.active = ImGui::IsItemActive();
+  result.deactivated = ImGui::IsItemDeactivated();
+  return result;
+}
+
+Card::Card(const char* id, const Palette& palette, ImVec2 margin, float rounding, std::optional<Rgba> fill,
+           std::optional<Rgba> stroke, ImRect* rect)
+    : rect_(rect),
+      list_(ImGui::GetWindowDrawList()),
+      start_(ImGui::GetCursorScreenPos()),
+      width_(ImGui::GetContentRegionAvail().x),
+      rounding_(rounding),
+      fill_(fill.value_or(palette.card).u32()),
+      stroke_(stroke.value_or(palette.border).u32()) {
+  splitter_.Split(list_, 2);
+  splitter_.SetCurrentChannel(list_, 1);
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, margin);
+  open_ = ImGui::BeginTable(id, 1, ImGuiTableFlags_PadOuterX, ImVec2(width_, 0.0f));
+  ImGui::PopStyleVar();
+  if (open_) {
+    ImGui::TableSetupColumn("content", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+  }
+}
+
+Card::~Card() {
+  if (open_) ImGui::EndTable();
+  // EndTable moved the cursor below the table and its item spacing.
+  const ImVec2 end(start_.x + width_, ImGui::GetCursorScreenPos().y - ImGui::GetStyle().ItemSpacing.y);
+  if (rect_ != nullptr) *rect_ = ImRect(start_, end);
+  splitter_.SetCurrentChannel(list_, 0);
+  if (open_) {
+    list_->AddRectFilled(start_, end, fill_, rounding_);
+    if ((stroke_ & IM_COL32_A_MASK) != 0) list_->AddRect(start_, end, stroke_, rounding_, 0, 1.0f);
+  }
+  splitter_.Merge(list_);
+}
+
+Columns::Columns(const char* id, int count) {
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4.0f, 0.0f));
+  open_ = ImGui::BeginTable(id, std::max(count, 1), ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_NoPadOuterX,
+                            ImVec2(ImGui::GetContentRegionAvail().x, 0.0f));
+  ImGui::PopStyleVar();
+  if (open_) ImGui::TableNextRow();
+}
+
+Columns::~Columns() {
+  if (open_) ImGui::EndTable();
+}
+
+void Columns::next() {
+  if (open_) ImGui::TableNextColumn();
+}
+
+Area::Area(const char* id, float left, float width) {
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + left);
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(0.0f, 0.0f));
+  open_ = ImGui::BeginTable(id, 1, ImGuiTableFlags_NoPadOuterX, ImVec2(std::max(width, 1.0f), 0.0f));
+  ImGui::PopStyleVar();
+  if (open_) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+  }
+}
+
+Area::~Area() {
+  if (open_) ImGui::EndTable();
+}
+
+void vgap(float height) {
+  // ImGui puts the item spacing after every item; a gap replaces it, so the
+  // next item starts `height` below the last one.
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  if (height >= 2.0f * spacing) {
+    ImGui::Dummy(ImVec2(0.0f, height - 2.0f * spacing));
+  } else {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - spacing + height);
+  }
+}
+
+OwnedTexture& OwnedTexture::operator=(OwnedTexture&& other) noexcept {
+  if (this != &other) {
+    reset();
+    store_ = other.store_;
+    handle_ = other.handle_;
+    width_ = other.width_;
+    height_ = other.height_;
+    other.store_ = nullptr;
+  }
+  return *this;
+}
+
+void OwnedTexture::reset() {
+  if (store_ != nullptr) store_->release(handle_);
+  store_ = nullptr;
+}
+
+}  // namespace merido

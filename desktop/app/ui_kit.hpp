@@ -1,0 +1,222 @@
+// The widgets that the bars and pages are made of, on top of Dear ImGui:
+// labels in a text style and colour, links, buttons with a fill and a minimum
+// size, a spinner, one-line text boxes bound to std::string, cards, wrapping
+// rows, rows of equal columns and textures owned by the page that shows them.
+//
+// ImGui has no families or sizes per label: each text style is one baked font,
+// chosen from the families installed by `set_kit_fonts` (without them, the
+// current font draws). Every text the kit draws also goes to the installed
+// recorder, if any, so that a test frame can read what a page says; the
+// recorder sees each text once per frame, whether it is visible or not.
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "desktop/app/theme.hpp"
+#include "desktop/compute/figure_raster.hpp"
+#include "desktop/math/formula_fonts.hpp"
+
+namespace merido {
+
+// The fonts the kit draws with; null draws everything in the current font.
+void set_kit_fonts(const FontFamilies* fonts);
+const FontFamilies* kit_fonts();
+// The baked font of a text style (the current font without kit fonts).
+ImFont* style_font(TextSize style);
+
+// ---------------------------------------------------------------------------
+// The recorder of tests.
+
+enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint };
+
+struct KitText {
+  KitTextKind kind;
+  std::string text;
+  TextSize style;
+  ImU32 colour;
+  bool enabled = true;  // for buttons
+  bool italic = false;
+};
+
+class TextRecorder {
+ public:
+  std::vector<KitText> texts;
+  // The recorded texts of one kind, in drawing order.
+  std::vector<std::string> of(KitTextKind kind) const;
+  // The first text equal to `text`, or null.
+  const KitText* find(std::string_view text) const;
+  // The first text that starts with `prefix`, or null.
+  const KitText* find_prefix(std::string_view prefix) const;
+};
+
+// Installs `recorder` (null removes it).
+void set_text_recorder(TextRecorder* recorder);
+
+// ---------------------------------------------------------------------------
+// Texts.
+
+struct LabelOptions {
+  bool wrap = true;     // wrap at the right edge of the available width
+  bool italic = false;  // a synthetic oblique: the glyphs sheared in place
+};
+
+// One label; returns whether it was clicked.
+bool label(std::string_view text, TextSize style, ImU32 colour, LabelOptions options = {});
+// A label in the body style and the current text colour.
+bool label(std::string_view text);
+// A label in the caption style: upper-cased, bold 11.5.
+void caption_label(std::string_view text, ImU32 colour);
+// The text's width in a style, on one line.
+float text_width(std::string_view text, TextSize style);
+// The full Unicode upper-casing of `text` ("ß" gives "SS").
+std::string upper_case(std::string_view text);
+
+// A link in the theme's link colour, underlined while hovered, with the
+// pointing hand; returns whether it was clicked.
+bool link(std::string_view text, ImU32 colour, TextSize style = kBodyStyle);
+
+// Shows `text` as the tooltip of the last item while it is hovered.
+void tooltip(std::string_view text);
+
+// A row of items placed left to right that wraps onto a new line when the
+// next item does not fit.
+class WrapRow {
+ public:
+  WrapRow();
+  // Places the cursor for an item `width` wide: beside the last one when it
+  // fits, else on a new line.
+  void next(float width);
+  bool label(std::string_view text, TextSize style, ImU32 colour, bool italic = false);
+  bool link(std::string_view text, ImU32 colour, TextSize style = kBodyStyle);
+
+ private:
+  float right_;
+  bool first_ = true;
+};
+
+// ---------------------------------------------------------------------------
+// Widgets.
+
+struct ButtonOptions {
+  ImVec2 min_size{0.0f, 0.0f};
+  bool enabled = true;
+  bool frameless = false;
+  std::optional<Rgba> fill;
+  std::optional<ImU32> text_colour;
+  TextSize style = kButtonStyle;
+};
+bool button(std::string_view text, const ButtonOptions& options = {});
+
+// ImGui's busy indicator: a turning arc `size` high.
+void spinner(float size, ImU32 colour);
+
+struct TextBoxResult {
+  bool changed = false;
+  bool active = false;       // holds the keyboard focus after this frame
+  bool deactivated = false;  // lost the keyboard focus in this frame
+};
+struct TextBoxOptions {
+  std::string_view hint;
+  float width = -1.0f;  // < 0: the available width
+  ImVec2 padding{8.0f, 5.0f};
+  TextSize style = kBodyStyle;
+  bool focus = false;  // ask for the keyboard focus
+};
+TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options);
+
+// ---------------------------------------------------------------------------
+// Cards and columns.
+
+// A card: fill, 1-point stroke, inner margin 16, corners 10, as wide as the
+// available width. Content goes between the constructor and the destructor,
+// which writes the card's rectangle into `rect` when given.
+class Card {
+ public:
+  Card(const char* id, const Palette& palette, ImVec2 margin = {16.0f, 16.0f}, float rounding = 10.0f,
+       std::optional<Rgba> fill = std::nullopt, std::optional<Rgba> stroke = std::nullopt, ImRect* rect = nullptr);
+  ~Card();
+  Card(const Card&) = delete;
+  Card& operator=(const Card&) = delete;
+  bool open() const { return open_; }
+
+ private:
+  ImRect* rect_;
+  ImDrawListSplitter splitter_;
+  ImDrawList* list_;
+  ImVec2 start_;
+  float width_;
+  float rounding_;
+  ImU32 fill_, stroke_;
+  bool open_;
+};
+
+// A row of `count` equal columns across the available width, gap 8.
+class Columns {
+ public:
+  Columns(const char* id, int count);
+  ~Columns();
+  Columns(const Columns&) = delete;
+  Columns& operator=(const Columns&) = delete;
+  void next();
+  bool open() const { return open_; }
+
+ private:
+  bool open_;
+};
+
+// A top-down area `width` wide after a left gap of `left`.
+class Area {
+ public:
+  Area(const char* id, float left, float width);
+  ~Area();
+  Area(const Area&) = delete;
+  Area& operator=(const Area&) = delete;
+
+ private:
+  bool open_;
+};
+
+void vgap(float height);
+
+// ---------------------------------------------------------------------------
+// Textures.
+
+// What makes and frees textures: OpenGL in the window, a fake in tests.
+class TextureStore : public TextureMaker {
+ public:
+  virtual void release(TextureHandle handle) = 0;
+};
+
+// A texture that the page owns: freed when it is dropped.
+class OwnedTexture {
+ public:
+  OwnedTexture() = default;
+  OwnedTexture(TextureStore* store, TextureHandle handle, std::uint32_t width, std::uint32_t height)
+      : store_(store), handle_(handle), width_(width), height_(height) {}
+  OwnedTexture(OwnedTexture&& other) noexcept { *this = std::move(other); }
+  OwnedTexture& operator=(OwnedTexture&& other) noexcept;
+  OwnedTexture(const OwnedTexture&) = delete;
+  OwnedTexture& operator=(const OwnedTexture&) = delete;
+  ~OwnedTexture() { reset(); }
+
+  explicit operator bool() const { return store_ != nullptr; }
+  TextureHandle handle() const { return handle_; }
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  void reset();
+
+ private:
+  TextureStore* store_ = nullptr;
+  TextureHandle handle_ = 0;
+  std::uint32_t width_ = 0, height_ = 0;
+};
+
+}  // namespace merido
