@@ -1,0 +1,349 @@
+// The App's frames without a window: the keys record, the drain of job
+// results, opening pages, the side panel and the top bar's About window.
+#include <gtest/gtest.h>
+
+#include "desktop/app/bars.hpp"
+#include "tests/support/app_headless.hpp"
+
+namespace merido {
+namespace {
+
+using app_test::HeadlessApp;
+
+FrameKeys keys_with(void (*set)(FrameKeys&)) {
+  FrameKeys keys;
+  set(keys);
+  return keys;
+}
+
+ComputedResult computed(std::uint64_t serial, std::string outcome, bool dark = true) {
+  ComputedResult result;
+  result.view.outcome = std::move(outcome);
+  result.view.solved = result.view.outcome == "SOLVED";
+  result.serial = serial;
+  result.dark = dark;
+  return result;
+}
+
+FigureImage figure_with_raster(std::string slug) {
+  FigureImage image;
+  image.slug = std::move(slug);
+  auto raster = std::make_shared<FigureRaster>();
+  raster->width = 2;
+  raster->height = 1;
+  raster->pixels.assign(8, 255);
+  image.image = raster;
+  return image;
+}
+
+TEST(FrameKeysTest, CtrlKMovesTheFocusToTheSearchBox) {
+  HeadlessApp h;
+  h.frame();
+  EXPECT_FALSE(h.text_input_focused());
+  h.frame(keys_with([](FrameKeys& k) { k.ctrl_k = true; }));
+  EXPECT_FALSE(h.app->focus_search) << "the side panel takes the request in the same frame";
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(h.text_input_focused());
+}
+
+TEST(FrameKeysTest, EnterComputesOnlyOnACapabilityPageWithNothingFocused) {
+  const FrameKeys enter = keys_with([](FrameKeys& k) { k.enter = 1; });
+  {
+    HeadlessApp h;  // Home
+    h.frame(enter);
+    EXPECT_EQ(h.app->serial, 0u);
+    EXPECT_TRUE(h.jobs.empty());
+  }
+  {
+    HeadlessApp h({"geometry/convex_hull", std::nullopt, std::nullopt});
+    ASSERT_NE(capability_page(*h.app), nullptr);
+    EXPECT_EQ(h.app->serial, 1u) << "--open computes the worked example";
+    h.frame(enter);
+    EXPECT_EQ(h.app->serial, 2u);
+    EXPECT_EQ(h.jobs.size(), 2u);
+  }
+  {
+    HeadlessApp h({"geometry/convex_hull", std::nullopt, std::nullopt});
+    h.focus_search();
+    ASSERT_TRUE(h.text_input_focused());
+    h.frame(enter);
+    EXPECT_EQ(h.app->serial, 1u) << "Enter in a box is the box's to handle";
+    h.frame(keys_with([](FrameKeys& k) { k.ctrl_enter = true; }));
+    EXPECT_EQ(h.app->serial, 2u) << "Ctrl+Enter computes even with a box focused";
+  }
+}
+
+TEST(FrameKeysTest, CtrlEnterOnHomeAndOverviewIsSwallowed) {
+  for (const char* open : {"geometry", "nowhere/convex_hull"}) {
+    HeadlessApp h({open, std::nullopt, std::nullopt});
+    h.frame(keys_with([](FrameKeys& k) { k.ctrl_enter = true; }));
+    EXPECT_EQ(h.app->serial, 0u) << open;
+    EXPECT_TRUE(h.jobs.empty()) << open;
+  }
+}
+
+TEST(DrainTest, OnlyTheLatestSerialIsAccepted) {
+  HeadlessApp h({"geometry/convex_hull", std::nullopt, std::nullopt});
+  start_compute(*h.app, h.ui);  // serial 2 overtakes serial 1
+  CapabilityPage* page = capability_page(*h.app);
+  ASSERT_NE(page, nullptr);
+  h.app->channel->send(computed(1, "SOLVED"));
+  h.frame();
+  EXPECT_FALSE(page->answer.has_value()) << "a stale result changes nothing";
+  EXPECT_TRUE(page->busy);
+  ComputedResult latest = computed(2, "INVALID_INPUT");
+  latest.view.request_text = "{\"key\":\"convex_hull\"}";
+  h.app->channel->send(std::move(latest));
+  h.app->channel->send(computed(1, "SOLVED"));
+  h.frame();
+  ASSERT_TRUE(page->answer.has_value());
+  EXPECT_EQ(page->answer->outcome, "INVALID_INPUT");
+  EXPECT_EQ(page->request_text, "{\"key\":\"convex_hull\"}");
+  EXPECT_FALSE(page->busy);
+  EXPECT_FALSE(h.app->channel->try_receive().has_value()) << "the drain empties the channel";
+}
+
+TEST(DrainTest, ResultsArrivingOnHomeAreDropped) {
+  HeadlessApp h({"geometry/convex_hull", std::nullopt, std::nullopt});
+  ComputedResult result = computed(1, "SOLVED");
+  result.figures.push_back(figure_with_raster("a"));
+  h.app->page = HomePage{};
+  h.app->channel->send(std::move(result));
+  h.frame();
+  EXPECT_FALSE(h.app->channel->try_receive().has_value());
+  EXPECT_TRUE(h.textures.names.empty()) << "no texture is made for a dropped result";
+}
+
+TEST(DrainTest, FiguresBecomeTexturesAndAreReleasedWithThePage) {
+  HeadlessApp h({"geometry/convex_hull", std::nullopt, std::nullopt});
+  ComputedResult result = computed(1, "SOLVED");
+  result.figures.push_back(figure_with_raster("convex-hull-1"));
+  FigureImage unrendered;
+  unrendered.slug = "convex-hull-2";
+  result.figures.push_back(unrendered);
+  h.app->channel->send(std::move(result));
+  h.frame();
+  const CapabilityPage* page = capability_page(*h.app);
+  ASSERT_EQ(page->figures.size(), 2u);
+  EXPECT_TRUE(page->figures[0].texture);
+  EXPECT_FALSE(page->figures[1].texture);
+  EXPECT_EQ(h.textures.names, std::vector<std::string>{"fig-convex-hull-1"});
+  EXPECT_EQ(h.textures.live, 1);
+  h.app->page = HomePage{};
+  EXPECT_EQ(h.textures.live, 0);
+}
+
+TEST(DrainTest, FiguresFollowTheThemeInForce) {
+  HeadlessApp h({"geometry/convex_hull", std::nullopt, std::nullopt});
+  h.jobs.clear();
+  // A switch while computing: the answer's figures were drawn for dark.
+  switch_theme(*h.app, h.ui);
+  EXPECT_TRUE(h.jobs.empty()) << "no figures yet, nothing to redraw";
+  ComputedResult result = computed(1, "SOLVED", /*dark=*/true);
+  result.figures.push_back(figure_with_raster("f"));
+  h.app->channel->send(std::move(result));
+  h.frame();
+  EXPECT_EQ(h.jobs.size(), 1u) << "figures of the other theme are drawn again";
+  // A re-render of the theme no longer in force is not applied.
+  RerenderedResult old_theme;
+  old_theme.serial = 1;
+  old_theme.dark = true;
+  h.app->channel->send(std::move(old_theme));
+  h.frame();
+  EXPECT_EQ(capability_page(*h.app)->figures.size(), 1u);
+  RerenderedResult light;
+  light.serial = 1;
+  light.dark = false;
+  h.app->channel->send(std::move(light));
+  h.frame();
+  EXPECT_TRUE(capability_page(*h.app)->figures.empty());
+  EXPECT_FALSE(capability_page(*h.app)->figures_dark);
+}
+
+TEST(CreateAppTest, CommandLineRules) {
+  struct Case {
+    std::optional<std::string> open, theme, ask;
+    const char* page;  // "home", "overview" or a capability key
+    bool dark;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, "home", true},
+      {"geometry/convex_hull", std::nullopt, std::nullopt, "convex_hull", true},
+      {"geometry", std::nullopt, std::nullopt, "overview", true},
+      {"geometry/", std::nullopt, std::nullopt, "overview", true},
+      {"Geometry/convex_hull", std::nullopt, std::nullopt, "home", true},
+      {"geometry/no_such_key", std::nullopt, std::nullopt, "home", true},
+      {"--theme", "light", std::nullopt, "home", false},
+      {std::nullopt, "Dark", std::nullopt, "home", true},
+      {std::nullopt, "light", std::nullopt, "home", false},
+      {"geometry/convex_hull", std::nullopt, "hull of some points", "home", true},
+  };
+  for (const Case& c : cases) {
+    HeadlessApp h({c.open, c.theme, c.ask});
+    const std::string where = c.open.value_or("-") + " " + c.theme.value_or("-") + " " + c.ask.value_or("-");
+    std::string shown = "home";
+    if (const CapabilityPage* page = capability_page(*h.app)) shown = page->key;
+    if (std::holds_alternative<OverviewPage>(h.app->page)) shown = "overview";
+    EXPECT_EQ(shown, c.page) << where;
+    EXPECT_EQ(h.app->dark, c.dark) << where;
+    if (c.ask) {
+      EXPECT_EQ(h.app->ask_text, *c.ask);
+      EXPECT_TRUE(h.app->not_read.has_value()) << where;
+    }
+  }
+}
+
+// A reading of annulus_area with outer = 7 stated; circle_measures and
+// dilate_point among its alternatives.
+QuestionRead annulus_reading(bool answered, std::vector<std::string> needs) {
+  QuestionRead reading;
+  reading.row = make_search_row(kServedModelId, "annulus_area", "", 0.0f, "");
+  reading.inputs = {{"outer", "7", ""}};
+  reading.alternatives = {make_search_row(kServedModelId, "circle_measures", "", 0.0f, ""),
+                          make_search_row(kServedModelId, "dilate_point", "", 0.0f, "")};
+  reading.answered = answered;
+  reading.needs = std::move(needs);
+  return reading;
+}
+
+TEST(OpenReadCapabilityTest, Rules) {
+  struct Case {
+    const char* name;
+    QuestionRead reading;
+    const char* open;
+    std::vector<std::pair<std::string, std::string>> inputs;  // replaces the reading's
+    bool computes;
+    std::optional<std::string> focus;
+    std::vector<std::string> values;  // the form's values afterwards
+  };
+  std::vector<Case> cases;
+  cases.push_back({"own page, answered", annulus_reading(true, {}), "annulus_area", {}, true, std::nullopt,
+                   {"7", ""}});
+  cases.push_back({"own page, a need named", annulus_reading(false, {"inner"}), "annulus_area", {}, false,
+                   "inner", {"7", ""}});
+  cases.push_back({"own page, the first empty required input", annulus_reading(false, {}), "annulus_area", {},
+                   false, "inner", {"7", ""}});
+  cases.push_back({"an alternative that no input fits: its worked example", annulus_reading(false, {}),
+                   "circle_measures", {}, true, std::nullopt, {"3"}});
+  cases.push_back({"an alternative with every required input", annulus_reading(false, {}), "dilate_point",
+                   {{"px", "1"}, {"py", "2"}, {"k", "4"}}, true, std::nullopt, {"1", "2", "4", "", ""}});
+  cases.push_back({"an alternative with a required input missing", annulus_reading(false, {}), "dilate_point",
+                   {{"px", "1"}, {"k", "4"}}, false, "py", {"1", "", "4", "", ""}});
+  for (Case& c : cases) {
+    HeadlessApp h;
+    if (!c.inputs.empty()) {
+      c.reading.inputs.clear();
+      for (const auto& [name, value] : c.inputs) c.reading.inputs.push_back({name, value, ""});
+    }
+    h.app->reading = c.reading;
+    open_read_capability(*h.app, h.ui, kServedModelId, c.open);
+    const CapabilityPage* page = capability_page(*h.app);
+    ASSERT_NE(page, nullptr) << c.name;
+    EXPECT_EQ(page->key, c.open) << c.name;
+    EXPECT_EQ(!h.jobs.empty(), c.computes) << c.name;
+    EXPECT_EQ(h.app->focus_input, c.focus) << c.name;
+    std::vector<std::string> values;
+    for (const FormField& field : page->form.fields) values.push_back(field.value);
+    EXPECT_EQ(values, c.values) << c.name;
+    ASSERT_TRUE(h.app->reading_page.has_value());
+    EXPECT_EQ(h.app->reading_page->key, std::optional<std::string>(c.open)) << c.name;
+  }
+}
+
+TEST(OpenCapabilityTest, ClearsTheReadingPageAndAsksForAReveal) {
+  HeadlessApp h;
+  h.app->reading_page = PageRef{"geometry", "annulus_area"};
+  open_capability(*h.app, h.ui, "geometry", "convex_hull", false);
+  EXPECT_EQ(h.app->reading_page->key, std::nullopt);
+  ASSERT_TRUE(h.app->tree_reveal.has_value());
+  EXPECT_EQ(h.app->tree_reveal->key, std::optional<std::string>("convex_hull"));
+  EXPECT_TRUE(h.app->scroll_to_top);
+  EXPECT_EQ(capability_page(*h.app)->title, "Convex hull of points in the plane");
+  EXPECT_EQ(capability_page(*h.app)->topic, "Computational geometry");
+  EXPECT_TRUE(h.jobs.empty()) << "without the compute flag";
+}
+
+TEST(SidePanelTest, TheRevealIsTakenOnceByTheTree) {
+  HeadlessApp h({"geometry/convex_hull", std::nullopt, std::nullopt});
+  h.app->search_text = "circle";
+  h.frame();
+  EXPECT_TRUE(h.app->tree_reveal.has_value()) << "a query postpones the reveal";
+  h.app->search_text.clear();
+  h.frame();
+  EXPECT_FALSE(h.app->tree_reveal.has_value());
+  EXPECT_NE(h.recorder.find("Overview \xC2\xB7 76 capabilities"), nullptr);
+}
+
+TEST(SidePanelTest, ArrowsClampAndEscapeShowsTheTreeAtOnce) {
+  HeadlessApp h;
+  h.app->search_text = "circle";
+  h.focus_search();
+  const std::size_t rows = search_view("circle", 60).size();
+  ASSERT_GT(rows, 2u);
+  h.frame(keys_with([](FrameKeys& k) { k.up = 1; }));
+  EXPECT_EQ(h.app->selected_row, 0u) << "ArrowUp on the first row stays";
+  for (std::size_t i = 0; i < rows + 3; ++i) h.frame(keys_with([](FrameKeys& k) { k.down = 1; }));
+  EXPECT_EQ(h.app->selected_row, rows - 1) << "ArrowDown on the last row stays";
+  h.frame(keys_with([](FrameKeys& k) { k.escape = true; }));
+  EXPECT_EQ(h.app->search_text, "");
+  EXPECT_NE(h.recorder.find("Overview \xC2\xB7 76 capabilities"), nullptr) << "the tree in the same frame";
+}
+
+TEST(SidePanelTest, NothingMatchesAndBlankQueries) {
+  HeadlessApp h;
+  h.app->search_text = "zzzqqqxxy";
+  h.frame();
+  EXPECT_NE(h.recorder.find("Nothing matches. Try fewer or shorter words."), nullptr);
+  h.app->search_text = "   ";
+  h.frame();
+  EXPECT_EQ(h.recorder.find("Nothing matches. Try fewer or shorter words."), nullptr);
+  EXPECT_NE(h.recorder.find("Overview \xC2\xB7 76 capabilities"), nullptr);
+}
+
+TEST(TopBarTest, AskIsEnabledOnlyForAQuestionAndAboutSaysWhatItCarries) {
+  HeadlessApp h;
+  h.app->ask_text = "   ";
+  h.frame();
+  const KitText* ask = h.recorder.find("Ask");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_FALSE(ask->enabled);
+  EXPECT_NE(h.recorder.find("\xE2\x98\x80 Light"), nullptr) << "the dark theme offers light";
+  h.app->ask_text = "area of a circle";
+  h.app->about_open = true;
+  h.frame();
+  EXPECT_TRUE(h.recorder.find("Ask")->enabled);
+  EXPECT_NE(h.recorder.find("MERIDO Geometry"), nullptr);
+  EXPECT_NE(h.recorder.find("Version 1.2.0"), nullptr);
+  EXPECT_NE(h.recorder.find_prefix("76 capabilities in 13 topics (model version 1.0.3)."), nullptr);
+  EXPECT_EQ(about_title(), "About MERIDO Geometry");
+}
+
+TEST(TopBarTest, CatalogueLineForNoneOrSeveralModels) {
+  EXPECT_EQ(catalogue_line({}), "0 models, 0 capabilities.");
+  std::vector<IndexModel> two(2);
+  two[0].topics.resize(1);
+  two[0].topics[0].caps.resize(1200);
+  two[1].topics.resize(1);
+  two[1].topics[0].caps.resize(34);
+  EXPECT_EQ(catalogue_line(two), "2 models, 1,234 capabilities.");
+}
+
+TEST(TopBarTest, GroupThousands) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0"}, {100, "100"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {1000000, "1,000,000"},
+      {18446744073709551615ull, "18,446,744,073,709,551,615"},
+  };
+  for (const auto& [count, text] : cases) EXPECT_EQ(group_thousands(count), text) << count;
+}
+
+TEST(TopBarTest, AskingABlankQuestionDoesNothing) {
+  HeadlessApp h;
+  h.app->ask_text = " \t ";
+  ask_in_words(*h.app, h.ui);
+  EXPECT_FALSE(h.app->not_read.has_value());
+  EXPECT_FALSE(h.app->reading.has_value());
+}
+
+}  // namespace
+}  // namespace merido

@@ -1,0 +1,132 @@
+// The palettes and theme, and the window's sorting of key events into the
+// frame's keys record.
+#include <gtest/gtest.h>
+
+#include "desktop/app/app.hpp"
+#include "desktop/app/bars.hpp"
+#include "desktop/app/shell.hpp"
+#include "desktop/app/theme.hpp"
+
+namespace merido {
+namespace {
+
+TEST(PaletteTest, BothThemesHoldTheirTenColours) {
+  // Source: the palette table of the window.
+  const Palette& dark = palette(true);
+  const Palette& light = palette(false);
+  const std::pair<Rgba, Rgba> expected[] = {
+      {dark.background, {18, 17, 23}},  {dark.panel, {23, 22, 29}},     {dark.card, {29, 28, 37}},
+      {dark.border, {48, 46, 59}},      {dark.text, {232, 230, 239}},   {dark.muted, {160, 157, 172}},
+      {dark.accent, {255, 92, 147}},    {dark.good, {61, 214, 155}},    {dark.bad, {255, 138, 122}},
+      {dark.inset, {20, 19, 26}},       {light.background, {245, 244, 248}}, {light.panel, {238, 236, 243}},
+      {light.card, {255, 255, 255}},    {light.border, {224, 222, 232}}, {light.text, {29, 27, 38}},
+      {light.muted, {107, 104, 120}},   {light.accent, {224, 48, 111}}, {light.good, {18, 138, 94}},
+      {light.bad, {180, 58, 42}},       {light.inset, {250, 249, 252}},
+  };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(expected[i].first, expected[i].second) << "colour " << i;
+  }
+}
+
+TEST(PaletteTest, TranslucentAccents) {
+  // 255 * 0.45 + 0.5 = 115.25, truncated; alpha is scaled too.
+  EXPECT_EQ(scaled(palette(true).accent, 0.45f), (Rgba{115, 41, 66, 115}));
+  EXPECT_EQ(scaled(palette(false).accent, 0.25f), (Rgba{56, 12, 28, 64}));
+  EXPECT_EQ(row_highlight(palette(true), true), (Rgba{56, 20, 32, 56}));
+  EXPECT_EQ(row_highlight(palette(false), false), (Rgba{22, 5, 11, 26}));
+  EXPECT_EQ(scaled(Rgba{200, 200, 200, 200}, 2.0f), (Rgba{255, 255, 255, 255})) << "clamped";
+}
+
+TEST(ThemeTest, ApplyThemeTakesThePaletteAndKeepsTheSpacing) {
+  ImGuiContext* context = ImGui::CreateContext();
+  for (bool dark : {true, false}) {
+    ImGuiStyle style;
+    apply_theme(style, dark);
+    const Palette& p = palette(dark);
+    auto same = [](ImVec4 a, ImVec4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; };
+    EXPECT_TRUE(same(style.Colors[ImGuiCol_Text], p.text.vec4())) << dark;
+    EXPECT_TRUE(same(style.Colors[ImGuiCol_FrameBg], p.inset.vec4())) << dark;
+    EXPECT_TRUE(same(style.Colors[ImGuiCol_WindowBg], p.card.vec4())) << dark;
+    EXPECT_TRUE(same(style.Colors[ImGuiCol_Border], p.border.vec4())) << dark;
+    EXPECT_TRUE(same(style.Colors[ImGuiCol_TextSelectedBg], scaled(p.accent, dark ? 0.45f : 0.25f).vec4()));
+    EXPECT_EQ(style.FrameRounding, 6.0f);
+    EXPECT_EQ(style.WindowRounding, 10.0f);
+    EXPECT_EQ(style.FrameBorderSize, 1.0f);
+    EXPECT_EQ(style.ItemSpacing.x, 8.0f);
+    EXPECT_EQ(style.ItemSpacing.y, 7.0f);
+    EXPECT_EQ(style.FramePadding.x, 10.0f);
+    EXPECT_EQ(style.FramePadding.y, 5.0f);
+  }
+  ImGui::DestroyContext(context);
+}
+
+TEST(ThemeTest, OnlyExactNamesChooseATheme) {
+  EXPECT_TRUE(decide_theme("dark", false));
+  EXPECT_FALSE(decide_theme("light", true));
+  EXPECT_TRUE(decide_theme("Light", true));
+  EXPECT_FALSE(decide_theme("Dark", false));
+  EXPECT_TRUE(decide_theme(std::nullopt, true));
+}
+
+SDL_Event key_event(Uint32 type, SDL_Keycode sym, SDL_Scancode code, Uint16 mod = KMOD_NONE, bool repeat = false) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.keysym.sym = sym;
+  event.key.keysym.scancode = code;
+  event.key.keysym.mod = mod;
+  event.key.repeat = repeat ? 1 : 0;
+  return event;
+}
+
+TEST(KeyPumpTest, SortsOneBatch) {
+  const SDL_Event enter_down = key_event(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
+  const SDL_Event enter_repeat = key_event(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, true);
+  const SDL_Event enter_up = key_event(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN);
+  const SDL_Event ctrl_k = key_event(SDL_KEYDOWN, SDLK_k, SDL_SCANCODE_K, KMOD_LCTRL);
+  const SDL_Event ctrl_enter = key_event(SDL_KEYDOWN, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RCTRL);
+  const SDL_Event k_down = key_event(SDL_KEYDOWN, SDLK_k, SDL_SCANCODE_K);
+  const SDL_Event down = key_event(SDL_KEYDOWN, SDLK_DOWN, SDL_SCANCODE_DOWN);
+  const SDL_Event down_repeat = key_event(SDL_KEYDOWN, SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE, true);
+  const SDL_Event escape = key_event(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+
+  {  // A press and its release in one batch: the release waits a frame.
+    const SDL_Event batch[] = {enter_down, enter_up};
+    KeyBatch sorted = sort_key_events(batch);
+    EXPECT_EQ(sorted.keys.enter, 1);
+    EXPECT_EQ(sorted.for_imgui.size(), 1u);
+    ASSERT_EQ(sorted.deferred.size(), 1u);
+    EXPECT_EQ(sorted.deferred[0].type, static_cast<Uint32>(SDL_KEYUP));
+    KeyBatch next = sort_key_events(sorted.deferred);
+    EXPECT_EQ(next.for_imgui.size(), 1u) << "a release alone goes through";
+    EXPECT_EQ(next.keys.enter, 0);
+  }
+  {  // Holding Enter: the repeats are no presses.
+    const SDL_Event batch[] = {enter_repeat, enter_repeat, enter_repeat};
+    EXPECT_EQ(sort_key_events(batch).keys.enter, 0);
+  }
+  {  // Ctrl+K and Ctrl+Enter are the frame's; a plain K is ImGui's.
+    const SDL_Event batch[] = {ctrl_k, ctrl_enter, k_down};
+    KeyBatch sorted = sort_key_events(batch);
+    EXPECT_TRUE(sorted.keys.ctrl_k);
+    EXPECT_TRUE(sorted.keys.ctrl_enter);
+    EXPECT_EQ(sorted.keys.enter, 0) << "Ctrl+Enter is no plain Enter";
+    ASSERT_EQ(sorted.for_imgui.size(), 1u);
+    EXPECT_EQ(sorted.for_imgui[0].key.keysym.mod, KMOD_NONE);
+  }
+  {  // Arrows count their repeats: holding ArrowDown walks the list.
+    const SDL_Event batch[] = {down, down_repeat, escape};
+    KeyBatch sorted = sort_key_events(batch);
+    EXPECT_EQ(sorted.keys.down, 2);
+    EXPECT_TRUE(sorted.keys.escape);
+    EXPECT_EQ(sorted.for_imgui.size(), 3u);
+  }
+}
+
+TEST(TextTest, UpperCasingIsTheFullMapping) {
+  EXPECT_EQ(upper_case("Holds when"), "HOLDS WHEN");
+  EXPECT_EQ(upper_case("stra\xC3\x9F" "e"), "STRASSE");
+  EXPECT_EQ(upper_case("Geometry \xC2\xB7 Computational geometry"), "GEOMETRY \xC2\xB7 COMPUTATIONAL GEOMETRY");
+}
+
+}  // namespace
+}  // namespace merido

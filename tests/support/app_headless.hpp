@@ -1,0 +1,119 @@
+// The App in a window-less ImGui context: the fonts and theme installed by
+// create_app, frames of the window's size, textures and jobs that only
+// record. A test runs a job body itself when it wants its result.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "desktop/app/app.hpp"
+#include "desktop/app/frame.hpp"
+#include "desktop/app/ui_kit.hpp"
+
+namespace merido::app_test {
+
+class FakeTextures final : public TextureStore {
+ public:
+  std::optional<TextureHandle> load(std::string_view name, const FigureRaster&, const TextureOptions&) override {
+    names.emplace_back(name);
+    live += 1;
+    return next++;
+  }
+  void release(TextureHandle) override { live -= 1; }
+
+  std::vector<std::string> names;
+  int live = 0;
+  TextureHandle next = 1;
+};
+
+class HeadlessApp {
+ public:
+  struct Args {
+    std::optional<std::string> open, theme, ask;
+  };
+
+  explicit HeadlessApp(const Args& args = {}) : context_(ImGui::CreateContext()) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = ImVec2(1320.0f, 860.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    // What the window's event pump hands ImGui besides the keys record.
+    io.KeyMap[ImGuiKey_Enter] = kEnter;
+    io.KeyMap[ImGuiKey_Escape] = kEscape;
+    ui.textures = &textures;
+    ui.repaint = [this] { repaints += 1; };
+    ui.launch = [this](std::function<void()> body) {
+      jobs.push_back(std::move(body));
+      return true;
+    };
+    ui.warm_up = false;
+    auto created = create_app(args.open, args.theme, args.ask, ui);
+    if (created.is_error()) ADD_FAILURE() << created.release_error().text;
+    if (!created.is_error()) app = created.release_value();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  }
+  ~HeadlessApp() {
+    set_text_recorder(nullptr);
+    app.reset();
+    set_kit_fonts(nullptr);
+    ImGui::DestroyContext(context_);
+  }
+  HeadlessApp(const HeadlessApp&) = delete;
+  HeadlessApp& operator=(const HeadlessApp&) = delete;
+
+  // One frame with these keys (Enter and Escape held down in it, as ImGui
+  // sees them); the recorder holds what it drew.
+  void frame(const FrameKeys& keys = {}) {
+    recorder.texts.clear();
+    set_text_recorder(&recorder);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[kEnter] = keys.enter > 0;
+    io.KeysDown[kEscape] = keys.escape;
+    ImGui::NewFrame();
+    frame_update(*app, ui, keys);
+    ImGui::Render();
+    set_text_recorder(nullptr);
+  }
+
+  // Runs the recorded job bodies (in order) and forgets them.
+  void run_jobs() {
+    std::vector<std::function<void()>> waiting = std::move(jobs);
+    jobs.clear();
+    for (auto& job : waiting) job();
+  }
+
+  bool text_input_focused() const { return ImGui::GetIO().WantTextInput; }
+
+  // Ctrl+K and the two frames after which ImGui reports the box focused.
+  void focus_search() {
+    frame();  // the panels exist from their first frame on
+    FrameKeys keys;
+    keys.ctrl_k = true;
+    frame(keys);
+    frame();
+    frame();
+  }
+
+  FakeTextures textures;
+  UiContext ui;
+  std::unique_ptr<App> app;
+  TextRecorder recorder;
+  std::vector<std::function<void()>> jobs;
+  int repaints = 0;
+
+ private:
+  static constexpr int kEnter = 13;
+  static constexpr int kEscape = 27;
+  ImGuiContext* context_;
+};
+
+}  // namespace merido::app_test
