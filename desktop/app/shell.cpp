@@ -122,12 +122,34 @@ void set_icon(SDL_Window* window, std::span<const unsigned char> png) {
 
 }  // namespace
 
+bool is_modifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+      return true;
+    default:
+      return false;
+  }
+}
+
 KeyBatch sort_key_events(std::span<const SDL_Event> events) {
   KeyBatch batch;
   std::set<SDL_Scancode> pressed;
-  for (const SDL_Event& event : events) {
+  bool key_taken = false;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const SDL_Event& event = events[i];
     if (event.type == SDL_KEYDOWN) {
       const SDL_Keysym& key = event.key.keysym;
+      // One key press a frame: ImGui 1.86 sees only which keys are down, so a
+      // second press would lose its order against the first (Ctrl+A, then
+      // Backspace). It and everything after it wait for the next frame.
+      if (!is_modifier(key.sym)) {
+        if (key_taken) {
+          batch.deferred.insert(batch.deferred.end(), events.begin() + static_cast<std::ptrdiff_t>(i), events.end());
+          break;
+        }
+        key_taken = true;
+      }
       const bool ctrl = (key.mod & KMOD_CTRL) != 0;
       const bool repeat = event.key.repeat != 0;
       pressed.insert(key.scancode);
@@ -236,6 +258,15 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
         running = false;
       }
       if (e.type != repaint_event) ImGui_ImplSDL2_ProcessEvent(&e);
+      // The backend reads the modifiers as SDL holds them once the whole
+      // batch is pumped; the event's own state is the one that goes with it.
+      if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        const Uint16 mod = e.key.keysym.mod;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+      }
     }
     if (!running) break;
     if (frames_left <= 0 && !animating && events.empty()) continue;

@@ -12,7 +12,8 @@
 // Keys: ImGui 1.86 has no queue of key events, so the pump fills `FrameKeys`
 // for each frame, keeps Ctrl+K and Ctrl+Enter from ImGui, and holds back to
 // the next frame a key release whose press came in the same batch (else ImGui
-// would never see the key down). A key's auto-repeat is no Enter press.
+// would never see the key down) and every event from a second key press on
+// (else the order of the two is lost). A key's auto-repeat is no Enter press.
 #pragma once
 
 #include <functional>

@@ -104,21 +104,36 @@ TEST(KeyPumpTest, SortsOneBatch) {
     const SDL_Event batch[] = {enter_repeat, enter_repeat, enter_repeat};
     EXPECT_EQ(sort_key_events(batch).keys.enter, 0);
   }
-  {  // Ctrl+K and Ctrl+Enter are the frame's; a plain K is ImGui's.
+  {  // Ctrl+K and Ctrl+Enter are the frame's; a plain K is ImGui's. One key
+     // press a frame: the second waits with what follows it.
     const SDL_Event batch[] = {ctrl_k, ctrl_enter, k_down};
     KeyBatch sorted = sort_key_events(batch);
     EXPECT_TRUE(sorted.keys.ctrl_k);
-    EXPECT_TRUE(sorted.keys.ctrl_enter);
-    EXPECT_EQ(sorted.keys.enter, 0) << "Ctrl+Enter is no plain Enter";
-    ASSERT_EQ(sorted.for_imgui.size(), 1u);
-    EXPECT_EQ(sorted.for_imgui[0].key.keysym.mod, KMOD_NONE);
+    EXPECT_FALSE(sorted.keys.ctrl_enter);
+    EXPECT_TRUE(sorted.for_imgui.empty());
+    ASSERT_EQ(sorted.deferred.size(), 2u);
+    KeyBatch next = sort_key_events(sorted.deferred);
+    EXPECT_TRUE(next.keys.ctrl_enter);
+    EXPECT_EQ(next.keys.enter, 0) << "Ctrl+Enter is no plain Enter";
+    KeyBatch last = sort_key_events(next.deferred);
+    ASSERT_EQ(last.for_imgui.size(), 1u);
+    EXPECT_EQ(last.for_imgui[0].key.keysym.mod, KMOD_NONE);
+  }
+  {  // A modifier's press does not count as the frame's key.
+    const SDL_Event ctrl = key_event(SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    const SDL_Event batch[] = {ctrl, ctrl_k};
+    KeyBatch sorted = sort_key_events(batch);
+    EXPECT_TRUE(sorted.keys.ctrl_k);
+    EXPECT_EQ(sorted.for_imgui.size(), 1u);
+    EXPECT_TRUE(sorted.deferred.empty());
   }
   {  // Arrows count their repeats: holding ArrowDown walks the list.
-    const SDL_Event batch[] = {down, down_repeat, escape};
-    KeyBatch sorted = sort_key_events(batch);
-    EXPECT_EQ(sorted.keys.down, 2);
-    EXPECT_TRUE(sorted.keys.escape);
-    EXPECT_EQ(sorted.for_imgui.size(), 3u);
+    const SDL_Event first[] = {down};
+    const SDL_Event held[] = {down_repeat};
+    EXPECT_EQ(sort_key_events(first).keys.down, 1);
+    EXPECT_EQ(sort_key_events(held).keys.down, 1);
+    const SDL_Event batch[] = {escape};
+    EXPECT_TRUE(sort_key_events(batch).keys.escape);
   }
 }
 
