@@ -11,6 +11,7 @@ packages=(
   libclang-rt-14-dev
   libsdl2-dev libimgui-dev libstb-dev librsvg2-dev libcairo2-dev libfontconfig-dev libpango1.0-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb
+  xdotool x11-apps netpbm xclip
 )
 
 missing=()

@@ -9,7 +9,7 @@ failed=0
 check() {  # expected-stdout expected-status args...
   local want=$1 status=$2; shift 2
   local got rc
-  got=$("$merido" "$@" 2>/dev/null); rc=$?
+  got=$($merido "$@" 2>/dev/null); rc=$?
   if [[ "$got" != "$want" || $rc -ne $status ]]; then
     printf 'merido %s\n  expected (%s): %s\n  actual   (%s): %s\n' "$*" "$status" "$want" "$rc" "$got"
     failed=1
@@ -23,8 +23,12 @@ check "$version" 0 --help -V
 check "$usage" 0 -h
 check "$usage" 0 --help --selftest
 check "$usage" 0 --open geometry/convex_hull --help
-# Until the window is built, it says so and fails. (The self-test has its
-# own test, selftest.sh.)
+# (The self-test has its own test, selftest.sh.)
+# Without a display the window cannot open: status 1, nothing on stdout.
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=/nonexistent "$@"; }
+merido_real=$merido
+merido="no_display $merido_real"
 check "" 1 --open geometry/convex_hull
 check "" 1
+merido=$merido_real
 exit $failed
