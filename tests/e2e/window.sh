@@ -84,14 +84,20 @@ before=$(region_sum $central)
 # Typed text goes through the X test extension to the focused window (SDL
 # reads no text from sent events).
 xdotool windowfocus --sync "$win"
-xdotool key ctrl+k; sleep 1
-xdotool type --delay 80 zzqqxx; sleep 1
-xdotool key Return; sleep 2
-[[ $(region_sum $central) == "$before" ]] || fail "a search without rows opened a page"
-xdotool key ctrl+k; sleep 1
-xdotool key ctrl+a BackSpace; sleep 0.5
-xdotool type --delay 80 hull; sleep 1.5
+xdotool key ctrl+k; sleep 2
+xdotool type --delay 150 zzqqxx; sleep 2
 xdotool key Return; sleep 3
+[[ $(region_sum $central) == "$before" ]] || fail "a search without rows opened a page"
+xdotool key ctrl+k; sleep 2
+xdotool key ctrl+a; sleep 0.5
+xdotool key BackSpace; sleep 0.5
+xdotool type --delay 150 hull; sleep 2
+xdotool key Return
+# The page opens and computes; a loaded machine draws slowly.
+for _ in $(seq 1 60); do
+  [[ $(region_sum $central) != "$before" ]] && break
+  sleep 0.5
+done
 if [[ $(region_sum $central) == "$before" ]]; then
   fail "Ctrl+K, hull, Return opened no page"
   [[ -n ${WINDOW_SHOTS:-} ]] && xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$WINDOW_SHOTS/hull.png"
