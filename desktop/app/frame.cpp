@@ -91,19 +91,4 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
   }
 }
 
-// Until the pages are built: the title of what the page shows.
-void page_column(App& app, const Palette& palette, UiContext&, const FrameKeys&) {
-  if (const CapabilityPage* page = capability_page(app)) {
-    label(page->title, {FontFamily::Bold, 24.0f}, palette.text.u32());
-    if (page->busy) spinner(kWidgetHeight, palette.accent.u32());
-    if (page->answer) {
-      for (const ValueRow& row : page->answer->rows) label(row.name + " = " + row.text);
-      if (!page->answer->solved) label(page->answer->message, kBodyStyle, palette.bad.u32());
-    }
-    return;
-  }
-  label(std::holds_alternative<HomePage>(app.page) ? "Geometry" : std::get<OverviewPage>(app.page).model_id,
-        {FontFamily::Bold, 26.0f}, palette.text.u32());
-}
-
 }  // namespace merido
