@@ -250,6 +250,7 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
     while (SDL_PollEvent(&event) != 0) events.push_back(event);
     if (!events.empty()) frames_left = 3;
     KeyBatch batch = sort_key_events(events);
+    std::optional<Uint16> key_mod;
     deferred = std::move(batch.deferred);
     for (const SDL_Event& e : batch.for_imgui) {
       if (e.type == SDL_QUIT ||
@@ -258,21 +259,22 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
         running = false;
       }
       if (e.type != repaint_event) ImGui_ImplSDL2_ProcessEvent(&e);
-      // The backend reads the modifiers as SDL holds them once the whole
-      // batch is pumped; the event's own state is the one that goes with it.
-      if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-        const Uint16 mod = e.key.keysym.mod;
-        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
-        io.KeyShift = (mod & KMOD_SHIFT) != 0;
-        io.KeyAlt = (mod & KMOD_ALT) != 0;
-        io.KeySuper = (mod & KMOD_GUI) != 0;
-      }
+      if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) key_mod = e.key.keysym.mod;
     }
     if (!running) break;
     if (frames_left <= 0 && !animating && events.empty()) continue;
     frames_left -= 1;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The backend reads the modifiers as SDL holds them once the whole batch
+    // is pumped (a chord may be over by then); the state that goes with the
+    // batch's last key is the one its keys were pressed with.
+    if (key_mod) {
+      io.KeyCtrl = (*key_mod & KMOD_CTRL) != 0;
+      io.KeyShift = (*key_mod & KMOD_SHIFT) != 0;
+      io.KeyAlt = (*key_mod & KMOD_ALT) != 0;
+      io.KeySuper = (*key_mod & KMOD_GUI) != 0;
+    }
     ImGui::NewFrame();
     animating = frame(batch.keys);
     ImGui::Render();

@@ -13,10 +13,12 @@ namespace {
 const FontFamilies* g_fonts = nullptr;
 TextRecorder* g_recorder = nullptr;
 
+// Records the item just drawn (its rectangle is ImGui's last item).
 void record(KitTextKind kind, std::string_view text, TextSize style, ImU32 colour, bool enabled = true,
-            bool italic = false) {
+            bool italic = false, ImU32 fill = 0) {
   if (g_recorder == nullptr) return;
-  g_recorder->texts.push_back({kind, std::string(text), style, colour, enabled, italic});
+  g_recorder->texts.push_back(
+      {kind, std::string(text), style, colour, enabled, italic, fill, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
 }
 
 class FontScope {
@@ -68,6 +70,13 @@ const KitText* TextRecorder::find(std::string_view text) const {
   return nullptr;
 }
 
+const KitText* TextRecorder::find(std::string_view text, KitTextKind kind) const {
+  for (const KitText& t : texts) {
+    if (t.kind == kind && t.text == text) return &t;
+  }
+  return nullptr;
+}
+
 const KitText* TextRecorder::find_prefix(std::string_view prefix) const {
   for (const KitText& t : texts) {
     if (std::string_view(t.text).starts_with(prefix)) return &t;
@@ -78,7 +87,6 @@ const KitText* TextRecorder::find_prefix(std::string_view prefix) const {
 void set_text_recorder(TextRecorder* recorder) { g_recorder = recorder; }
 
 bool label(std::string_view text, TextSize style, ImU32 colour, LabelOptions options) {
-  record(KitTextKind::Label, text, style, colour, true, options.italic);
   FontScope font(style);
   ImDrawList* list = ImGui::GetWindowDrawList();
   const int first = list->VtxBuffer.Size;
@@ -88,6 +96,7 @@ bool label(std::string_view text, TextSize style, ImU32 colour, LabelOptions opt
   if (options.wrap) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   if (options.italic) shear_since(list, first, ImGui::GetItemRectMax().y);
+  record(KitTextKind::Label, text, style, colour, true, options.italic);
   return ImGui::IsItemClicked();
 }
 
@@ -111,11 +120,11 @@ std::string upper_case(std::string_view text) {
 }
 
 bool link(std::string_view text, ImU32 colour, TextSize style) {
-  record(KitTextKind::Link, text, style, colour);
   FontScope font(style);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopStyleColor();
+  record(KitTextKind::Link, text, style, colour);
   const bool hovered = ImGui::IsItemHovered();
   if (hovered) {
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
@@ -160,7 +169,6 @@ bool WrapRow::link(std::string_view text, ImU32 colour, TextSize style) {
 
 bool button(std::string_view text, const ButtonOptions& options) {
   const ImU32 colour = options.text_colour.value_or(ImGui::GetColorU32(ImGuiCol_Text));
-  record(KitTextKind::Button, text, options.style, colour, options.enabled);
   FontScope font(options.style);
   int colours = 0;
   if (options.text_colour) {
@@ -185,6 +193,8 @@ bool button(std::string_view text, const ButtonOptions& options) {
   size = ImVec2(std::max(size.x + pad.x * 2.0f, options.min_size.x),
                 std::max(std::max(size.y + pad.y * 2.0f, kWidgetHeight), options.min_size.y));
   const bool clicked = ImGui::Button(id.c_str(), size);
+  record(KitTextKind::Button, text, options.style, colour, options.enabled, false,
+         options.fill ? options.fill->u32() : 0);
   if (!options.enabled) ImGui::EndDisabled();
   if (options.frameless) ImGui::PopStyleVar();
   ImGui::PopStyleColor(colours);
@@ -244,6 +254,7 @@ Card::Card(const char* id, const Palette& palette, ImVec2 margin, float rounding
       rounding_(rounding),
       fill_(fill.value_or(palette.card).u32()),
       stroke_(stroke.value_or(palette.border).u32()) {
+  record(KitTextKind::Card, id, kBodyStyle, fill_);
   splitter_.Split(list_, 2);
   splitter_.SetCurrentChannel(list_, 1);
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, margin);

@@ -35,7 +35,7 @@ ImFont* style_font(TextSize style);
 // ---------------------------------------------------------------------------
 // The recorder of tests.
 
-enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint };
+enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint, Card };
 
 struct KitText {
   KitTextKind kind;
@@ -44,6 +44,8 @@ struct KitText {
   ImU32 colour;
   bool enabled = true;  // for buttons
   bool italic = false;
+  ImU32 fill = 0;  // a button's own fill, 0 for the theme's
+  ImVec2 min{0, 0}, max{0, 0};  // where it was drawn
 };
 
 class TextRecorder {
@@ -55,6 +57,8 @@ class TextRecorder {
   const KitText* find(std::string_view text) const;
   // The first text that starts with `prefix`, or null.
   const KitText* find_prefix(std::string_view prefix) const;
+  // The first text of a kind equal to `text`, or null.
+  const KitText* find(std::string_view text, KitTextKind kind) const;
 };
 
 // Installs `recorder` (null removes it).

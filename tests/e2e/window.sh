@@ -88,9 +88,10 @@ xdotool key ctrl+k; sleep 2
 xdotool type --delay 150 zzqqxx; sleep 2
 xdotool key Return; sleep 3
 [[ $(region_sum $central) == "$before" ]] || fail "a search without rows opened a page"
+# Escape in the search box empties it.
 xdotool key ctrl+k; sleep 2
-xdotool key ctrl+a; sleep 0.5
-xdotool key BackSpace; sleep 0.5
+xdotool key Escape; sleep 1
+xdotool key ctrl+k; sleep 2
 xdotool type --delay 150 hull; sleep 2
 xdotool key Return
 # The page opens and computes; a loaded machine draws slowly.
@@ -117,7 +118,20 @@ awk -v l="$light" -v d="$dark" 'BEGIN { exit !(l > 200 && d < 60) }' || fail "th
 start --ask "hull of the points" --open geometry/convex_hull
 stop
 
-# 6. Nothing was written to HOME.
+# 6. A capability page computes its worked example and shows its figures;
+# "Copy" puts every digit of a value on the clipboard.
+start --open geometry/convex_hull
+sleep 12  # the worked example and its figures, under the sanitizers
+xdotool mousemove $((wx + 1222)) $((wy + 544)); sleep 1
+xdotool click 1; sleep 1
+copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+[[ $copied == '[[0.0,0.0],[4.0,0.0],[3.0,3.0],[2.0,4.0]]' ]] || {
+  fail "Copy put '$copied' on the clipboard"
+  [[ -n ${WINDOW_SHOTS:-} ]] && xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$WINDOW_SHOTS/copy.png"
+}
+stop
+
+# 7. Nothing was written to HOME.
 written=$(find "$home" -mindepth 1 | head -5)
 [[ -z $written ]] || fail "written to HOME: $written"
 exit $failed

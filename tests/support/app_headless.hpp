@@ -84,6 +84,23 @@ class HeadlessApp {
     set_text_recorder(nullptr);
   }
 
+  // Clicks the middle of what the last frame drew with this text and kind:
+  // a frame with the button pressed, then one with it released.
+  void click(std::string_view text, KitTextKind kind) {
+    const KitText* target = recorder.find(text, kind);
+    if (target == nullptr) {
+      ADD_FAILURE() << "nothing to click: " << text;
+      return;
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2((target->min.x + target->max.x) * 0.5f, (target->min.y + target->max.y) * 0.5f);
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+  }
+
   // Runs the recorded job bodies (in order) and forgets them.
   void run_jobs() {
     std::vector<std::function<void()>> waiting = std::move(jobs);

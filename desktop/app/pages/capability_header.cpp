@@ -5,6 +5,7 @@
 
 #include "desktop/math/formula_tree.hpp"
 #include "desktop/math/formula_view.hpp"
+#include "desktop/app/pages/page_view.hpp"
 
 namespace merido {
 
@@ -40,6 +41,11 @@ ImVec2 figure_size(float available, std::uint32_t pixel_width, std::uint32_t pix
 
 int figure_columns(float available) { return available >= 900.0f ? 2 : 1; }
 
+const JsonValue* condition_tree(const CapData& cap, std::size_t index) {
+  if (index >= cap.cond_math.size() || !cap.cond_math[index] || cap.cond_math[index]->is_null()) return nullptr;
+  return check_formula(*cap.cond_math[index]).has_value() ? &*cap.cond_math[index] : nullptr;
+}
+
 void capability_header(std::string_view model_id, const CapData* cap_data, std::string_view title,
                        std::string_view topic, const Palette& palette, const FontFamilies& fonts) {
   label(eyebrow_text(model_id, topic), kCaptionStyle, palette.muted.u32());
@@ -58,12 +64,8 @@ void capability_header(std::string_view model_id, const CapData* cap_data, std::
     vgap(4.0f);
     caption_label("Holds when", palette.muted.u32());
     for (std::size_t i = 0; i < cap_data->conditions.size(); ++i) {
-      const JsonValue* tree = nullptr;
-      if (i < cap_data->cond_math.size() && cap_data->cond_math[i] && !cap_data->cond_math[i]->is_null() &&
-          check_formula(*cap_data->cond_math[i]).has_value()) {
-        tree = &*cap_data->cond_math[i];
-      }
-      formula_frame(fonts, palette.text.u32(), palette.accent.u32(), tree, cap_data->conditions[i]);
+      formula_frame(fonts, palette.text.u32(), palette.accent.u32(), condition_tree(*cap_data, i),
+                    cap_data->conditions[i]);
     }
   }
 }
@@ -71,11 +73,12 @@ void capability_header(std::string_view model_id, const CapData* cap_data, std::
 void figures_section(std::span<const ShownFigure> figures, const Palette& palette) {
   caption_label("Figures for these inputs", palette.muted.u32());
   const int n = figure_columns(ImGui::GetContentRegionAvail().x);
-  for (std::size_t first = 0; first < figures.size(); first += static_cast<std::size_t>(n)) {
+  std::size_t first = 0;
+  for (const std::size_t size : group_sizes(figures.size(), n)) {
     ImGui::PushID(static_cast<int>(first));
     {
       Columns row("figure_row", n);
-      for (std::size_t i = first; i < std::min(first + n, figures.size()); ++i) {
+      for (std::size_t i = first; i < first + size; ++i) {
         row.next();
         ImGui::PushID(static_cast<int>(i));
         {
@@ -87,6 +90,7 @@ void figures_section(std::span<const ShownFigure> figures, const Palette& palett
     }
     ImGui::PopID();
     vgap(8.0f);
+    first += size;
   }
 }
 

@@ -20,6 +20,11 @@ ImVec2 figure_size(float available, std::uint32_t pixel_width, std::uint32_t pix
 // Figure cards a row: 2 from 900 points on, else 1.
 int figure_columns(float available);
 
+// The typeset form of condition `index`: its `cond_math` entry when there
+// is one, it is not null and the tree check accepts it; else null, and the
+// condition shows as its text.
+const JsonValue* condition_tree(const CapData& cap, std::size_t index);
+
 void capability_header(std::string_view model_id, const CapData* cap_data, std::string_view title,
                        std::string_view topic, const Palette& palette, const FontFamilies& fonts);
 

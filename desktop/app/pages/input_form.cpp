@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/app/pages/page_view.hpp"
+
 namespace merido {
 
 namespace {
@@ -161,11 +163,12 @@ void input_form(CapabilityPage& page, const Palette& palette, const std::optiona
     if (!(form.target && form.fields[i].name == *form.target)) shown.push_back(i);
   }
   const int n = form_columns(ImGui::GetContentRegionAvail().x);
-  for (std::size_t first = 0; first < shown.size(); first += static_cast<std::size_t>(n)) {
+  std::size_t first = 0;
+  for (const std::size_t size : group_sizes(shown.size(), n)) {
     ImGui::PushID(static_cast<int>(first));
     {
       Columns row("form_row", n);
-      for (std::size_t k = first; k < std::min(first + n, shown.size()); ++k) {
+      for (std::size_t k = first; k < first + size; ++k) {
         row.next();
         FormField& field = form.fields[shown[k]];
         WrapRow caption;
@@ -176,6 +179,7 @@ void input_form(CapabilityPage& page, const Palette& palette, const std::optiona
     }
     ImGui::PopID();
     vgap(4.0f);
+    first += size;
   }
   vgap(6.0f);
   compute_row(page.busy, palette, requests);

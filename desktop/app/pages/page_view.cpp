@@ -105,6 +105,13 @@ int model_columns(float available) {
   return std::clamp(static_cast<int>(std::floor(available / 360.0f)), 1, 3);
 }
 
+std::vector<std::size_t> group_sizes(std::size_t count, int columns) {
+  const std::size_t n = static_cast<std::size_t>(std::max(columns, 1));
+  std::vector<std::size_t> sizes;
+  for (std::size_t first = 0; first < count; first += n) sizes.push_back(std::min(n, count - first));
+  return sizes;
+}
+
 void restore_example(CapabilityForm& form) {
   for (FormField& field : form.fields) {
     field.value = field.example_value;
@@ -162,11 +169,12 @@ void model_page(App& app, UiContext& ui, const Palette& palette, std::string_vie
   const int n = model_columns(ImGui::GetContentRegionAvail().x);
   const ImU32 link_colour = merido::link_colour(app.dark).u32();
   std::optional<std::string> clicked;
-  for (std::size_t first = 0; first < model->topics.size(); first += static_cast<std::size_t>(n)) {
+  std::size_t first = 0;
+  for (const std::size_t size : group_sizes(model->topics.size(), n)) {
     ImGui::PushID(static_cast<int>(first));
     {
       Columns row("topic_row", n);
-      for (std::size_t i = first; i < std::min(first + n, model->topics.size()); ++i) {
+      for (std::size_t i = first; i < first + size; ++i) {
         row.next();
         const IndexTopic& topic = model->topics[i];
         Card card("topic_card", palette);
@@ -181,6 +189,7 @@ void model_page(App& app, UiContext& ui, const Palette& palette, std::string_vie
     }
     ImGui::PopID();
     vgap(6.0f);
+    first += size;
   }
   if (clicked) open_capability(app, ui, std::string(model_id), *clicked, true);
 }

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/app/app.hpp"
 #include "desktop/app/frame.hpp"
@@ -26,6 +27,10 @@ ColumnLayout column_layout(float available);
 
 // Columns of the model page's topic cards: floor(w / 360) within 1..3.
 int model_columns(float available);
+
+// How `count` items fill rows of `columns`: the row sizes, the last row
+// holding the rest.
+std::vector<std::size_t> group_sizes(std::size_t count, int columns);
 
 // What the cards of a capability page ask for, carried out after drawing.
 struct PageRequests {

@@ -1,0 +1,385 @@
+// The pages in headless frames: the column and grids, the form's lists and
+// buttons, the answer card, the header and figures, the banner and the
+// reading note. Texts are read from the kit's recorder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "desktop/app/pages/answer_view.hpp"
+#include "desktop/app/pages/capability_header.hpp"
+#include "desktop/app/pages/input_form.hpp"
+#include "desktop/app/pages/page_view.hpp"
+#include "desktop/app/pages/reading_cards.hpp"
+#include "tests/support/app_headless.hpp"
+
+namespace merido {
+namespace {
+
+using app_test::HeadlessApp;
+
+HeadlessApp::Args opening(const char* what) { return {std::string(what), std::nullopt, std::nullopt}; }
+
+TEST(PageLayoutTest, ColumnAndGrids) {
+  // Source: the layout rules, worked by hand.
+  const std::tuple<float, float, float> columns[] = {{1300, 1180, 60}, {1194, 1180, 7}, {600, 586, 7}};
+  for (const auto& [w, width, margin] : columns) {
+    const ColumnLayout c = column_layout(w);
+    EXPECT_EQ(c.width, width) << w;
+    EXPECT_EQ(c.margin, margin) << w;
+  }
+  EXPECT_EQ(model_columns(700), 1);
+  EXPECT_EQ(model_columns(720), 2);
+  EXPECT_EQ(model_columns(1080), 3);
+  EXPECT_EQ(model_columns(5000), 3);
+  EXPECT_EQ(model_columns(100), 1);
+  EXPECT_EQ(group_sizes(13, 3), (std::vector<std::size_t>{3, 3, 3, 3, 1})) << "13 topics, 5 rows";
+  EXPECT_EQ(form_columns(659), 1);
+  EXPECT_EQ(form_columns(660), 2);
+  EXPECT_EQ(form_columns(990), 3);
+  EXPECT_EQ(figure_columns(899), 1);
+  EXPECT_EQ(figure_columns(1000), 2);
+  EXPECT_EQ(group_sizes(3, figure_columns(1000)), (std::vector<std::size_t>{2, 1}));
+  EXPECT_TRUE(group_sizes(0, 2).empty());
+}
+
+TEST(PageLayoutTest, TheHomePageListsTheModelAndAnUnknownOverviewIsEmpty) {
+  HeadlessApp h;
+  h.frame();
+  EXPECT_NE(h.recorder.find("76 capabilities in 13 topics \xC2\xB7 version 1.0.3"), nullptr);
+  EXPECT_NE(h.recorder.find("Convex hull of points in the plane"), nullptr);
+  h.app->page = OverviewPage{"nowhere"};
+  h.frame();
+  EXPECT_EQ(h.recorder.find("76 capabilities in 13 topics \xC2\xB7 version 1.0.3"), nullptr);
+  EXPECT_EQ(h.recorder.find("Computational geometry"), nullptr) << "no topic card, and the tree is closed";
+}
+
+TEST(PageLayoutTest, AModelPageLinkOpensAndComputes) {
+  HeadlessApp h;
+  h.frame();
+  h.click("Convex hull of points in the plane", KitTextKind::Link);
+  ASSERT_NE(capability_page(*h.app), nullptr);
+  EXPECT_EQ(capability_page(*h.app)->key, "convex_hull");
+  EXPECT_EQ(h.app->serial, 1u);
+}
+
+TEST(InputFormTest, DropDownEntries) {
+  EXPECT_EQ(choice_entries({"cube", "octahedron"}, false),
+            (std::vector<std::string>{std::string(kDefaultEntry), "cube", "octahedron"}));
+  EXPECT_EQ(choice_entries({"true", "false"}, true), (std::vector<std::string>{"true", "false"}));
+  FormField field;
+  field.required = false;
+  EXPECT_EQ(choice_shown(field), kDefaultEntry);
+  field.required = true;
+  EXPECT_EQ(choice_shown(field), kChooseEntry);
+  field.value = "cube";
+  EXPECT_EQ(choice_shown(field), "cube");
+  EXPECT_EQ(choice_value(kDefaultEntry), "");
+  EXPECT_EQ(choice_value("false"), "false");
+  FormField plain;
+  plain.default_unit = "1";
+  EXPECT_FALSE(has_unit_box(plain));
+  plain.default_unit = "";
+  EXPECT_FALSE(has_unit_box(plain));
+  plain.default_unit = "m";
+  EXPECT_TRUE(has_unit_box(plain));
+}
+
+TEST(InputFormTest, ComputeAndResetButtons) {
+  for (bool dark : {true, false}) {
+    HeadlessApp h(opening("geometry/platonic_solid"));
+    if (!dark) switch_theme(*h.app, h.ui);
+    h.frame();
+    const KitText* compute = h.recorder.find("Compute");
+    ASSERT_NE(compute, nullptr);
+    // The card's title comes first; the button is the second "Compute".
+    const KitText* button = nullptr;
+    for (const KitText& t : h.recorder.texts) {
+      if (t.kind == KitTextKind::Button && t.text == "Compute") button = &t;
+    }
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->colour, IM_COL32(255, 255, 255, 255));
+    EXPECT_EQ(button->fill, kComputeFill.u32());
+    EXPECT_FALSE(button->enabled) << "busy with the worked example";
+    const KitText* reset = nullptr;
+    for (const KitText& t : h.recorder.texts) {
+      if (t.kind == KitTextKind::Button && t.text == "Reset") reset = &t;
+    }
+    ASSERT_NE(reset, nullptr);
+    EXPECT_TRUE(reset->enabled);
+    EXPECT_NE(h.recorder.find("Runs on this computer, offline."), nullptr);
+  }
+}
+
+TEST(InputFormTest, ResetRestoresEveryFieldThenComputes) {
+  HeadlessApp h(opening("geometry/dilate_point"));
+  CapabilityPage* page = capability_page(*h.app);
+  ASSERT_NE(page, nullptr);
+  page->form.fields[0].value.clear();    // px emptied
+  page->form.fields[2].value = "9";      // k changed
+  page->form.fields[3].value = "1";      // cx, empty in the example
+  h.frame();
+  const std::uint64_t before = h.app->serial;
+  h.click("Reset", KitTextKind::Button);
+  EXPECT_EQ(h.app->serial, before + 1) << "Reset also computes";
+  std::vector<std::string> values;
+  for (const FormField& field : page->form.fields) values.push_back(field.value);
+  EXPECT_EQ(values, (std::vector<std::string>{"2", "3", "3", "", ""}));
+}
+
+TEST(InputFormTest, RestoreTakesTheExampleTarget) {
+  CapabilityForm form;
+  form.fields.resize(1);
+  form.fields[0].example_value = "5";
+  form.fields[0].example_unit = "m";
+  form.fields[0].value = "";
+  form.target = "v";
+  restore_example(form);
+  EXPECT_EQ(form.fields[0].value, "5");
+  EXPECT_EQ(form.fields[0].unit, "m");
+  EXPECT_EQ(form.target, std::nullopt);
+}
+
+TEST(InputFormTest, OptionalFieldsSayTheyAre) {
+  HeadlessApp h(opening("geometry/dilate_point"));
+  h.frame();
+  EXPECT_NE(h.recorder.find("x of the centre (default 0) (optional)"), nullptr);
+  EXPECT_NE(h.recorder.find("leave empty for the default"), nullptr);
+  EXPECT_NE(h.recorder.find("scale factor (negative: through the centre)"), nullptr);
+}
+
+AnswerView solved_view() {
+  AnswerView view;
+  view.outcome = "SOLVED";
+  view.solved = true;
+  ValueRow row;
+  row.name = "area";
+  row.text = "9";
+  row.full_text = "9.000000000001";
+  row.unit = "cm";
+  view.rows.push_back(row);
+  view.elapsed_ms = 12.34;
+  return view;
+}
+
+TEST(AnswerViewTest, Titles) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"SOLVED", "Answer"},
+      {"UNRECOGNIZED_FORMAT", "Not understood"},
+      {"AMBIGUOUS", "More than one reading"},
+      {"NO_SOLUTION", "No admissible answer"},
+      {"OUT_OF_SCOPE", "Outside this model"},
+      {"INVALID_INPUT", "An input cannot be used"},
+      {"MISSING_INPUT", "A value is missing"},
+      {"NEEDS_INPUT", "Not computed"},
+      {"INTERNAL_ERROR", "Not computed"},
+      {"solved", "Not computed"},
+  };
+  for (const auto& [outcome, title] : cases) EXPECT_EQ(outcome_title(outcome), title) << outcome;
+}
+
+TEST(AnswerViewTest, ElapsedTexts) {
+  const std::pair<double, const char*> cases[] = {
+      {0.5, "0.50 ms"}, {0.0, "0.00 ms"}, {1.0, "1.0 ms"}, {12.34, "12.3 ms"}, {99.94, "99.9 ms"},
+      {100.0, "100 ms"}, {250.4, "250 ms"},
+  };
+  for (const auto& [ms, text] : cases) EXPECT_EQ(elapsed_text(ms), text) << ms;
+}
+
+TEST(AnswerViewTest, LongValuesAreCutByScalarValues) {
+  std::string greek;
+  for (int i = 0; i < 1501; ++i) greek += "\xCE\xB1";  // α, two bytes each
+  const std::string cut = cut_value_text(greek);
+  EXPECT_EQ(cut, greek.substr(0, 3000) + " \xE2\x80\xA6");
+  const std::string exact(1500, '7');
+  EXPECT_EQ(cut_value_text(exact), exact);
+}
+
+TEST(AnswerViewTest, CopyCarriesEveryDigitAndTheUnit) {
+  ValueRow row = solved_view().rows[0];
+  EXPECT_EQ(copy_text(row), "9.000000000001 cm");
+  row.unit.clear();
+  EXPECT_EQ(copy_text(row), "9.000000000001");
+}
+
+TEST(AnswerViewTest, TheCardOfASolvedAndAnUnsolvedAnswer) {
+  HeadlessApp h(opening("geometry/convex_hull"));
+  CapabilityPage* page = capability_page(*h.app);
+  page->answer = solved_view();
+  page->busy = true;
+  h.frame();
+  EXPECT_EQ(h.recorder.find("Answer")->colour, palette(true).good.u32());
+  EXPECT_NE(h.recorder.find("Computed in 12.3 ms on this computer."), nullptr);
+  EXPECT_EQ(h.recorder.find_prefix("Assumes:"), nullptr) << "no assumptions, no line";
+  EXPECT_EQ(h.recorder.find("No figure is drawn for these inputs."), nullptr) << "hidden while busy";
+  EXPECT_NE(h.recorder.find("9.000000000001"), nullptr) << "the tooltip holds every digit";
+  EXPECT_NE(h.recorder.find(" cm"), nullptr);
+  h.click("Copy", KitTextKind::Button);
+  EXPECT_STREQ(ImGui::GetClipboardText(), "9.000000000001 cm");
+  page->busy = false;
+  page->answer->assumptions = {"a", "b"};
+  page->answer->heading = "Convex hull: H";
+  h.frame();
+  EXPECT_NE(h.recorder.find("No figure is drawn for these inputs."), nullptr);
+  EXPECT_NE(h.recorder.find("Assumes: a; b"), nullptr);
+  EXPECT_NE(h.recorder.find("Convex hull: H"), nullptr);
+  page->answer = AnswerView{};
+  page->answer->outcome = "NEEDS_INPUT";
+  page->answer->message = "points is missing";
+  h.frame();
+  EXPECT_EQ(h.recorder.find("Not computed")->colour, palette(true).bad.u32());
+  EXPECT_NE(h.recorder.find("points is missing"), nullptr);
+  EXPECT_EQ(h.recorder.find("No figure is drawn for these inputs."), nullptr);
+}
+
+TEST(HeaderTest, EyebrowTitleAndTheFormulaBox) {
+  EXPECT_EQ(eyebrow_text("geometry", "Computational geometry"), "GEOMETRY \xC2\xB7 COMPUTATIONAL GEOMETRY");
+  EXPECT_EQ(eyebrow_text("nowhere", ""), "NOWHERE \xC2\xB7 ");
+  HeadlessApp h;
+  auto header = [&](const CapData* cap) {
+    h.recorder.texts.clear();
+    set_text_recorder(&h.recorder);
+    ImGui::NewFrame();
+    ImGui::Begin("page");
+    capability_header("geometry", cap, "Convex hull", "Computational geometry", palette(true), h.ui.fonts);
+    ImGui::End();
+    ImGui::Render();
+    set_text_recorder(nullptr);
+  };
+  header(nullptr);
+  EXPECT_EQ(h.recorder.texts.size(), 2u) << "eyebrow and title only";
+  CapData rejected;
+  rejected.name = "x";
+  rejected.math = JsonValue::string("not a tree");
+  header(&rejected);
+  EXPECT_NE(h.recorder.find("formula"), nullptr) << "a rejected tree keeps the box";
+  CapData plain;
+  plain.name = "x";
+  header(&plain);
+  EXPECT_EQ(h.recorder.find("formula"), nullptr) << "neither eq nor math: no box";
+}
+
+TEST(HeaderTest, ConditionTrees) {
+  CapData cap;
+  for (const char* text : {"k != 0", "centre", "bad", "missing"}) cap.conditions.push_back(JsonValue::string(text));
+  Result<JsonValue, ErrorText> tree = json_parse(R"(["g", [["i", "k"], ["o", "\u2260"], ["n", "0"]]])");
+  Result<JsonValue, ErrorText> bad = json_parse(R"(["zz"])");
+  ASSERT_TRUE(tree.has_value());
+  ASSERT_TRUE(bad.has_value());
+  cap.cond_math.emplace_back(tree.release_value());
+  cap.cond_math.emplace_back(JsonValue::null());
+  cap.cond_math.emplace_back(bad.release_value());
+  EXPECT_NE(condition_tree(cap, 0), nullptr);
+  EXPECT_EQ(condition_tree(cap, 1), nullptr) << "null";
+  EXPECT_EQ(condition_tree(cap, 2), nullptr) << "rejected";
+  EXPECT_EQ(condition_tree(cap, 3), nullptr) << "missing";
+}
+
+TEST(FigureTest, SizesAndCards) {
+  const ImVec2 wide = figure_size(1000.0f, 1040, 680);
+  EXPECT_EQ(wide.x, 832.0f);
+  EXPECT_EQ(wide.y, 544.0f);
+  const ImVec2 narrow = figure_size(400.0f, 1040, 680);
+  EXPECT_EQ(narrow.x, 400.0f);
+  EXPECT_NEAR(narrow.y, 261.5f, 0.05f);
+  HeadlessApp h(opening("geometry/convex_hull"));
+  ComputedResult result;
+  result.serial = 1;
+  result.view.outcome = "SOLVED";
+  result.view.solved = true;
+  FigureImage figure;
+  figure.slug = "convex-hull-1";
+  figure.title = "The hull";
+  figure.caption = "Each point of the set";
+  result.figures.push_back(figure);
+  h.app->channel->send(std::move(result));
+  h.frame();
+  EXPECT_NE(h.recorder.find("FIGURES FOR THESE INPUTS"), nullptr);
+  EXPECT_NE(h.recorder.find("The hull"), nullptr);
+  EXPECT_NE(h.recorder.find("This figure could not be drawn."), nullptr);
+  EXPECT_NE(h.recorder.find("Each point of the set"), nullptr);
+}
+
+QuestionRead hull_reading() {
+  QuestionRead reading;
+  reading.row = make_search_row(kServedModelId, "convex_hull", "", 0.0f, "");
+  reading.inputs = {{"a", "3", "cm"}, {"b", "4", ""}};
+  reading.alternatives = {make_search_row(kServedModelId, "closest_pair", "", 0.0f, "")};
+  reading.message = "points is missing";
+  return reading;
+}
+
+TEST(ReadingCardsTest, Texts) {
+  EXPECT_EQ(read_values_line(hull_reading().inputs), "Read from the question: a = 3 cm, b = 4.");
+  const QuestionRead reading = hull_reading();
+  std::vector<const SearchRow*> on_own = other_readings(reading, "geometry", "convex_hull");
+  ASSERT_EQ(on_own.size(), 1u);
+  EXPECT_EQ(on_own[0]->key, "closest_pair");
+  std::vector<const SearchRow*> on_alternative = other_readings(reading, "geometry", "closest_pair");
+  ASSERT_EQ(on_alternative.size(), 1u);
+  EXPECT_EQ(on_alternative[0]->key, "convex_hull") << "the reading itself comes first";
+  SearchRow other = reading.row;
+  other.model_id = "physics";
+  other.model = "Physics";
+  EXPECT_EQ(reading_link_text(other, "geometry"), "Convex hull of points in the plane (Physics)");
+  EXPECT_EQ(reading_link_text(reading.row, "geometry"), "Convex hull of points in the plane");
+}
+
+TEST(ReadingCardsTest, TheNoteOnTheOwnPageAndOnAnAlternative) {
+  HeadlessApp h;
+  h.app->ask_text = "  the hull of some points ";
+  h.app->reading = hull_reading();
+  open_read_capability(*h.app, h.ui, "geometry", "convex_hull");
+  h.frame();
+  EXPECT_NE(h.recorder.find("Read as:"), nullptr);
+  const KitText* question = h.recorder.find("Your question: the hull of some points");
+  ASSERT_NE(question, nullptr);
+  EXPECT_TRUE(question->italic);
+  EXPECT_NE(h.recorder.find("points is missing"), nullptr);
+  EXPECT_NE(h.recorder.find("Read from the question: a = 3 cm, b = 4."), nullptr);
+  EXPECT_EQ(h.recorder.find("(your choice)"), nullptr);
+  EXPECT_NE(h.recorder.find("Or read as:"), nullptr);
+  h.click("Closest pair of points", KitTextKind::Link);
+  ASSERT_EQ(capability_page(*h.app)->key, "closest_pair");
+  h.frame();
+  EXPECT_NE(h.recorder.find("(your choice)"), nullptr);
+  EXPECT_EQ(h.recorder.find("points is missing"), nullptr);
+  EXPECT_EQ(h.recorder.find_prefix("Read from the question:"), nullptr);
+  EXPECT_NE(h.recorder.find("Convex hull of points in the plane"), nullptr) << "back to the reading";
+  // An alternative that is the only other row, on its own page: no other
+  // readings to offer.
+  QuestionRead lone = hull_reading();
+  lone.alternatives.clear();
+  h.app->reading = lone;
+  open_read_capability(*h.app, h.ui, "geometry", "convex_hull");
+  h.frame();
+  EXPECT_EQ(h.recorder.find("Or read as:"), nullptr);
+  // Another page: no note.
+  open_capability(*h.app, h.ui, "geometry", "annulus_area", false);
+  h.frame();
+  EXPECT_EQ(h.recorder.find("Read as:"), nullptr);
+}
+
+TEST(ReadingCardsTest, TheBannerOfAQuestionNotRead) {
+  HeadlessApp h;
+  h.app->ask_text = "what about the hull";
+  QuestionNotRead not_read;
+  not_read.message = "No model reads this question.";
+  not_read.rows = {make_search_row(kServedModelId, "convex_hull", "", 0.0f, "")};
+  h.app->not_read = not_read;
+  h.frame();
+  EXPECT_NE(h.recorder.find("Not read"), nullptr);
+  EXPECT_TRUE(h.recorder.find("Your question: what about the hull")->italic);
+  EXPECT_EQ(h.recorder.find("No model reads this question.")->colour, palette(true).bad.u32());
+  EXPECT_NE(h.recorder.find("Closest capabilities:"), nullptr);
+  h.app->ask_text = "edited";
+  h.frame();
+  EXPECT_NE(h.recorder.find("Your question: edited"), nullptr) << "the ask box as it is now";
+  h.click("Convex hull of points in the plane (Geometry)", KitTextKind::Link);
+  EXPECT_FALSE(h.app->not_read.has_value());
+  ASSERT_NE(capability_page(*h.app), nullptr);
+  EXPECT_EQ(capability_page(*h.app)->key, "convex_hull");
+  EXPECT_EQ(h.app->serial, 1u);
+}
+
+}  // namespace
+}  // namespace merido
