@@ -10,6 +10,8 @@
 #include "geometry/frame/model.hpp"
 
 namespace merido {
+// Apart from desktop/compute/jobs, whose names these share.
+inline namespace window_seam {
 
 void ResultChannel::send(JobResult result) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -81,4 +83,5 @@ void warm_up_job() {
   (void)engine_search("energy", 1);
 }
 
+}  // namespace window_seam
 }  // namespace merido

@@ -23,6 +23,8 @@
 #include "desktop/data/forms.hpp"
 
 namespace merido {
+// Apart from desktop/compute/jobs, whose names these share.
+inline namespace window_seam {
 
 struct ComputedResult {
   AnswerView view;
@@ -72,4 +74,5 @@ RerenderedResult rerender_job(std::vector<FigureImage> figures, std::uint64_t se
 // search finds both ready.
 void warm_up_job();
 
+}  // namespace window_seam
 }  // namespace merido

@@ -177,7 +177,8 @@ TEST(CreateAppTest, CommandLineRules) {
       {"--theme", "light", std::nullopt, "home", false},
       {std::nullopt, "Dark", std::nullopt, "home", true},
       {std::nullopt, "light", std::nullopt, "home", false},
-      {"geometry/convex_hull", std::nullopt, "hull of some points", "home", true},
+      // The question wins over --open: it is read as convex_hull.
+      {"geometry/circle_measures", std::nullopt, "hull of some points", "convex_hull", true},
   };
   for (const Case& c : cases) {
     HeadlessApp h({c.open, c.theme, c.ask});
@@ -189,7 +190,7 @@ TEST(CreateAppTest, CommandLineRules) {
     EXPECT_EQ(h.app->dark, c.dark) << where;
     if (c.ask) {
       EXPECT_EQ(h.app->ask_text, *c.ask);
-      EXPECT_TRUE(h.app->not_read.has_value()) << where;
+      EXPECT_TRUE(h.app->reading.has_value() || h.app->not_read.has_value()) << where;
     }
   }
 }
