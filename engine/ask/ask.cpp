@@ -64,7 +64,10 @@ void remove_member(JsonValue& reply, std::string_view key) {
   reply = JsonValue::object(std::move(kept));
 }
 
-std::string form_label(const DocumentedForm& form) { return form.key.empty() ? "!" + form.outcome : form.key; }
+std::string form_label(const DocumentedForm& form) {
+  if (!form.key.empty()) return form.key;
+  return "!" + (form.outcome ? std::string(outcome_text(*form.outcome)) : std::string());
+}
 
 bool matches_agree(const FormMatch& a, const FormMatch& b) {
   if (a.form->target != b.form->target || a.inputs.size() != b.inputs.size()) return false;

@@ -263,7 +263,7 @@ bool slot_passes(const EntryContext& ctx, const std::string& key, const std::str
   DocumentedForm single;
   single.tokens = check_tokens;
   single.unit_flags.assign(check_tokens.size(), false);
-  single.outcome = "SOLVED";
+  single.outcome = Outcome::Solved;
   single.key = key;
   single.inputs.push_back(FormInput{name, slot});
   const std::optional<std::vector<RequestInput>> read = match_documented_form(single, check_tokens);
@@ -481,10 +481,10 @@ std::optional<DocumentedForm> read_documented_form(const JsonValue& entry, const
   // 2. Outcome, key, unit flags.
   const JsonValue* outcome = entry.get("outcome");
   const JsonValue* key = entry.get("key");
-  form.outcome = outcome && outcome->is_string() ? outcome->as_string() : std::string();
+  if (outcome != nullptr && outcome->is_string()) form.outcome = outcome_from_text(outcome->as_string());
   form.unit_flags.assign(form.tokens.size(), false);
   // 3. A question with an outcome of its own keeps no key and no inputs.
-  if (form.outcome != "SOLVED") return form;
+  if (form.outcome != Outcome::Solved) return form;
   // 4. A solved question needs its key and inputs.
   const JsonValue* inputs = entry.get("inputs");
   if (key == nullptr || !key->is_string() || key->as_string().empty() || inputs == nullptr ||

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/base/json.hpp"
+#include "engine/core/answer.hpp"
 #include "engine/core/coerce.hpp"
 #include "engine/core/pack.hpp"
 #include "engine/search/words.hpp"
@@ -71,7 +72,7 @@ struct FormInput {
 struct DocumentedForm {
   TokenList tokens;              // the question after trim_question
   std::vector<bool> unit_flags;  // per token: part of a unit written after a slot
-  std::string outcome;           // "SOLVED" or the outcome code the question gets
+  std::optional<Outcome> outcome;  // the outcome the question gets; none when the entry names none we know
   std::string key;               // empty unless SOLVED
   std::vector<FormInput> inputs; // in the entry's order; empty unless SOLVED
   std::optional<std::string> target;

@@ -222,11 +222,12 @@ TEST(DocumentedForm, EntriesThatReadAndThatDoNot) {
   // Another outcome keeps no key and no inputs, even when the entry has them.
   const DocumentedForm needs = read_form(R"({"q": "Find the area of a circle.", "outcome": "NEEDS_INPUT",
     "key": "circle", "inputs": {"r": 1}, "target": "area"})");
-  EXPECT_EQ(needs.outcome, "NEEDS_INPUT");
+  EXPECT_EQ(needs.outcome, Outcome::NeedsInput);
   EXPECT_EQ(needs.key, "");
   EXPECT_TRUE(needs.inputs.empty());
   EXPECT_FALSE(needs.target);
-  EXPECT_EQ(read_form(R"({"q": "Hello"})").outcome, "");
+  EXPECT_EQ(read_form(R"({"q": "Hello"})").outcome, std::nullopt);
+  EXPECT_EQ(read_form(R"({"q": "Hello", "outcome": "MAYBE"})").outcome, std::nullopt);
   for (const char* entry : {R"({"outcome": "SOLVED"})", R"({"q": 5, "outcome": "NEEDS_INPUT"})",
                             R"({"q": "x", "outcome": "SOLVED", "inputs": {}})",
                             R"({"q": "x", "outcome": "SOLVED", "key": "", "inputs": {}})",
@@ -331,7 +332,7 @@ TEST(GeometryForms, EverySolvedFormReadsItsOwnQuestionAndChecks) {
   std::size_t checks_read = 0;
   for (const GeometryForm& g : geometry_forms()) {
     const std::string question = g.entry->get("q")->as_string();
-    if (g.form.outcome != "SOLVED") {
+    if (g.form.outcome != Outcome::Solved) {
       ++keyless;
       EXPECT_EQ(g.form.key, "") << question;
       EXPECT_TRUE(g.form.inputs.empty()) << question;

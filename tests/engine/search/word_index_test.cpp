@@ -152,7 +152,7 @@ TEST(ReaderIndex, FormsThatRead) {
     {"outcome": "SOLVED"},
     {"q": "Area of a circle of radius 2", "outcome": "SOLVED", "key": "c", "inputs": {"r": 2}}]})"));
   ASSERT_EQ(index.forms.size(), 2u);
-  EXPECT_EQ(index.forms[0].outcome, "NEEDS_INPUT");
+  EXPECT_EQ(index.forms[0].outcome, Outcome::NeedsInput);
   EXPECT_EQ(index.forms[1].key, "c");
 }
 
