@@ -100,7 +100,7 @@ JsonValue form_reply(const EngineModel& model, const std::vector<FormMatch>& mat
   }
   JsonValue reply;
   if (agree) {
-    reply = error_reply(first.outcome.empty() ? "UNRECOGNIZED_FORMAT" : first.outcome, kFormWithoutKey);
+    reply = error_reply(outcome_text(first.outcome.value_or(Outcome::UnrecognizedFormat)), kFormWithoutKey);
   } else {
     reply = error_reply("AMBIGUOUS", kFormsDisagree);
     std::vector<std::string> keys;
