@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     last_residual.reset();
     const std::uint64_t before = work_count();
-    out += answer_request_text(model, line);
+    append_request_reply(out, model, line);
     if (audit) {
       out += " work ";
       out += std::to_string(work_count() - before);

@@ -8,12 +8,6 @@
 
 namespace merido {
 
-JsonValue float_json(double x) {
-  if (!std::isfinite(x)) return JsonValue();
-  auto number = JsonValue::number_from_text(json_float_text(x));
-  return number ? std::move(*number) : JsonValue();
-}
-
 EngineRequest read_engine_request(const JsonValue& request) {
   EngineRequest out;
   if (!request.is_object()) return out;
@@ -40,9 +34,9 @@ EngineRequest read_engine_request(const JsonValue& request) {
 }
 
 std::string write_reply(const Answer& answer) {
-  const JsonValue reply = reply_json(answer);
-  if (!json_writable(reply)) return "";
-  return json_write(reply);
+  std::string out;
+  append_reply_text(out, answer);
+  return out;
 }
 
 std::string unrecognized_request_reply(std::string_view reader_error) {
@@ -61,18 +55,154 @@ Answer solve_engine_request(const EngineModel& model, const JsonValue& request) 
   return solve(model, read.key, read.inputs, target);
 }
 
-std::string answer_request_text(const EngineModel& model, std::string_view request_text) {
+namespace {
+
+// A reader of the common request shape straight into the flat request,
+// without the JSON tree: one object of distinct members "key" (a string),
+// "target" (a string or null) and "inputs" (an object of distinct names whose
+// values are strings or numbers), with JSON white space between the tokens.
+// Strings must be printable ASCII without escapes, so that their text is their
+// bytes. Anything else, valid JSON or not, is left to the full reader, which
+// also words every error: the two read the same request alike.
+class FlatRequestReader {
+ public:
+  explicit FlatRequestReader(std::string_view text) : text_(text) {}
+
+  bool read(EngineRequest& out) {
+    bool seen_key = false;
+    bool seen_inputs = false;
+    bool seen_target = false;
+    if (!take('{')) return false;
+    if (take('}')) return at_end();
+    do {
+      std::string_view name;
+      if (!string(name) || !take(':')) return false;
+      if (name == "key") {
+        if (seen_key || !string(name)) return false;
+        out.key = name;
+        seen_key = true;
+      } else if (name == "target") {
+        if (seen_target) return false;
+        seen_target = true;
+        if (word("null")) continue;
+        std::string_view target;
+        if (!string(target)) return false;
+        out.target = std::string(target);
+      } else if (name == "inputs") {
+        if (seen_inputs || !inputs(out.inputs)) return false;
+        seen_inputs = true;
+      } else {
+        return false;
+      }
+    } while (take(','));
+    return take('}') && at_end();
+  }
+
+ private:
+  bool inputs(std::vector<RequestInput>& out) {
+    if (!take('{')) return false;
+    if (take('}')) return true;
+    do {
+      std::string_view name;
+      if (!string(name) || !take(':')) return false;
+      for (const RequestInput& earlier : out) {
+        if (earlier.name == name) return false;
+      }
+      std::string_view text;
+      if (string(text)) {
+        out.push_back(RequestInput{std::string(name), InputValue{std::string(text)}});
+        continue;
+      }
+      std::optional<JsonValue> number = this->number();
+      if (!number) return false;
+      out.push_back(RequestInput{std::string(name), input_from_json(*number)});
+    } while (take(','));
+    return take('}');
+  }
+
+  void skip_space() {
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
+      ++pos_;
+    }
+  }
+
+  bool take(char c) {
+    skip_space();
+    if (pos_ >= text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+
+  bool word(std::string_view w) {
+    skip_space();
+    if (text_.substr(pos_, w.size()) != w) return false;
+    pos_ += w.size();
+    return true;
+  }
+
+  bool string(std::string_view& out) {
+    skip_space();
+    if (pos_ >= text_.size() || text_[pos_] != '"') return false;
+    const std::size_t start = pos_ + 1;
+    for (std::size_t i = start; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == '"') {
+        out = text_.substr(start, i - start);
+        pos_ = i + 1;
+        return true;
+      }
+      if (c < 0x20 || c > 0x7E || c == '\\') return false;
+    }
+    return false;
+  }
+
+  std::optional<JsonValue> number() {
+    skip_space();
+    std::size_t end = pos_;
+    while (end < text_.size() && ((text_[end] >= '0' && text_[end] <= '9') || text_[end] == '-' ||
+                                  text_[end] == '+' || text_[end] == '.' || text_[end] == 'e' ||
+                                  text_[end] == 'E')) {
+      ++end;
+    }
+    std::optional<JsonValue> number = JsonValue::number_from_text(std::string(text_.substr(pos_, end - pos_)));
+    if (number) pos_ = end;
+    return number;
+  }
+
+  bool at_end() {
+    skip_space();
+    return pos_ == text_.size();
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+void append_request_reply(std::string& out, const EngineModel& model, std::string_view request_text) {
   EngineRequest request;
-  {
+  if (!FlatRequestReader(request_text).read(request)) {
+    request = EngineRequest();
     // The parsed text goes before the request is solved: for a long point
     // list it is a copy of the whole request.
     auto parsed = json_parse(request_text);
-    if (parsed.is_error()) return unrecognized_request_reply(parsed.error().text);
+    if (parsed.is_error()) {
+      out += unrecognized_request_reply(parsed.error().text);
+      return;
+    }
     request = read_engine_request(parsed.value());
   }
   std::optional<std::string_view> target;
   if (request.target) target = *request.target;
-  return write_reply(solve(model, request.key, request.inputs, target));
+  append_reply_text(out, solve(model, request.key, request.inputs, target));
+}
+
+std::string answer_request_text(const EngineModel& model, std::string_view request_text) {
+  std::string out;
+  append_request_reply(out, model, request_text);
+  return out;
 }
 
 }  // namespace merido

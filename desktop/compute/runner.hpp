@@ -29,10 +29,6 @@ struct EngineRequest {
 // none when missing or not strings.
 EngineRequest read_engine_request(const JsonValue& request);
 
-// A finite double as the engine's JSON writes it (the shortest digits, minus
-// zero as 0.0); null when it is not finite.
-JsonValue float_json(double x);
-
 // Solves a parsed request as `read_engine_request` reads it.
 Answer solve_engine_request(const EngineModel& model, const JsonValue& request);
 
@@ -45,5 +41,9 @@ std::string unrecognized_request_reply(std::string_view reader_error);
 
 // One request text answered end to end: read, solve against `model`, reply.
 std::string answer_request_text(const EngineModel& model, std::string_view request_text);
+
+// The same reply appended to `out`, so that a caller answering many requests
+// writes them all into one buffer.
+void append_request_reply(std::string& out, const EngineModel& model, std::string_view request_text);
 
 }  // namespace merido

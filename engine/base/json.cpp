@@ -762,4 +762,8 @@ std::string json_quote(std::string_view text) {
   return out;
 }
 
+void json_append(std::string& out, const JsonValue& value) { append_value(out, value); }
+
+void json_append_quoted(std::string& out, std::string_view text) { append_quoted(out, text); }
+
 }  // namespace merido

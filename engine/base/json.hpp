@@ -175,4 +175,9 @@ std::string json_write(const JsonValue& value);
 // characters escaped, every other character written as itself.
 std::string json_quote(std::string_view text);
 
+// The same two texts appended to `out`, for a writer that builds a larger text
+// in one buffer.
+void json_append(std::string& out, const JsonValue& value);
+void json_append_quoted(std::string& out, std::string_view text);
+
 }  // namespace merido

@@ -64,10 +64,21 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-JsonValue float_json(double x) {
-  if (!std::isfinite(x)) return JsonValue();
-  auto number = JsonValue::number_from_text(json_float_text(x));
-  return number ? std::move(*number) : JsonValue();
+// `text` as a JSON string; false, with nothing written, when it is not valid
+// UTF-8 and so cannot be written.
+bool append_text(std::string& out, std::string_view text) {
+  if (!is_valid_utf8(text)) return false;
+  json_append_quoted(out, text);
+  return true;
+}
+
+// float_json's text: the JSON float text, null when not finite.
+void append_float(std::string& out, double x) {
+  if (std::isfinite(x)) {
+    out += json_float_text(x);
+  } else {
+    out += "null";
+  }
 }
 
 JsonValue optional_text_json(const std::optional<std::string>& text) {
@@ -83,7 +94,11 @@ JsonValue string_list_json(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-bool text_writable(std::string_view text) { return is_valid_utf8(text); }
+JsonValue float_json(double x) {
+  if (!std::isfinite(x)) return JsonValue();
+  auto number = JsonValue::number_from_text(json_float_text(x));
+  return number ? std::move(*number) : JsonValue();
+}
 
 // Whether every key and string inside `value` can be written as UTF-8 text.
 // The walk uses an explicit stack: the value may be nested as deep as its
@@ -304,6 +319,80 @@ JsonValue reply_json(const Answer& answer) {
   if (!answer.name.empty()) reply.insert("name", JsonValue::string(answer.name));
   if (!answer.equation.empty()) reply.insert("equation", JsonValue::string(answer.equation));
   return JsonValue::object(std::move(reply));
+}
+
+bool append_reply_text(std::string& out, const Answer& answer) {
+  // Member for member what json_write(reply_json(answer)) writes, without the
+  // tree: every text is checked as it is written, and a text that is not
+  // valid UTF-8 takes back what was written.
+  const std::size_t start = out.size();
+  const auto refuse = [&] {
+    out.resize(start);
+    return false;
+  };
+  const auto member = [&](std::string_view key, std::string_view text) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    return append_text(out, text);
+  };
+  out += "{\"outcome\":\"";
+  out += outcome_text(answer.outcome);
+  out += '"';
+  if (!member("message", answer.message)) return refuse();
+  out += ",\"value\":";
+  if (answer.value) {
+    append_float(out, *answer.value);
+  } else {
+    out += "null";
+  }
+  if (answer.unit) {
+    if (!member("unit", *answer.unit)) return refuse();
+  } else {
+    out += ",\"unit\":null";
+  }
+  if (answer.solved_for && !member("solved_for", *answer.solved_for)) return refuse();
+  if (!answer.si.empty()) {
+    out += ",\"si\":[";
+    for (std::size_t i = 0; i < answer.si.size(); ++i) {
+      if (i > 0) out += ',';
+      out += '[';
+      if (!append_text(out, answer.si[i].first)) return refuse();
+      out += ',';
+      append_float(out, answer.si[i].second);
+      out += ']';
+    }
+    out += ']';
+  }
+  if (!answer.values.empty()) {
+    out += ",\"values\":[";
+    for (std::size_t i = 0; i < answer.values.size(); ++i) {
+      const AnswerValue& v = answer.values[i];
+      if (i > 0) out += ',';
+      out += '[';
+      if (!append_text(out, v.name) || !json_writable(v.value)) return refuse();
+      out += ',';
+      json_append(out, v.value);
+      out += ',';
+      if (!append_text(out, v.unit)) return refuse();
+      out += ']';
+    }
+    out += ']';
+  }
+  if (answer.target && !member("target", *answer.target)) return refuse();
+  if (!answer.phrase.empty() && !member("phrase", answer.phrase)) return refuse();
+  if (!answer.assumptions.empty()) {
+    out += ",\"assumptions\":[";
+    for (std::size_t i = 0; i < answer.assumptions.size(); ++i) {
+      if (i > 0) out += ',';
+      if (!append_text(out, answer.assumptions[i])) return refuse();
+    }
+    out += ']';
+  }
+  if (!answer.name.empty() && !member("name", answer.name)) return refuse();
+  if (!answer.equation.empty() && !member("equation", answer.equation)) return refuse();
+  out += '}';
+  return true;
 }
 
 }  // namespace merido

@@ -122,8 +122,14 @@ JsonValue reply_json(const Answer& answer);
 // value can be written as JSON text.
 bool json_writable(const JsonValue& value);
 
-// Whether `text` is valid UTF-8, so that it can be written as a JSON string.
-bool text_writable(std::string_view text);
+// The text of json_write(reply_json(answer)) appended to `out`, written
+// straight from the answer; false, with `out` as it was, when the reply
+// cannot be written (json_writable). The reply path of every request.
+bool append_reply_text(std::string& out, const Answer& answer);
+
+// A finite double as the engine's JSON writes it (the shortest digits, minus
+// zero as 0.0); null when it is not finite.
+JsonValue float_json(double x);
 
 // The compact JSON text of [key, inputs, target] of a request (a missing member
 // or a request that is not an object counts as null); empty when a text of the

@@ -55,11 +55,6 @@ bool condition_holds(CompareOp op, double value) {
   return false;
 }
 
-JsonValue json_float_number(double x) {
-  auto number = JsonValue::number_from_text(json_float_text(x));
-  return number ? std::move(*number) : JsonValue();
-}
-
 bool is_alphabetic(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
@@ -124,7 +119,7 @@ Answer compute_expressions(const EngineModel& model, const Capability& c, const 
       }
     }
     const double re = v.re == 0.0 ? 0.0 : v.re;
-    values.push_back(AnswerValue{out.symbol, json_float_number(re), default_unit_of_kind(model, out.kind)});
+    values.push_back(AnswerValue{out.symbol, float_json(re), default_unit_of_kind(model, out.kind)});
     with_outputs[out.symbol] = re;
   }
   double residual = 0.0;

@@ -54,13 +54,6 @@ const Capability* find_procedure(const EngineModel& model, std::string_view key)
   return nullptr;
 }
 
-// A finite double as a JSON number with its shortest text; null otherwise.
-JsonValue float_json(double x) {
-  if (!std::isfinite(x)) return JsonValue();
-  auto number = JsonValue::number_from_text(json_float_text(x));
-  return number ? std::move(*number) : JsonValue();
-}
-
 std::optional<double> finite_number(const JsonValue& value) {
   if (!value.is_number()) return std::nullopt;
   const std::optional<double> x = value.number_as_f64();

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/check_runner.hpp"
@@ -68,6 +70,34 @@ PyResult bind_call(std::span<const BinderParam> params, SolveFn solve, const PyV
 
   const PyValue result = TRY(solve(std::move(values)));
   return round_result_items(result);
+}
+
+PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::span<std::optional<PyValue>> given) {
+  std::vector<PyValue> values;
+  values.reserve(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const BinderParam& param = params[i];
+    if (given[i]) {
+      values.push_back(std::move(*given[i]));
+    } else if (param.default_value) {
+      values.push_back(PyValue::from_float(*param.default_value));
+    } else {
+      return PyError::type(std::string(msg::fn_missing_argument) + std::string(param.name));
+    }
+  }
+  const PyValue result = TRY(solve(std::move(values)));
+  return round_result_items(result);
+}
+
+const PyValue& interned_name(std::string_view name) {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  thread_local std::unordered_map<std::string, PyValue, Hash, std::equal_to<>> names;
+  auto found = names.find(name);
+  if (found == names.end()) found = names.emplace(std::string(name), py_str_new(name)).first;
+  return found->second;
 }
 
 }  // namespace merido

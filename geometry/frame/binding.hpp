@@ -61,6 +61,18 @@ using SolveFn = PyResult (*)(std::vector<PyValue> args);
 PyResult bind_call(std::span<const BinderParam> params, SolveFn solve, const PyValue& args,
                    const PyValue& kwargs);
 
+// bind_call of an empty tuple and a keyword dict that holds, for each
+// parameter, its value in `given` when there is one: the same values, the
+// same first missing argument and the same rounded result, without the tuple
+// and the dict. `given` has one slot per parameter.
+PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::span<std::optional<PyValue>> given);
+
+// The str of a name of the model (an input symbol, an output key), made once
+// per thread and shared after: runtime values never leave their thread. The
+// names come from the model and the procedures' tables, so the set stays
+// small.
+const PyValue& interned_name(std::string_view name);
+
 namespace binding_detail {
 // Stops the program: a table row whose parameters disagree with its procedure.
 [[noreturn]] void solve_arity_mismatch(std::size_t expected, std::size_t given);

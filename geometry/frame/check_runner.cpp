@@ -18,6 +18,7 @@
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/binding.hpp"
 
 namespace merido {
 
@@ -131,7 +132,7 @@ ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, co
   // them by name, so the map's order does not matter.
   std::vector<PyPair> in_pairs;
   in_pairs.reserve(inputs.size());
-  for (const auto& [symbol, bound] : inputs) in_pairs.emplace_back(py_str_new(symbol), py_from_bound(bound));
+  for (const auto& [symbol, bound] : inputs) in_pairs.emplace_back(interned_name(symbol), py_from_bound(bound));
   PyValue ins = py_dict_new(std::move(in_pairs));
 
   // The check judges the very values the user is shown: the rounded outputs.

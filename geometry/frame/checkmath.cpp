@@ -41,9 +41,29 @@ PyResult rel_diff(const PyValue& a, const PyValue& b) {
   // 2. The float 1.0 stands first in the maximum, so the denominator is never
   // below 1 and a NaN never becomes it.
   const PyValue d = TRY(py_abs(TRY(py_sub(a, b))));
-  const frame::Values candidates{PyValue::from_float(1.0), TRY(py_abs(a)), TRY(py_abs(b))};
+  const PyValue abs_a = TRY(py_abs(a));
+  const PyValue abs_b = TRY(py_abs(b));
+  const std::array<PyValue, 3> candidates{PyValue::from_float(1.0), abs_a, abs_b};
   const PyValue m = TRY(py_min_max(candidates, true));
   return py_truediv(d, m);
+}
+
+PyResult max_rel_diff_of(std::initializer_list<CheckPair> pairs) {
+  // The differences live on the stack; a longer list than any check writes
+  // goes to the general form's vector.
+  constexpr std::size_t kInPlace = 8;
+  if (pairs.size() > kInPlace) {
+    std::vector<PyValue> diffs;
+    diffs.reserve(pairs.size());
+    for (const CheckPair& p : pairs) diffs.push_back(TRY(rel_diff(p.value, p.reference)));
+    return py_min_max(diffs, true);
+  }
+  std::array<PyValue, kInPlace> diffs;
+  std::size_t n = 0;
+  for (const CheckPair& p : pairs) diffs[n++] = TRY(rel_diff(p.value, p.reference));
+  if (n == 0) return PyValue::from_float(0.0);
+  if (n == 1) return diffs[0];
+  return py_min_max(std::span<const PyValue>(diffs.data(), n), true);
 }
 
 PyResult max_rel_diff(const PyValue& pairs) {

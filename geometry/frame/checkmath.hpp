@@ -11,6 +11,7 @@
 // unchanged.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "engine/runtime/py.hpp"
@@ -33,6 +34,17 @@ PyResult rel_diff(const PyValue& a, const PyValue& b);
 // strictly greater one, so a NaN difference wins only when it stands first. An
 // item of other than two values fails Value "unpack".
 PyResult max_rel_diff(const PyValue& pairs);
+
+// A (value, reference) pair of a check, borrowed.
+struct CheckPair {
+  const PyValue& value;
+  const PyValue& reference;
+};
+
+// max_rel_diff of a list of these pairs, with the same steps in the same
+// order, but without building the list and its tuples, which take no work
+// step.
+PyResult max_rel_diff_of(std::initializer_list<CheckPair> pairs);
 
 // 0.0 when abs(x) <= 1e-13 * max(1.0, scale), else x + 0.0 (which turns -0.0
 // into 0.0 and an int into a float). `scale` is the magnitude of the inputs x

@@ -187,9 +187,14 @@ PyValue capability_kwargs(const CapabilityEntry& entry, const ProcedureInputs& i
 
 ProcedureResult dispatch_entry(const CapabilityEntry& entry, const ProcedureInputs& inputs) {
   if (!entry.built()) return ProcedureNotComputed{};
-  const PyValue args = py_tuple_new({});
-  const PyValue kwargs = capability_kwargs(entry, inputs);
-  PyResult outcome = bind_call(entry.params(), entry.solve, args, kwargs);
+  // The values capability_kwargs would hold, handed to the binder in place.
+  std::array<std::optional<PyValue>, kMaxCapabilityInputs> given;
+  const std::span<const BinderParam> params = entry.params();
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const auto found = inputs.find(std::string(params[i].name));
+    if (found != inputs.end()) given[i] = py_from_bound(found->second);
+  }
+  PyResult outcome = bind_given(params, entry.solve, std::span(given.data(), params.size()));
   return run_check(entry.form, entry.check, std::move(outcome), inputs);
 }
 

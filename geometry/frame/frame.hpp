@@ -103,7 +103,7 @@ class Entries {
   Entries(Entry e1 = {}, Entry e2 = {}, Entry e3 = {}, Entry e4 = {}, Entry e5 = {}, Entry e6 = {}, Entry e7 = {},
           Entry e8 = {}, Entry e9 = {}, Entry e10 = {}, Entry e11 = {}, Entry e12 = {}) {
     for (Entry* e : {&e1, &e2, &e3, &e4, &e5, &e6, &e7, &e8, &e9, &e10, &e11, &e12}) {
-      if (!e->key.empty()) pairs_.emplace_back(py_str_new(e->key), std::move(e->value));
+      if (!e->key.empty()) pairs_.emplace_back(interned_name(e->key), std::move(e->value));
     }
   }
   std::vector<PyPair> release() && { return std::move(pairs_); }

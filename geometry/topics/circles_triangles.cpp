@@ -57,8 +57,7 @@ PyResult check_circle_measures(PyValue inputs, PyValue outputs) {
   const PyValue circumference_ref = TRY(py_mul(TRY(py_mul(integer(2), pi())), TRY(item(inputs, "radius"))));
   const PyValue diameter = TRY(item(outputs, "diameter"));
   const PyValue diameter_ref = TRY(py_mul(integer(2), TRY(item(inputs, "radius"))));
-  return max_rel_diff(list_of({tuple_of({area, area_ref}), tuple_of({circumference, circumference_ref}),
-                               tuple_of({diameter, diameter_ref})}));
+  return max_rel_diff_of({{area, area_ref}, {circumference, circumference_ref}, {diameter, diameter_ref}});
 }
 
 // ---- annulus_area ----

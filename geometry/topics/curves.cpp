@@ -70,7 +70,7 @@ PyResult check_ellipse_curvature(const PyValue& outputs, const PyValue& a, const
   const PyValue xa = TRY(py_pow(TRY(py_truediv(TRY(item(outputs, "x")), a)), integer(2)));
   const PyValue yb = TRY(py_pow(TRY(py_truediv(TRY(item(outputs, "y")), b)), integer(2)));
   const PyValue on_ellipse = TRY(py_add(xa, yb));
-  return max_rel_diff(tuple_of({pair(k_d, ab), pair(rk, num(1.0)), pair(on_ellipse, num(1.0))}));
+  return max_rel_diff_of({{k_d, ab}, {rk, num(1.0)}, {on_ellipse, num(1.0)}});
 }
 
 }  // namespace
@@ -361,7 +361,7 @@ PyResult check_helix_measures(const PyValue& outputs, const PyValue& r, const Py
   const PyValue length_sq = TRY(py_pow(TRY(item(outputs, "length_per_turn")), integer(2)));
   const PyValue four_pi_sq = TRY(py_mul(integer(4), TRY(py_pow(pi(), integer(2)))));
   const PyValue length_ref = TRY(py_mul(four_pi_sq, TRY(square_sum(r, c))));
-  return max_rel_diff(tuple_of({pair(k, r), pair(tau, c), pair(length_sq, length_ref)}));
+  return max_rel_diff_of({{k, r}, {tau, c}, {length_sq, length_ref}});
 }
 
 }  // namespace

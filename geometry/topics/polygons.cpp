@@ -532,8 +532,7 @@ PyResult check_regular_polygon_measures(PyValue inputs, PyValue outputs) {
   const PyValue side =
       TRY(py_mul(TRY(py_mul(TRY(item(outputs, "circumradius")), TRY(py_math_call("sin", angle)))), two));
   const PyValue side_ref = TRY(item(inputs, "side"));
-  return max_rel_diff(list_of({tuple_of({legs, hypotenuse}), tuple_of({area, area_ref}),
-                               tuple_of({perimeter, perimeter_ref}), tuple_of({side, side_ref})}));
+  return max_rel_diff_of({{legs, hypotenuse}, {area, area_ref}, {perimeter, perimeter_ref}, {side, side_ref}});
 }
 
 // ---- regular_polygon_angles ----
@@ -563,8 +562,7 @@ PyResult check_regular_polygon_angles(PyValue inputs, PyValue outputs) {
   const PyValue turn = TRY(py_mul(ea, n));
   const PyValue total = TRY(py_mul(ia, n));
   const PyValue pairs = TRY(py_sub(TRY(py_comb2(TRY(py_int(n)))), TRY(py_int(n))));
-  return max_rel_diff(list_of({tuple_of({supplement, num(180.0)}), tuple_of({turn, num(360.0)}),
-                               tuple_of({isum, total}), tuple_of({d, pairs})}));
+  return max_rel_diff_of({{supplement, num(180.0)}, {turn, num(360.0)}, {isum, total}, {d, pairs}});
 }
 
 // ---- the listing ----

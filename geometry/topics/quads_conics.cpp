@@ -53,7 +53,7 @@ PyResult check_trapezoid_measures(PyValue inputs, PyValue outputs) {
   const PyValue a2 = TRY(item(inputs, "a"));
   const PyValue b2 = TRY(item(inputs, "b"));
   const PyValue midsegment_ref = TRY(py_truediv(TRY(py_add(a2, b2)), integer(2)));
-  return max_rel_diff(tuple_of({pair(area, area_ref), pair(midsegment, midsegment_ref)}));
+  return max_rel_diff_of({{area, area_ref}, {midsegment, midsegment_ref}});
 }
 
 // ---- rectangle_measures ----
@@ -83,8 +83,7 @@ PyResult check_rectangle_measures(PyValue inputs, PyValue outputs) {
   const PyValue l_sq = TRY(py_pow(TRY(item(inputs, "length")), integer(2)));
   const PyValue w_sq = TRY(py_pow(TRY(item(inputs, "width")), integer(2)));
   const PyValue diagonal_ref = TRY(py_add(l_sq, w_sq));
-  return max_rel_diff(
-      tuple_of({pair(area, area_ref), pair(perimeter, perimeter_ref), pair(diagonal_sq, diagonal_ref)}));
+  return max_rel_diff_of({{area, area_ref}, {perimeter, perimeter_ref}, {diagonal_sq, diagonal_ref}});
 }
 
 // ---- rhombus_measures ----
@@ -115,8 +114,7 @@ PyResult check_rhombus_measures(PyValue inputs, PyValue outputs) {
   // The rounded perimeter against four times the rounded side.
   const PyValue perimeter = TRY(item(outputs, "perimeter"));
   const PyValue perimeter_ref = TRY(py_mul(integer(4), TRY(item(outputs, "side"))));
-  return max_rel_diff(
-      tuple_of({pair(area, area_ref), pair(side_term, side_ref), pair(perimeter, perimeter_ref)}));
+  return max_rel_diff_of({{area, area_ref}, {side_term, side_ref}, {perimeter, perimeter_ref}});
 }
 
 // ---- sector_measures ----
@@ -149,7 +147,7 @@ PyResult check_sector_measures(PyValue inputs, PyValue outputs) {
   const PyValue twice_r_sq = TRY(py_mul(integer(2), r_sq));
   const PyValue cosine = TRY(math1("cos", TRY(math1("radians", TRY(item(inputs, "angle"))))));
   const PyValue chord_ref = TRY(py_mul(twice_r_sq, TRY(py_sub(integer(1), cosine))));
-  return max_rel_diff(tuple_of({pair(arc, arc_ref), pair(area, area_ref), pair(chord_sq, chord_ref)}));
+  return max_rel_diff_of({{arc, arc_ref}, {area, area_ref}, {chord_sq, chord_ref}});
 }
 
 // ---- circular_segment ----
@@ -413,7 +411,7 @@ PyResult check_ellipse_perimeter(PyValue inputs, PyValue outputs) {
   const PyValue perimeter = TRY(item(outputs, "perimeter"));
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue area_ref = TRY(py_mul(TRY(py_mul(pi(), a)), b));
-  return max_rel_diff(tuple_of({pair(perimeter, perimeter_ref), pair(area, area_ref)}));
+  return max_rel_diff_of({{perimeter, perimeter_ref}, {area, area_ref}});
 }
 
 namespace {

@@ -86,7 +86,7 @@ PyResult check_sphere_measures(PyValue inputs, PyValue outputs) {
   const PyValue s = TRY(item(outputs, "surface_area"));
   const PyValue s_ref =
       TRY(py_truediv(TRY(py_mul(integer(3), TRY(item(outputs, "volume")))), TRY(item(inputs, "radius"))));
-  return max_rel_diff(tuple_of({pair(v, v_ref), pair(s, s_ref)}));
+  return max_rel_diff_of({{v, v_ref}, {s, s_ref}});
 }
 
 // ---- spherical_cap ----
@@ -123,7 +123,7 @@ PyResult check_spherical_cap(const PyValue& outputs, std::span<const PyValue> pa
   const PyValue d_sq = TRY(py_pow(TRY(py_sub(R, h)), integer(2)));
   const PyValue legs = TRY(py_add(b_sq, d_sq));
   const PyValue hyp = TRY(py_mul(R, R));
-  return max_rel_diff(tuple_of({pair(v3, v3_ref), pair(a, a_ref), pair(legs, hyp)}));
+  return max_rel_diff_of({{v3, v3_ref}, {a, a_ref}, {legs, hyp}});
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ PyResult check_torus_measures(PyValue inputs, PyValue outputs) {
   const PyValue s = TRY(item(outputs, "surface_area"));
   const PyValue s_ref =
       TRY(py_truediv(TRY(py_mul(integer(2), TRY(item(outputs, "volume")))), TRY(item(inputs, "minor"))));
-  return max_rel_diff(tuple_of({pair(v, v_ref), pair(s, s_ref)}));
+  return max_rel_diff_of({{v, v_ref}, {s, s_ref}});
 }
 
 // ---- cylinder_measures ----
@@ -189,7 +189,7 @@ PyResult check_cylinder_measures(PyValue inputs, PyValue outputs) {
   const PyValue lateral = TRY(item(outputs, "lateral_area"));
   const PyValue bases = TRY(py_mul(TRY(py_mul(integer(2), pi())), TRY(py_pow(TRY(item(inputs, "radius")), integer(2)))));
   const PyValue t_ref = TRY(py_add(lateral, bases));
-  return max_rel_diff(tuple_of({pair(v, v_ref), pair(l, l_ref), pair(t, t_ref)}));
+  return max_rel_diff_of({{v, v_ref}, {l, l_ref}, {t, t_ref}});
 }
 
 // ---- cone_measures ----
@@ -219,7 +219,7 @@ PyResult check_cone_measures(PyValue inputs, PyValue outputs) {
   const PyValue t = TRY(item(outputs, "total_area"));
   const PyValue lateral = TRY(item(outputs, "lateral_area"));
   const PyValue t_ref = TRY(py_add(lateral, TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "radius")), integer(2)))))));
-  return max_rel_diff(tuple_of({pair(v3, v3_ref), pair(l_sq, legs), pair(lat, lat_ref), pair(t, t_ref)}));
+  return max_rel_diff_of({{v3, v3_ref}, {l_sq, legs}, {lat, lat_ref}, {t, t_ref}});
 }
 
 // ---- frustum_measures ----
@@ -264,7 +264,7 @@ PyResult check_frustum_measures(const PyValue& outputs, std::span<const PyValue>
   const PyValue lateral = TRY(item(outputs, "lateral_area"));
   const PyValue bases = TRY(py_mul(pi(), TRY(py_add(TRY(py_mul(r1, r1)), TRY(py_mul(r2, r2))))));
   const PyValue t_ref = TRY(py_add(lateral, bases));
-  return max_rel_diff(tuple_of({pair(v3, v3_ref), pair(s_sq, s_sq_ref), pair(lat, lat_ref), pair(t, t_ref)}));
+  return max_rel_diff_of({{v3, v3_ref}, {s_sq, s_sq_ref}, {lat, lat_ref}, {t, t_ref}});
 }
 
 }  // namespace
@@ -422,7 +422,7 @@ PyResult check_cuboid_measures(PyValue inputs, PyValue outputs) {
   const PyValue lw_sq = TRY(py_add(l_sq, w_sq));
   const PyValue h_sq = TRY(py_pow(TRY(item(inputs, "height")), integer(2)));
   const PyValue d_sq_ref = TRY(py_add(lw_sq, h_sq));
-  return max_rel_diff(tuple_of({pair(v, v_ref), pair(s, s_ref), pair(d_sq, d_sq_ref)}));
+  return max_rel_diff_of({{v, v_ref}, {s, s_ref}, {d_sq, d_sq_ref}});
 }
 
 // ---- pyramid_measures ----
@@ -468,7 +468,7 @@ PyResult check_pyramid_measures(const PyValue& outputs, std::span<const PyValue>
   const PyValue t_l = TRY(pyramid_face_pair(l, w, h));
   const PyValue t_w = TRY(pyramid_face_pair(w, l, h));
   const PyValue lat_ref = TRY(py_add(t_l, t_w));
-  return max_rel_diff(tuple_of({pair(v3, v3_ref), pair(t, t_ref), pair(lat, lat_ref)}));
+  return max_rel_diff_of({{v3, v3_ref}, {t, t_ref}, {lat, lat_ref}});
 }
 
 }  // namespace
@@ -521,7 +521,7 @@ PyResult check_regular_prism(PyValue inputs, PyValue outputs) {
   const PyValue t = TRY(item(outputs, "total_area"));
   const PyValue lateral = TRY(item(outputs, "lateral_area"));
   const PyValue t_ref = TRY(py_add(lateral, TRY(py_mul(integer(2), TRY(item(outputs, "base_area"))))));
-  return max_rel_diff(tuple_of({pair(b_ref_side, n_s_sq), pair(v, v_ref), pair(l, l_ref), pair(t, t_ref)}));
+  return max_rel_diff_of({{b_ref_side, n_s_sq}, {v, v_ref}, {l, l_ref}, {t, t_ref}});
 }
 
 // ---- platonic_solid ----
@@ -628,7 +628,7 @@ PyResult check_platonic_solid(PyValue inputs, PyValue outputs) {
   const PyValue cr_ref = TRY(py_mul(row[5], a));
   const PyValue s = TRY(item(outputs, "surface_area"));
   const PyValue s_ref = TRY(py_mul(TRY(py_mul(row[4], a)), a));
-  return max_rel_diff(tuple_of({pair(v3, rs), pair(cr, cr_ref), pair(s, s_ref)}));
+  return max_rel_diff_of({{v3, rs}, {cr, cr_ref}, {s, s_ref}});
 }
 
 namespace {

@@ -316,7 +316,7 @@ PyResult check_solid_angle_cone(PyValue inputs, PyValue outputs) {
   // 2-3. The fraction times 4 pi is the solid angle.
   const PyValue solid_angle = TRY(item(outputs, "solid_angle"));
   const PyValue whole = TRY(py_mul(TRY(py_mul(TRY(item(outputs, "fraction_of_sphere")), integer(4))), pi()));
-  return max_rel_diff(tuple_of({tuple_of({solid_angle, reference}), tuple_of({whole, solid_angle})}));
+  return max_rel_diff_of({{solid_angle, reference}, {whole, solid_angle}});
 }
 
 // ---- point_plane_distance ----

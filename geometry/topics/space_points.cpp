@@ -121,7 +121,7 @@ PyResult check_triangle_area_3d(const PyValue& out, const PyValue& P) {
   const PyValue bc = TRY(py_math_dist(TRY(at(P, 1)), TRY(at(P, 2))));
   const PyValue ac = TRY(py_math_dist(TRY(at(P, 0)), TRY(at(P, 2))));
   const PyValue s = TRY(py_add(TRY(py_add(ab, bc)), ac));
-  return max_rel_diff(tuple_of({pair(t, n), pair(p, s)}));
+  return max_rel_diff_of({{t, n}, {p, s}});
 }
 
 }  // namespace

@@ -563,7 +563,7 @@ PyResult spherical_triangle_answer(const PyValue& inputs, const PyValue& outputs
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue area_ref =
       TRY(py_mul(E, TRY(py_pow(TRY(get_or(inputs, "radius", num(1.0))), integer(2)))));
-  return max_rel_diff(list_of({tuple_of({excess, E}), tuple_of({area, area_ref})}));
+  return max_rel_diff_of({{excess, E}, {area, area_ref}});
 }
 
 }  // namespace
@@ -699,8 +699,7 @@ PyResult check_torus_curvature(const PyValue& out, const PyValue& R, const PyVal
   // 5. K = k1 k2.
   const PyValue v5 = TRY(item(out, "gaussian"));
   const PyValue ref5 = TRY(py_mul(TRY(item(out, "k1")), TRY(item(out, "k2"))));
-  return max_rel_diff(list_of({tuple_of({v1, c}), tuple_of({v2, num(1.0)}), tuple_of({v3, c}),
-                               tuple_of({v4, ref4}), tuple_of({v5, ref5})}));
+  return max_rel_diff_of({{v1, c}, {v2, num(1.0)}, {v3, c}, {v4, ref4}, {v5, ref5}});
 }
 
 }  // namespace
