@@ -181,9 +181,14 @@ class FlatRequestReader {
 
 }  // namespace
 
+bool read_common_request(std::string_view request_text, EngineRequest& out) {
+  out = EngineRequest();
+  return FlatRequestReader(request_text).read(out);
+}
+
 void append_request_reply(std::string& out, const EngineModel& model, std::string_view request_text) {
   EngineRequest request;
-  if (!FlatRequestReader(request_text).read(request)) {
+  if (!read_common_request(request_text, request)) {
     request = EngineRequest();
     // The parsed text goes before the request is solved: for a long point
     // list it is a copy of the whole request.

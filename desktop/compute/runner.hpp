@@ -29,6 +29,14 @@ struct EngineRequest {
 // none when missing or not strings.
 EngineRequest read_engine_request(const JsonValue& request);
 
+// The common request read straight from its text: one object of distinct
+// members "key" (a string), "target" (a string or null) and "inputs" (an object
+// of distinct names whose values are strings or numbers), its strings
+// printable ASCII without escapes, JSON white space between the tokens. The
+// same request as read_engine_request makes of the parsed text; false for any
+// other text, which the caller parses whole.
+bool read_common_request(std::string_view request_text, EngineRequest& out);
+
 // Solves a parsed request as `read_engine_request` reads it.
 Answer solve_engine_request(const EngineModel& model, const JsonValue& request);
 

@@ -172,29 +172,33 @@ const CapabilityEntry* find_capability_entry(std::string_view key) {
   return &*it;
 }
 
-PyValue capability_kwargs(const CapabilityEntry& entry, const ProcedureInputs& inputs) {
-  std::vector<PyPair> pairs;
-  pairs.reserve(entry.count);
-  for (const BinderParam& param : entry.params()) {
+CapabilityArguments capability_arguments(const CapabilityEntry& entry, const ProcedureInputs& inputs) {
+  CapabilityArguments given;
+  const std::span<const BinderParam> params = entry.params();
+  for (std::size_t i = 0; i < params.size(); ++i) {
     // An absent input is not passed at all: the binder's default, or its
     // missing-argument error, takes its place.
-    const auto found = inputs.find(std::string(param.name));
-    if (found == inputs.end()) continue;
-    pairs.emplace_back(py_str_new(param.name), py_from_bound(found->second));
+    const auto found = inputs.find(std::string(params[i].name));
+    if (found != inputs.end()) given[i] = py_from_bound(found->second);
+  }
+  return given;
+}
+
+PyValue capability_kwargs(const CapabilityEntry& entry, const ProcedureInputs& inputs) {
+  CapabilityArguments given = capability_arguments(entry, inputs);
+  std::vector<PyPair> pairs;
+  pairs.reserve(entry.count);
+  for (std::size_t i = 0; i < entry.count; ++i) {
+    if (given[i]) pairs.emplace_back(interned_name(entry.slots[i].name), std::move(*given[i]));
   }
   return py_dict_new(std::move(pairs));
 }
 
 ProcedureResult dispatch_entry(const CapabilityEntry& entry, const ProcedureInputs& inputs) {
   if (!entry.built()) return ProcedureNotComputed{};
-  // The values capability_kwargs would hold, handed to the binder in place.
-  std::array<std::optional<PyValue>, kMaxCapabilityInputs> given;
-  const std::span<const BinderParam> params = entry.params();
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const auto found = inputs.find(std::string(params[i].name));
-    if (found != inputs.end()) given[i] = py_from_bound(found->second);
-  }
-  PyResult outcome = bind_given(params, entry.solve, std::span(given.data(), params.size()));
+  // The keyword dict's values handed to the binder in place.
+  CapabilityArguments given = capability_arguments(entry, inputs);
+  PyResult outcome = bind_given(entry.params(), entry.solve, std::span(given.data(), entry.count));
   return run_check(entry.form, entry.check, std::move(outcome), inputs);
 }
 

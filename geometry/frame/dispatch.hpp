@@ -4,9 +4,10 @@
 // is matched byte for byte against a constant table, sorted by key; the entry
 // names the capability's input symbols in the model pack's order (optional ones
 // with their defaults), its solve and check procedures and how the check's value
-// becomes the residual. One call: an empty positional tuple and a keyword dict
-// of the symbols present in the inputs, in the entry's order; the binder
-// (binding, solve, rounding); the check runner (outputs, check, residual).
+// becomes the residual. One call: as with an empty positional tuple and a
+// keyword dict of the symbols present in the inputs, in the entry's order; the
+// binder (binding, solve, rounding); the check runner (outputs, check,
+// residual).
 //
 // An entry whose procedures are not in the program yet has no solve or check;
 // a request for it computes nothing.
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -63,13 +65,19 @@ std::span<const CapabilityEntry> capability_entries();
 // allocated for the match.
 const CapabilityEntry* find_capability_entry(std::string_view key);
 
-// The keyword arguments of one call: (symbol, py_from_bound of its value) for
-// each of the entry's symbols present in `inputs`, in the entry's order.
+// The arguments of one call, one slot per input symbol of the entry:
+// py_from_bound of its value where `inputs` holds the symbol, empty elsewhere.
+using CapabilityArguments = std::array<std::optional<PyValue>, kMaxCapabilityInputs>;
+CapabilityArguments capability_arguments(const CapabilityEntry& entry, const ProcedureInputs& inputs);
+
+// The same arguments as the keyword dict of the call: (symbol, value) of each
+// given one, in the entry's order.
 PyValue capability_kwargs(const CapabilityEntry& entry, const ProcedureInputs& inputs);
 
-// One call of an entry: its binder over the empty tuple and the keyword dict,
-// then its check runner with the binder's outcome and `inputs` (all of them,
-// not only the entry's symbols). An entry that is not built gives NotComputed.
+// One call of an entry: its binder over the empty tuple and the keyword dict
+// (the arguments handed over in place, bind_given), then its check runner
+// with the binder's outcome and `inputs` (all of them, not only the entry's
+// symbols). An entry that is not built gives NotComputed.
 ProcedureResult dispatch_entry(const CapabilityEntry& entry, const ProcedureInputs& inputs);
 
 // The geometry model's dispatcher: NotComputed for a key that is no entry's.

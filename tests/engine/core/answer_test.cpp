@@ -320,3 +320,71 @@ TEST(Answer, ThreadSlot) {
 
 }  // namespace
 }  // namespace merido
+
+namespace merido {
+namespace {
+
+// The reply writer against the JSON tree it stands for: the same text for
+// every member that may be present or absent, every kind of output value and
+// every text that JSON escapes; no text, and the buffer as it was, where the
+// tree is not writable.
+TEST(Answer, ReplyTextIsTheReplyTree) {
+  Answer full;
+  full.outcome = Outcome::Solved;
+  full.value = -0.0;
+  full.unit = "m";
+  full.solved_for = "area";
+  full.target = "area";
+  full.si = {{"r", 3.0}, {"h", 1e-7}, {"inf", INFINITY}, {"nan", NAN}};
+  full.values = {{"area", number("28.2743338823"), "m^2"},
+                 {"kind", JsonValue::string("right \"tab\"\t\\ \x01"), ""},
+                 {"hull", parse(R"([[0.0,1.5],{"k":null,"b":true}])"), ""},
+                 {"none", JsonValue(), ""}};
+  full.phrase = "area pi r^2";
+  full.assumptions = {"r > 0", "caf\xC3\xA9"};
+  full.name = "Circle";
+  full.equation = "A = pi r^2";
+
+  Answer bare = outcome_answer(Outcome::NeedsInput, "line\nbreak");
+  Answer infinite = outcome_answer(Outcome::Solved, "");
+  infinite.value = INFINITY;
+  infinite.unit = "";
+
+  const std::vector<Answer> writable = {full, bare, infinite, Answer{}};
+  for (const Answer& a : writable) {
+    std::string out = "prefix";
+    ASSERT_TRUE(append_reply_text(out, a));
+    EXPECT_EQ(out, "prefix" + json_write(reply_json(a)));
+  }
+
+  // A lone continuation byte, an overlong form and a surrogate, each in one
+  // place of the reply.
+  const auto with = [&](auto change) {
+    Answer a = full;
+    change(a);
+    return a;
+  };
+  const std::vector<Answer> broken = {
+      with([](Answer& a) { a.message = "\x80"; }),
+      with([](Answer& a) { a.unit = "\xC0\xAF"; }),
+      with([](Answer& a) { a.si[1].first = "\xED\xA0\x80"; }),
+      with([](Answer& a) { a.values[1].value = JsonValue::string("\xFF"); }),
+      with([](Answer& a) {
+        JsonObject o;
+        o.insert("\x80", JsonValue());
+        a.values[2].value = JsonValue::object(std::move(o));
+      }),
+      with([](Answer& a) { a.values[0].unit = "\x80"; }),
+      with([](Answer& a) { a.assumptions.back() = "\xE2\x82"; }),
+      with([](Answer& a) { a.equation = "\xF5\x80\x80\x80"; }),
+  };
+  for (const Answer& a : broken) {
+    EXPECT_FALSE(json_writable(reply_json(a)));
+    std::string out = "prefix";
+    EXPECT_FALSE(append_reply_text(out, a));
+    EXPECT_EQ(out, "prefix");
+  }
+}
+
+}  // namespace
+}  // namespace merido

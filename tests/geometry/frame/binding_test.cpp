@@ -103,6 +103,32 @@ TEST(BindCall, DefaultsAreFloatsAndGivenValuesPassUnchanged) {
   EXPECT_EQ(show(r), "{'p0': 0.0, 'p1': 0.0, 'p2': 0.0, 'p3': 90.0, 'p4': 6371.0}");
 }
 
+// The values handed in place bind as the same keyword dict does: given
+// values, defaults, the first missing argument and the rounding.
+TEST(BindGiven, AsBindCallOfTheKeywordDict) {
+  const std::vector<std::vector<std::optional<PyValue>>> rows = {
+      {f(1), f(2), f(3), std::nullopt, std::nullopt},
+      {f(1), f(2), f(3), i(5), f(0.1 + 0.2)},
+      {f(1), f(2), std::nullopt, f(4), std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (std::vector<std::optional<PyValue>> given : rows) {
+    std::vector<PyPair> pairs;
+    for (std::size_t k = 0; k < given.size(); ++k) {
+      if (given[k]) pairs.emplace_back(s(kDilate[k].name), *given[k]);
+    }
+    const std::string want = show(bind_call(kDilate, echo_solve, tup({}), kw(pairs)));
+    EXPECT_EQ(show(bind_given(kDilate, echo_solve, given)), want);
+  }
+}
+
+TEST(BindGiven, InternedNamesAreOneStrPerName) {
+  const PyValue& radius = interned_name("radius");
+  EXPECT_EQ(repr(radius), "'radius'");
+  EXPECT_TRUE(py_is(interned_name(std::string("radi") + "us"), radius));
+  EXPECT_FALSE(py_is(interned_name("height"), radius));
+}
+
 TEST(BindCall, SolveErrorsComeBackUnchanged) {
   const auto refuse = [](std::vector<PyValue>) -> PyResult {
     return PyError::value("inner must be positive");

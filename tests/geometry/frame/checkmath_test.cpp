@@ -86,6 +86,32 @@ TEST(MaxRelDiff, LargestDifferenceAndTheNanRule) {
   for (const Row& row : rows) EXPECT_EQ(show(max_rel_diff(row.pairs)), row.want) << repr(row.pairs);
 }
 
+// The pairs given in place: the residual, the error and the work steps of the
+// same pairs as a list of tuples.
+TEST(MaxRelDiff, PairsInPlaceAsTheList) {
+  const PyValue a = f(0.0), b = f(0.5), c = f(kNan), d = f(1.0), s = py_str_new("s");
+  const auto both = [](std::initializer_list<CheckPair> pairs) {
+    std::vector<PyValue> tuples;
+    for (const CheckPair& p : pairs) tuples.push_back(pair(p.value, p.reference));
+    const auto before = work_count();
+    const std::string listed = show(max_rel_diff(list(tuples)));
+    const auto listed_work = work_count() - before;
+    const auto again = work_count();
+    const std::string in_place = show(max_rel_diff_of(pairs));
+    EXPECT_EQ(in_place, listed);
+    EXPECT_EQ(work_count() - again, listed_work);
+    return in_place;
+  };
+  EXPECT_EQ(both({}), "0.0");
+  EXPECT_EQ(both({{a, b}}), "0.5");
+  EXPECT_EQ(both({{c, d}, {a, b}}), "nan");
+  EXPECT_EQ(both({{a, b}, {c, d}, {d, d}}), "0.5");
+  EXPECT_EQ(both({{none(), d}, {a, b}}), "1.0");
+  EXPECT_EQ(both({{a, b}, {s, d}, {c, d}}), "Type(\"unsupported operand for -\")");
+  // More pairs than the stack holds.
+  EXPECT_EQ(both({{a, a}, {a, a}, {a, a}, {a, a}, {a, a}, {a, a}, {a, a}, {a, a}, {a, b}}), "0.5");
+}
+
 TEST(SnapToZero, ToleranceScaledFromOne) {
   struct Row {
     PyValue x, scale;

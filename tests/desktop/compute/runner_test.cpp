@@ -1,0 +1,119 @@
+#include "desktop/compute/runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/frame/model.hpp"
+
+namespace merido {
+namespace {
+
+bool same_input(const InputValue& a, const InputValue& b) {
+  if (a.value.index() != b.value.index()) return false;
+  if (const auto* x = std::get_if<double>(&a.value)) {
+    const double y = std::get<double>(b.value);
+    return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(y) || (std::isnan(*x) && std::isnan(y));
+  }
+  return a.value == b.value;
+}
+
+// The request as the JSON tree reads it, or nothing when the text is not JSON.
+std::optional<EngineRequest> tree_read(std::string_view text) {
+  auto parsed = json_parse(text);
+  if (parsed.is_error()) return std::nullopt;
+  return read_engine_request(parsed.value());
+}
+
+// Whatever the direct reader takes it reads as the tree does, and every text
+// it leaves goes to the tree: valid JSON of other shapes, escapes, non-ASCII,
+// repeated members and texts that are not JSON at all.
+TEST(Runner, CommonRequestsReadAsTheTreeReadsThem) {
+  struct Case {
+    std::string_view text;
+    bool direct;  // whether the direct reader takes it
+  };
+  const std::vector<Case> cases = {
+      {R"({"key":"circle_measures","inputs":{"radius":"3"},"target":null})", true},
+      {" {\t\"key\" : \"triangle_classify\" ,\r\n \"inputs\" : { \"a\" : 3, \"b\" : \"4\", \"c\" : 5.5 } } ", true},
+      {R"({"inputs":{"n":-0,"m":1E2,"big":12345678901234567890,"huge":1e400,"tiny":-2.5e-3},"key":"k"})", true},
+      {R"({"key":"ohm","inputs":{},"target":"R"})", true},
+      {R"({"target":"R"})", true},
+      {"{}", true},
+      {R"({"key":"a b ~ {}[],:"})", true},
+      // Left to the tree.
+      {R"({"key":"x","key":"circle_measures"})", false},
+      {R"({"key":"k","inputs":{"r":"1","r":"2"}})", false},
+      {R"({"key":"k","target":null,"target":"V"})", false},
+      {R"({"key":"k","inputs":{"r":"1"},"inputs":{"s":"2"}})", false},
+      {R"({"key":"k","inputs":[["r","1"]]})", false},
+      {R"({"key":"k","inputs":{"p":[1,2]}})", false},
+      {R"({"key":"k","inputs":{"p":true}})", false},
+      {R"({"key":"k","inputs":{"p":null}})", false},
+      {R"({"key":5})", false},
+      {R"({"key":"k","target":7})", false},
+      {R"({"key":"k","note":"x"})", false},
+      {R"({"key":"rad\u0069us"})", false},
+      {"{\"key\":\"caf\xC3\xA9\"}", false},
+      {"{\"key\":\"\x80\"}", false},
+      {R"({"key":"k","inputs":{"r":01}})", false},
+      {R"({"key":"k","inputs":{"r":+1}})", false},
+      {R"({"key":"k","inputs":{"r":.5}})", false},
+      {R"({"key":"k","inputs":{"r":1.}})", false},
+      {R"({"key":"k","inputs":{"r":1-2}})", false},
+      {R"({"key":"k"} x)", false},
+      {R"({"key":"k",})", false},
+      {R"({"key":"k")", false},
+      {R"({"key":"k","target":nul})", false},
+      {"[]", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EngineRequest direct;
+    const bool taken = read_common_request(c.text, direct);
+    EXPECT_EQ(taken, c.direct);
+    if (!taken) continue;
+    const std::optional<EngineRequest> tree = tree_read(c.text);
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_EQ(direct.key, tree->key);
+    EXPECT_EQ(direct.target, tree->target);
+    ASSERT_EQ(direct.inputs.size(), tree->inputs.size());
+    for (std::size_t i = 0; i < direct.inputs.size(); ++i) {
+      EXPECT_EQ(direct.inputs[i].name, tree->inputs[i].name);
+      EXPECT_TRUE(same_input(direct.inputs[i].value, tree->inputs[i].value)) << direct.inputs[i].name;
+    }
+  }
+}
+
+// End to end the reply is the one of the tree's request, also where the
+// direct reader steps aside.
+TEST(Runner, RequestTextRepliesAsTheTreePath) {
+  const EngineModel& model = geometry_model();
+  for (std::string_view text : {
+           R"({"key":"circle_measures","inputs":{"radius":"3"},"target":null})",
+           R"({"key":"circle_measures","inputs":{"radius":2.5}})",
+           R"({"key":"circle_measures","inputs":{"radius":"-1"}})",
+           R"({"key":"circle_measures","inputs":{}})",
+           R"({"key":"circle_measures","inputs":{"radius":"1","radius":"2"}})",
+           R"({"key":"triangle_classify","inputs":[["a","3"],["b","4"],["c","5"]]})",
+           R"({"key":"nope","inputs":{"x":"1"}})",
+           R"({"key":"circle_measures","inputs":{"radius":"3"}} trailing)",
+       }) {
+    SCOPED_TRACE(text);
+    auto parsed = json_parse(text);
+    const std::string want = parsed.is_error() ? unrecognized_request_reply(parsed.error().text)
+                                               : write_reply(solve_engine_request(model, parsed.value()));
+    EXPECT_EQ(answer_request_text(model, text), want);
+    std::string buffer = "earlier\n";
+    append_request_reply(buffer, model, text);
+    EXPECT_EQ(buffer, "earlier\n" + want);
+  }
+}
+
+}  // namespace
+}  // namespace merido
