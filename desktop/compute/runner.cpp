@@ -201,7 +201,10 @@ void append_request_reply(std::string& out, const EngineModel& model, std::strin
   }
   std::optional<std::string_view> target;
   if (request.target) target = *request.target;
-  append_reply_text(out, solve(model, request.key, request.inputs, target));
+  const Answer answer = solve(model, request.key, request.inputs, target);
+  // A procedure's answer writes the texts its capability wrote at load.
+  const Capability* capability = answer.name.empty() ? nullptr : find_procedure(model.procedures, request.key);
+  append_reply_text(out, answer, capability);
 }
 
 std::string answer_request_text(const EngineModel& model, std::string_view request_text) {

@@ -321,7 +321,56 @@ JsonValue reply_json(const Answer& answer) {
   return JsonValue::object(std::move(reply));
 }
 
-bool append_reply_text(std::string& out, const Answer& answer) {
+namespace {
+
+// ,"key":"text"; false when the text cannot be written.
+bool append_member(std::string& out, std::string_view key, std::string_view text) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+  return append_text(out, text);
+}
+
+// The describing members, each only when not empty.
+bool append_description(std::string& out, std::string_view phrase, const std::vector<std::string>& assumptions,
+                        std::string_view name, std::string_view equation) {
+  if (!phrase.empty() && !append_member(out, "phrase", phrase)) return false;
+  if (!assumptions.empty()) {
+    out += ",\"assumptions\":[";
+    for (std::size_t i = 0; i < assumptions.size(); ++i) {
+      if (i > 0) out += ',';
+      if (!append_text(out, assumptions[i])) return false;
+    }
+    out += ']';
+  }
+  if (!name.empty() && !append_member(out, "name", name)) return false;
+  return equation.empty() || append_member(out, "equation", equation);
+}
+
+std::string_view first_meaning(const Capability& capability) {
+  return capability.outputs.empty() ? std::string_view() : std::string_view(capability.outputs.front().meaning);
+}
+
+// Whether the answer's describing fields are the capability's, as
+// finish_answer sets them, so that its written members stand for them.
+bool described_by(const Answer& answer, const Capability& capability) {
+  return !capability.reply_description.empty() && answer.name == capability.name &&
+         answer.equation == capability.method && answer.phrase == first_meaning(capability) &&
+         answer.assumptions == capability.assumptions;
+}
+
+}  // namespace
+
+std::string describing_reply_text(const Capability& capability) {
+  std::string out;
+  if (!append_description(out, first_meaning(capability), capability.assumptions, capability.name,
+                          capability.method)) {
+    return "";
+  }
+  return out;
+}
+
+bool append_reply_text(std::string& out, const Answer& answer, const Capability* capability) {
   // Member for member what json_write(reply_json(answer)) writes, without the
   // tree: every text is checked as it is written, and a text that is not
   // valid UTF-8 takes back what was written.
@@ -330,16 +379,10 @@ bool append_reply_text(std::string& out, const Answer& answer) {
     out.resize(start);
     return false;
   };
-  const auto member = [&](std::string_view key, std::string_view text) {
-    out += ",\"";
-    out += key;
-    out += "\":";
-    return append_text(out, text);
-  };
   out += "{\"outcome\":\"";
   out += outcome_text(answer.outcome);
   out += '"';
-  if (!member("message", answer.message)) return refuse();
+  if (!append_member(out, "message", answer.message)) return refuse();
   out += ",\"value\":";
   if (answer.value) {
     append_float(out, *answer.value);
@@ -347,11 +390,11 @@ bool append_reply_text(std::string& out, const Answer& answer) {
     out += "null";
   }
   if (answer.unit) {
-    if (!member("unit", *answer.unit)) return refuse();
+    if (!append_member(out, "unit", *answer.unit)) return refuse();
   } else {
     out += ",\"unit\":null";
   }
-  if (answer.solved_for && !member("solved_for", *answer.solved_for)) return refuse();
+  if (answer.solved_for && !append_member(out, "solved_for", *answer.solved_for)) return refuse();
   if (!answer.si.empty()) {
     out += ",\"si\":[";
     for (std::size_t i = 0; i < answer.si.size(); ++i) {
@@ -379,18 +422,12 @@ bool append_reply_text(std::string& out, const Answer& answer) {
     }
     out += ']';
   }
-  if (answer.target && !member("target", *answer.target)) return refuse();
-  if (!answer.phrase.empty() && !member("phrase", answer.phrase)) return refuse();
-  if (!answer.assumptions.empty()) {
-    out += ",\"assumptions\":[";
-    for (std::size_t i = 0; i < answer.assumptions.size(); ++i) {
-      if (i > 0) out += ',';
-      if (!append_text(out, answer.assumptions[i])) return refuse();
-    }
-    out += ']';
+  if (answer.target && !append_member(out, "target", *answer.target)) return refuse();
+  if (capability != nullptr && described_by(answer, *capability)) {
+    out += capability->reply_description;
+  } else if (!append_description(out, answer.phrase, answer.assumptions, answer.name, answer.equation)) {
+    return refuse();
   }
-  if (!answer.name.empty() && !member("name", answer.name)) return refuse();
-  if (!answer.equation.empty() && !member("equation", answer.equation)) return refuse();
   out += '}';
   return true;
 }

@@ -124,8 +124,16 @@ bool json_writable(const JsonValue& value);
 
 // The text of json_write(reply_json(answer)) appended to `out`, written
 // straight from the answer; false, with `out` as it was, when the reply
-// cannot be written (json_writable). The reply path of every request.
-bool append_reply_text(std::string& out, const Answer& answer);
+// cannot be written (json_writable). The reply path of every request. With
+// the capability that answered, its reply_description is written in place of
+// the describing fields when they are its own.
+bool append_reply_text(std::string& out, const Answer& answer, const Capability* capability = nullptr);
+
+// The capability's reply_description: the "phrase" (its first output's
+// meaning), "assumptions", "name" and "equation" (its method) members as
+// append_reply_text writes them after "target", each only when not empty;
+// empty when a text is not valid UTF-8.
+std::string describing_reply_text(const Capability& capability);
 
 // A finite double as the engine's JSON writes it (the shortest digits, minus
 // zero as 0.0); null when it is not finite.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/core/answer.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/base/utf8.hpp"
 
@@ -380,6 +381,9 @@ Result<EngineModel, ErrorText> load_model_pack(std::string_view text) {
   model.version = text_field(pack, "version");
   if (const JsonValue* terms = pack.get("terms")) model.terms = *terms;
   model.forms = elements(pack, "forms");
+
+  // The constant texts of the procedures' replies.
+  for (Capability& procedure : model.procedures) procedure.reply_description = describing_reply_text(procedure);
 
   // 6. No dispatcher until the model package attaches one.
   model.dispatcher = nullptr;

@@ -129,6 +129,10 @@ struct Capability {
   std::vector<OutputSpec> outputs;
   std::vector<Condition> conditions;
   std::vector<Equation> equations;
+  // The describing members of its answers' replies ("phrase", "assumptions",
+  // "name", "equation") as reply text, written once when the pack is loaded;
+  // empty when there are none or a text cannot be written.
+  std::string reply_description;
 };
 
 struct RelationDefault {

@@ -386,5 +386,43 @@ TEST(Answer, ReplyTextIsTheReplyTree) {
   }
 }
 
+// The texts a capability wrote at load stand in for an answer's describing
+// fields only when they are its own: the reply is the tree's either way.
+TEST(Answer, ReplyTextWithTheCapabilitysWrittenTexts) {
+  Capability c = fixture_capability();
+  c.reply_description = describing_reply_text(c);
+  EXPECT_EQ(c.reply_description,
+            R"(,"phrase":"hull vertices","assumptions":["points in the plane"],"name":"Convex hull",)"
+            R"("equation":"monotone chain")");
+  FinishInputs in;
+  in.values = {{"hull", parse("[1,2]"), ""}, {"area", number("4.5"), "m"}};
+  const Answer solved = finish_answer(c, in.values, in.si, in.given, in.numbers, in.texts, 0.0, fixture_model());
+  const Answer failed = finish_answer(c, in.values, in.si, in.given, in.numbers, in.texts, 1.0, fixture_model());
+  Answer other_phrase = solved;
+  other_phrase.phrase = "another";
+  Answer fewer_assumptions = solved;
+  fewer_assumptions.assumptions.clear();
+  Answer no_name = solved;
+  no_name.name.clear();
+  const Answer refused = invalid_input_answer(c, in.si, "the points are collinear");
+  for (const Answer& a : {solved, failed, other_phrase, fewer_assumptions, no_name, refused}) {
+    std::string out;
+    ASSERT_TRUE(append_reply_text(out, a, &c));
+    EXPECT_EQ(out, json_write(reply_json(a)));
+  }
+
+  // A text that cannot be written leaves nothing written at load; the
+  // answer's own text is then refused as without the capability.
+  Capability broken = c;
+  broken.method = "\xC3";
+  broken.reply_description = describing_reply_text(broken);
+  EXPECT_EQ(broken.reply_description, "");
+  const Answer from_broken =
+      finish_answer(broken, in.values, in.si, in.given, in.numbers, in.texts, 0.0, fixture_model());
+  std::string out = "kept";
+  EXPECT_FALSE(append_reply_text(out, from_broken, &broken));
+  EXPECT_EQ(out, "kept");
+}
+
 }  // namespace
 }  // namespace merido
