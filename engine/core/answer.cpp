@@ -196,14 +196,14 @@ std::string default_unit_of_kind(const EngineModel& model, std::string_view kind
   return found->second.unit;
 }
 
-std::vector<AnswerValue> collect_outputs(const std::vector<ProcedureOutput>& outputs,
+std::vector<AnswerValue> collect_outputs(std::vector<ProcedureOutput> outputs,
                                          const Capability& capability,
                                          const EngineModel& model) {
   std::vector<AnswerValue> values;
   values.reserve(outputs.size());
-  for (const ProcedureOutput& output : outputs) {
+  for (ProcedureOutput& output : outputs) {
     const OutputSpec* spec = output_spec_of(capability, output.name);
-    values.push_back(AnswerValue{output.name, output.value,
+    values.push_back(AnswerValue{std::move(output.name), std::move(output.value),
                                  spec ? default_unit_of_kind(model, spec->kind) : std::string()});
   }
   return values;

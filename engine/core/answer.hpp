@@ -98,7 +98,7 @@ std::string default_unit_of_kind(const EngineModel& model, std::string_view kind
 
 // The dispatcher's outputs in order, each with the unit of the kind of the
 // capability's output spec of the same symbol.
-std::vector<AnswerValue> collect_outputs(const std::vector<ProcedureOutput>& outputs,
+std::vector<AnswerValue> collect_outputs(std::vector<ProcedureOutput> outputs,
                                          const Capability& capability,
                                          const EngineModel& model);
 
@@ -114,8 +114,9 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
 // "value" (the shortest text that reads back as the same float; null when
 // absent or not finite), "unit" (null when absent), then
 // "solved_for", "si", "values", "target", "phrase", "assumptions", "name",
-// "equation", each only when present or not empty. The request runner and the
-// question reader both write answers through it.
+// "equation", each only when present or not empty. The question reader builds
+// its reply on it; the request runner writes the same text straight from the
+// answer (append_reply_text).
 JsonValue reply_json(const Answer& answer);
 
 // Whether every key and string inside `value` is valid UTF-8, so that the

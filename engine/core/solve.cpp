@@ -253,7 +253,7 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
   if (auto* refused = std::get_if<ProcedureRefused>(&result)) return invalid_input_answer(c, si, refused->message);
   if (std::holds_alternative<ProcedureNotComputed>(result)) return internal_error_answer();
   auto& computed = std::get<ProcedureComputed>(result);
-  return finish_answer(c, collect_outputs(computed.outputs, c, model), si, state.given_names, state.numbers,
+  return finish_answer(c, collect_outputs(std::move(computed.outputs), c, model), si, state.given_names, state.numbers,
                        state.texts, computed.residual, model);
 }
 
