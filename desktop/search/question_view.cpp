@@ -5,17 +5,8 @@
 
 #include "desktop/data/catalogue.hpp"
 #include "engine/base/utf8.hpp"
-#include "geometry/frame/model.hpp"
-
-// SEAM: the engine's question reader (engine/ask/ask.hpp) is landing beside
-// this view; until its header is in the tree, every question reads as nothing
-// and the view offers the search rows. Remove the fallback once it is in.
-#if __has_include("engine/ask/ask.hpp")
 #include "engine/ask/ask.hpp"
-#define MERIDO_HAS_QUESTION_READER 1
-#else
-#define MERIDO_HAS_QUESTION_READER 0
-#endif
+#include "geometry/frame/model.hpp"
 
 namespace merido {
 
@@ -158,18 +149,7 @@ ReadInput read_input(std::string name, const JsonValue& value) {
   return {std::move(name), json_write(value), ""};
 }
 
-JsonValue engine_ask(std::string_view question) {
-  const EngineModel& model = geometry_model();
-#if MERIDO_HAS_QUESTION_READER
-  return ask(model, question);
-#else
-  (void)model;
-  (void)question;
-  JsonObject reply;
-  reply.insert("outcome", JsonValue::string("OUT_OF_SCOPE"));
-  return JsonValue::object(std::move(reply));
-#endif
-}
+JsonValue engine_ask(std::string_view question) { return ask(geometry_model(), question); }
 
 QuestionResult read_question(std::string_view question, const QuestionServices& services) {
   const std::string_view trimmed = trim_white_space(question);
