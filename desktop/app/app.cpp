@@ -193,26 +193,18 @@ void start_compute(App& app, UiContext& ui) {
   if (page == nullptr) return;
   const std::uint64_t serial = ++app.serial;
   page->busy = true;
-  const ModelEntry* entry = page->model_entry;
   // The job owns a copy of the form: the user may go on typing.
-  (void)ui.launch([entry, form = page->form, channel = app.channel, repaint = ui.repaint, serial,
-                   dark = app.dark] {
-    channel->send(compute_job(*entry, form, serial, dark));
-    repaint();
-  });
+  ComputeJob job{app.channel.sender, page->form, page->model_entry, ui.repaint, serial, app.dark};
+  (void)ui.launch([job = std::move(job)]() mutable { compute_job(std::move(job)); });
 }
 
 namespace {
 
 void start_rerender(App& app, UiContext& ui, const CapabilityPage& page) {
   if (page.figures.empty() || page.figures_dark == app.dark) return;
-  std::vector<FigureImage> images;
-  for (const ShownFigure& figure : page.figures) images.push_back(figure.image);
-  (void)ui.launch([images = std::move(images), channel = app.channel, repaint = ui.repaint, serial = app.serial,
-                   dark = app.dark]() mutable {
-    channel->send(rerender_job(std::move(images), serial, dark));
-    repaint();
-  });
+  RerenderJob job{app.channel.sender, {}, ui.repaint, app.serial, app.dark};
+  for (const ShownFigure& figure : page.figures) job.figures.push_back(figure.image);
+  (void)ui.launch([job = std::move(job)]() mutable { rerender_job(std::move(job)); });
 }
 
 }  // namespace
@@ -240,7 +232,7 @@ std::vector<ShownFigure> shown_figures(UiContext& ui, std::vector<FigureImage> i
 }
 
 void drain_results(App& app, UiContext& ui) {
-  while (std::optional<JobResult> result = app.channel->try_receive()) {
+  while (std::optional<JobResult> result = app.channel.receiver.try_receive()) {
     CapabilityPage* page = capability_page(app);
     if (page == nullptr) continue;  // dropped whole, with its images
     if (auto* computed = std::get_if<ComputedResult>(&*result)) {

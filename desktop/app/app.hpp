@@ -20,10 +20,10 @@
 #include <variant>
 #include <vector>
 
-#include "desktop/app/jobs_seam.hpp"
 #include "desktop/app/search_seam.hpp"
 #include "desktop/app/ui_kit.hpp"
 #include "desktop/compute/figure_raster.hpp"
+#include "desktop/compute/jobs.hpp"
 #include "desktop/compute/request_runner.hpp"
 #include "desktop/data/catalogue.hpp"
 #include "desktop/data/forms.hpp"
@@ -64,7 +64,7 @@ struct PageRef {
 
 struct App {
   Page page = HomePage{};
-  std::shared_ptr<ResultChannel> channel = std::make_shared<ResultChannel>();  // sender and receiver
+  JobChannel channel = JobChannel::create();  // its sender is copied into every job
   std::string search_text;
   std::string ask_text;
   std::optional<QuestionRead> reading;
@@ -84,9 +84,9 @@ struct UiContext {
   FontFamilies fonts;
   TextureStore* textures = nullptr;
   // Asks the window for a frame; callable from any thread.
-  std::function<void()> repaint = [] {};
+  Repaint repaint = [] {};
   // Starts a job body; false when it cannot be started.
-  std::function<bool(std::function<void()>)> launch = start_detached;
+  std::function<bool(std::function<void()>)> launch = start_job_thread;
   bool warm_up = true;  // start the warm-up job in create_app
 };
 

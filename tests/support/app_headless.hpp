@@ -15,22 +15,9 @@
 #include "desktop/app/app.hpp"
 #include "desktop/app/frame.hpp"
 #include "desktop/app/ui_kit.hpp"
+#include "tests/support/fake_textures.hpp"
 
 namespace merido::app_test {
-
-class FakeTextures final : public TextureStore {
- public:
-  std::optional<TextureHandle> load(std::string_view name, const FigureRaster&, const TextureOptions&) override {
-    names.emplace_back(name);
-    live += 1;
-    return next++;
-  }
-  void release(TextureHandle) override { live -= 1; }
-
-  std::vector<std::string> names;
-  int live = 0;
-  TextureHandle next = 1;
-};
 
 class HeadlessApp {
  public:

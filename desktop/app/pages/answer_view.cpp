@@ -1,11 +1,13 @@
 #include "desktop/app/pages/answer_view.hpp"
 
 #include <cstdio>
+#include <optional>
 
 #include <imgui.h>
 
 #include "desktop/app/ui_kit.hpp"
 #include "engine/base/utf8.hpp"
+#include "engine/core/answer.hpp"
 
 namespace merido {
 
@@ -45,17 +47,17 @@ void value_row(const ValueRow& row, const Palette& palette) {
 }  // namespace
 
 std::string outcome_title(std::string_view outcome) {
-  static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
-      {"SOLVED", "Answer"},
-      {"UNRECOGNIZED_FORMAT", "Not understood"},
-      {"AMBIGUOUS", "More than one reading"},
-      {"NO_SOLUTION", "No admissible answer"},
-      {"OUT_OF_SCOPE", "Outside this model"},
-      {"INVALID_INPUT", "An input cannot be used"},
-      {"MISSING_INPUT", "A value is missing"},
-  };
-  for (const auto& [code, title] : kTitles) {
-    if (code == outcome) return std::string(title);
+  const std::optional<Outcome> code = outcome_from_text(outcome);
+  if (!code) return "Not computed";
+  // No default: a new outcome must be given its title here.
+  switch (*code) {
+    case Outcome::Solved: return "Answer";
+    case Outcome::UnrecognizedFormat: return "Not understood";
+    case Outcome::Ambiguous: return "More than one reading";
+    case Outcome::OutOfScope: return "Outside this model";
+    case Outcome::InvalidInput: return "An input cannot be used";
+    case Outcome::NeedsInput:
+    case Outcome::InternalError: return "Not computed";
   }
   return "Not computed";
 }

@@ -88,20 +88,20 @@ TEST(DrainTest, OnlyTheLatestSerialIsAccepted) {
   start_compute(*h.app, h.ui);  // serial 2 overtakes serial 1
   CapabilityPage* page = capability_page(*h.app);
   ASSERT_NE(page, nullptr);
-  h.app->channel->send(computed(1, "SOLVED"));
+  h.app->channel.sender.send(computed(1, "SOLVED"));
   h.frame();
   EXPECT_FALSE(page->answer.has_value()) << "a stale result changes nothing";
   EXPECT_TRUE(page->busy);
   ComputedResult latest = computed(2, "INVALID_INPUT");
   latest.view.request_text = "{\"key\":\"convex_hull\"}";
-  h.app->channel->send(std::move(latest));
-  h.app->channel->send(computed(1, "SOLVED"));
+  h.app->channel.sender.send(std::move(latest));
+  h.app->channel.sender.send(computed(1, "SOLVED"));
   h.frame();
   ASSERT_TRUE(page->answer.has_value());
   EXPECT_EQ(page->answer->outcome, "INVALID_INPUT");
   EXPECT_EQ(page->request_text, "{\"key\":\"convex_hull\"}");
   EXPECT_FALSE(page->busy);
-  EXPECT_FALSE(h.app->channel->try_receive().has_value()) << "the drain empties the channel";
+  EXPECT_FALSE(h.app->channel.receiver.try_receive().has_value()) << "the drain empties the channel";
 }
 
 TEST(DrainTest, ResultsArrivingOnHomeAreDropped) {
@@ -109,9 +109,9 @@ TEST(DrainTest, ResultsArrivingOnHomeAreDropped) {
   ComputedResult result = computed(1, "SOLVED");
   result.figures.push_back(figure_with_raster("a"));
   h.app->page = HomePage{};
-  h.app->channel->send(std::move(result));
+  h.app->channel.sender.send(std::move(result));
   h.frame();
-  EXPECT_FALSE(h.app->channel->try_receive().has_value());
+  EXPECT_FALSE(h.app->channel.receiver.try_receive().has_value());
   EXPECT_TRUE(h.textures.names.empty()) << "no texture is made for a dropped result";
 }
 
@@ -122,7 +122,7 @@ TEST(DrainTest, FiguresBecomeTexturesAndAreReleasedWithThePage) {
   FigureImage unrendered;
   unrendered.slug = "convex-hull-2";
   result.figures.push_back(unrendered);
-  h.app->channel->send(std::move(result));
+  h.app->channel.sender.send(std::move(result));
   h.frame();
   const CapabilityPage* page = capability_page(*h.app);
   ASSERT_EQ(page->figures.size(), 2u);
@@ -142,23 +142,47 @@ TEST(DrainTest, FiguresFollowTheThemeInForce) {
   EXPECT_TRUE(h.jobs.empty()) << "no figures yet, nothing to redraw";
   ComputedResult result = computed(1, "SOLVED", /*dark=*/true);
   result.figures.push_back(figure_with_raster("f"));
-  h.app->channel->send(std::move(result));
+  h.app->channel.sender.send(std::move(result));
   h.frame();
   EXPECT_EQ(h.jobs.size(), 1u) << "figures of the other theme are drawn again";
   // A re-render of the theme no longer in force is not applied.
   RerenderedResult old_theme;
   old_theme.serial = 1;
   old_theme.dark = true;
-  h.app->channel->send(std::move(old_theme));
+  h.app->channel.sender.send(std::move(old_theme));
   h.frame();
   EXPECT_EQ(capability_page(*h.app)->figures.size(), 1u);
   RerenderedResult light;
   light.serial = 1;
   light.dark = false;
-  h.app->channel->send(std::move(light));
+  h.app->channel.sender.send(std::move(light));
   h.frame();
   EXPECT_TRUE(capability_page(*h.app)->figures.empty());
   EXPECT_FALSE(capability_page(*h.app)->figures_dark);
+}
+
+TEST(DrainTest, TheJobsTheWindowStartsAnswerThroughItsChannel) {
+  HeadlessApp h({"geometry/convex_hull", std::nullopt, std::nullopt});
+  ASSERT_EQ(h.jobs.size(), 1u);
+  h.run_jobs();
+  EXPECT_EQ(h.repaints, 1) << "a job asks for a frame after sending";
+  h.frame();
+  const CapabilityPage* page = capability_page(*h.app);
+  ASSERT_TRUE(page->answer.has_value());
+  EXPECT_EQ(page->answer->outcome, "SOLVED");
+  EXPECT_FALSE(page->busy);
+  ASSERT_FALSE(page->figures.empty());
+  EXPECT_TRUE(page->figures_dark);
+  const std::size_t drawn = h.textures.names.size();
+  EXPECT_EQ(drawn, page->figures.size());
+  switch_theme(*h.app, h.ui);
+  ASSERT_EQ(h.jobs.size(), 1u) << "the figures are drawn again for light";
+  h.run_jobs();
+  EXPECT_EQ(h.repaints, 2);
+  h.frame();
+  EXPECT_FALSE(page->figures_dark);
+  EXPECT_EQ(h.textures.names.size(), 2 * drawn);
+  EXPECT_EQ(h.textures.live, static_cast<int>(drawn)) << "the dark textures are released";
 }
 
 TEST(CreateAppTest, CommandLineRules) {

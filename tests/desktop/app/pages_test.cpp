@@ -166,13 +166,14 @@ TEST(AnswerViewTest, Titles) {
       {"SOLVED", "Answer"},
       {"UNRECOGNIZED_FORMAT", "Not understood"},
       {"AMBIGUOUS", "More than one reading"},
-      {"NO_SOLUTION", "No admissible answer"},
       {"OUT_OF_SCOPE", "Outside this model"},
       {"INVALID_INPUT", "An input cannot be used"},
-      {"MISSING_INPUT", "A value is missing"},
       {"NEEDS_INPUT", "Not computed"},
       {"INTERNAL_ERROR", "Not computed"},
       {"solved", "Not computed"},
+      // Codes the engine does not have.
+      {"NO_SOLUTION", "Not computed"},
+      {"MISSING_INPUT", "Not computed"},
   };
   for (const auto& [outcome, title] : cases) EXPECT_EQ(outcome_title(outcome), title) << outcome;
 }
@@ -291,7 +292,7 @@ TEST(FigureTest, SizesAndCards) {
   figure.title = "The hull";
   figure.caption = "Each point of the set";
   result.figures.push_back(figure);
-  h.app->channel->send(std::move(result));
+  h.app->channel.sender.send(std::move(result));
   h.frame();
   EXPECT_NE(h.recorder.find("FIGURES FOR THESE INPUTS"), nullptr);
   EXPECT_NE(h.recorder.find("The hull"), nullptr);
