@@ -1,6 +1,7 @@
 #include "desktop/app/frame.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "desktop/app/bars.hpp"
 
@@ -81,11 +82,18 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
     bool open = true;
     ImGui::SetNextWindowSizeConstraints(ImVec2(420.0f, 0.0f), ImVec2(420.0f, FLT_MAX));
     const std::string title = about_title() + "###about";
-    if (ImGui::Begin(title.c_str(), &open,
-                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_AlwaysAutoResize)) {
-      about_window(p);
-    }
+    // ImGui floors the height of a window fitted to its content, but not that
+    // of its title bar: with a font of fractional size the content misses by
+    // a fraction of a point and a scrollbar shows. The bar's padding is made
+    // up to a whole height.
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const float bar = ImGui::GetFontSize() + pad.y * 2.0f;
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pad.x, pad.y + (std::ceil(bar) - bar) * 0.5f));
+    const bool shown = ImGui::Begin(title.c_str(), &open,
+                                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::PopStyleVar();
+    if (shown) about_window(p);
     ImGui::End();
     app.about_open = open;
   }

@@ -119,16 +119,44 @@ std::string upper_case(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Underlines each line of `text` as ImGui wrapped it at `wrap_width` from
+// `pos`: lines break where the font breaks them and the blanks at a break
+// belong to no line.
+void underline_lines(std::string_view text, ImVec2 pos, float wrap_width, ImU32 colour) {
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const char* s = text.data();
+  const char* const end = text.data() + text.size();
+  float y = pos.y + size - 1.0f;
+  while (s < end) {
+    const char* eol = font->CalcWordWrapPositionA(size / font->FontSize, s, end, wrap_width);
+    if (eol == s) eol = s + 1;  // ImGui places at least one character per line
+    const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, s, eol).x;
+    list->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + width, y), colour, 1.0f);
+    s = eol;
+    while (s < end && (*s == ' ' || *s == '\t')) ++s;
+    if (s < end && *s == '\n') ++s;
+    y += size;
+  }
+}
+
+}  // namespace
+
 bool link(std::string_view text, ImU32 colour, TextSize style) {
   FontScope font(style);
+  const float wrap_width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::PushTextWrapPos(0.0f);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   record(KitTextKind::Link, text, style, colour);
   const bool hovered = ImGui::IsItemHovered();
   if (hovered) {
-    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), colour, 1.0f);
+    underline_lines(text, ImGui::GetItemRectMin(), wrap_width, colour);
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   }
   return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);

@@ -83,8 +83,9 @@ float text_width(std::string_view text, TextSize style);
 // The full Unicode upper-casing of `text` ("ß" gives "SS").
 std::string upper_case(std::string_view text);
 
-// A link in the theme's link colour, underlined while hovered, with the
-// pointing hand; returns whether it was clicked.
+// A link in the theme's link colour that wraps at the right edge of the
+// available width, each line underlined while hovered, with the pointing
+// hand; returns whether it was clicked.
 bool link(std::string_view text, ImU32 colour, TextSize style = kBodyStyle);
 
 // Shows `text` as the tooltip of the last item while it is hovered.

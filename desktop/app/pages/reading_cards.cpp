@@ -16,6 +16,25 @@ std::string quoted_question(std::string_view ask_text) {
   return "Your question: " + std::string(trim_white_space(ask_text));
 }
 
+// A row that wraps: `lead` in `muted`, then a link for each row with a muted
+// "·" between two; the clicked row's model id and key.
+template <class LinkText>
+std::optional<PageRef> links_row(std::string_view lead, const std::vector<const SearchRow*>& rows,
+                                 const Palette& palette, LinkText link_text) {
+  std::optional<PageRef> clicked;
+  WrapRow row;
+  row.label(lead, kBodyStyle, palette.muted.u32());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) row.label("\xC2\xB7", kBodyStyle, palette.muted.u32());
+    ImGui::PushID(static_cast<int>(i));
+    if (row.link(link_text(*rows[i]), palette.accent.u32())) {
+      clicked = PageRef{std::string(rows[i]->model_id), rows[i]->key};
+    }
+    ImGui::PopID();
+  }
+  return clicked;
+}
+
 }  // namespace
 
 std::string read_values_line(const std::vector<ReadInput>& inputs) {
@@ -51,16 +70,10 @@ std::optional<PageRef> question_banner(std::string_view ask_text, const Palette&
   label(not_read.message, kBodyStyle, palette.bad.u32());
   std::optional<PageRef> clicked;
   if (!not_read.rows.empty()) {
-    WrapRow row;
-    row.label("Closest capabilities:", kBodyStyle, palette.muted.u32());
-    for (std::size_t i = 0; i < not_read.rows.size(); ++i) {
-      const SearchRow& r = not_read.rows[i];
-      ImGui::PushID(static_cast<int>(i));
-      if (row.link(r.title + " (" + r.model + ")", palette.accent.u32())) {
-        clicked = PageRef{std::string(r.model_id), r.key};
-      }
-      ImGui::PopID();
-    }
+    std::vector<const SearchRow*> rows;
+    for (const SearchRow& r : not_read.rows) rows.push_back(&r);
+    clicked = links_row("Closest capabilities:", rows, palette,
+                        [](const SearchRow& r) { return r.title + " (" + r.model + ")"; });
   }
   return clicked;
 }
@@ -81,15 +94,8 @@ std::optional<PageRef> reading_note(const CapabilityPage& page, std::string_view
   std::optional<PageRef> chosen;
   const std::vector<const SearchRow*> others = other_readings(reading, model_id, page.key);
   if (!others.empty()) {
-    WrapRow row;
-    row.label("Or read as:", kBodyStyle, palette.muted.u32());
-    for (std::size_t i = 0; i < others.size(); ++i) {
-      ImGui::PushID(static_cast<int>(i));
-      if (row.link(reading_link_text(*others[i], model_id), palette.accent.u32())) {
-        chosen = PageRef{std::string(others[i]->model_id), others[i]->key};
-      }
-      ImGui::PopID();
-    }
+    chosen = links_row("Or read as:", others, palette,
+                       [model_id](const SearchRow& r) { return reading_link_text(r, model_id); });
   }
   return chosen;
 }

@@ -344,6 +344,17 @@ TEST(TopBarTest, AskIsEnabledOnlyForAQuestionAndAboutSaysWhatItCarries) {
   EXPECT_EQ(about_title(), "About MERIDO Geometry");
 }
 
+TEST(TopBarTest, TheAboutWindowFitsItsText) {
+  HeadlessApp h;
+  h.app->about_open = true;
+  for (int i = 0; i < 4; ++i) h.frame();
+  const ImGuiWindow* about = ImGui::FindWindowByName((about_title() + "###about").c_str());
+  ASSERT_NE(about, nullptr);
+  EXPECT_FALSE(about->ScrollbarY) << "the window is fitted to its text";
+  EXPECT_EQ(about->Size.x, 420.0f);
+  EXPECT_GE(about->Size.y, about->TitleBarHeight() + about->ContentSize.y + 2.0f * about->WindowPadding.y);
+}
+
 TEST(TopBarTest, CatalogueLineForNoneOrSeveralModels) {
   EXPECT_EQ(catalogue_line({}), "0 models, 0 capabilities.");
   std::vector<IndexModel> two(2);

@@ -53,6 +53,26 @@ TEST(PageLayoutTest, TheHomePageListsTheModelAndAnUnknownOverviewIsEmpty) {
   EXPECT_EQ(h.recorder.find("Computational geometry"), nullptr) << "no topic card, and the tree is closed";
 }
 
+TEST(PageLayoutTest, LongCapabilityTitlesWrapInsideTheirCards) {
+  HeadlessApp h;
+  h.frame();
+  // Every link of a topic card starts at its card's left; the cards of a row
+  // are equal columns 8 apart, each with a margin of 16 inside.
+  std::vector<float> lefts;
+  std::vector<const KitText*> links;
+  for (const KitText& t : h.recorder.texts) {
+    if (t.kind != KitTextKind::Link || t.text.starts_with("Overview")) continue;
+    links.push_back(&t);
+    if (std::find(lefts.begin(), lefts.end(), t.min.x) == lefts.end()) lefts.push_back(t.min.x);
+  }
+  ASSERT_EQ(lefts.size(), 2u) << "two columns at the window's size";
+  const float inner = std::fabs(lefts[1] - lefts[0]) - 8.0f - 32.0f;
+  for (const KitText* link : links) EXPECT_LE(link->max.x - link->min.x, inner + 0.5f) << link->text;
+  const KitText* longest = h.recorder.find("Perimeter of an ellipse (exact, by the complete elliptic integral)");
+  ASSERT_NE(longest, nullptr);
+  EXPECT_GT(longest->max.y - longest->min.y, 1.5f * kBodyStyle.size) << "on two lines";
+}
+
 TEST(PageLayoutTest, AModelPageLinkOpensAndComputes) {
   HeadlessApp h;
   h.frame();
@@ -365,13 +385,24 @@ TEST(ReadingCardsTest, TheBannerOfAQuestionNotRead) {
   h.app->ask_text = "what about the hull";
   QuestionNotRead not_read;
   not_read.message = "No model reads this question.";
-  not_read.rows = {make_search_row(kServedModelId, "convex_hull", "", 0.0f, "")};
+  not_read.rows = {make_search_row(kServedModelId, "convex_hull", "", 0.0f, ""),
+                   make_search_row(kServedModelId, "closest_pair", "", 0.0f, "")};
   h.app->not_read = not_read;
   h.frame();
   EXPECT_NE(h.recorder.find("Not read"), nullptr);
   EXPECT_TRUE(h.recorder.find("Your question: what about the hull")->italic);
   EXPECT_EQ(h.recorder.find("No model reads this question.")->colour, palette(true).bad.u32());
-  EXPECT_NE(h.recorder.find("Closest capabilities:"), nullptr);
+  // The links of the row, a dot between two and none after the last.
+  const KitText* lead = h.recorder.find("Closest capabilities:");
+  ASSERT_NE(lead, nullptr);
+  const std::size_t at = static_cast<std::size_t>(lead - h.recorder.texts.data());
+  ASSERT_GT(h.recorder.texts.size(), at + 4);
+  std::vector<std::string> row;
+  for (std::size_t i = at + 1; i <= at + 4; ++i) row.push_back(h.recorder.texts[i].text);
+  EXPECT_EQ(row[0], "Convex hull of points in the plane (Geometry)");
+  EXPECT_EQ(row[1], "\xC2\xB7");
+  EXPECT_EQ(row[2], "Closest pair of points (Geometry)");
+  EXPECT_NE(row[3], "\xC2\xB7");
   h.app->ask_text = "edited";
   h.frame();
   EXPECT_NE(h.recorder.find("Your question: edited"), nullptr) << "the ask box as it is now";
