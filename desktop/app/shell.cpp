@@ -165,11 +165,12 @@ KeyBatch sort_key_events(std::span<const SDL_Event> events) {
       if (key.sym == SDLK_UP) batch.keys.up += 1;
       if (key.sym == SDLK_DOWN) batch.keys.down += 1;
       if (key.sym == SDLK_ESCAPE && !repeat) batch.keys.escape = true;
-    } else if (event.type == SDL_KEYUP && pressed.count(event.key.keysym.scancode) != 0) {
+    } else if (event.type == SDL_KEYUP && (key_taken || pressed.count(event.key.keysym.scancode) != 0)) {
       batch.deferred.push_back(event);
       continue;
     }
     batch.for_imgui.push_back(event);
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) batch.modifiers = event.key.keysym.mod;
   }
   return batch;
 }
@@ -250,7 +251,6 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
     while (SDL_PollEvent(&event) != 0) events.push_back(event);
     if (!events.empty()) frames_left = 3;
     KeyBatch batch = sort_key_events(events);
-    std::optional<Uint16> key_mod;
     deferred = std::move(batch.deferred);
     for (const SDL_Event& e : batch.for_imgui) {
       if (e.type == SDL_QUIT ||
@@ -259,7 +259,6 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
         running = false;
       }
       if (e.type != repaint_event) ImGui_ImplSDL2_ProcessEvent(&e);
-      if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) key_mod = e.key.keysym.mod;
     }
     if (!running) break;
     if (frames_left <= 0 && !animating && events.empty()) continue;
@@ -267,13 +266,13 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     // The backend reads the modifiers as SDL holds them once the whole batch
-    // is pumped (a chord may be over by then); the state that goes with the
-    // batch's last key is the one its keys were pressed with.
-    if (key_mod) {
-      io.KeyCtrl = (*key_mod & KMOD_CTRL) != 0;
-      io.KeyShift = (*key_mod & KMOD_SHIFT) != 0;
-      io.KeyAlt = (*key_mod & KMOD_ALT) != 0;
-      io.KeySuper = (*key_mod & KMOD_GUI) != 0;
+    // is pumped (a chord may be over by then); the batch's own are the ones
+    // its keys were pressed with.
+    if (const std::optional<Uint16> mod = batch.modifiers) {
+      io.KeyCtrl = (*mod & KMOD_CTRL) != 0;
+      io.KeyShift = (*mod & KMOD_SHIFT) != 0;
+      io.KeyAlt = (*mod & KMOD_ALT) != 0;
+      io.KeySuper = (*mod & KMOD_GUI) != 0;
     }
     ImGui::NewFrame();
     animating = frame(batch.keys);

@@ -49,11 +49,20 @@ using Creator = std::function<Result<FrameFn, ErrorText>(UiContext&)>;
 std::optional<std::string> run_shell(const WindowOptions& options, const Creator& creator);
 
 // What the pump makes of one batch of events: the keys record, the events
-// that ImGui sees now, and the events held back for the next batch.
+// that ImGui sees now, the events held back for the next batch, and the
+// modifiers that go with the keys ImGui sees now (those of the last key event
+// among them; none without one).
+//
+// ImGui 1.86 keeps only which keys are down and which modifiers are held when
+// the frame starts, so a press and any release after it in the same batch
+// would be seen as never having overlapped: a release that follows the
+// batch's key press waits for the next batch (Ctrl+A may come as Ctrl down,
+// A down, Ctrl up, A up).
 struct KeyBatch {
   FrameKeys keys;
   std::vector<SDL_Event> for_imgui;
   std::vector<SDL_Event> deferred;
+  std::optional<Uint16> modifiers;
 };
 KeyBatch sort_key_events(std::span<const SDL_Event> events);
 

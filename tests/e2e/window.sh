@@ -105,6 +105,22 @@ if [[ $(region_sum $central) == "$before" ]]; then
 fi
 stop
 
+# Ctrl+A in the search box selects its text, so typing replaces it (the
+# chord comes as Ctrl down, A down, Ctrl up, A up).
+start
+xdotool windowfocus --sync "$win"
+xdotool key ctrl+k; sleep 2
+xdotool type --delay 150 zzqqxx; sleep 1
+xdotool key ctrl+a; sleep 1
+xdotool type --delay 150 hull; sleep 2
+xdotool key Return
+for _ in $(seq 1 60); do
+  [[ $(region_sum $central) != "$before" ]] && break
+  sleep 0.5
+done
+[[ $(region_sum $central) != "$before" ]] || fail "Ctrl+A did not select the search text"
+stop
+
 # 4. The theme: light pages are bright, dark ones dark.
 start --theme light --open geometry
 light=$(mean_grey $((wx + 400)) $((wy + 400)) 600 300)

@@ -127,6 +127,26 @@ TEST(KeyPumpTest, SortsOneBatch) {
     EXPECT_EQ(sorted.for_imgui.size(), 1u);
     EXPECT_TRUE(sorted.deferred.empty());
   }
+  {  // Ctrl+A as a quick chord sends it: Ctrl's release comes before A's.
+     // A is seen with Ctrl held; both releases wait a frame.
+    const SDL_Event ctrl_down = key_event(SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    const SDL_Event ctrl_a = key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL);
+    const SDL_Event ctrl_up = key_event(SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+    const SDL_Event a_up = key_event(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A);
+    for (bool split : {false, true}) {  // Ctrl's press in the same batch or in the one before
+      std::vector<SDL_Event> batch{ctrl_a, ctrl_up, a_up};
+      if (!split) batch.insert(batch.begin(), ctrl_down);
+      KeyBatch sorted = sort_key_events(batch);
+      ASSERT_EQ(sorted.for_imgui.size(), split ? 1u : 2u) << split;
+      EXPECT_EQ(sorted.for_imgui.back().key.keysym.sym, SDLK_a) << split;
+      EXPECT_EQ(sorted.modifiers, std::optional<Uint16>(KMOD_LCTRL)) << split;
+      ASSERT_EQ(sorted.deferred.size(), 2u) << split;
+      KeyBatch next = sort_key_events(sorted.deferred);
+      EXPECT_EQ(next.for_imgui.size(), 2u) << "the releases go through together";
+      EXPECT_EQ(next.modifiers, std::optional<Uint16>(KMOD_NONE));
+    }
+    EXPECT_FALSE(sort_key_events(std::vector<SDL_Event>{}).modifiers.has_value());
+  }
   {  // Arrows count their repeats: holding ArrowDown walks the list.
     const SDL_Event first[] = {down};
     const SDL_Event held[] = {down_repeat};
