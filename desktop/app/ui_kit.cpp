@@ -190,6 +190,14 @@ bool WrapRow::label(std::string_view text, TextSize style, ImU32 colour, bool it
   return merido::label(text, style, colour, options);
 }
 
+void WrapRow::trailing(std::string_view text, TextSize style, ImU32 colour) {
+  if (!first_) ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x * 0.5f);
+  first_ = false;
+  LabelOptions options;
+  options.wrap = false;
+  merido::label(text, style, colour, options);
+}
+
 bool WrapRow::link(std::string_view text, ImU32 colour, TextSize style) {
   next(text_width(text, style));
   return merido::link(text, colour, style);

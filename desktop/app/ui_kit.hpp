@@ -101,6 +101,9 @@ class WrapRow {
   void next(float width);
   bool label(std::string_view text, TextSize style, ImU32 colour, bool italic = false);
   bool link(std::string_view text, ImU32 colour, TextSize style = kBodyStyle);
+  // A short label that stays on the line of the last item (a separator
+  // never starts a line).
+  void trailing(std::string_view text, TextSize style, ImU32 colour);
 
  private:
   float right_;

@@ -25,7 +25,7 @@ std::optional<PageRef> links_row(std::string_view lead, const std::vector<const 
   WrapRow row;
   row.label(lead, kBodyStyle, palette.muted.u32());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) row.label("\xC2\xB7", kBodyStyle, palette.muted.u32());
+    if (i > 0) row.trailing("\xC2\xB7", kBodyStyle, palette.muted.u32());
     ImGui::PushID(static_cast<int>(i));
     if (row.link(link_text(*rows[i]), palette.accent.u32())) {
       clicked = PageRef{std::string(rows[i]->model_id), rows[i]->key};

@@ -1,11 +1,13 @@
-// The palettes and theme, and the window's sorting of key events into the
-// frame's keys record.
+// The palettes and theme, the window's sorting of key events into the
+// frame's keys record, and the kit's texts.
 #include <gtest/gtest.h>
 
 #include "desktop/app/app.hpp"
 #include "desktop/app/bars.hpp"
 #include "desktop/app/shell.hpp"
 #include "desktop/app/theme.hpp"
+#include "desktop/app/ui_kit.hpp"
+#include "tests/support/imgui_headless.hpp"
 
 namespace merido {
 namespace {
@@ -155,6 +157,33 @@ TEST(KeyPumpTest, SortsOneBatch) {
     const SDL_Event batch[] = {escape};
     EXPECT_TRUE(sort_key_events(batch).keys.escape);
   }
+}
+
+TEST(TextTest, LinksWrapAndASeparatorNeverStartsALine) {
+  formula_test::HeadlessImGui imgui;
+  TextRecorder recorder;
+  set_text_recorder(&recorder);
+  const std::string words = "a link of many words that is wider than the row it is drawn in";
+  std::string full;  // as wide as the row can hold on one line
+  imgui.frame(300.0f, [&] {
+    while (text_width(full + "x", kBodyStyle) <= 300.0f) full += "x";
+    WrapRow row;
+    row.link(full, 0xffffffff);
+    row.trailing("\xC2\xB7", kBodyStyle, 0xffffffff);
+    row.link("next", 0xffffffff);
+    link(words, 0xffffffff);
+  });
+  set_text_recorder(nullptr);
+  const KitText* filled = recorder.find(full);
+  const KitText* dot = recorder.find("\xC2\xB7");
+  const KitText* next = recorder.find("next");
+  const KitText* wrapped = recorder.find(words);
+  ASSERT_TRUE(filled && dot && next && wrapped);
+  EXPECT_EQ(dot->min.y, filled->min.y) << "the dot stays on the full line";
+  EXPECT_EQ(next->min.x, filled->min.x) << "the next link starts a line";
+  EXPECT_GT(next->min.y, filled->min.y);
+  EXPECT_LE(wrapped->max.x - wrapped->min.x, 300.0f);
+  EXPECT_GE(wrapped->max.y - wrapped->min.y, 2.0f * ImGui::GetFontSize() - 0.5f) << "on two lines at least";
 }
 
 TEST(TextTest, UpperCasingIsTheFullMapping) {
