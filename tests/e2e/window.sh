@@ -81,6 +81,15 @@ xwininfo -id "$win" | grep -q 'Height: 860' || fail "height: $(xwininfo -id "$wi
 # nothing changes nothing there.
 central="$((wx + 400)) $((wy + 60)) 800 300"
 before=$(region_sum $central)
+# Whether the central page changed from the home page within 30 seconds: the
+# page opens and computes, and a loaded machine draws slowly.
+page_opened() {
+  for _ in $(seq 1 60); do
+    [[ $(region_sum $central) != "$before" ]] && return 0
+    sleep 0.5
+  done
+  return 1
+}
 # Typed text goes through the X test extension to the focused window (SDL
 # reads no text from sent events).
 xdotool windowfocus --sync "$win"
@@ -94,12 +103,7 @@ xdotool key Escape; sleep 1
 xdotool key ctrl+k; sleep 2
 xdotool type --delay 150 hull; sleep 2
 xdotool key Return
-# The page opens and computes; a loaded machine draws slowly.
-for _ in $(seq 1 60); do
-  [[ $(region_sum $central) != "$before" ]] && break
-  sleep 0.5
-done
-if [[ $(region_sum $central) == "$before" ]]; then
+if ! page_opened; then
   fail "Ctrl+K, hull, Return opened no page"
   [[ -n ${WINDOW_SHOTS:-} ]] && xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$WINDOW_SHOTS/hull.png"
 fi
@@ -114,11 +118,7 @@ xdotool type --delay 150 zzqqxx; sleep 1
 xdotool key ctrl+a; sleep 1
 xdotool type --delay 150 hull; sleep 2
 xdotool key Return
-for _ in $(seq 1 60); do
-  [[ $(region_sum $central) != "$before" ]] && break
-  sleep 0.5
-done
-[[ $(region_sum $central) != "$before" ]] || fail "Ctrl+A did not select the search text"
+page_opened || fail "Ctrl+A did not select the search text"
 stop
 
 # 4. The theme: light pages are bright, dark ones dark.
