@@ -48,6 +48,7 @@ PyError unsupported_operand(std::string_view what) {
 class Sorter {
  public:
   PyStatus sort(std::vector<PyValue>& items) {
+    mode_ = mode_of(items);
     const std::size_t n = items.size();
     if (n <= kInsertionSortMax) {
       insertion_sort(items.data(), n);
@@ -60,7 +61,35 @@ class Sorter {
   }
 
  private:
+  // Floats, or tuples of floats, none of them a NaN: py_order compares them
+  // on the doubles (tuples item by item, then by length) and never fails, so
+  // the same merges run on the doubles directly.
+  enum class Mode { General, Floats, FloatTuples };
+
+  static bool plain_float(const PyValue& v) { return v.is_float() && !std::isnan(v.as_float()); }
+
+  static Mode mode_of(const std::vector<PyValue>& items) {
+    if (std::all_of(items.begin(), items.end(), plain_float)) return Mode::Floats;
+    const bool tuples = std::all_of(items.begin(), items.end(), [](const PyValue& v) {
+      return v.is_tuple() && std::all_of(v.tuple_items().begin(), v.tuple_items().end(), plain_float);
+    });
+    return tuples ? Mode::FloatTuples : Mode::General;
+  }
+
+  static bool float_tuple_before(const PyValue& a, const PyValue& b) {
+    const std::vector<PyValue>& x = a.tuple_items();
+    const std::vector<PyValue>& y = b.tuple_items();
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      const double p = x[k].as_float(), q = y[k].as_float();
+      if (p != q) return p < q;
+    }
+    return x.size() < y.size();
+  }
+
   bool before(const PyValue& a, const PyValue& b) {
+    if (mode_ == Mode::FloatTuples) return float_tuple_before(a, b);
+    if (mode_ == Mode::Floats) return a.as_float() < b.as_float();
     PyResultOf<Ordering> order = py_order(a, b);
     if (order.is_error()) {
       held_ = order.release_error();
@@ -107,6 +136,7 @@ class Sorter {
   }
 
   std::optional<PyError> held_;
+  Mode mode_ = Mode::General;
 };
 
 // ---- int() ----

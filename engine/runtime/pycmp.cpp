@@ -101,6 +101,11 @@ Eq from_bool(bool b) { return b ? Eq::Yes : Eq::No; }
 Eq eq_at(const PyValue& a, const PyValue& b, int depth) {
   if (depth > kMaxCompareDepth) return Eq::TooDeep;
   ++depth;
+  // Two floats or two ints, as step 13 compares them.
+  if (a.kind() == b.kind()) {
+    if (a.is_float()) return from_bool(a.as_float() == b.as_float());
+    if (a.is_int()) return from_bool(a.as_int() == b.as_int());
+  }
   // 1.
   if (a.is_none()) return from_bool(b.is_none());
   // 2.
@@ -165,9 +170,9 @@ PyResultOf<Ordering> order_of_doubles(const PyValue& a, const PyValue& b) {
   return x < y ? Ordering::Less : x > y ? Ordering::Greater : Ordering::Equal;
 }
 
-PyResultOf<Ordering> order_sequences(const PyValue& a, const PyValue& b) {
-  const std::vector<PyValue> x = TRY(py_iter_collect(a));
-  const std::vector<PyValue> y = TRY(py_iter_collect(b));
+// The items are read in place: neither == nor the order of two items changes
+// a container, so the sequences are the same at every step.
+PyResultOf<Ordering> order_sequences(const std::vector<PyValue>& x, const std::vector<PyValue>& y) {
   const std::size_t n = std::min(x.size(), y.size());
   for (std::size_t k = 0; k < n; ++k) {
     if (!py_eq(x[k], y[k])) return py_order(x[k], y[k]);
@@ -213,6 +218,12 @@ std::optional<Ordering> py_mpf_cmp(const PyValue& a, const PyValue& b) {
 }
 
 PyResultOf<Ordering> py_order(const PyValue& a, const PyValue& b) {
+  // Two floats, as step 5 orders them.
+  if (a.is_float() && b.is_float()) {
+    const double x = a.as_float(), y = b.as_float();
+    if (std::isnan(x) || std::isnan(y)) [[unlikely]] return PyError::unsupported("nan");
+    return x < y ? Ordering::Less : x > y ? Ordering::Greater : Ordering::Equal;
+  }
   // 1.
   if (is_small_int(a) && is_small_int(b)) return compare_ints(small_int(a), small_int(b));
   // 2.
@@ -231,7 +242,8 @@ PyResultOf<Ordering> py_order(const PyValue& a, const PyValue& b) {
   // 4.
   if (!symbolic && !(is_real_machine(a) && is_real_machine(b))) {
     if (a.is_str() && b.is_str()) return from_sign(a.as_str().compare(b.as_str()));
-    if ((a.is_list() && b.is_list()) || (a.is_tuple() && b.is_tuple())) return order_sequences(a, b);
+    if (a.is_list() && b.is_list()) return order_sequences(a.list_items(), b.list_items());
+    if (a.is_tuple() && b.is_tuple()) return order_sequences(a.tuple_items(), b.tuple_items());
     return PyError::type("'<' not supported");
   }
   // 5.

@@ -78,6 +78,18 @@ bool plain_point(const PyValue& p, double& x, double& y) {
 std::optional<int> filtered_sign(const PyValue& o, const PyValue& a, const PyValue& b) {
   double ox, oy, ax, ay, bx, by;
   if (!plain_point(o, ox, oy) || !plain_point(a, ax, ay) || !plain_point(b, bx, by)) return std::nullopt;
+  return filter_sign(ox, oy, ax, ay, bx, by);
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> filter_point(const PyValue& p) {
+  double x, y;
+  if (!plain_point(p, x, y)) return std::nullopt;
+  return std::pair{x, y};
+}
+
+std::optional<int> filter_sign(double ox, double oy, double ax, double ay, double bx, double by) {
   const double det = (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
   const double scale = (std::fabs(ax) + std::fabs(ox)) * (std::fabs(by) + std::fabs(oy)) +
                        (std::fabs(ay) + std::fabs(oy)) * (std::fabs(bx) + std::fabs(ox));
@@ -87,6 +99,8 @@ std::optional<int> filtered_sign(const PyValue& o, const PyValue& a, const PyVal
   if (det < -bound) return -1;
   return std::nullopt;
 }
+
+namespace {
 
 // The work steps of one exact orientation: five subtractions and two
 // multiplications, each able to meet the work limit.

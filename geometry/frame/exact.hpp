@@ -15,6 +15,9 @@
 // runtime error is returned unchanged.
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "engine/runtime/py.hpp"
 
 namespace merido {
@@ -38,6 +41,14 @@ PyResult xcross(const PyValue& o, const PyValue& a, const PyValue& b);
 // undecided case (collinear or nearly so, or magnitudes out of the bound's
 // range) computes the rationals.
 PyResultOf<int> xcross_sign(const PyValue& o, const PyValue& a, const PyValue& b);
+
+// The float filter of xcross_sign on coordinates already read, for a native
+// stretch that reads each point once: filter_point gives the doubles of a point
+// when the filter takes it, filter_sign the sign when the float evaluation
+// decides it. Where either gives nothing, xcross_sign computes the rationals.
+// Neither takes a work step.
+std::optional<std::pair<double, double>> filter_point(const PyValue& p);
+std::optional<int> filter_sign(double ox, double oy, double ax, double ay, double bx, double by);
 
 // Whether p lies on the closed segment from a to b: collinear by xcross, then
 // inside the bounding box of the segment, compared on the coordinates as given.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/num.hpp"
@@ -66,10 +67,50 @@ std::optional<std::uint64_t> point_hash(const PyValue& v) {
   return h;
 }
 
+// half_chain natively: the points as the doubles of the orientation's float
+// filter, the chain as their positions, and the steps of the counted loop
+// (1 for the length test, 8 for each turn and its comparison) taken at the
+// end. Nothing when a point is not one the filter reads, when the filter
+// leaves a turn undecided, or when the budget cannot take the steps: the
+// counted loop then runs from the start, nothing having changed.
+std::optional<PyValue> native_half_chain(const PyValue& seq) {
+  if (!frame::native_stretches || !seq.is_list()) return std::nullopt;
+  const std::vector<PyValue>& items = seq.list_items();
+  std::vector<std::pair<double, double>> xy;
+  xy.reserve(items.size());
+  for (const PyValue& item : items) {
+    const auto p = filter_point(item);
+    if (!p) return std::nullopt;
+    xy.push_back(*p);
+  }
+  std::vector<std::size_t> chain;
+  std::uint64_t steps = 0;
+  for (std::size_t j = 0; j < xy.size(); ++j) {
+    for (;;) {
+      ++steps;  // 2 <= len(chain)
+      if (chain.size() < 2) break;
+      const auto& [ox, oy] = xy[chain[chain.size() - 2]];
+      const auto& [ax, ay] = xy[chain.back()];
+      const std::optional<int> turn = filter_sign(ox, oy, ax, ay, xy[j].first, xy[j].second);
+      if (!turn) return std::nullopt;
+      steps += 8;  // the turn, and turn <= 0
+      if (*turn > 0) break;
+      chain.pop_back();
+    }
+    chain.push_back(j);
+  }
+  if (!frame::take_work(steps)) return std::nullopt;
+  std::vector<PyValue> kept;
+  kept.reserve(chain.size());
+  for (const std::size_t j : chain) kept.push_back(items[j]);
+  return py_list_new(std::move(kept));
+}
+
 // One half of the hull: walks seq in order and keeps a chain of left turns,
 // removing the middle point of every right turn and of every straight run
 // (orientation <= 0), so that collinear boundary points never become corners.
 PyResult half_chain(const PyValue& seq) {
+  if (std::optional<PyValue> chain = native_half_chain(seq)) return std::move(*chain);
   const PyValue chain = py_list_new({});
   const PyValue two = PyValue::from_int(2);
   const PyValue before_last = PyValue::from_int(-2);

@@ -140,6 +140,79 @@ PyResult convex_hull(PyValue points) {
                       {"perimeter", perimeter}});
 }
 
+namespace {
+
+// The containment loop of the hull check, pairs (point, edge) in order from
+// (`from_point`, `from_edge`): per pair the step of i + 1, the seven of the
+// exact turn and the step of side < 0; false at the first point strictly
+// right of an edge.
+PyResultOf<bool> counted_pair(const std::vector<PyValue>& vertices, const PyValue& p, std::size_t i) {
+  TRY(work_tick());  // i + 1
+  const PyValue& b = vertices[i + 1 < vertices.size() ? i + 1 : 0];
+  const int side = TRY(xcross_sign(vertices[i], b, p));
+  TRY(work_tick());  // side < 0
+  return side >= 0;
+}
+
+PyResultOf<bool> counted_hull_contains(const std::vector<PyValue>& vertices, const std::vector<PyValue>& points,
+                                       std::size_t from_point, std::size_t from_edge) {
+  for (std::size_t k = from_point; k < points.size(); ++k) {
+    for (std::size_t i = k == from_point ? from_edge : 0; i < vertices.size(); ++i) {
+      if (!TRY(counted_pair(vertices, points[k], i))) return false;
+    }
+  }
+  return true;
+}
+
+// The same loop with each point read once as doubles and the sign taken from
+// the float filter of xcross_sign, the pairs' nine steps taken together. A
+// pair the filter leaves open runs counted, and so does the rest of the loop
+// from the first pair not yet paid for when the budget cannot take its steps.
+PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::vector<PyValue>& points) {
+  if (!frame::native_stretches) return counted_hull_contains(vertices, points, 0, 0);
+  constexpr std::uint64_t kPairSteps = 9;
+  using Plain = std::optional<std::pair<double, double>>;
+  std::vector<Plain> corners;
+  corners.reserve(vertices.size());
+  for (const PyValue& v : vertices) corners.push_back(filter_point(v));
+  // The pairs from (paid_point, paid_edge) on have run natively without their steps.
+  std::size_t paid_point = 0, paid_edge = 0;
+  std::uint64_t owed = 0;
+  auto settle = [&](std::size_t k, std::size_t i) {
+    const bool paid = frame::take_work(owed);
+    if (paid) {
+      owed = 0;
+      paid_point = k;
+      paid_edge = i;
+    }
+    return paid;
+  };
+  const std::size_t h = vertices.size();
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const Plain p = filter_point(points[k]);
+    for (std::size_t i = 0; i < h; ++i) {
+      const Plain& a = corners[i];
+      const Plain& b = corners[i + 1 < h ? i + 1 : 0];
+      std::optional<int> side;
+      if (p && a && b) side = filter_sign(a->first, a->second, b->first, b->second, p->first, p->second);
+      if (side) {
+        owed += kPairSteps;
+        if (*side >= 0) continue;
+        if (!settle(k, i + 1)) return counted_hull_contains(vertices, points, paid_point, paid_edge);
+        return false;
+      }
+      // Undecided: the steps so far, then this pair counted.
+      if (!settle(k, i)) return counted_hull_contains(vertices, points, paid_point, paid_edge);
+      if (!TRY(counted_pair(vertices, points[k], i))) return false;
+      paid_edge = i + 1;
+    }
+  }
+  if (!settle(points.size(), 0)) return counted_hull_contains(vertices, points, paid_point, paid_edge);
+  return true;
+}
+
+}  // namespace
+
 PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
   // 1.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(5000)));
@@ -183,15 +256,7 @@ PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
   // edge), so the edge's end hull[(i + 1) % h] is taken from the vertex list
   // with the work step of the + counted in its place: the same vertex and the
   // same count as the runtime's + and %, which cannot fail here otherwise.
-  for (const PyValue& p : distinct.set_items()) {
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-      TRY(work_tick());  // i + 1
-      const PyValue& b = vertices[i + 1 < vertices.size() ? i + 1 : 0];
-      const int side = TRY(xcross_sign(vertices[i], b, p));
-      TRY(work_tick());  // side < 0
-      if (side < 0) return truth(false);
-    }
-  }
+  if (!TRY(hull_contains(vertices, distinct.set_items()))) return truth(false);
   // 7. The measures against the recomputed ones, area first.
   const PyValue area_pair = tuple_of({TRY(item(outputs, "area")), TRY(py_abs(TRY(shoelace_area(hull))))});
   const PyValue perimeter_pair = tuple_of({TRY(item(outputs, "perimeter")), TRY(edge_lengths(hull, truth(true)))});

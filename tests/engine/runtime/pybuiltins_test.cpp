@@ -299,6 +299,43 @@ TEST(Sorted, StableAcrossKindsOnLongLists) {
   }
 }
 
+// Lists of floats or of tuples of floats take a shorter road; it must give
+// the order of the general comparison, equal items (0.0 and -0.0 among them)
+// in their first order. A last item of another kind sends the same items the
+// general way.
+TEST(Sorted, FloatsAndFloatTuplesInTheGeneralOrder) {
+  std::mt19937 rng(20261215);
+  const double values[] = {-0.0, 0.0, 1.5, -2.25, 999.0, -1e300, 3.0, 1e-310};  // all below 1000
+  auto value = [&] { return f(values[rng() % std::size(values)]); };
+  for (const bool tuples : {false, true}) {
+    std::vector<PyValue> items;
+    for (int k = 0; k < 500; ++k) {
+      if (!tuples) {
+        items.push_back(value());
+        continue;
+      }
+      std::vector<PyValue> parts;
+      for (std::size_t n = 1 + rng() % 3; n > 0; --n) parts.push_back(value());
+      items.push_back(tup(std::move(parts)));
+    }
+    std::vector<PyValue> general = items;
+    general.push_back(tuples ? tup({i(1000)}) : i(1000));
+    const PyResult fast = py_sorted(list(items));
+    const PyResult slow = py_sorted(list(general));
+    ASSERT_FALSE(fast.is_error() || slow.is_error());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const PyValue& x = fast.value().list_items()[k];
+      const PyValue& y = slow.value().list_items()[k];
+      // The same block, or the same float bit for bit (0.0 and -0.0 apart).
+      const bool identical = tuples ? x.object() == y.object()
+                                    : std::signbit(x.as_float()) == std::signbit(y.as_float()) && py_eq(x, y);
+      ASSERT_TRUE(identical) << "tuples " << tuples << " at " << k;
+    }
+  }
+  // A NaN anywhere keeps the general comparison and its error.
+  EXPECT_EQ(show(py_sorted(list({tup({f(1.0)}), tup({f(NAN)})}))), kNan);
+}
+
 TEST(Sorted, LargeInputsInReasonableTime) {
   // An insertion sort of this many reversed items would need about 5e9
   // comparisons; a merge sort needs under 2e6.

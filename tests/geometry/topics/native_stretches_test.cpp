@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "engine/runtime/py.hpp"
+#include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/dispatch.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/hull.hpp"
+#include "geometry/topics/enclosing.hpp"
 #include "tests/support/capability_support.hpp"
 
 namespace merido {
@@ -146,6 +150,117 @@ TEST(NativeStretches, DelaunayPositionTestsAsTheCountedSteps) {
   EXPECT_EQ(run("delaunay_voronoi_counts", late_line, true).outputs,
             "Refused three points are collinear: not in general position");
   EXPECT_EQ(run("delaunay_voronoi_counts", random_points, true).outputs.substr(0, 13), "triangles=39 ");
+}
+
+// The hull's two chains, native and counted, on the same point sets, with
+// budgets that end inside the chains: the same vertices (the same blocks) and
+// the same steps, or the same failing step.
+TEST(NativeStretches, HullChainsAsTheCountedLoops) {
+  auto hull = [](const std::vector<double>& coords, bool native, std::uint64_t budget) {
+    frame::native_stretches = native;
+    std::vector<PyValue> points;
+    for (std::size_t k = 0; k + 1 < coords.size(); k += 2) {
+      points.push_back(py_tuple_new({PyValue::from_float(coords[k]), PyValue::from_float(coords[k + 1])}));
+    }
+    const PyValue list = py_list_new(points);
+    const std::uint64_t before = work_count();
+    if (budget != kNoWorkBudget) set_work_budget(before + budget);
+    const PyResult r = monotone_chain_hull(list);
+    std::string text = r.is_error() ? py_error_debug_text(r.error()) : "";
+    if (r.has_value()) {
+      // Positions in the input, so that a copied point would show.
+      for (const PyValue& v : r.value().list_items()) {
+        for (std::size_t k = 0; k < points.size(); ++k) {
+          if (points[k].object() == v.object()) text += std::to_string(k) + " ";
+        }
+      }
+    }
+    Outcome out{text, "", work_count() - before};
+    set_work_budget(kNoWorkBudget);
+    clear_work_exceeded();
+    frame::native_stretches = true;
+    return out;
+  };
+  for (const auto& [label, coords] : point_sets(20261218)) {
+    const Outcome counted = hull(coords, false, kNoWorkBudget);
+    const Outcome native = hull(coords, true, kNoWorkBudget);
+    EXPECT_EQ(native.outputs, counted.outputs) << label;
+    ASSERT_EQ(native.work, counted.work) << label;
+    for (const double part : {0.0, 0.2, 0.5, 0.8, 0.999}) {
+      const auto budget = static_cast<std::uint64_t>(part * static_cast<double>(counted.work));
+      const Outcome c = hull(coords, false, budget);
+      const Outcome n = hull(coords, true, budget);
+      EXPECT_EQ(n.outputs, c.outputs) << label << " budget " << budget;
+      EXPECT_EQ(n.work, c.work) << label << " budget " << budget;
+    }
+  }
+}
+
+// The hull check's containment loop, native and counted, on reported hulls
+// that pass and that leave a point outside (early, late, barely), with input
+// points on an edge's line (which the float filter leaves to the rationals)
+// and coordinates outside the filter's range.
+TEST(NativeStretches, HullCheckContainmentAsTheCountedLoop) {
+  auto check = [](const std::vector<double>& points, const std::vector<std::pair<double, double>>& hull, bool native,
+                  std::uint64_t budget) {
+    frame::native_stretches = native;
+    std::vector<PyValue> vertices;
+    for (const auto& [x, y] : hull) vertices.push_back(py_list_from_floats(std::vector<double>{x, y}));
+    const PyValue inputs = py_dict_new({{py_str_new("points"), py_list_from_floats(points)}});
+    const PyValue outputs = py_dict_new({{py_str_new("hull"), py_list_new(std::move(vertices))},
+                                         {py_str_new("n_vertices"), PyValue::from_int(std::ssize(hull))},
+                                         {py_str_new("area"), PyValue::from_float(1.0)},
+                                         {py_str_new("perimeter"), PyValue::from_float(1.0)}});
+    const std::uint64_t before = work_count();
+    if (budget != kNoWorkBudget) set_work_budget(before + budget);
+    const PyResult r = check_convex_hull(inputs, outputs);
+    Outcome out{r.is_error() ? py_error_debug_text(r.error()) : repr(r.value()), "", work_count() - before};
+    set_work_budget(kNoWorkBudget);
+    clear_work_exceeded();
+    frame::native_stretches = true;
+    return out;
+  };
+  const std::vector<std::pair<double, double>> square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  std::vector<double> inside;
+  std::mt19937_64 rng(20261217);
+  std::uniform_real_distribution<double> unit(0.0, 4.0);
+  for (int k = 0; k < 200; ++k) inside.insert(inside.end(), {unit(rng), unit(rng)});
+  inside.insert(inside.end(), {0, 0, 4, 0, 4, 4, 0, 4});
+  auto with = [&](std::vector<double> extra, bool first) {
+    std::vector<double> v = first ? extra : inside;
+    v.insert(v.end(), (first ? inside : extra).begin(), (first ? inside : extra).end());
+    return v;
+  };
+  const struct {
+    const char* what;
+    std::vector<double> points;
+    std::vector<std::pair<double, double>> hull;
+  } rows[] = {
+      {"all inside", inside, square},
+      {"points on the edges", with({2, 0, 4, 1.5, 0.1, 4, 0, 0.3}, false), square},
+      {"outside first", with({5, 2}, true), square},
+      {"outside last", with({2, -1}, false), square},
+      {"outside by a hair", with({2, -1e-300}, false), square},
+      {"beyond the filter's range", with({1e-310, 1e-310}, true), square},
+      {"on the line of a triangle's edge", {0, 0, 0.3, 0.1, 0.6, 0.2, 0.9, 0.3, 0.1, 1}, {{0, 0}, {0.9, 0.3}, {0.1, 1}}},
+      {"a hull too small", inside, {{0, 0}, {4, 0}, {4, 4}}},
+  };
+  for (const auto& row : rows) {
+    const Outcome counted = check(row.points, row.hull, false, kNoWorkBudget);
+    const Outcome native = check(row.points, row.hull, true, kNoWorkBudget);
+    EXPECT_EQ(native.outputs, counted.outputs) << row.what;
+    EXPECT_EQ(native.work, counted.work) << row.what;
+    for (const double part : {0.0, 0.3, 0.5, 0.9, 0.999}) {
+      const auto budget = static_cast<std::uint64_t>(part * static_cast<double>(counted.work));
+      const Outcome c = check(row.points, row.hull, false, budget);
+      const Outcome n = check(row.points, row.hull, true, budget);
+      EXPECT_EQ(n.outputs, c.outputs) << row.what << " budget " << budget;
+      EXPECT_EQ(n.work, c.work) << row.what << " budget " << budget;
+    }
+  }
+  // Both answers are among them.
+  EXPECT_EQ(check(inside, square, true, kNoWorkBudget).outputs, "0.9375");  // the area 1.0 against 16.0
+  EXPECT_EQ(check(with({2, -1e-300}, false), square, true, kNoWorkBudget).outputs, "False");
 }
 
 // A list above the cap is refused from its length with the steps of the full
