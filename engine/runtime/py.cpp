@@ -253,7 +253,7 @@ PyResult py_cell_get(const PyCellRef& cell) {
 
 constinit thread_local WorkState work_state;
 
-PyStatus work_limit_reached() {
+PyError work_limit_error() {
   work_state.exceeded = true;
   return PyError::unsupported(std::string(msg::work_limit));
 }

@@ -377,11 +377,16 @@ struct WorkState {
 // initialisation check on every step.
 extern constinit thread_local WorkState work_state;
 
-PyStatus work_limit_reached();
-inline PyStatus work_tick() {
+// One work step: false when it is past the budget, and the caller then
+// returns work_limit_error(), which marks the limit as reached.
+inline bool work_step() {
   WorkState& w = work_state;
   ++w.count;
-  if (w.count > w.budget) [[unlikely]] return work_limit_reached();
+  return w.count <= w.budget;
+}
+PyError work_limit_error();
+inline PyStatus work_tick() {
+  if (!work_step()) [[unlikely]] return work_limit_error();
   return {};
 }
 std::uint64_t work_count();

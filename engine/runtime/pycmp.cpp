@@ -186,7 +186,7 @@ bool is_le_number(const PyValue& v) { return is_real_machine(v) || v.is_mpf(); }
 
 }  // namespace
 
-bool py_eq(const PyValue& a, const PyValue& b) { return eq_at(a, b, 0) == Eq::Yes; }
+bool detail::eq_general(const PyValue& a, const PyValue& b) { return eq_at(a, b, 0) == Eq::Yes; }
 
 PyResultOf<bool> py_eq_checked(const PyValue& a, const PyValue& b) {
   const Eq e = eq_at(a, b, 0);
@@ -264,8 +264,7 @@ bool py_set_subset(const PyValue& a, const PyValue& b) {
   return true;
 }
 
-PyResult py_lt(const PyValue& a, const PyValue& b) {
-  TRY(work_tick());
+PyResult detail::lt_stepped(const PyValue& a, const PyValue& b) {
   // 1, 2.
   if (a.is_set() || b.is_set()) {
     if (!(a.is_set() && b.is_set())) return PyError::type("unsupported operand for <");
@@ -284,8 +283,7 @@ PyResult py_lt(const PyValue& a, const PyValue& b) {
   return bool_value(TRY(py_order(a, b)) == Ordering::Less);
 }
 
-PyResult py_le(const PyValue& a, const PyValue& b) {
-  TRY(work_tick());
+PyResult detail::le_stepped(const PyValue& a, const PyValue& b) {
   // 1, 2.
   if (a.is_set() || b.is_set()) {
     if (!(a.is_set() && b.is_set())) return PyError::type("unsupported operand for <=");

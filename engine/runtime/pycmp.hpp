@@ -18,7 +18,7 @@ enum class Ordering { Less, Equal, Greater };
 // Structural equality: the == of procedures and of every lookup. Never fails;
 // two values nested too deeply to compare (a list that contains itself) are
 // unequal here.
-bool py_eq(const PyValue& a, const PyValue& b);
+inline bool py_eq(const PyValue& a, const PyValue& b);
 
 // As py_eq, but a comparison nested deeper than the runtime allows fails with
 // Other "maximum recursion depth exceeded in comparison" instead of answering.
@@ -28,8 +28,9 @@ PyResultOf<bool> py_eq_checked(const PyValue& a, const PyValue& b);
 PyResultOf<Ordering> py_order(const PyValue& a, const PyValue& b);
 
 // < and <=: each takes a work step first, then gives a bool value.
-PyResult py_lt(const PyValue& a, const PyValue& b);
-PyResult py_le(const PyValue& a, const PyValue& b);
+// Two floats and two ints are answered in line, after the step.
+inline PyResult py_lt(const PyValue& a, const PyValue& b);
+inline PyResult py_le(const PyValue& a, const PyValue& b);
 
 // The `in` operator: whether `item` is in `container`, as a bool value.
 PyResult py_contains(const PyValue& container, const PyValue& item);
@@ -49,5 +50,36 @@ std::optional<Ordering> py_mpf_cmp(const PyValue& a, const PyValue& b);
 
 // Structural equality of canonical symbolic expressions.
 bool sym_eq(const SymExpr& a, const SymExpr& b);
+
+// ---- the in-line cases ----
+
+namespace detail {
+
+// The general comparisons; lt and le are entered after their work step.
+bool eq_general(const PyValue& a, const PyValue& b);
+PyResult lt_stepped(const PyValue& a, const PyValue& b);
+PyResult le_stepped(const PyValue& a, const PyValue& b);
+
+}  // namespace detail
+
+inline bool py_eq(const PyValue& a, const PyValue& b) {
+  if (a.is_float() && b.is_float()) return a.as_float() == b.as_float();
+  if (a.is_int() && b.is_int()) return a.as_int() == b.as_int();
+  return detail::eq_general(a, b);
+}
+
+inline PyResult py_lt(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return work_limit_error();
+  if (a.is_float() && b.is_float()) return PyValue::from_bool(a.as_float() < b.as_float());
+  if (a.is_int() && b.is_int()) return PyValue::from_bool(a.as_int() < b.as_int());
+  return detail::lt_stepped(a, b);
+}
+
+inline PyResult py_le(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return work_limit_error();
+  if (a.is_float() && b.is_float()) return PyValue::from_bool(a.as_float() <= b.as_float());
+  if (a.is_int() && b.is_int()) return PyValue::from_bool(a.as_int() <= b.as_int());
+  return detail::le_stepped(a, b);
+}
 
 }  // namespace merido

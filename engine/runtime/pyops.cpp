@@ -236,8 +236,7 @@ bool is_divmod_operand(const PyValue& v) { return is_real_machine(v) || v.is_mpf
 
 }  // namespace
 
-PyResult py_add(const PyValue& a, const PyValue& b) {
-  TRY(work_tick());
+PyResult detail::add_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = fast_path(Op::Add, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, "+")) return std::move(*r);
   if (auto r = ladder_exact(Op::Add, a, b)) return std::move(*r);
@@ -254,8 +253,7 @@ PyResult py_add(const PyValue& a, const PyValue& b) {
   return ladder_float(Op::Add, a, b);
 }
 
-PyResult py_sub(const PyValue& a, const PyValue& b) {
-  TRY(work_tick());
+PyResult detail::sub_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = fast_path(Op::Sub, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, "-")) return std::move(*r);
   if ((a.is_list() || a.is_set()) && (b.is_list() || b.is_set())) {
@@ -279,8 +277,7 @@ PyResult py_sub(const PyValue& a, const PyValue& b) {
   return ladder_float(Op::Sub, a, b);
 }
 
-PyResult py_mul(const PyValue& a, const PyValue& b) {
-  TRY(work_tick());
+PyResult detail::mul_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = fast_path(Op::Mul, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, "*")) return std::move(*r);
   if (auto r = ladder_exact(Op::Mul, a, b)) return std::move(*r);
@@ -290,8 +287,7 @@ PyResult py_mul(const PyValue& a, const PyValue& b) {
   return ladder_float(Op::Mul, a, b);
 }
 
-PyResult py_truediv(const PyValue& a, const PyValue& b) {
-  TRY(work_tick());
+PyResult detail::truediv_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = special_binop(a, b, "/")) return std::move(*r);
   // Complex quotients by Smith's method, which avoids needless overflow.
   if (a.is_complex() || b.is_complex()) {

@@ -12,10 +12,13 @@
 
 namespace merido {
 
-PyResult py_add(const PyValue& a, const PyValue& b);
-PyResult py_sub(const PyValue& a, const PyValue& b);
-PyResult py_mul(const PyValue& a, const PyValue& b);
-PyResult py_truediv(const PyValue& a, const PyValue& b);
+// + - * / on two floats, and on two ints when the result is the plain one,
+// are answered here in line after the work step; every other case is the
+// operator's full ladder out of line (after the same single step).
+inline PyResult py_add(const PyValue& a, const PyValue& b);
+inline PyResult py_sub(const PyValue& a, const PyValue& b);
+inline PyResult py_mul(const PyValue& a, const PyValue& b);
+inline PyResult py_truediv(const PyValue& a, const PyValue& b);
 PyResult py_floordiv(const PyValue& a, const PyValue& b);
 PyResult py_mod(const PyValue& a, const PyValue& b);
 PyResult py_neg(const PyValue& v);
@@ -33,5 +36,51 @@ PyResultOf<std::pair<double, double>> py_float_divmod(double x, double y);
 // anything is allocated.
 inline constexpr std::size_t kMaxRepeatBytes = std::size_t{1} << 28;
 inline constexpr std::size_t kMaxRepeatItems = std::size_t{1} << 24;
+
+// ---- the in-line cases ----
+
+namespace detail {
+
+// The operators' ladders, entered after their work step has been taken.
+PyResult add_stepped(const PyValue& a, const PyValue& b);
+PyResult sub_stepped(const PyValue& a, const PyValue& b);
+PyResult mul_stepped(const PyValue& a, const PyValue& b);
+PyResult truediv_stepped(const PyValue& a, const PyValue& b);
+
+}  // namespace detail
+
+inline PyResult py_add(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return work_limit_error();
+  if (a.is_float() && b.is_float()) return PyValue::from_float(a.as_float() + b.as_float());
+  std::int64_t r;
+  if (a.is_int() && b.is_int() && !__builtin_add_overflow(a.as_int(), b.as_int(), &r)) return PyValue::from_int(r);
+  return detail::add_stepped(a, b);
+}
+
+inline PyResult py_sub(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return work_limit_error();
+  if (a.is_float() && b.is_float()) return PyValue::from_float(a.as_float() - b.as_float());
+  std::int64_t r;
+  if (a.is_int() && b.is_int() && !__builtin_sub_overflow(a.as_int(), b.as_int(), &r)) return PyValue::from_int(r);
+  return detail::sub_stepped(a, b);
+}
+
+inline PyResult py_mul(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return work_limit_error();
+  if (a.is_float() && b.is_float()) return PyValue::from_float(a.as_float() * b.as_float());
+  std::int64_t r;
+  if (a.is_int() && b.is_int() && !__builtin_mul_overflow(a.as_int(), b.as_int(), &r)) return PyValue::from_int(r);
+  return detail::mul_stepped(a, b);
+}
+
+// A zero divisor goes the long way, to its ZeroDivision.
+inline PyResult py_truediv(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return work_limit_error();
+  if (a.is_float() && b.is_float() && b.as_float() != 0.0) return PyValue::from_float(a.as_float() / b.as_float());
+  if (a.is_int() && b.is_int() && b.as_int() != 0) {
+    return PyValue::from_float(static_cast<double>(a.as_int()) / static_cast<double>(b.as_int()));
+  }
+  return detail::truediv_stepped(a, b);
+}
 
 }  // namespace merido

@@ -34,7 +34,7 @@ PyValue str_char_at(const std::string& text, std::size_t position) {
 
 }  // namespace
 
-PyResult py_getitem(const PyValue& container, const PyValue& index) {
+PyResult detail::getitem_general(const PyValue& container, const PyValue& index) {
   switch (container.kind()) {
     case PyKind::Str: {
       const std::size_t at = TRY(py_sequence_index(index, py_str_length(container)));

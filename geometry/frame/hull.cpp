@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -146,20 +145,30 @@ PyResult distinct_set(const PyValue& iterable) {
   }
   // Equal items share a hash, so the kept items that an item could equal are
   // all in its bucket: the same items are kept as by comparing with all.
+  // An open-addressed table of the kept items' positions, probed linearly:
+  // every kept item with the same hash lies on the probe path of an item.
   std::vector<PyValue> kept;
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> buckets;
-  buckets.reserve(items.size());
+  kept.reserve(items.size());
+  std::size_t size = 16;
+  while (size < 2 * items.size()) size *= 2;
+  const std::size_t mask = size - 1;
+  std::vector<std::size_t> slots(size, 0);  // a kept position + 1; 0 for an empty slot
+  std::vector<std::uint64_t> kept_hashes;
+  kept_hashes.reserve(items.size());
   for (std::size_t k = 0; k < items.size(); ++k) {
-    std::vector<std::size_t>& bucket = buckets[hashes[k]];
+    const std::uint64_t h = hashes[k];
+    std::size_t at = static_cast<std::size_t>(mix(h, 0)) & mask;
     bool seen = false;
-    for (const std::size_t at : bucket) {
-      if (py_eq(kept[at], items[k])) {
+    for (; slots[at] != 0; at = (at + 1) & mask) {
+      const std::size_t j = slots[at] - 1;
+      if (kept_hashes[j] == h && py_eq(kept[j], items[k])) {
         seen = true;
         break;
       }
     }
     if (seen) continue;
-    bucket.push_back(kept.size());
+    slots[at] = kept.size() + 1;
+    kept_hashes.push_back(h);
     kept.push_back(std::move(items[k]));
   }
   return py_set_new(std::move(kept));
