@@ -75,11 +75,11 @@ std::string py_error_debug_text(const PyError& error, bool alternate) {
   if (!py_error_kind_has_message(error.kind)) return out;
   if (alternate) {
     out += "(\n    ";
-    append_quoted(error.message, out);
+    append_quoted(error.message.str(), out);
     out += ",\n)";
   } else {
     out += '(';
-    append_quoted(error.message, out);
+    append_quoted(error.message.str(), out);
     out += ')';
   }
   return out;

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/base/result.hpp"
 
@@ -39,20 +41,52 @@ constexpr bool py_error_kind_has_message(PyErrorKind kind) {
 
 std::string_view py_error_kind_name(PyErrorKind kind);
 
+// The message of an error, held out of line: one pointer, null for the
+// empty text, so that an error moves as two words and the results that carry
+// one stay small. It reads as the std::string it holds.
+class PyErrorText {
+ public:
+  PyErrorText() = default;
+  explicit PyErrorText(std::string text) : text_(text.empty() ? nullptr : new std::string(std::move(text))) {}
+  PyErrorText(const PyErrorText& other) : text_(other.text_ ? new std::string(*other.text_) : nullptr) {}
+  PyErrorText(PyErrorText&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+  PyErrorText& operator=(PyErrorText other) noexcept {
+    std::swap(text_, other.text_);
+    return *this;
+  }
+  ~PyErrorText() { delete text_; }
+
+  const std::string& str() const { return text_ ? *text_ : empty_text(); }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return text_ == nullptr; }
+
+  friend bool operator==(const PyErrorText& a, const PyErrorText& b) { return a.str() == b.str(); }
+  friend bool operator==(const PyErrorText& a, std::string_view b) { return a.str() == b; }
+  friend std::string operator+(std::string_view a, const PyErrorText& b) { return std::string(a) + b.str(); }
+  friend std::ostream& operator<<(std::ostream& out, const PyErrorText& t) { return out << t.str(); }
+
+ private:
+  static const std::string& empty_text() {
+    static const std::string empty;
+    return empty;
+  }
+  std::string* text_ = nullptr;
+};
+
 struct PyError {
   PyErrorKind kind = PyErrorKind::Other;
-  std::string message;  // empty for the kinds without a message
+  PyErrorText message;  // empty for the kinds without a message
 
-  static PyError value(std::string message) { return {PyErrorKind::Value, std::move(message)}; }
+  static PyError value(std::string message) { return {PyErrorKind::Value, PyErrorText(std::move(message))}; }
   static PyError zero_division() { return {PyErrorKind::ZeroDivision, {}}; }
   static PyError overflow() { return {PyErrorKind::Overflow, {}}; }
-  static PyError type(std::string message) { return {PyErrorKind::Type, std::move(message)}; }
-  static PyError key(std::string message) { return {PyErrorKind::Key, std::move(message)}; }
+  static PyError type(std::string message) { return {PyErrorKind::Type, PyErrorText(std::move(message))}; }
+  static PyError key(std::string message) { return {PyErrorKind::Key, PyErrorText(std::move(message))}; }
   static PyError index() { return {PyErrorKind::Index, {}}; }
   static PyError unsupported(std::string message) {
-    return {PyErrorKind::Unsupported, std::move(message)};
+    return {PyErrorKind::Unsupported, PyErrorText(std::move(message))};
   }
-  static PyError other(std::string message) { return {PyErrorKind::Other, std::move(message)}; }
+  static PyError other(std::string message) { return {PyErrorKind::Other, PyErrorText(std::move(message))}; }
 
   bool operator==(const PyError&) const = default;
 };

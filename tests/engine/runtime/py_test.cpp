@@ -284,6 +284,24 @@ TEST(PyErrors, DebugTextPlainAndAlternate) {
             "Value(\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\")");
 }
 
+// An error's message lives out of line: copies own their text, a moved error
+// hands it over, and a result carries an error in no more room than a value.
+TEST(PyErrors, CopiesOwnTheirMessage) {
+  PyError first = PyError::value("a refusal long enough to need its own block of memory");
+  PyError copy = first;
+  EXPECT_EQ(copy, first);
+  PyError moved = std::move(first);
+  EXPECT_EQ(moved.message, "a refusal long enough to need its own block of memory");
+  copy = PyError::index();
+  EXPECT_EQ(py_error_debug_text(copy), "Index");
+  EXPECT_TRUE(copy.message.empty());
+  EXPECT_NE(copy, moved);
+  const PyResult r = PyError(moved);
+  EXPECT_EQ(py_error_debug_text(r.error()), R"(Value("a refusal long enough to need its own block of memory"))");
+  static_assert(sizeof(PyError) <= 2 * sizeof(void*));
+  static_assert(sizeof(PyResult) <= sizeof(PyValue) + sizeof(void*));
+}
+
 // Runs `body` on a fresh thread, so the work-limit state starts new.
 template <class F>
 void on_new_thread(F body) {

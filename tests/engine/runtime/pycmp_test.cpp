@@ -4,6 +4,7 @@
 #include <mpfr.h>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "engine/runtime/pympf.hpp"
@@ -148,6 +149,10 @@ TEST(PyLtLe, Table) {
       {mpf(1.0), f(NAN), "False", "False"},
       {s("a"), s("b"), "True", "True"},
       {q(1, 3), f(1.0 / 3.0), "False", "False"},  // exact, the Fraction is larger
+      {f(-0.0), f(0.0), "False", "True"},
+      {f(1.0), f(NAN), "False", "False"},
+      {i(std::numeric_limits<std::int64_t>::min()), i(std::numeric_limits<std::int64_t>::max()), "True", "True"},
+      {i(9007199254740993), i(9007199254740992), "False", "False"},  // ints exactly, not as doubles
   };
   for (const Row& row : rows) {
     EXPECT_EQ(bool_text(py_lt(row.a, row.b)), row.lt) << repr(row.a) << " < " << repr(row.b);

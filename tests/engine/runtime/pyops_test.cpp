@@ -69,6 +69,9 @@ TEST(Arithmetic, IntegerTower) {
       {"/", py_truediv, big("10000000000000000000000000000000000000001"),
        big("10000000000000000000000000000000000000000"), "float 1.0"},
       {"/", py_truediv, i(9007199254740993), i(1), "float 9007199254740992.0"},
+      {"*", py_mul, i(kMin), i(-1), "int 9223372036854775808"},
+      {"/", py_truediv, i(kMin), i(-1), "float 9.223372036854776e+18"},
+      {"-", py_sub, i(kMax), i(-1), "int 9223372036854775808"},
   };
   for (const Row& row : rows) check(row);
 }
@@ -242,6 +245,18 @@ TEST(Arithmetic, WorkSteps) {
     EXPECT_EQ(shown(py_add(q(1, 2), f(0.5))), "Unsupported(\"work limit\")");
     set_work_budget(work_count() + 1);
     EXPECT_EQ(shown(py_add(i(1), f(0.5))), "float 1.5");
+    // Two floats or two ints meet the limit as every other case does: the
+    // step is counted, the operands are not looked at, the limit is marked.
+    for (const BinOp op : {BinOp{py_add}, BinOp{py_sub}, BinOp{py_mul}, BinOp{py_truediv}}) {
+      clear_work_exceeded();
+      set_work_budget(work_count());
+      const std::uint64_t before = work_count();
+      EXPECT_EQ(shown(op(f(1.0), f(2.0))), "Unsupported(\"work limit\")");
+      EXPECT_EQ(shown(op(i(1), i(2))), "Unsupported(\"work limit\")");
+      EXPECT_EQ(work_count() - before, 2u);
+      EXPECT_TRUE(work_exceeded());
+    }
+    clear_work_exceeded();
     set_work_budget(kNoWorkBudget);
   }).join();
 }

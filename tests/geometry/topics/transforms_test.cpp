@@ -476,7 +476,7 @@ TEST(SphericalTriangleArea, Refusals) {
   // refuses other counts itself.
   const auto refusal = [](std::vector<double> values) {
     const PyResult r = spherical_triangle_area(py_list_from_floats(values), PyValue::from_float(1.0));
-    return r.is_error() ? r.error().message : "computed";
+    return r.is_error() ? r.error().message.str() : "computed";
   };
   EXPECT_EQ(refusal({0, 0, 0, 90, 90}), "points: give an x and a y for every point (an even count of numbers)");
   EXPECT_EQ(refusal({0, 0, 0, 90}), "points: needs at least 3 points");
