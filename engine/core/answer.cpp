@@ -75,7 +75,7 @@ bool append_text(std::string& out, std::string_view text) {
 // float_json's text: the JSON float text, null when not finite.
 void append_float(std::string& out, double x) {
   if (std::isfinite(x)) {
-    out += json_float_text(x);
+    append_json_float(out, x);
   } else {
     out += "null";
   }

@@ -319,6 +319,13 @@ DecimalDigits shortest_digits(double magnitude) {
   return {std::string(buf, parts.count), parts.exponent};
 }
 
+std::size_t shortest_digits_into(double magnitude, char* buf, int& exponent) {
+  require_magnitude(magnitude, "shortest_digits needs a finite magnitude above zero");
+  const SciParts parts = shortest_into(magnitude, buf, 32);
+  exponent = parts.exponent;
+  return parts.count;
+}
+
 DecimalDigits fixed_digits(double magnitude, unsigned count) {
   require_magnitude(magnitude, "fixed_digits needs a finite magnitude above zero");
   if (count == 0 || count > kMaxDigitCount) {

@@ -32,6 +32,10 @@ struct DecimalDigits {
 // finite and greater than zero; anything else is a caller's error that aborts.
 DecimalDigits shortest_digits(double magnitude);
 
+// shortest_digits without allocating: the digits go to the front of `buf`
+// (at least 32 bytes), their count is returned and their exponent set.
+std::size_t shortest_digits_into(double magnitude, char* buf, int& exponent);
+
 // Exactly `count` digits of the exact value of `magnitude`, correctly rounded to
 // nearest with ties to even; a carry into a new leading digit raises the
 // exponent (999999.5 at 6 digits gives 100000 and exponent 6). `magnitude` must be

@@ -1,6 +1,8 @@
 #include "engine/runtime/pyjson.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pyconv.hpp"
@@ -10,37 +12,59 @@
 
 namespace merido {
 
-std::string json_float_text(double d) {
+void append_json_float(std::string& out, double d) {
   d += 0.0;  // -0.0 becomes +0.0
-  if (d == 0.0) return "0.0";
-  std::string out = d < 0 ? "-" : "";
-  const DecimalDigits digits = shortest_digits(std::fabs(d));
-  const std::string& D = digits.digits;
-  const int E = digits.exponent;
-  const int k = static_cast<int>(D.size());
-  if (E >= -5 && E <= 15) {
-    if (E < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-E - 1), '0');
-      out += D;
-    } else if (E + 1 < k) {
-      out += D.substr(0, static_cast<std::size_t>(E + 1));
-      out += '.';
-      out += D.substr(static_cast<std::size_t>(E + 1));
+  if (d == 0.0) {
+    out += "0.0";
+    return;
+  }
+  char digits[32];
+  int e = 0;
+  const auto k = static_cast<int>(shortest_digits_into(std::fabs(d), digits, e));
+  // At most 25 characters: "-0.0000" and 17 digits, or "-d.dddddddddddddddde-308".
+  char text[40];
+  char* p = text;
+  if (d < 0) *p++ = '-';
+  if (e >= -5 && e <= 15) {
+    if (e < 0) {
+      *p++ = '0';
+      *p++ = '.';
+      std::memset(p, '0', static_cast<std::size_t>(-e - 1));
+      p += -e - 1;
+      std::memcpy(p, digits, static_cast<std::size_t>(k));
+      p += k;
+    } else if (e + 1 < k) {
+      std::memcpy(p, digits, static_cast<std::size_t>(e + 1));
+      p += e + 1;
+      *p++ = '.';
+      std::memcpy(p, digits + e + 1, static_cast<std::size_t>(k - e - 1));
+      p += k - e - 1;
     } else {
-      out += D;
-      out.append(static_cast<std::size_t>(E + 1 - k), '0');
-      out += ".0";
+      std::memcpy(p, digits, static_cast<std::size_t>(k));
+      p += k;
+      std::memset(p, '0', static_cast<std::size_t>(e + 1 - k));
+      p += e + 1 - k;
+      *p++ = '.';
+      *p++ = '0';
     }
-    return out;
+    out.append(text, p);
+    return;
   }
-  out += D[0];
+  *p++ = digits[0];
   if (k > 1) {
-    out += '.';
-    out += D.substr(1);
+    *p++ = '.';
+    std::memcpy(p, digits + 1, static_cast<std::size_t>(k - 1));
+    p += k - 1;
   }
-  out += E < 0 ? "e-" : "e+";
-  out += std::to_string(E < 0 ? -E : E);
+  *p++ = 'e';
+  *p++ = e < 0 ? '-' : '+';
+  const auto r = std::to_chars(p, text + sizeof text, e < 0 ? -e : e);
+  out.append(text, r.ptr);
+}
+
+std::string json_float_text(double d) {
+  std::string out;
+  append_json_float(out, d);
   return out;
 }
 

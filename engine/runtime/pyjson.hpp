@@ -27,4 +27,7 @@ PyValue py_from_bound(const BoundValue& bound);
 // negative zero is written 0.0.
 std::string json_float_text(double d);
 
+// json_float_text appended to `out`.
+void append_json_float(std::string& out, double d);
+
 }  // namespace merido
