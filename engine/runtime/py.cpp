@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "engine/runtime/pympf.hpp"
 #include "engine/sym/pysym.hpp"
@@ -39,6 +40,37 @@ void PyValue::kind_mismatch(PyKind expected) const {
   std::fprintf(stderr, "runtime value of kind %s read as %s\n", std::string(py_kind_name(kind_)).c_str(),
                std::string(py_kind_name(expected)).c_str());
   std::abort();
+}
+
+FractionObject::FractionObject(mpq_class v) {
+  if (mpz_fits_slong_p(v.get_num_mpz_t()) && mpz_fits_slong_p(v.get_den_mpz_t())) {
+    num_ = mpz_get_si(v.get_num_mpz_t());
+    den_ = mpz_get_si(v.get_den_mpz_t());
+  } else {
+    new (&big_) mpq_class(std::move(v));
+  }
+}
+
+FractionObject::~FractionObject() {
+  if (den_ == 0) {
+    big_.~mpq_class();
+  } else {
+    delete made_.load(std::memory_order_acquire);
+  }
+}
+
+const mpq_class& FractionObject::make_value() const {
+  auto* made = new mpq_class;
+  mpz_set_si(made->get_num_mpz_t(), static_cast<long>(num_));
+  mpz_set_si(made->get_den_mpz_t(), static_cast<long>(den_));
+  // Another thread may have made it meanwhile: the first one published is
+  // kept and the loser frees its own.
+  mpq_class* expected = nullptr;
+  if (made_.compare_exchange_strong(expected, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    return *made;
+  }
+  delete made;
+  return *expected;
 }
 
 StrObject::StrObject(std::string t) : text(std::move(t)), length(utf8_length(text)) {}
@@ -121,7 +153,10 @@ bool py_truthy(const PyValue& v) {
     case PyKind::BigInt: return true;  // never zero: zero is an int
     case PyKind::Float: return v.as_float() != 0.0;  // a NaN is true
     case PyKind::Complex: return v.complex_real() != 0.0 || v.complex_imag() != 0.0;
-    case PyKind::Fraction: return sgn(v.as_fraction()) != 0;
+    case PyKind::Fraction: {
+      const FractionObject& f = v.as_fraction_object();
+      return f.is_small() ? f.small_num() != 0 : true;  // zero is always small
+    }
     case PyKind::Str: return !v.as_str().empty();
     case PyKind::List: return !v.list_items().empty();
     case PyKind::Tuple: return !v.tuple_items().empty();

@@ -9,6 +9,7 @@
 
 #include <gmpxx.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,7 @@ std::string_view py_kind_name(PyKind kind);
 using PyObject = RefCounted;
 
 class PyValue;
+struct FractionObject;
 using PyResult = Result<PyValue, PyError>;
 using PyPair = std::pair<PyValue, PyValue>;
 
@@ -151,7 +153,10 @@ class PyValue {
 
   // Typed access to the core heap kinds (defined below).
   const mpz_class& as_big_int() const;
+  // The mpq of a Fraction; for a small one prefer as_fraction_object(), whose
+  // parts are read without making it.
   const mpq_class& as_fraction() const;
+  const FractionObject& as_fraction_object() const;
   const std::string& as_str() const;
   std::vector<PyValue>& list_items() const;
   const std::vector<PyValue>& tuple_items() const;
@@ -187,10 +192,42 @@ struct BigIntObject final : PyObject {
   const mpz_class value;
 };
 
+// An exact rational in one of two forms. A value whose numerator and
+// denominator (lowest terms) both fit a signed 64-bit integer is kept as that
+// pair, the small form; any other is kept as an mpq, the big form. Which form
+// a value takes depends on the value only, so two small Fractions are equal
+// exactly when their pairs are, and a small one never equals a big one.
+// value() gives the mpq of either form; for a small value it is made on the
+// first call and published with a compare-exchange, because a value may be
+// read by several threads at once.
 struct FractionObject final : PyObject {
   static constexpr PyKind kKind = PyKind::Fraction;
-  explicit FractionObject(mpq_class v) : value(std::move(v)) {}
-  const mpq_class value;
+  // A rational in lowest terms with a positive denominator.
+  explicit FractionObject(mpq_class v);
+  // The small form: `num` and `den` in lowest terms, 1 <= den <= INT64_MAX.
+  FractionObject(std::int64_t num, std::int64_t den) noexcept : num_(num), den_(den) {}
+  ~FractionObject() override;
+
+  bool is_small() const { return den_ != 0; }
+  // The parts of the small form; meaningful only when is_small().
+  std::int64_t small_num() const { return num_; }
+  std::int64_t small_den() const { return den_; }
+
+  const mpq_class& value() const {
+    if (den_ == 0) return big_;
+    if (const mpq_class* made = made_.load(std::memory_order_acquire)) return *made;
+    return make_value();
+  }
+
+ private:
+  const mpq_class& make_value() const;
+
+  std::int64_t num_ = 0;
+  std::int64_t den_ = 0;  // 0 for the big form
+  union {
+    mpq_class big_;  // live in the big form only
+  };
+  mutable std::atomic<mpq_class*> made_{nullptr};  // the small form's mpq, once made
 };
 
 struct StrObject final : PyObject {
@@ -253,8 +290,11 @@ inline const mpz_class& PyValue::as_big_int() const {
   return static_cast<const BigIntObject*>(u_.obj)->value;
 }
 inline const mpq_class& PyValue::as_fraction() const {
+  return as_fraction_object().value();
+}
+inline const FractionObject& PyValue::as_fraction_object() const {
   check(PyKind::Fraction);
-  return static_cast<const FractionObject*>(u_.obj)->value;
+  return *static_cast<const FractionObject*>(u_.obj);
 }
 inline const std::string& PyValue::as_str() const {
   check(PyKind::Str);
@@ -287,6 +327,10 @@ PyValue py_dict_new(std::vector<PyPair> pairs);  // the caller supplies distinct
 PyValue py_set_new(std::vector<PyValue> items);  // the caller supplies distinct items
 PyValue py_list_from_floats(std::span<const double> values);
 PyValue py_fraction_new(mpq_class value);  // already in lowest terms, denominator > 0
+// The small form directly: lowest terms, 1 <= den <= INT64_MAX.
+inline PyValue py_fraction_small(std::int64_t num, std::int64_t den) {
+  return make_object<FractionObject>(num, den);
+}
 PyValue py_function_new(PyFunctionImpl call);
 
 // An arbitrary-precision integer as an int when it lies within -2^63..2^63-1,

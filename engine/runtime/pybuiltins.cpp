@@ -16,6 +16,7 @@
 #include "engine/runtime/pyfrac.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pyrepr.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "engine/sym/pysym.hpp"
 #include "engine/base/utf8.hpp"
 
@@ -404,7 +405,13 @@ PyResult py_int(const PyValue& x) {
     case PyKind::Int:
     case PyKind::BigInt: return x;
     case PyKind::Float: return int_from_double(x.as_float());
-    case PyKind::Fraction: return int_truncating(x.as_fraction());
+    case PyKind::Fraction: {
+      // C++ division truncates toward zero as int() does; -2^63 / 1 is the
+      // one quotient that could overflow, and it does not.
+      const FractionObject& f = x.as_fraction_object();
+      if (f.is_small()) return PyValue::from_int(f.small_num() / f.small_den());
+      return int_truncating(f.value());
+    }
     case PyKind::Sym: {
       const SymExpr& e = py_sym_of(x);
       if (e.kind() == SymKind::Rational) return int_truncating(e.rational_value());
@@ -426,12 +433,18 @@ PyResult py_complex(const PyValue& re, const PyValue& im) {
 
 PyResult py_fraction(const PyValue& x) {
   switch (x.kind()) {
-    case PyKind::Float: return py_fraction_new(TRY(py_as_integer_ratio(x.as_float())));
+    case PyKind::Float: {
+      if (const std::optional<SmallFraction> q = small_fraction_of_double(x.as_float())) return py_fraction_small(*q);
+      return py_fraction_new(TRY(py_as_integer_ratio(x.as_float())));
+    }
     case PyKind::Str: return py_fraction_from_str(x.as_str());
     case PyKind::Fraction: return x;
     case PyKind::Bool:
     case PyKind::Int:
-    case PyKind::BigInt: return py_fraction_new(*py_to_rational(x));
+    case PyKind::BigInt: {
+      if (const std::optional<SmallFraction> q = small_fraction_of(x)) return py_fraction_small(*q);
+      return py_fraction_new(*py_to_rational(x));
+    }
     default: return PyError::type("argument should be a string or a Rational instance");
   }
 }

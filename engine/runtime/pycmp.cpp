@@ -6,6 +6,7 @@
 
 #include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pympf.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "engine/sym/pysym.hpp"
 
 namespace merido {
@@ -98,6 +99,13 @@ bool poly_eq(const Poly& p, const Poly& q) {
 
 Eq from_bool(bool b) { return b ? Eq::Yes : Eq::No; }
 
+// One side of an exact comparison in the small form: a small Fraction, an
+// int, a bool, or a float whose binary value is small.
+std::optional<SmallFraction> small_side(const PyValue& v) {
+  if (v.is_float()) return small_fraction_of_double(v.as_float());
+  return small_fraction_of(v);
+}
+
 Eq eq_at(const PyValue& a, const PyValue& b, int depth) {
   if (depth > kMaxCompareDepth) return Eq::TooDeep;
   ++depth;
@@ -105,6 +113,13 @@ Eq eq_at(const PyValue& a, const PyValue& b, int depth) {
   if (a.kind() == b.kind()) {
     if (a.is_float()) return from_bool(a.as_float() == b.as_float());
     if (a.is_int()) return from_bool(a.as_int() == b.as_int());
+  }
+  // A small Fraction with a small Fraction, an int or a bool, as step 12
+  // compares them. Each value has one form, so the pairs decide.
+  if (a.is_fraction() || b.is_fraction()) {
+    const std::optional<SmallFraction> x = small_fraction_of(a);
+    const std::optional<SmallFraction> y = small_fraction_of(b);
+    if (x && y) return from_bool(*x == *y);
   }
   // 1.
   if (a.is_none()) return from_bool(b.is_none());
@@ -200,6 +215,9 @@ PyResultOf<std::optional<Ordering>> py_exact_cmp(const PyValue& a, const PyValue
   using Answer = std::optional<Ordering>;
   if (is_float_inf(b)) return Answer(b.as_float() > 0 ? Ordering::Less : Ordering::Greater);
   if (is_float_inf(a)) return Answer(a.as_float() > 0 ? Ordering::Greater : Ordering::Less);
+  if (const std::optional<SmallFraction> x = small_side(a)) {
+    if (const std::optional<SmallFraction> y = small_side(b)) return Answer(from_sign(small_fraction_cmp(*x, *y)));
+  }
   const auto x = TRY(exact_side(a));
   const auto y = TRY(exact_side(b));
   if (!x || !y) return Answer();

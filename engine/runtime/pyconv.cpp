@@ -6,6 +6,7 @@
 
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pympf.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "engine/sym/pysym.hpp"
 
 namespace merido {
@@ -31,7 +32,7 @@ PyResultOf<double> py_as_f64(const PyValue& v) {
       return d;
     }
     case PyKind::Float: return v.as_float();
-    case PyKind::Fraction: return mpq_to_nearest_double(v.as_fraction());
+    case PyKind::Fraction: return py_fraction_to_f64(v);
     case PyKind::Sym: {
       auto d = sym_eval_float(py_sym_of(v), SymLookup());
       if (!d) return PyError::type("Cannot convert expression to float");
@@ -56,7 +57,11 @@ std::optional<mpq_class> py_to_rational(const PyValue& v) {
     case PyKind::Bool: return mpq_class(v.as_bool() ? 1 : 0);
     case PyKind::Int: return mpq_class(mpz_class(static_cast<long>(v.as_int())));
     case PyKind::BigInt: return mpq_class(v.as_big_int());
-    case PyKind::Fraction: return v.as_fraction();
+    case PyKind::Fraction: {
+      const FractionObject& f = v.as_fraction_object();
+      if (f.is_small()) return small_fraction_to_mpq({f.small_num(), f.small_den()});
+      return f.value();
+    }
     default: return std::nullopt;
   }
 }

@@ -11,6 +11,7 @@
 #include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pympf.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "engine/sym/pysym.hpp"
 
 namespace merido {
@@ -179,6 +180,24 @@ inline std::optional<PyResult> fast_path(Op op, const PyValue& a, const PyValue&
   return std::nullopt;
 }
 
+// A Fraction with a Fraction, an int or a bool, all in the small form, while
+// the result stays small: what step 4 of the ladder gives, without an mpq.
+inline std::optional<PyValue> small_fraction_path(Op op, const PyValue& a, const PyValue& b) {
+  if (!a.is_fraction() && !b.is_fraction()) return std::nullopt;
+  const std::optional<SmallFraction> x = small_fraction_of(a);
+  if (!x) return std::nullopt;
+  const std::optional<SmallFraction> y = small_fraction_of(b);
+  if (!y) return std::nullopt;
+  std::optional<SmallFraction> r;
+  switch (op) {
+    case Op::Add: r = small_fraction_add(*x, *y); break;
+    case Op::Sub: r = small_fraction_sub(*x, *y); break;
+    case Op::Mul: r = small_fraction_mul(*x, *y); break;
+  }
+  if (!r) return std::nullopt;
+  return py_fraction_small(*r);
+}
+
 // Steps 7 and 8: doubles, or the operator's Type error.
 PyResult ladder_float(Op op, const PyValue& a, const PyValue& b) {
   if (is_real_machine(a) && is_real_machine(b)) {
@@ -238,6 +257,7 @@ bool is_divmod_operand(const PyValue& v) { return is_real_machine(v) || v.is_mpf
 
 PyResult detail::add_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = fast_path(Op::Add, a, b)) return std::move(*r);
+  if (auto r = small_fraction_path(Op::Add, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, "+")) return std::move(*r);
   if (auto r = ladder_exact(Op::Add, a, b)) return std::move(*r);
   if (a.is_str() && b.is_str()) return py_str_from_string(a.as_str() + b.as_str());
@@ -255,6 +275,7 @@ PyResult detail::add_stepped(const PyValue& a, const PyValue& b) {
 
 PyResult detail::sub_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = fast_path(Op::Sub, a, b)) return std::move(*r);
+  if (auto r = small_fraction_path(Op::Sub, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, "-")) return std::move(*r);
   if ((a.is_list() || a.is_set()) && (b.is_list() || b.is_set())) {
     // The set difference, even for two lists: the first of equal items is kept.
@@ -279,6 +300,7 @@ PyResult detail::sub_stepped(const PyValue& a, const PyValue& b) {
 
 PyResult detail::mul_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = fast_path(Op::Mul, a, b)) return std::move(*r);
+  if (auto r = small_fraction_path(Op::Mul, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, "*")) return std::move(*r);
   if (auto r = ladder_exact(Op::Mul, a, b)) return std::move(*r);
   // Repetition: the count must be an int (a bool does not count).
@@ -288,6 +310,14 @@ PyResult detail::mul_stepped(const PyValue& a, const PyValue& b) {
 }
 
 PyResult detail::truediv_stepped(const PyValue& a, const PyValue& b) {
+  // Small Fractions (or one with a small int) and a divisor that is not zero.
+  if (a.is_fraction() || b.is_fraction()) {
+    const std::optional<SmallFraction> x = small_fraction_of(a);
+    const std::optional<SmallFraction> y = small_fraction_of(b);
+    if (x && y && y->num != 0) {
+      if (const std::optional<SmallFraction> r = small_fraction_div(*x, *y)) return py_fraction_small(*r);
+    }
+  }
   if (auto r = special_binop(a, b, "/")) return std::move(*r);
   // Complex quotients by Smith's method, which avoids needless overflow.
   if (a.is_complex() || b.is_complex()) {
@@ -445,7 +475,12 @@ PyResult py_neg(const PyValue& v) {
     case PyKind::BigInt: return py_int_from_big(mpz_class(-v.as_big_int()));
     case PyKind::Float: return float_value(-v.as_float());
     case PyKind::Complex: return PyValue::from_complex(-v.complex_real(), -v.complex_imag());
-    case PyKind::Fraction: return py_fraction_new(mpq_class(-v.as_fraction()));
+    case PyKind::Fraction: {
+      if (const std::optional<SmallFraction> x = small_fraction_of(v)) {
+        if (const std::optional<SmallFraction> r = small_fraction_neg(*x)) return py_fraction_small(*r);
+      }
+      return py_fraction_new(mpq_class(-v.as_fraction()));
+    }
     case PyKind::Sym: return py_from_sym(sym_neg(py_sym_of(v)));
     case PyKind::Poly: return py_from_poly(poly_neg(py_poly_of(v)));
     case PyKind::Mpf: return float_value(-mpf_to_f64(py_mpf_of(v)));
@@ -461,7 +496,13 @@ PyResult py_abs(const PyValue& v) {
       return PyValue::from_int(v.as_int() < 0 ? -v.as_int() : v.as_int());
     case PyKind::BigInt: return py_int_from_big(mpz_class(abs(v.as_big_int())));
     case PyKind::Float: return float_value(std::fabs(v.as_float()));
-    case PyKind::Fraction: return py_fraction_new(mpq_class(abs(v.as_fraction())));
+    case PyKind::Fraction: {
+      if (const std::optional<SmallFraction> x = small_fraction_of(v)) {
+        if (x->num >= 0) return v;
+        if (const std::optional<SmallFraction> r = small_fraction_neg(*x)) return py_fraction_small(*r);
+      }
+      return py_fraction_new(mpq_class(abs(v.as_fraction())));
+    }
     case PyKind::Mpf: return float_value(std::fabs(mpf_to_f64(py_mpf_of(v))));
     case PyKind::Complex: {
       const double re = v.complex_real(), im = v.complex_imag();

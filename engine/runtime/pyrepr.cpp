@@ -6,6 +6,7 @@
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pympf.hpp"
 #include "engine/runtime/pyre.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "engine/sym/pysym.hpp"
 #include "engine/base/utf8.hpp"
 
@@ -73,7 +74,7 @@ void ReprWriter::write(const PyValue& v, std::string& out) {
     case PyKind::Complex: out += complex_text(v.complex_real(), v.complex_imag()); return;
     case PyKind::Fraction:
       // Both parts in plain decimal, without the digit limit.
-      out += "Fraction(" + v.as_fraction().get_num().get_str() + ", " + v.as_fraction().get_den().get_str() + ")";
+      out += "Fraction(" + py_fraction_num_text(v) + ", " + py_fraction_den_text(v) + ")";
       return;
     case PyKind::Str: out += py_str_repr(v.as_str()); return;
     case PyKind::List:
@@ -149,9 +150,8 @@ std::string repr(const PyValue& v) {
 std::string py_to_str(const PyValue& v) {
   if (v.is_str()) return v.as_str();
   if (v.is_fraction()) {
-    const mpq_class& q = v.as_fraction();
-    if (q.get_den() == 1) return q.get_num().get_str();
-    return q.get_num().get_str() + "/" + q.get_den().get_str();
+    if (py_fraction_is_integer(v)) return py_fraction_num_text(v);
+    return py_fraction_num_text(v) + "/" + py_fraction_den_text(v);
   }
   return repr(v);
 }

@@ -10,6 +10,7 @@
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pysub.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/readers.hpp"
 
@@ -171,7 +172,7 @@ PyResultOf<int> xcross_sign(const PyValue& o, const PyValue& a, const PyValue& b
     return *sign;
   }
   const PyValue exact = TRY(xcross(o, a, b));
-  return sgn(exact.as_fraction());
+  return py_fraction_sign(exact);
 }
 
 PyResult on_segment(const PyValue& p, const PyValue& a, const PyValue& b) {

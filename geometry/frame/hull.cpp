@@ -16,6 +16,7 @@
 #include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pysub.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 
@@ -38,7 +39,7 @@ std::optional<double> number_key(const PyValue& v) {
     case PyKind::Int: d = static_cast<double>(v.as_int()); break;
     case PyKind::BigInt: d = mpz_to_nearest_double(v.as_big_int()); break;
     case PyKind::Float: d = v.as_float(); break;
-    case PyKind::Fraction: d = mpq_to_nearest_double(v.as_fraction()); break;
+    case PyKind::Fraction: d = py_fraction_to_f64(v); break;
     default: return std::nullopt;
   }
   if (d == 0.0) d = 0.0;

@@ -19,6 +19,7 @@
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pysub.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "geometry/frame/frame.hpp"
 
 namespace merido {
@@ -47,18 +48,24 @@ PyResult named_refusal(const PyValue& name, std::string_view tail) {
 // are immutable and have no identity a procedure can test, so one cached value
 // may be handed out many times.
 
-mpq_class shortest_decimal_rational(double x) {
-  if (x == 0.0) return mpq_class(0);  // -0.0 as well: its text reads back as 0
+PyValue shortest_decimal_fraction(double x) {
+  if (x == 0.0) return py_fraction_small(0, 1);  // -0.0 as well: its text reads back as 0
   const DecimalDigits d = shortest_digits(std::fabs(x));
-  const mpz_class mantissa(d.digits, 10);
   // The value is d1.d2...dk x 10^exponent = digits x 10^(exponent - (k - 1)).
   const long scale = static_cast<long>(d.exponent) - static_cast<long>(d.digits.size() - 1);
+  // At most 17 digits, so the mantissa fits 64 bits.
+  std::uint64_t digits = 0;
+  for (const char c : d.digits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  if (const std::optional<SmallFraction> q = small_fraction_of_decimal(digits, scale)) {
+    return py_fraction_small(x < 0.0 ? -q->num : q->num, q->den);
+  }
+  const mpz_class mantissa(d.digits, 10);
   mpz_class power;
   mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(std::labs(scale)));
   mpq_class q = scale >= 0 ? mpq_class(mantissa * power) : mpq_class(mantissa, power);
   q.canonicalize();
   if (x < 0.0) q = -q;
-  return q;
+  return py_fraction_new(std::move(q));
 }
 
 struct FractionCacheEntry {
@@ -82,7 +89,7 @@ PyValue cached_float_fraction(double x) {
   const std::uint64_t h = (bits * 0x9E3779B97F4A7C15ULL) >> (64 - 14);
   FractionCacheEntry& slot = fraction_cache[h];
   if (slot.bits == bits && slot.value.is_fraction()) return slot.value;
-  PyValue made = py_fraction_new(shortest_decimal_rational(x));
+  PyValue made = shortest_decimal_fraction(x);
   slot.bits = bits;
   slot.value = made;
   return made;
