@@ -154,7 +154,10 @@ TEST(ToFraction, ExtremeMagnitudesStayExact) {
 // as well as the fresh one.
 TEST(ToFraction, AgreesWithReadingTheReprText) {
   std::mt19937_64 gen(1234567);
-  std::vector<double> xs = {0.3, 1.0 / 3.0, 123456789.125, 1e16, 1e22, 9007199254740993.0, 2.2250738585072014e-308};
+  std::vector<double> xs = {0.3, 1.0 / 3.0, 123456789.125, 1e16, 1e22, 9007199254740993.0, 2.2250738585072014e-308,
+                            // Around where the numerator or the denominator leaves 64 bits.
+                            1e18, 9.223372036854775e18, 9.223372036854776e18, -9.223372036854776e18, 1e19, 1e-18,
+                            1e-19, 1.2345678901234567e-18, 1.2345678901234567e-2, 0.12345678901234568};
   for (int k = 0; k < 3000; ++k) {
     double d;
     do {
