@@ -64,13 +64,20 @@ class Sorter {
  private:
   // Floats, or tuples of floats, none of them a NaN: py_order compares them
   // on the doubles (tuples item by item, then by length) and never fails, so
-  // the same merges run on the doubles directly.
-  enum class Mode { General, Floats, FloatTuples };
+  // the same merges run on the doubles directly. Fractions all in the small
+  // form are ordered exactly on their pairs, as py_order orders them.
+  enum class Mode { General, Floats, FloatTuples, SmallFractions };
 
   static bool plain_float(const PyValue& v) { return v.is_float() && !std::isnan(v.as_float()); }
+  static bool small_fraction(const PyValue& v) { return v.is_fraction() && v.as_fraction_object().is_small(); }
+  static SmallFraction pair_of(const PyValue& v) {
+    const FractionObject& f = v.as_fraction_object();
+    return {f.small_num(), f.small_den()};
+  }
 
   static Mode mode_of(const std::vector<PyValue>& items) {
     if (std::all_of(items.begin(), items.end(), plain_float)) return Mode::Floats;
+    if (std::all_of(items.begin(), items.end(), small_fraction)) return Mode::SmallFractions;
     const bool tuples = std::all_of(items.begin(), items.end(), [](const PyValue& v) {
       return v.is_tuple() && std::all_of(v.tuple_items().begin(), v.tuple_items().end(), plain_float);
     });
@@ -91,6 +98,7 @@ class Sorter {
   bool before(const PyValue& a, const PyValue& b) {
     if (mode_ == Mode::FloatTuples) return float_tuple_before(a, b);
     if (mode_ == Mode::Floats) return a.as_float() < b.as_float();
+    if (mode_ == Mode::SmallFractions) return small_fraction_cmp(pair_of(a), pair_of(b)) < 0;
     PyResultOf<Ordering> order = py_order(a, b);
     if (order.is_error()) {
       held_ = order.release_error();

@@ -8,6 +8,7 @@
 #include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pympf.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "engine/sym/pysym.hpp"
 
 namespace merido {
@@ -94,12 +95,25 @@ PyResult fraction_result(PyResultOf<mpq_class> q) {
 PyResultOf<std::optional<std::int64_t>> fraction_exponent(const PyValue& b) {
   if (is_small_int(b)) return std::optional<std::int64_t>(small_int(b));
   if (b.is_fraction()) {
-    const mpq_class& q = b.as_fraction();
+    const FractionObject& f = b.as_fraction_object();
+    if (f.is_small()) return f.small_den() == 1 ? std::optional<std::int64_t>(f.small_num()) : std::nullopt;
+    const mpq_class& q = f.value();
     if (q.get_den() != 1) return std::optional<std::int64_t>();
     if (!mpz_fits_slong_p(q.get_num_mpz_t())) return beyond_64_bits();
     return std::optional<std::int64_t>(mpz_get_si(q.get_num_mpz_t()));
   }
   return std::optional<std::int64_t>();
+}
+
+// a ** m as a Fraction on the small form, when a is a small Fraction or int
+// and the power stays small; nothing otherwise (a zero base with a negative
+// exponent included, whose error is the general path's).
+std::optional<PyValue> small_fraction_power(const PyValue& a, std::int64_t m) {
+  const std::optional<SmallFraction> x = small_fraction_of(a);
+  if (!x || (m < 0 && x->num == 0)) return std::nullopt;
+  const std::optional<SmallFraction> r = small_fraction_pow(*x, m);
+  if (!r) return std::nullopt;
+  return py_fraction_small(*r);
 }
 
 // Step 4 of py_pow: a Fraction on either side (and no complex).
@@ -111,10 +125,14 @@ PyResult fraction_pow(const PyValue& a, const PyValue& b) {
   }
   if (is_integer(a)) {
     if (*m >= 0) return py_pow(a, PyValue::from_int(*m));
+    if (std::optional<PyValue> r = small_fraction_power(a, *m)) return std::move(*r);
     return fraction_result(py_rational_pow(*py_to_rational(a), *m));
   }
   if (a.is_float()) return float_pow_of(a, b);
-  if (a.is_fraction()) return fraction_result(py_rational_pow(a.as_fraction(), *m));
+  if (a.is_fraction()) {
+    if (std::optional<PyValue> r = small_fraction_power(a, *m)) return std::move(*r);
+    return fraction_result(py_rational_pow(a.as_fraction(), *m));
+  }
   return unsupported_operand();
 }
 

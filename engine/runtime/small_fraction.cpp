@@ -89,6 +89,28 @@ std::optional<SmallFraction> small_fraction_neg(SmallFraction x) {
   return SmallFraction{-x.num, x.den};
 }
 
+std::optional<SmallFraction> small_fraction_pow(SmallFraction x, std::int64_t m) {
+  if (m < -64 || m > 64) return std::nullopt;
+  std::int64_t num = x.num;
+  std::int64_t den = x.den;
+  if (m < 0) {
+    // The reciprocal; its denominator takes the numerator's magnitude, which
+    // for -2^63 does not fit.
+    if (num == INT64_MIN) return std::nullopt;
+    const std::int64_t magnitude_of_num = num < 0 ? -num : num;
+    num = num < 0 ? -den : den;
+    den = magnitude_of_num;
+    m = -m;
+  }
+  // Powers of coprime parts stay coprime, so each part is powered alone.
+  std::int64_t pn = 1;
+  std::int64_t pd = 1;
+  for (std::int64_t k = 0; k < m; ++k) {
+    if (__builtin_mul_overflow(pn, num, &pn) || __builtin_mul_overflow(pd, den, &pd)) return std::nullopt;
+  }
+  return SmallFraction{pn, pd};
+}
+
 int small_fraction_cmp(SmallFraction x, SmallFraction y) {
   const i128 l = static_cast<i128>(x.num) * y.den;
   const i128 r = static_cast<i128>(y.num) * x.den;

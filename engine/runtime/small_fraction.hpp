@@ -48,6 +48,9 @@ std::optional<SmallFraction> small_fraction_mul(SmallFraction x, SmallFraction y
 // x / y; y must not be zero.
 std::optional<SmallFraction> small_fraction_div(SmallFraction x, SmallFraction y);
 std::optional<SmallFraction> small_fraction_neg(SmallFraction x);
+// x ** m for |m| <= 64; x must not be zero when m is negative. Exponents
+// beyond 64 are refused whatever x is (only 0 and 1 and -1 could stay small).
+std::optional<SmallFraction> small_fraction_pow(SmallFraction x, std::int64_t m);
 
 // The sign of x - y: -1, 0 or 1. Always exact.
 int small_fraction_cmp(SmallFraction x, SmallFraction y);

@@ -336,6 +336,30 @@ TEST(Sorted, FloatsAndFloatTuplesInTheGeneralOrder) {
   EXPECT_EQ(show(py_sorted(list({tup({f(1.0)}), tup({f(NAN)})}))), kNan);
 }
 
+// Small Fractions are ordered on their pairs; a big Fraction among them sends
+// the same items the general way, and both give one order, equal values
+// (the same value in different blocks) in their first order.
+TEST(Sorted, SmallFractionsInTheGeneralOrder) {
+  std::mt19937 rng(20261215);
+  const std::pair<long, long> values[] = {{1, 3}, {-1, 2}, {2, 6}, {0, 1}, {9223372036854775807L, 3},
+                                          {-9223372036854775807L - 1, 9223372036854775807L}, {5, 1}};
+  std::vector<PyValue> items;
+  for (int k = 0; k < 300; ++k) {
+    const auto [n, d] = values[rng() % std::size(values)];
+    mpq_class v(n, d);
+    v.canonicalize();
+    items.push_back(py_fraction_new(v));
+  }
+  std::vector<PyValue> general = items;
+  general.push_back(py_fraction_new(mpq_class(mpz_class(1) << 70)));
+  const PyResult fast = py_sorted(list(items));
+  const PyResult slow = py_sorted(list(general));
+  ASSERT_FALSE(fast.is_error() || slow.is_error());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    ASSERT_EQ(fast.value().list_items()[k].object(), slow.value().list_items()[k].object()) << "at " << k;
+  }
+}
+
 TEST(Sorted, LargeInputsInReasonableTime) {
   // An insertion sort of this many reversed items would need about 5e9
   // comparisons; a merge sort needs under 2e6.

@@ -15,6 +15,7 @@
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pyops.hpp"
+#include "engine/runtime/pypow.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "tests/support/gmp_allocations.hpp"
 
@@ -57,6 +58,12 @@ void expect_kernel(const std::optional<SmallFraction>& got, const mpq_class& exa
   } else {
     EXPECT_FALSE(got.has_value()) << what << " = " << exact.get_str() << " should leave the small form";
   }
+}
+
+// The kind and repr of a result, or the error's text.
+std::string shown(const PyResult& r) {
+  if (r.is_error()) return py_error_debug_text(r.error());
+  return std::string(py_kind_name(r.value().kind())) + " " + repr(r.value());
 }
 
 std::string text(SmallFraction x) { return std::to_string(x.num) + "/" + std::to_string(x.den); }
@@ -207,15 +214,37 @@ TEST(SmallFractionKernels, DoublesAndDecimals) {
   }
 }
 
+TEST(SmallFractionKernels, PowersAgreeWithGmp) {
+  // Bases whose powers leave the small form at different exponents, and the
+  // reciprocal of -2^63, whose denominator would be 2^63.
+  const std::pair<std::int64_t, std::int64_t> bases[] = {
+      {0, 1}, {1, 1}, {-1, 1}, {2, 1}, {-2, 1}, {3, 2}, {-2, 3}, {1, kMax}, {kMin, 1}, {kMax, 1}, {7, 10}, {-1, 2}};
+  for (const auto& [n, d] : bases) {
+    const SmallFraction x{n, d};
+    for (std::int64_t m = -66; m <= 66; ++m) {
+      if (m < 0 && n == 0) continue;
+      const std::string what = text(x) + " ** " + std::to_string(m);
+      const std::optional<SmallFraction> got = small_fraction_pow(x, m);
+      if (m < -64 || m > 64) {
+        EXPECT_FALSE(got.has_value()) << what;
+        continue;
+      }
+      mpq_class exact = MUST(py_rational_pow(rational(n, d), m));
+      expect_kernel(got, exact, what);
+      // The operator gives the same Fraction on either path.
+      EXPECT_EQ(shown(py_pow(py_fraction_small(x), PyValue::from_int(m))), "Fraction " + expected_repr(exact)) << what;
+    }
+  }
+  EXPECT_EQ(shown(py_pow(py_fraction_small(0, 1), PyValue::from_int(-1))), shown(PyResult(PyError::zero_division())));
+  EXPECT_EQ(shown(py_pow(PyValue::from_int(2), py_fraction_small(-3, 1))), "Fraction Fraction(1, 8)");
+  EXPECT_EQ(shown(py_pow(PyValue::from_int(kMin), py_fraction_small(-1, 1))),
+            "Fraction Fraction(-1, 9223372036854775808)");
+}
+
 // ---- the runtime's operators on both forms ----
 
 PyValue fraction(const mpq_class& q) { return py_fraction_new(q); }
 
-// The kind and repr of a result, or the error's text.
-std::string shown(const PyResult& r) {
-  if (r.is_error()) return py_error_debug_text(r.error());
-  return std::string(py_kind_name(r.value().kind())) + " " + repr(r.value());
-}
 
 std::string shown_exact(const mpq_class& q) { return "Fraction " + expected_repr(q); }
 
