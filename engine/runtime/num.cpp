@@ -386,6 +386,32 @@ PyResultOf<std::string> py_bigint_text(const mpz_class& z) {
 
 // ---- floats -----------------------------------------------------------------
 
+char* put_positional(char* p, const char* digits, int count, int exponent) {
+  const int k = count, e = exponent;
+  if (e < 0) {
+    *p++ = '0';
+    *p++ = '.';
+    std::memset(p, '0', static_cast<std::size_t>(-e - 1));
+    p += -e - 1;
+    std::memcpy(p, digits, static_cast<std::size_t>(k));
+    return p + k;
+  }
+  if (e + 1 < k) {
+    std::memcpy(p, digits, static_cast<std::size_t>(e + 1));
+    p += e + 1;
+    *p++ = '.';
+    std::memcpy(p, digits + e + 1, static_cast<std::size_t>(k - e - 1));
+    return p + (k - e - 1);
+  }
+  std::memcpy(p, digits, static_cast<std::size_t>(k));
+  p += k;
+  std::memset(p, '0', static_cast<std::size_t>(e + 1 - k));
+  p += e + 1 - k;
+  *p++ = '.';
+  *p++ = '0';
+  return p;
+}
+
 std::string py_float_repr(double x) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
@@ -408,26 +434,8 @@ std::string py_float_repr(double x) {
       p += k - 1;
     }
     p = put_exponent(p, e);
-  } else if (e < 0) {
-    *p++ = '0';
-    *p++ = '.';
-    std::memset(p, '0', static_cast<std::size_t>(-e - 1));
-    p += -e - 1;
-    std::memcpy(p, digits, static_cast<std::size_t>(k));
-    p += k;
-  } else if (e + 1 < k) {
-    std::memcpy(p, digits, static_cast<std::size_t>(e + 1));
-    p += e + 1;
-    *p++ = '.';
-    std::memcpy(p, digits + e + 1, static_cast<std::size_t>(k - e - 1));
-    p += k - e - 1;
   } else {
-    std::memcpy(p, digits, static_cast<std::size_t>(k));
-    p += k;
-    std::memset(p, '0', static_cast<std::size_t>(e + 1 - k));
-    p += e + 1 - k;
-    *p++ = '.';
-    *p++ = '0';
+    p = put_positional(p, digits, k, e);
   }
   return std::string(out, p);
 }

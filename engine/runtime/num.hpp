@@ -36,6 +36,12 @@ DecimalDigits shortest_digits(double magnitude);
 // (at least 32 bytes), their count is returned and their exponent set.
 std::size_t shortest_digits_into(double magnitude, char* buf, int& exponent);
 
+// Writes the `count` digits at `digits`, whose first has decimal exponent
+// `exponent`, in positional form with at least one digit after the point
+// ("0.00123", "12.5", "1200.0") at `p` and returns the end. The caller leaves
+// room for count + |exponent| + 3 characters.
+char* put_positional(char* p, const char* digits, int count, int exponent);
+
 // Exactly `count` digits of the exact value of `magnitude`, correctly rounded to
 // nearest with ties to even; a carry into a new leading digit raises the
 // exponent (999999.5 at 6 digits gives 100000 and exponent 6). `magnitude` must be

@@ -26,27 +26,7 @@ void append_json_float(std::string& out, double d) {
   char* p = text;
   if (d < 0) *p++ = '-';
   if (e >= -5 && e <= 15) {
-    if (e < 0) {
-      *p++ = '0';
-      *p++ = '.';
-      std::memset(p, '0', static_cast<std::size_t>(-e - 1));
-      p += -e - 1;
-      std::memcpy(p, digits, static_cast<std::size_t>(k));
-      p += k;
-    } else if (e + 1 < k) {
-      std::memcpy(p, digits, static_cast<std::size_t>(e + 1));
-      p += e + 1;
-      *p++ = '.';
-      std::memcpy(p, digits + e + 1, static_cast<std::size_t>(k - e - 1));
-      p += k - e - 1;
-    } else {
-      std::memcpy(p, digits, static_cast<std::size_t>(k));
-      p += k;
-      std::memset(p, '0', static_cast<std::size_t>(e + 1 - k));
-      p += e + 1 - k;
-      *p++ = '.';
-      *p++ = '0';
-    }
+    p = put_positional(p, digits, k, e);
     out.append(text, p);
     return;
   }
