@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/runtime/pympf.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "engine/sym/pysym.hpp"
 #include "engine/base/utf8.hpp"
 
@@ -43,9 +44,9 @@ void PyValue::kind_mismatch(PyKind expected) const {
 }
 
 FractionObject::FractionObject(mpq_class v) {
-  if (mpz_fits_slong_p(v.get_num_mpz_t()) && mpz_fits_slong_p(v.get_den_mpz_t())) {
-    num_ = mpz_get_si(v.get_num_mpz_t());
-    den_ = mpz_get_si(v.get_den_mpz_t());
+  if (const std::optional<SmallFraction> q = small_fraction_of_mpq(v)) {
+    num_ = q->num;
+    den_ = q->den;
   } else {
     new (&big_) mpq_class(std::move(v));
   }
@@ -60,9 +61,7 @@ FractionObject::~FractionObject() {
 }
 
 const mpq_class& FractionObject::make_value() const {
-  auto* made = new mpq_class;
-  mpz_set_si(made->get_num_mpz_t(), static_cast<long>(num_));
-  mpz_set_si(made->get_den_mpz_t(), static_cast<long>(den_));
+  auto* made = new mpq_class(small_fraction_to_mpq({num_, den_}));
   // Another thread may have made it meanwhile: the first one published is
   // kept and the loser frees its own.
   mpq_class* expected = nullptr;
