@@ -248,20 +248,6 @@ void release_figure_fonts() {
   state.files.clear();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-}  // namespace
-}  // namespace merido
-// The text shaper matches and sorts every font set on its own fontconfig
-// thread. A sort still queued when the process ends keeps its patterns and a
-// reference to our configuration, so the teardown above cannot free them; under
-// load that happens in any process that drew text. The leak checker sees only
-// fontconfig's own frames on those allocations, so they are passed over by the
-// library's name. (Read by the leak checker of sanitizer builds only.)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so.1\n"; }
-namespace merido {
-namespace {
-#endif
-
 void build_font_db(FontState& state) {
   FcConfig* config = FcConfigCreate();
   if (config == nullptr) return;
@@ -539,3 +525,13 @@ std::vector<FigureTexture> figure_textures(TextureMaker& maker, std::vector<Figu
 }
 
 }  // namespace merido
+
+#if defined(__SANITIZE_ADDRESS__)
+// The text shaper matches and sorts every font set on its own fontconfig
+// thread. A sort still queued when the process ends keeps its patterns and a
+// reference to our configuration, so the font teardown cannot free them; under
+// load that happens in any process that drew text. The leak checker sees only
+// fontconfig's own frames on those allocations, so they are passed over by the
+// library's name. (Read by the leak checker of sanitizer builds only.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so.1\n"; }
+#endif
