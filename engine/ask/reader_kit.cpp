@@ -212,7 +212,8 @@ Assignment assign_values_to_inputs(const ScoreMatrix& matrix, float factor) {
       }
     }
     if (!cell) break;
-    const auto [r, c] = *cell;
+    const std::size_t r = cell->first;
+    const std::size_t c = cell->second;
     // The margin counts every other cell of the row and the column, taken or not.
     const float row_rival = runner_up(columns, c, [&](std::size_t k) { return matrix[r][k]; }) * factor;
     const float column_rival = runner_up(rows, r, [&](std::size_t k) { return matrix[k][c]; }) * factor;

@@ -138,7 +138,9 @@ std::optional<FigureDraft> points_mode(const PlanContext& context, const std::st
   std::vector<Point> all = points;
   for (const SquareGroup& g : squares) all.insert(all.end(), g.points.begin(), g.points.end());
   for (const PlaneVector* s : stars) all.push_back(s->at);
-  const auto [x, y] = plane_axes(all);
+  const std::pair<PlotAxis, PlotAxis> axes = plane_axes(all);
+  const PlotAxis& x = axes.first;
+  const PlotAxis& y = axes.second;
   const auto px = [&](double v) { return axis_map(x, v); };
   const auto py = [&](double v) { return axis_map(y, v); };
 
