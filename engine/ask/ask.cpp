@@ -322,16 +322,19 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
   if (tokens.size() >= kQuestionTokenLimit) return error_reply("INVALID_INPUT", kTooManyTokens);
   if (tokens.empty()) return error_reply("UNRECOGNIZED_FORMAT", kNoToken);
 
-  // 3. The index is held until the call returns; the forms live in it.
-  const std::shared_ptr<const ReaderIndex> held = reader_index(model);
+  // 3. The index and the forms are held until the call returns; both caches
+  // know the model by one fingerprint.
+  const std::uint64_t fingerprint = model_fingerprint(model);
+  const std::shared_ptr<const ReaderIndex> held = reader_index(model, fingerprint);
   const ReaderIndex& index = *held;
+  const std::shared_ptr<const std::vector<DocumentedForm>> forms = documented_forms(model, fingerprint);
   const TokenRange range = trim_question(tokens);
 
   // 4-5. Documented questions first.
-  if (!index.forms.empty()) {
+  if (!forms->empty()) {
     const TokenList trimmed = clone_tokens(tokens, range.start, range.end);
     std::vector<FormMatch> matches;
-    for (const DocumentedForm& form : index.forms) {
+    for (const DocumentedForm& form : *forms) {
       if (auto inputs = match_documented_form(form, trimmed)) {
         matches.push_back({std::move(*inputs), &form});
         if (matches.size() == kFormMatchLimit) break;

@@ -9,6 +9,7 @@
 
 #include "engine/ask/value_texts.hpp"
 #include "engine/base/utf8.hpp"
+#include "engine/search/word_index.hpp"
 
 namespace merido {
 namespace {
@@ -598,6 +599,28 @@ bool form_values_equal(const JsonValue& actual, const JsonValue& expected, bool 
     return true;
   }
   return json_exactly_equal(actual, expected);
+}
+
+namespace {
+
+std::vector<DocumentedForm> read_documented_forms(const EngineModel& model) {
+  std::vector<DocumentedForm> forms;
+  for (const JsonValue& entry : model.forms) {
+    if (std::optional<DocumentedForm> form = read_documented_form(entry, model)) forms.push_back(std::move(*form));
+  }
+  return forms;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<DocumentedForm>> documented_forms(const EngineModel& model) {
+  return documented_forms(model, model_fingerprint(model));
+}
+
+std::shared_ptr<const std::vector<DocumentedForm>> documented_forms(const EngineModel& model,
+                                                                    std::uint64_t fingerprint) {
+  static ModelCache<std::vector<DocumentedForm>> cache;  // created once, by whichever thread comes first
+  return cache.get(model, fingerprint, read_documented_forms);
 }
 
 }  // namespace merido

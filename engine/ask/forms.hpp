@@ -16,11 +16,14 @@
 // words never) and the tokens of a unit written after a slot, which match byte
 // for byte.
 //
-// Pure functions over read-only data; forms are built once, with the word
-// index, and only read afterwards.
+// `documented_forms` hands out the forms of a model that read, in the model's
+// order, from the question reader's own cache (a ModelCache, as the word
+// index has); they are built once per model and only read afterwards.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -79,7 +82,8 @@ struct DocumentedForm {
 };
 
 // A form that a question matched, with the inputs read from the question. The
-// form lives in the word index, which the ask flow holds for the whole call.
+// form lives in the model's documented forms, which the ask flow holds for the
+// whole call.
 struct FormMatch {
   std::vector<RequestInput> inputs;
   const DocumentedForm* form = nullptr;
@@ -89,6 +93,13 @@ struct FormMatch {
 // form whose key names one of `model`'s relations reads its values as
 // quantities ({"si": number}) of that relation's symbols.
 std::optional<DocumentedForm> read_documented_form(const JsonValue& entry, const EngineModel& model);
+
+// The forms of `model` that read, in the model's order, from the cache or
+// freshly read; the second form takes the model's fingerprint
+// (model_fingerprint) from a caller that has it at hand.
+std::shared_ptr<const std::vector<DocumentedForm>> documented_forms(const EngineModel& model);
+std::shared_ptr<const std::vector<DocumentedForm>> documented_forms(const EngineModel& model,
+                                                                    std::uint64_t fingerprint);
 
 // The inputs that `question` (tokens after trim_question) gives `form`.
 std::optional<std::vector<RequestInput>> match_documented_form(const DocumentedForm& form,

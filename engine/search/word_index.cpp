@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <mutex>
 
 #include "engine/base/text.hpp"
 
 namespace merido {
 namespace {
-
-constexpr std::size_t kCacheRecords = 64;
 
 std::string spaced(std::string_view text) { return replace_all(text, "_", " "); }
 
@@ -100,29 +97,6 @@ struct SipState {
   }
 };
 
-// ---- the cache ----
-
-struct CacheRecord {
-  const EngineModel* model = nullptr;
-  std::uint64_t fingerprint = 0;
-  std::shared_ptr<const ReaderIndex> index;
-};
-
-struct ReaderIndexCache {
-  std::mutex lock;
-  std::vector<CacheRecord> records;  // oldest first, never more than 64
-  bool broken = false;
-
-  // Room for every record up front, so that storing one never allocates
-  // while the lock is held.
-  ReaderIndexCache() { records.reserve(kCacheRecords + 1); }
-};
-
-ReaderIndexCache& cache() {
-  static ReaderIndexCache instance;  // created once, by whichever thread comes first
-  return instance;
-}
-
 }  // namespace
 
 float ReaderIndex::idf_of(std::string_view word) const {
@@ -203,14 +177,7 @@ ReaderIndex build_reader_index(const EngineModel& model) {
     std::sort(list.begin(), list.end(), [](const WordPosting& a, const WordPosting& b) { return a.entry < b.entry; });
   }
 
-  // 5. Documented forms: those that read, in the model's order.
-  for (const JsonValue& entry : model.forms) {
-    if (std::optional<DocumentedForm> form = read_documented_form(entry, model)) {
-      index.forms.push_back(std::move(*form));
-    }
-  }
-
-  // 6. Input symbols, lower-cased.
+  // 5. Input symbols, lower-cased.
   for (const Relation& relation : model.relations) {
     for (const RelationSymbol& symbol : relation.symbols) index.input_symbols.insert(lower_case(symbol.name));
   }
@@ -218,7 +185,7 @@ ReaderIndex build_reader_index(const EngineModel& model) {
     for (const InputSpec& input : procedure.inputs) index.input_symbols.insert(lower_case(input.symbol));
   }
 
-  // 7. Name words and their idf totals, summed in byte order of the words.
+  // 6. Name words and their idf totals, summed in byte order of the words.
   for (const IndexEntry& entry : index.entries) {
     NameWords name;
     name.words = content_words(entry.name);
@@ -228,7 +195,7 @@ ReaderIndex build_reader_index(const EngineModel& model) {
     index.name_words.push_back(std::move(name));
   }
 
-  // 8. Signatures: the required one, then the full one with its marker slot.
+  // 7. Signatures: the required one, then the full one with its marker slot.
   for (const Capability& procedure : model.procedures) {
     index.signatures[collect_input_slots(procedure.inputs, true)].push_back(procedure.key);
     InputSignature full = collect_input_slots(procedure.inputs, false);
@@ -274,29 +241,12 @@ std::uint64_t model_fingerprint(const EngineModel& model) {
 }
 
 std::shared_ptr<const ReaderIndex> reader_index(const EngineModel& model) {
-  const std::uint64_t fingerprint = model_fingerprint(model);
-  ReaderIndexCache& shared = cache();
-  {
-    std::lock_guard<std::mutex> hold(shared.lock);
-    if (!shared.broken) {
-      for (const CacheRecord& record : shared.records) {
-        if (record.model == &model && record.fingerprint == fingerprint) return record.index;
-      }
-    }
-  }
-  // Built without the lock, so that searches on other threads do not wait.
-  CacheRecord record{&model, fingerprint, std::make_shared<const ReaderIndex>(build_reader_index(model))};
-  std::shared_ptr<const ReaderIndex> index = record.index;
-  std::lock_guard<std::mutex> hold(shared.lock);
-  if (shared.broken) return index;
-  try {
-    if (shared.records.size() >= kCacheRecords) shared.records.erase(shared.records.begin());
-    shared.records.push_back(std::move(record));
-  } catch (...) {
-    // The list may be half changed: never trust it again.
-    shared.broken = true;
-  }
-  return index;
+  return reader_index(model, model_fingerprint(model));
+}
+
+std::shared_ptr<const ReaderIndex> reader_index(const EngineModel& model, std::uint64_t fingerprint) {
+  static ModelCache<ReaderIndex> cache;  // created once, by whichever thread comes first
+  return cache.get(model, fingerprint, build_reader_index);
 }
 
 }  // namespace merido

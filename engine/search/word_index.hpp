@@ -4,19 +4,20 @@
 // `build_reader_index` makes one `IndexEntry` per capability (every relation,
 // then every procedure, in the model's order) with its texts as weighted sets
 // of content words, the idf of every word (32-bit, ln(N / df + 1)), the sorted
-// vocabulary, each capability's name words with their idf total, the model's
-// documented forms that read, the input symbols, and the procedures grouped by
-// the shape of their inputs (input signatures). Building never fails: every
-// text reads into words and empty fields are allowed.
+// vocabulary, each capability's name words with their idf total, the input
+// symbols, and the procedures grouped by the shape of their inputs (input
+// signatures). Building never fails: every text reads into words and empty
+// fields are allowed.
 //
-// `reader_index` hands out the index of a model from a process-wide cache of
-// at most 64 indexes, keyed by the model record's address and a fingerprint of
-// its keys, names and counts. The index is built outside the cache's lock; two
-// threads that miss at the same time both build and both store. An index is
-// immutable and shared by reference count: a caller's reference stays valid
-// after the cache evicted it. Should the cache's bookkeeping ever fail while it
-// holds its lock, the cache counts as broken and is bypassed from then on
-// (every call builds afresh and stores nothing).
+// `reader_index` hands out the index of a model from a process-wide
+// `ModelCache` of at most 64 indexes, keyed by the model record's address and
+// a fingerprint of its keys, names and counts. What a model cache holds is
+// built outside the cache's lock; two threads that miss at the same time both
+// build and both store. It is immutable and shared by reference count: a
+// caller's reference stays valid after the cache evicted it. Should the
+// cache's bookkeeping ever fail while it holds its lock, the cache counts as
+// broken and is bypassed from then on (every call builds afresh and stores
+// nothing).
 #pragma once
 
 #include <compare>
@@ -24,11 +25,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "engine/ask/forms.hpp"
 #include "engine/core/pack.hpp"
 #include "engine/search/words.hpp"
 
@@ -86,7 +88,6 @@ struct WordPosting {
 struct ReaderIndex {
   std::vector<IndexEntry> entries;
   std::vector<std::string> vocabulary;  // every word of every field, byte order
-  std::vector<DocumentedForm> forms;    // the model's forms that read, in the model's order
   std::vector<NameWords> name_words;    // one per entry, at the entry's position
   WordWeights idf;                      // the idf of every vocabulary word
   WordSet input_symbols;                // lower-cased input and relation symbols
@@ -105,6 +106,9 @@ struct ReaderIndex {
 
 // The index of the model `model`, from the cache or freshly built.
 std::shared_ptr<const ReaderIndex> reader_index(const EngineModel& model);
+// The same for a caller that has the model's fingerprint (model_fingerprint)
+// at hand, so that it is not computed again.
+std::shared_ptr<const ReaderIndex> reader_index(const EngineModel& model, std::uint64_t fingerprint);
 
 // A new index of the model; reader_index calls it on a miss.
 ReaderIndex build_reader_index(const EngineModel& model);
@@ -114,6 +118,59 @@ ReaderIndex build_reader_index(const EngineModel& model);
 // templates and number of inputs. Texts are fed as their bytes and 0xFF,
 // numbers as 8 little-endian bytes.
 std::uint64_t model_fingerprint(const EngineModel& model);
+
+// A process-wide cache of what is built from a model (its word index, the
+// question reader's forms): at most 64 records, oldest evicted first, keyed by
+// the model record's address and its fingerprint.
+template <class T>
+class ModelCache {
+ public:
+  static constexpr std::size_t kRecords = 64;
+
+  // Room for every record up front, so that storing one never allocates
+  // while the lock is held.
+  ModelCache() { records_.reserve(kRecords + 1); }
+  ModelCache(const ModelCache&) = delete;
+  ModelCache& operator=(const ModelCache&) = delete;
+
+  // The cached value of `model`, whose fingerprint is `fingerprint`, or
+  // `build(model)` stored and returned.
+  template <class Build>
+  std::shared_ptr<const T> get(const EngineModel& model, std::uint64_t fingerprint, Build build) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!broken_) {
+        for (const Record& record : records_) {
+          if (record.model == &model && record.fingerprint == fingerprint) return record.value;
+        }
+      }
+    }
+    // Built without the lock, so that callers on other threads do not wait.
+    Record record{&model, fingerprint, std::make_shared<const T>(build(model))};
+    std::shared_ptr<const T> value = record.value;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (broken_) return value;
+    try {
+      if (records_.size() >= kRecords) records_.erase(records_.begin());
+      records_.push_back(std::move(record));
+    } catch (...) {
+      // The list may be half changed: never trust it again.
+      broken_ = true;
+    }
+    return value;
+  }
+
+ private:
+  struct Record {
+    const EngineModel* model = nullptr;
+    std::uint64_t fingerprint = 0;
+    std::shared_ptr<const T> value;
+  };
+
+  std::mutex lock_;
+  std::vector<Record> records_;  // oldest first, never more than kRecords
+  bool broken_ = false;
+};
 
 // SipHash with `c_rounds` compression and `d_rounds` finalisation rounds and
 // the 128-bit key (k0, k1), 64-bit result; the fingerprint is siphash(1, 3).

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/ask/value_texts.hpp"
-#include "engine/search/word_index.hpp"
 #include "geometry/frame/model.hpp"
 #include "tests/support/search_fixture.hpp"
 
@@ -370,10 +369,24 @@ TEST(GeometryForms, EverySolvedFormReadsItsOwnQuestionAndChecks) {
   EXPECT_EQ(solved, 166u);
   EXPECT_EQ(keyless, 62u);
   EXPECT_GT(checks_read, 0u);
-  // The word index keeps them all, in the model's order.
-  const auto index = reader_index(geometry_model());
-  ASSERT_EQ(index->forms.size(), 228u);
-  EXPECT_EQ(index->forms.front().tokens.size(), geometry_forms().front().form.tokens.size());
+  // The reader's forms keep them all, in the model's order.
+  const auto forms = documented_forms(geometry_model());
+  ASSERT_EQ(forms->size(), 228u);
+  EXPECT_EQ(forms->front().tokens.size(), geometry_forms().front().form.tokens.size());
+}
+
+TEST(DocumentedForms, FormsThatReadInOrderFromTheCache) {
+  // An entry without a text "q" is left out; the others stay in order.
+  const EngineModel& model = fixture_model(R"({"kinds": {}, "relations": [], "forms": [
+    {"q": "Find the area of a circle.", "outcome": "NEEDS_INPUT"},
+    {"outcome": "SOLVED"},
+    {"q": "Area of a circle of radius 2", "outcome": "SOLVED", "key": "c", "inputs": {"r": 2}}]})");
+  const auto forms = documented_forms(model);
+  ASSERT_EQ(forms->size(), 2u);
+  EXPECT_EQ((*forms)[0].outcome, Outcome::NeedsInput);
+  EXPECT_EQ((*forms)[1].key, "c");
+  // A second call is served from the cache: the same list, not a copy.
+  EXPECT_EQ(documented_forms(model), forms);
 }
 
 TEST(GeometryForms, CubeCircumradiusAndIcosahedron) {

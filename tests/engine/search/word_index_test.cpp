@@ -145,17 +145,6 @@ TEST(ReaderIndex, EmptyModelAndStopWordNames) {
   EXPECT_EQ(one.idf_of("k"), kLn2);
 }
 
-TEST(ReaderIndex, FormsThatRead) {
-  // An entry without a text "q" is left out; the others stay in order.
-  const ReaderIndex index = build_reader_index(fixture_model(R"({"kinds": {}, "relations": [], "forms": [
-    {"q": "Find the area of a circle.", "outcome": "NEEDS_INPUT"},
-    {"outcome": "SOLVED"},
-    {"q": "Area of a circle of radius 2", "outcome": "SOLVED", "key": "c", "inputs": {"r": 2}}]})"));
-  ASSERT_EQ(index.forms.size(), 2u);
-  EXPECT_EQ(index.forms[0].outcome, Outcome::NeedsInput);
-  EXPECT_EQ(index.forms[1].key, "c");
-}
-
 TEST(ReaderIndex, SipHashReferenceVectors) {
   // SipHash-2-4 with the key 00 01 .. 0f: the published vectors for the
   // messages "" and 00.
