@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 namespace {

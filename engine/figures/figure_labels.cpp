@@ -12,7 +12,7 @@
 #include "engine/base/utf8.hpp"
 #include "engine/figures/sampling.hpp"
 #include "engine/runtime/num.hpp"
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 
@@ -135,14 +135,6 @@ std::optional<std::string> output_summary(const OutputEntry& entry) {
   return std::nullopt;
 }
 
-std::string shorten_label(std::string_view text, std::size_t n) {
-  if (utf8_length(text) <= n) return std::string(text);
-  const std::size_t keep = n >= 3 ? n - 3 : 0;
-  std::size_t pos = 0;
-  for (std::size_t k = 0; k < keep && pos < text.size(); ++k) pos += utf8_char_len(text, pos);
-  return std::string(text.substr(0, pos)) + "...";
-}
-
 std::string capitalize_first(std::string_view text) { return map_first(text, true); }
 
 std::string lowercase_first(std::string_view text) {
@@ -185,6 +177,33 @@ std::string output_label(const std::vector<OutputEntry>& outputs, const OutputRe
   const std::string unit = match ? label_unit_suffix(match->unit) : std::string();
   const std::string entry = ref.is_entry() ? fill_format(", entry {}", {std::to_string(ref.index + 1)}) : "";
   return shorten_label(capitalize_first(base), kOutputLabelWidth) + entry + unit;
+}
+
+std::string element_label(const OutputRef& ref) {
+  if (!ref.is_entry()) return ref.name;
+  return ref.name + "[" + std::to_string(ref.index + 1) + "]";
+}
+
+std::string quantity_label(const SweepInput& candidate) {
+  std::string label = shorten_label(capitalize_first(candidate.label), 52);
+  if (!candidate.unit.empty() && candidate.unit != "1") label += " (" + candidate.unit + ")";
+  return label;
+}
+
+std::string output_display_name(const std::vector<OutputEntry>& outputs, std::string_view name) {
+  for (const OutputEntry& e : outputs) {
+    if (e.name == name) return e.description.empty() ? e.name : e.description;
+  }
+  return std::string(name);
+}
+
+std::string input_entry_label(const SweepInput& candidate) {
+  if (candidate.in_text()) return "the number in " + candidate.input_name;
+  if (!candidate.is_list_entry()) return candidate.input_name;
+  const std::size_t i = candidate.entry_index;
+  if (!candidate.row_length) return candidate.input_name + "[" + std::to_string(i + 1) + "]";
+  const std::size_t r = *candidate.row_length == 0 ? 1 : *candidate.row_length;
+  return candidate.input_name + "[" + std::to_string(i / r + 1) + "," + std::to_string(i % r + 1) + "]";
 }
 
 }  // namespace merido

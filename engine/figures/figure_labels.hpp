@@ -16,6 +16,7 @@
 #include "engine/base/json.hpp"
 #include "engine/core/coerce.hpp"
 #include "engine/figures/plan_records.hpp"
+#include "engine/svg/plot.hpp"  // shorten_label, shorten_label_tail
 
 namespace merido {
 
@@ -39,10 +40,6 @@ std::optional<std::string> input_value_text(const InputValue& value);
 // "v = [1, 2, 3, 4, ...] m", "flag = yes"), or none.
 std::optional<std::string> output_summary(const OutputEntry& entry);
 
-// The text when it has at most n characters, else its first n - 3 characters
-// and "..." (exactly n characters; nothing is trimmed).
-std::string shorten_label(std::string_view text, std::size_t n);
-
 // The first character replaced by its upper-case mapping (ß gives SS).
 std::string capitalize_first(std::string_view text);
 
@@ -59,5 +56,15 @@ std::string strip_parenthetical(std::string_view text);
 // reference's name), capitalised and cut to 48 characters, then ", entry {}"
 // for a list entry and " ({})" with the unit.
 std::string output_label(const std::vector<OutputEntry>& outputs, const OutputRef& ref);
+
+// The name of a whole output, "{name}[{k + 1}]" for an entry of a list output.
+std::string element_label(const OutputRef& ref);
+// The candidate's label capitalised and cut to 52 characters, with " ({unit})".
+std::string quantity_label(const SweepInput& candidate);
+// The description of the first output of that name, else its name; the name
+// itself when no output has it.
+std::string output_display_name(const std::vector<OutputEntry>& outputs, std::string_view name);
+// "the number in {}", the input's name, "{}[{}]" or "{}[{},{}]".
+std::string input_entry_label(const SweepInput& candidate);
 
 }  // namespace merido

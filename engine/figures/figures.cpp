@@ -11,7 +11,7 @@
 #include "engine/figures/sweep_candidates.hpp"
 #include "engine/figures/sweep_plot.hpp"
 #include "engine/figures/sweep_ranking.hpp"
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 

@@ -15,7 +15,7 @@
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "engine/svg/chart_bodies.hpp"
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 #include "engine/svg/plot.hpp"
 
 namespace merido {

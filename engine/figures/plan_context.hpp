@@ -2,7 +2,7 @@
 // the sampling budget, outputs, references and sweep inputs) and the
 // operations that the kinds call back into: budgeted re-solving and the output
 // readers, the input rewriters, the label operations, the sweep positions and
-// the number reader. The one include of this side for the renderers.
+// the number reader. The one include of the planner for the kinds.
 #pragma once
 
 #include "engine/figures/figure_labels.hpp"

@@ -10,7 +10,7 @@
 #include "engine/figures/figure_labels.hpp"
 #include "engine/figures/sampling.hpp"
 #include "engine/runtime/num.hpp"
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 

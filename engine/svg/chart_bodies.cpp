@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"

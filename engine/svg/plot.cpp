@@ -168,9 +168,12 @@ void marker_text(std::string& out, std::string_view text) {
   svg_text(out, "text", {{"class", "mdp-mt"}, {"x", "96"}, {"y", "20"}}, text);
 }
 
-std::string element_label(const OutputRef& ref) {
-  if (!ref.is_entry()) return ref.name;
-  return ref.name + "[" + std::to_string(ref.index + 1) + "]";
+std::string shorten_label(std::string_view text, std::size_t n) {
+  if (utf8_length(text) <= n) return std::string(text);
+  const std::size_t keep = n >= 3 ? n - 3 : 0;
+  std::size_t pos = 0;
+  for (std::size_t k = 0; k < keep && pos < text.size(); ++k) pos += utf8_char_len(text, pos);
+  return std::string(text.substr(0, pos)) + "...";
 }
 
 std::string shorten_label_tail(std::string_view text, std::size_t n) {
@@ -179,28 +182,6 @@ std::string shorten_label_tail(std::string_view text, std::size_t n) {
   std::size_t pos = 0;
   for (std::size_t skip = length - (n - 2); skip > 0; --skip) pos += utf8_char_len(text, pos);
   return ".." + std::string(text.substr(pos));
-}
-
-std::string quantity_label(const SweepInput& candidate) {
-  std::string label = shorten_label(capitalize_first(candidate.label), 52);
-  if (!candidate.unit.empty() && candidate.unit != "1") label += " (" + candidate.unit + ")";
-  return label;
-}
-
-std::string output_display_name(const std::vector<OutputEntry>& outputs, std::string_view name) {
-  for (const OutputEntry& e : outputs) {
-    if (e.name == name) return e.description.empty() ? e.name : e.description;
-  }
-  return std::string(name);
-}
-
-std::string input_entry_label(const SweepInput& candidate) {
-  if (candidate.in_text()) return "the number in " + candidate.input_name;
-  if (!candidate.is_list_entry()) return candidate.input_name;
-  const std::size_t i = candidate.entry_index;
-  if (!candidate.row_length) return candidate.input_name + "[" + std::to_string(i + 1) + "]";
-  const std::size_t r = *candidate.row_length == 0 ? 1 : *candidate.row_length;
-  return candidate.input_name + "[" + std::to_string(i / r + 1) + "," + std::to_string(i % r + 1) + "]";
 }
 
 std::pair<double, double> widen_range(double lo, double hi) {

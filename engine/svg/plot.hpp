@@ -1,21 +1,21 @@
 // Plot axes, ticks and the drawing primitives that every plotted figure shares:
 // the plot area, the value-to-pixel mapping, tick values at 1, 2, 5 or 10 times
 // a power of ten, the frame with grid lines and axis titles, path data through
-// a run of points, the legend row and the text line at the top, and the small
-// label functions the figure kinds title their axes with.
+// a run of points, the legend row and the text line at the top, and the
+// shortening of a label (lengths count Unicode scalar values).
 //
 // Everything appends SVG text by the conventions of figure_doc.hpp and is pure.
 // Nothing fails: an empty span gives one tick, a point that cannot be mapped is
 // a gap in the path.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "engine/figures/plan_context.hpp"
 #include "engine/svg/figure_doc.hpp"
 
 namespace merido {
@@ -70,17 +70,11 @@ void legend_swatch(std::string& out, const std::vector<LegendEntry>& entries);
 // The top line of a plot; nothing for an empty text.
 void marker_text(std::string& out, std::string_view text);
 
-// The name of a whole output, "{name}[{k + 1}]" for an entry of a list output.
-std::string element_label(const OutputRef& ref);
+// The text when it has at most n characters, else its first n - 3 characters
+// and "..." (exactly n characters; nothing is trimmed).
+std::string shorten_label(std::string_view text, std::size_t n);
 // ".." and the last n - 2 characters of a text longer than n (n >= 2).
 std::string shorten_label_tail(std::string_view text, std::size_t n);
-// The candidate's label capitalised and cut to 52 characters, with " ({unit})".
-std::string quantity_label(const SweepInput& candidate);
-// The description of the first output of that name, else its name; the name
-// itself when no output has it.
-std::string output_display_name(const std::vector<OutputEntry>& outputs, std::string_view name);
-// "the number in {}", the input's name, "{}[{}]" or "{}[{},{}]".
-std::string input_entry_label(const SweepInput& candidate);
 
 // The widening and padding of a value range that the bodies and kinds share:
 // a range whose ends are not increasing or whose span is not finite moves its

@@ -79,23 +79,6 @@ TEST(FigureLabels, OutputSummary) {
   EXPECT_FALSE(output_summary(OutputEntry{"v", "", "", json(long_list + "]")}));
 }
 
-TEST(FigureLabels, ShortenLabel) {
-  const struct {
-    std::string text;
-    std::size_t n;
-    std::string want;
-  } rows[] = {
-      {"abcdefghij", 10, "abcdefghij"},           // exactly 10 characters
-      {"abcdefghijk", 10, "abcdefg..."},          // 11 become 7 and "..."
-      {"éééééééééé", 10, "éééééééééé"},           // multi-byte characters count once
-      {"ééééééééééé", 10, "ééééééé..."},
-      {"abc def   ghijk", 10, "abc def..."},      // nothing is trimmed before the dots
-      {"abcdef   ghijk", 10, "abcdef ..."},
-      {"", 4, ""},
-  };
-  for (const auto& row : rows) EXPECT_EQ(shorten_label(row.text, row.n), row.want) << row.text;
-}
-
 TEST(FigureLabels, CaseAdjustments) {
   const struct {
     std::string text;
@@ -167,6 +150,43 @@ TEST(FigureLabels, OutputLabel) {
       {OutputRef::entry("unknown", 2), "Unknown, entry 3"},
   };
   for (const auto& row : rows) EXPECT_EQ(output_label(outputs, row.ref), row.want) << row.ref.name;
+}
+
+TEST(FigureLabels, ElementQuantityInputAndOutputNames) {
+  EXPECT_EQ(element_label(OutputRef::whole("roots")), "roots");
+  EXPECT_EQ(element_label(OutputRef::entry("roots", 1)), "roots[2]");
+
+  SweepInput radius;
+  radius.input_name = "r";
+  radius.label = "radius";
+  radius.unit = "m";
+  EXPECT_EQ(quantity_label(radius), "Radius (m)");
+  radius.unit = "1";
+  EXPECT_EQ(quantity_label(radius), "Radius");
+  radius.unit = "";
+  radius.label = std::string(60, 'q');
+  EXPECT_EQ(quantity_label(radius), "Q" + std::string(48, 'q') + "...");
+
+  SweepInput a;
+  a.input_name = "a";
+  EXPECT_EQ(input_entry_label(a), "a");
+  a.placement = SweepInput::Placement::ListEntry;
+  a.entry_index = 5;
+  EXPECT_EQ(input_entry_label(a), "a[6]");
+  a.row_length = 3;
+  EXPECT_EQ(input_entry_label(a), "a[2,3]");
+  a.row_length = 0;  // counts as 1
+  EXPECT_EQ(input_entry_label(a), "a[6,1]");
+  SweepInput t;
+  t.input_name = "t";
+  t.text = "12 apples";
+  EXPECT_EQ(input_entry_label(t), "the number in t");
+
+  const std::vector<OutputEntry> outputs = {{"area", "m^2", "", JsonValue()}, {"p", "", "perimeter", JsonValue()},
+                                            {"p", "", "second", JsonValue()}};
+  EXPECT_EQ(output_display_name(outputs, "area"), "area");
+  EXPECT_EQ(output_display_name(outputs, "p"), "perimeter");
+  EXPECT_EQ(output_display_name(outputs, "none"), "none");
 }
 
 }  // namespace

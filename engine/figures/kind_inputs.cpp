@@ -1,4 +1,4 @@
-#include "engine/svg/kind_inputs.hpp"
+#include "engine/figures/kind_inputs.hpp"
 
 #include "engine/core/coerce.hpp"
 

@@ -7,8 +7,8 @@
 #include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"
-#include "engine/svg/figure_kinds.hpp"
-#include "engine/svg/kind_inputs.hpp"
+#include "engine/figures/figure_kinds.hpp"
+#include "engine/figures/kind_inputs.hpp"
 
 namespace merido {
 

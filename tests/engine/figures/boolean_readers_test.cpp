@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/base/text.hpp"
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 #include "tests/support/figure_kind_support.hpp"
 #include "tests/support/svg_support.hpp"
 

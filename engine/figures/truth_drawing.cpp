@@ -4,7 +4,7 @@
 
 #include "engine/base/text.hpp"
 #include "engine/runtime/num.hpp"
-#include "engine/svg/figure_kinds.hpp"
+#include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 
