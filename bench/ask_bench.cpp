@@ -10,7 +10,7 @@
 
 #include "engine/ask/ask.hpp"
 #include "engine/search/word_index.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 #include "tools/pack_file.hpp"
 
 namespace merido {

@@ -8,7 +8,7 @@
 
 #include "desktop/compute/figure_raster.hpp"
 #include "engine/figures/figures.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/core/solve.hpp"
 #include "engine/runtime/py.hpp"
 #include "engine/figures/figures.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/solve.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/core/solve.hpp"
 #include "engine/figures/sampling.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/search/search.hpp"
 #include "engine/search/word_index.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/py.hpp"
 #include "geometry/frame/frame.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 #include "geometry/topics/enclosing.hpp"
 
 namespace merido {

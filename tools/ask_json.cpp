@@ -13,7 +13,7 @@
 
 #include "engine/ask/ask.hpp"
 #include "engine/core/pack.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 #include "tools/pack_file.hpp"
 
 int main(int argc, char** argv) {

@@ -33,7 +33,7 @@
 #include "engine/core/solve.hpp"
 #include "engine/figures/figures.hpp"
 #include "engine/runtime/py.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "engine/core/pack.hpp"
 #include "engine/search/search.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 #include "tools/pack_file.hpp"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/py.hpp"
 #include "geometry/frame/frame.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 #include "tools/pack_file.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "desktop/compute/figure_request.hpp"
 #include "engine/core/answer.hpp"
 #include "engine/search/search.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "assets/model_data.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 

@@ -6,7 +6,7 @@
 #include "desktop/data/catalogue.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/ask/ask.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 

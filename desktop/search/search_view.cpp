@@ -10,7 +10,7 @@
 #include "engine/base/json.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/search/search.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 

@@ -13,7 +13,7 @@
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
-#include "geometry/frame/procedures.hpp"
+#include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 
 namespace merido {

@@ -25,7 +25,7 @@
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/polygon.hpp"
 #include "geometry/topics/polygons.hpp"
-#include "geometry/frame/procedures.hpp"
+#include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 #include "geometry/frame/vertex.hpp"
 

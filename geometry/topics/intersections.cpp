@@ -18,7 +18,7 @@
 #include "geometry/frame/binding.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
-#include "geometry/frame/procedures.hpp"
+#include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 #include "geometry/topics/triangle_coords.hpp"
 #include "geometry/frame/vertex.hpp"

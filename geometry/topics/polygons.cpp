@@ -16,7 +16,7 @@
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/polygon.hpp"
-#include "geometry/frame/procedures.hpp"
+#include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/vertex.hpp"

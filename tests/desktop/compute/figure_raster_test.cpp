@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/figures/figures.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

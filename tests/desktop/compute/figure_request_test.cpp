@@ -7,7 +7,7 @@
 
 #include "desktop/compute/request_runner.hpp"
 #include "engine/core/answer.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 #include "tests/support/figure_support.hpp"
 
 namespace merido {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

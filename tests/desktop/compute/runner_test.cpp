@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "assets/model_data.hpp"
 #include "engine/base/json.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

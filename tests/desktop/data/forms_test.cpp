@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

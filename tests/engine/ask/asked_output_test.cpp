@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/ask/value_texts.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 #include "tests/support/search_fixture.hpp"
 
 namespace merido {

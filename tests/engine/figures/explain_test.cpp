@@ -7,7 +7,7 @@
 
 #include "desktop/data/catalogue.hpp"
 #include "engine/core/solve.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 #include "tests/support/figure_support.hpp"
 
 namespace merido {

@@ -8,7 +8,7 @@
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyops.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 #include "geometry/frame/check_runner.hpp"
 
 namespace merido {

@@ -12,7 +12,7 @@
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pyrepr.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
 
 namespace merido {

@@ -12,7 +12,7 @@
 #include "engine/base/json.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pyrepr.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/readers.hpp"
 

@@ -16,8 +16,8 @@
 #include "engine/runtime/pyjson.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/binding.hpp"
-#include "geometry/frame/dispatch.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/dispatch.hpp"
+#include "geometry/model/model.hpp"
 #include "tests/support/capability_support.hpp"
 
 namespace merido {

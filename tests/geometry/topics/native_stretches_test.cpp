@@ -12,7 +12,7 @@
 #include "engine/runtime/py.hpp"
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pyrepr.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/topics/enclosing.hpp"

@@ -10,7 +10,7 @@
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "geometry/frame/binding.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 #include "geometry/frame/polygon.hpp"
 #include "geometry/frame/readers.hpp"
 #include "geometry/frame/vertex.hpp"

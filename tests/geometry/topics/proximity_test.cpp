@@ -22,7 +22,7 @@
 #include "engine/runtime/pyrepr.hpp"
 #include "engine/runtime/pysub.hpp"
 #include "geometry/frame/checkmath.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 #include "geometry/frame/frame.hpp"
 
 namespace merido {

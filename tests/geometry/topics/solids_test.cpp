@@ -15,7 +15,7 @@
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/binding.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 
 namespace merido {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/base/json.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pyrepr.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
 #include "geometry/frame/frame.hpp"
 

@@ -1,4 +1,4 @@
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "assets/model_data.hpp"
 #include "engine/core/solve.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 
 namespace merido {
 namespace {

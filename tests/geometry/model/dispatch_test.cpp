@@ -1,4 +1,4 @@
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 
 #include <gtest/gtest.h>
 

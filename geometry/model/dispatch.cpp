@@ -1,4 +1,4 @@
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/runtime/pyjson.hpp"
-#include "geometry/frame/procedures.hpp"
 
 namespace merido {
 

@@ -23,6 +23,7 @@
 #include "engine/core/pack.hpp"
 #include "geometry/frame/binding.hpp"
 #include "geometry/frame/check_runner.hpp"
+#include "geometry/topics/procedures.hpp"
 
 namespace merido {
 
@@ -82,5 +83,10 @@ ProcedureResult dispatch_entry(const CapabilityEntry& entry, const ProcedureInpu
 
 // The geometry model's dispatcher: NotComputed for a key that is no entry's.
 ProcedureResult dispatch_capability(std::string_view key, const ProcedureInputs& inputs);
+
+// The solve and check of `key`, gathered from every topic module's listing;
+// null where no module holds one. A procedure listed twice stops the program
+// (a defect of the build).
+CapabilityProcedures capability_procedures(std::string_view key);
 
 }  // namespace merido

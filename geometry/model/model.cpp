@@ -1,7 +1,7 @@
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 #include "assets/model_data.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 
 namespace merido {
 

@@ -1,10 +1,11 @@
 // Where each capability's procedures come from.
 //
-// The dispatcher's table fixes every capability's inputs and residual form;
-// its solve and check procedures live in the topic modules, and each module
-// lists the ones it holds. A capability may take its solve from one module and
-// its check from another (a procedure held by the frame, checked by its topic),
-// so either pointer of a listing may be null.
+// The dispatcher's table (geometry/model/dispatch.hpp) fixes every
+// capability's inputs and residual form; its solve and check procedures live
+// in the topic modules, and each module lists the ones it holds. A capability
+// may take its solve from one module and its check from another (a procedure
+// held by the frame, checked by its topic), so either pointer of a listing may
+// be null.
 #pragma once
 
 #include <span>
@@ -34,10 +35,5 @@ std::span<const CapabilityProcedures> space_lines_procedures();        // lines 
 std::span<const CapabilityProcedures> space_points_procedures();       // triangles, tetrahedra, spheres in space
 std::span<const CapabilityProcedures> solids_procedures();             // solids and polyhedra
 std::span<const CapabilityProcedures> transforms_procedures();         // transformations, sphere, surfaces
-
-// The solve and check of `key`, gathered from every listing; null where no
-// module holds one. A procedure listed twice stops the program (a defect of
-// the build).
-CapabilityProcedures capability_procedures(std::string_view key);
 
 }  // namespace merido
