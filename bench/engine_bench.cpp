@@ -2,7 +2,7 @@
 // answer building that every request pays for, without a real procedure.
 #include <benchmark/benchmark.h>
 
-#include "desktop/compute/runner.hpp"
+#include "engine/core/protocol.hpp"
 #include "engine/core/solve.hpp"
 
 namespace merido {

@@ -28,11 +28,10 @@
 
 #include "desktop/compute/figure_raster.hpp"
 #include "desktop/compute/figure_request.hpp"
-#include "desktop/compute/runner.hpp"
+#include "engine/core/protocol.hpp"
 #include "engine/core/answer.hpp"
 #include "engine/core/solve.hpp"
 #include "engine/figures/figures.hpp"
-#include "engine/runtime/py.hpp"
 #include "geometry/model/model.hpp"
 
 namespace {
@@ -76,11 +75,10 @@ std::string figures_reply(const EngineModel& model, std::string_view line, const
   if (options.cached) {
     // The request runner's part: solve, then keep a solved answer with the
     // work its solve took; any other outcome empties the slot.
-    const std::uint64_t before = work_count();
     std::optional<std::string_view> target;
     if (read.target) target = *read.target;
     Answer answer = solve(model, read.key, read.inputs, target);
-    const std::uint64_t work = work_count() - before;
+    const std::uint64_t work = answer.work;
     if (answer.outcome == Outcome::Solved) {
       store_thread_answer(key, std::move(answer), work);
     } else {

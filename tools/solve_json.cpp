@@ -22,10 +22,9 @@
 #include <string>
 #include <variant>
 
-#include "desktop/compute/runner.hpp"
+#include "engine/core/protocol.hpp"
 #include "engine/core/pack.hpp"
 #include "engine/runtime/num.hpp"
-#include "engine/runtime/py.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/model/model.hpp"
 #include "tools/pack_file.hpp"
@@ -147,11 +146,10 @@ int main(int argc, char** argv) {
     std::string_view line = *read;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     last_residual.reset();
-    const std::uint64_t before = work_count();
-    append_request_reply(out, model, line);
+    const std::uint64_t work = append_request_reply(out, model, line);
     if (audit) {
       out += " work ";
-      out += std::to_string(work_count() - before);
+      out += std::to_string(work);
       out += " residual ";
       out += last_residual ? py_float_repr(*last_residual) : std::string("none");
     }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "desktop/compute/runner.hpp"
+#include "engine/core/protocol.hpp"
 #include "engine/figures/figures.hpp"
 
 namespace merido {

@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "desktop/compute/runner.hpp"
+#include "engine/core/protocol.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/answer.hpp"
 #include "engine/figures/explain.hpp"
-#include "engine/runtime/py.hpp"
 
 namespace merido {
 
@@ -233,9 +232,8 @@ AnswerView run_request(const EngineModel& model, const ModelDescriptor& descript
   if (request.is_error()) {
     reply_text = unrecognized_request_reply(request.error().text);
   } else {
-    const std::uint64_t before = work_count();
     Answer answer = solve_engine_request(model, request.value());
-    const std::uint64_t work = work_count() - before;  // wraps like the counter
+    const std::uint64_t work = answer.work;
     std::string key = request_key(request.value());
     reply_text = write_reply(answer);
     if (answer.outcome == Outcome::Solved) {

@@ -82,6 +82,9 @@ struct Answer {
   std::optional<std::string> unit;
   std::optional<std::string> solved_for;
   std::optional<std::string> target;
+  // The work steps of the runtime that its solve took (the counter's
+  // difference, wrapping like the counter); no part of the reply.
+  std::uint64_t work = 0;
 };
 
 Answer outcome_answer(Outcome outcome, std::string_view message);

@@ -1,6 +1,7 @@
 #include "engine/core/solve.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "engine/core/relation.hpp"
 #include "engine/core/units.hpp"
 #include "engine/runtime/num.hpp"
+#include "engine/runtime/py.hpp"
 #include "engine/runtime/pyjson.hpp"
 
 #include <unicode/uchar.h>
@@ -259,12 +261,24 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
 
 }  // namespace
 
-Answer solve(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs,
-             std::optional<std::string_view> target) {
+namespace {
+
+Answer solve_unmeasured(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs,
+                        std::optional<std::string_view> target) {
   if (const Capability* procedure = find_procedure(model.procedures, key)) return answer_procedure(model, *procedure, inputs);
   const Relation* relation = find_relation(model.relations, key);
   if (relation == nullptr) return outcome_answer(Outcome::InvalidInput, fill_format(msg::unknown_capability, {key}));
   return solve_formula(model, *relation, inputs, target);
+}
+
+}  // namespace
+
+Answer solve(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs,
+             std::optional<std::string_view> target) {
+  const std::uint64_t before = work_count();
+  Answer answer = solve_unmeasured(model, key, inputs, target);
+  answer.work = work_count() - before;  // wraps like the counter
+  return answer;
 }
 
 }  // namespace merido

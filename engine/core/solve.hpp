@@ -18,7 +18,7 @@ namespace merido {
 
 // Answers one request: a capability key, the inputs in request order and an
 // optional target (used by relations; a procedure always solves for its
-// primary output).
+// primary output). The answer carries the work steps the call took.
 Answer solve(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs,
              std::optional<std::string_view> target);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/compute/runner.hpp"
+#include "engine/core/protocol.hpp"
 #include "engine/core/answer.hpp"
 #include "geometry/model/model.hpp"
 #include "tests/support/figure_support.hpp"

@@ -61,7 +61,7 @@ Capability fixture_capability() {
 TEST(Answer, FieldsInOrderAndEmptyAnswer) {
   Answer a;
   auto& [value, outcome, message, si, values, phrase, assumptions, name, equation, input_records,
-         unit, solved_for, target] = a;
+         unit, solved_for, target, work] = a;
   static_assert(std::is_same_v<decltype(value), std::optional<double>>);
   static_assert(std::is_same_v<decltype(outcome), Outcome>);
   static_assert(std::is_same_v<decltype(message), std::string>);
@@ -75,12 +75,14 @@ TEST(Answer, FieldsInOrderAndEmptyAnswer) {
   static_assert(std::is_same_v<decltype(unit), std::optional<std::string>>);
   static_assert(std::is_same_v<decltype(solved_for), std::optional<std::string>>);
   static_assert(std::is_same_v<decltype(target), std::optional<std::string>>);
+  static_assert(std::is_same_v<decltype(work), std::uint64_t>);
   EXPECT_FALSE(value);
   EXPECT_EQ(outcome, Outcome::InternalError);
   EXPECT_TRUE(message.empty() && si.empty() && values.empty());
   EXPECT_TRUE(phrase.empty() && assumptions.empty() && name.empty() && equation.empty());
   EXPECT_TRUE(input_records.empty());
   EXPECT_FALSE(unit || solved_for || target);
+  EXPECT_EQ(work, 0u);
 }
 
 TEST(Answer, OutcomeCodes) {

@@ -6,6 +6,7 @@
 // followed by the optional members that the answer carries.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +52,8 @@ std::string unrecognized_request_reply(std::string_view reader_error);
 std::string answer_request_text(const EngineModel& model, std::string_view request_text);
 
 // The same reply appended to `out`, so that a caller answering many requests
-// writes them all into one buffer.
-void append_request_reply(std::string& out, const EngineModel& model, std::string_view request_text);
+// writes them all into one buffer. Gives the work steps of its solve
+// (Answer::work); 0 for a text that is not JSON, which is not solved.
+std::uint64_t append_request_reply(std::string& out, const EngineModel& model, std::string_view request_text);
 
 }  // namespace merido

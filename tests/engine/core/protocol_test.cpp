@@ -1,4 +1,4 @@
-#include "desktop/compute/runner.hpp"
+#include "engine/core/protocol.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/runtime/py.hpp"
 #include "geometry/model/model.hpp"
 
 namespace merido {
@@ -113,6 +114,22 @@ TEST(Runner, RequestTextRepliesAsTheTreePath) {
     append_request_reply(buffer, model, text);
     EXPECT_EQ(buffer, "earlier\n" + want);
   }
+}
+
+// The work of a request comes back with its reply: the runtime's steps of its
+// solve, the same as the solve's own answer carries; nothing for a text that
+// is not solved.
+TEST(Runner, RequestReplyGivesTheWorkOfItsSolve) {
+  const EngineModel& model = geometry_model();
+  const std::string_view text = R"({"key":"convex_hull","inputs":{"points":"0 0, 2 0, 1 1, 0 2"}})";
+  const Answer direct = solve_engine_request(model, MUST(json_parse(text)));
+  ASSERT_EQ(direct.outcome, Outcome::Solved);
+  ASSERT_GT(direct.work, 0u);
+  std::string buffer;
+  const std::uint64_t before = work_count();
+  EXPECT_EQ(append_request_reply(buffer, model, text), direct.work);
+  EXPECT_EQ(work_count() - before, direct.work);
+  EXPECT_EQ(append_request_reply(buffer, model, "not a request"), 0u);
 }
 
 }  // namespace

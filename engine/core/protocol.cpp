@@ -1,4 +1,4 @@
-#include "desktop/compute/runner.hpp"
+#include "engine/core/protocol.hpp"
 
 #include <cmath>
 #include <utility>
@@ -186,7 +186,7 @@ bool read_common_request(std::string_view request_text, EngineRequest& out) {
   return FlatRequestReader(request_text).read(out);
 }
 
-void append_request_reply(std::string& out, const EngineModel& model, std::string_view request_text) {
+std::uint64_t append_request_reply(std::string& out, const EngineModel& model, std::string_view request_text) {
   EngineRequest request;
   if (!read_common_request(request_text, request)) {
     request = EngineRequest();
@@ -195,7 +195,7 @@ void append_request_reply(std::string& out, const EngineModel& model, std::strin
     auto parsed = json_parse(request_text);
     if (parsed.is_error()) {
       out += unrecognized_request_reply(parsed.error().text);
-      return;
+      return 0;
     }
     request = read_engine_request(parsed.value());
   }
@@ -205,11 +205,12 @@ void append_request_reply(std::string& out, const EngineModel& model, std::strin
   // A procedure's answer writes the texts its capability wrote at load.
   const Capability* capability = answer.name.empty() ? nullptr : find_procedure(model.procedures, request.key);
   append_reply_text(out, answer, capability);
+  return answer.work;
 }
 
 std::string answer_request_text(const EngineModel& model, std::string_view request_text) {
   std::string out;
-  append_request_reply(out, model, request_text);
+  (void)append_request_reply(out, model, request_text);
   return out;
 }
 
