@@ -11,8 +11,8 @@
 
 #include <imgui.h>
 
-#include "desktop/app/app.hpp"
 #include "desktop/app/frame.hpp"
+#include "desktop/ui/app.hpp"
 #include "tests/support/fake_textures.hpp"
 
 namespace merido {

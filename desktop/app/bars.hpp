@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "desktop/app/app.hpp"
 #include "desktop/app/frame.hpp"
+#include "desktop/ui/app.hpp"
 
 namespace merido {
 

@@ -106,14 +106,6 @@ CommandLine scan_command_line(std::span<const std::string> args) {
   return result;
 }
 
-std::string window_title(std::span<const IndexModel> index) {
-  const IndexModel* model = find_index_model(index, kServedModelId);
-  if (model == nullptr) return "MERIDO";
-  return "MERIDO " + model->display;
-}
-
-std::string window_title() { return window_title(built_in_index()); }
-
 std::string app_id() { return "merido-" + std::string(kServedModelId); }
 
 std::string version_line() {

@@ -18,9 +18,6 @@
 
 namespace merido {
 
-// The program's own version, shown in the version line.
-inline constexpr std::string_view kAppVersion = "1.2.0";
-
 // The exit status of a command line that cannot be acted on.
 inline constexpr int kUsageErrorStatus = 2;
 
@@ -45,12 +42,6 @@ std::vector<std::string> collect_arguments(int argc, const char* const* argv);
 // "--open", "--theme" or "--ask" that is not valid UTF-8 text is a usage error,
 // since the window would show it and the question reader would read it.
 CommandLine scan_command_line(std::span<const std::string> args);
-
-// "MERIDO {}" with the display name of the served model in `index`; "MERIDO"
-// alone when `index` has no such model.
-std::string window_title(std::span<const IndexModel> index);
-// The same for the built-in index.
-std::string window_title();
 
 // "merido-" and the served model's id.
 std::string app_id();

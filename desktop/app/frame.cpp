@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/app/bars.hpp"
+#include "desktop/app/pages/page_view.hpp"
 
 namespace merido {
 

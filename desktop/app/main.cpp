@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "assets/embedded.hpp"
-#include "desktop/app/app.hpp"
 #include "desktop/app/cli.hpp"
 #include "desktop/app/frame.hpp"
 #include "desktop/app/shell.hpp"
 #include "desktop/selftest/selftest.hpp"
+#include "desktop/ui/app.hpp"
 
 namespace merido {
 

@@ -23,8 +23,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "desktop/app/app.hpp"
 #include "desktop/app/frame.hpp"
+#include "desktop/ui/app.hpp"
 
 namespace merido {
 

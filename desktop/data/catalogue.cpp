@@ -540,6 +540,14 @@ const IndexModel* find_index_model(std::span<const IndexModel> models, std::stri
 
 const IndexModel* find_index_model(std::string_view id) { return find_index_model(built_in_index(), id); }
 
+std::string window_title(std::span<const IndexModel> index) {
+  const IndexModel* model = find_index_model(index, kServedModelId);
+  if (model == nullptr) return "MERIDO";
+  return "MERIDO " + model->display;
+}
+
+std::string window_title() { return window_title(built_in_index()); }
+
 std::optional<IndexCapability> find_index_capability(const IndexModel& model, std::string_view key) {
   for (const IndexTopic& topic : model.topics) {
     for (const CapEntry& cap : topic.caps) {

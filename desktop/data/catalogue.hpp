@@ -76,6 +76,16 @@ const IndexModel* find_index_model(std::span<const IndexModel> models, std::stri
 // The same in the built-in index.
 const IndexModel* find_index_model(std::string_view id);
 
+// The program's own version, shown in the version line and the self-test's
+// report.
+inline constexpr std::string_view kAppVersion = "1.2.0";
+
+// The program's title: "MERIDO {}" with the display name of the served model
+// in `index`; "MERIDO" alone when `index` has no such model.
+std::string window_title(std::span<const IndexModel> index);
+// The same for the built-in index.
+std::string window_title();
+
 // A capability found in a model of the index: its entry (title, kind) and the
 // topic that holds it. Both point into the model searched.
 struct IndexCapability {

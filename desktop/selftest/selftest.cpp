@@ -15,7 +15,6 @@
 
 #include <imgui.h>
 
-#include "desktop/app/cli.hpp"
 #include "desktop/compute/figure_request.hpp"
 #include "desktop/math/formula_fonts.hpp"
 #include "desktop/math/formula_view.hpp"

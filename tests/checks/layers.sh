@@ -17,7 +17,7 @@ rank() {
     engine/core/*) echo 3 ;;
     engine/search/* | engine/ask/* | engine/figures/* | engine/svg/*) echo 4 ;;
     geometry/frame/* | geometry/topics/* | geometry/model/*) echo 5 ;;
-    desktop/app/* | desktop/compute/* | desktop/data/* | desktop/search/* | desktop/math/* | desktop/selftest/*) echo 6 ;;
+    desktop/app/* | desktop/ui/* | desktop/compute/* | desktop/data/* | desktop/search/* | desktop/math/* | desktop/selftest/*) echo 6 ;;
     *) echo 99 ;;
   esac
 }

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "desktop/app/app.hpp"
 #include "desktop/app/frame.hpp"
-#include "desktop/app/ui_kit.hpp"
+#include "desktop/ui/app.hpp"
+#include "desktop/ui/ui_kit.hpp"
 #include "tests/support/fake_textures.hpp"
 
 namespace merido::app_test {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/app/ui_kit.hpp"
+#include "desktop/ui/ui_kit.hpp"
 
 namespace merido::app_test {
 

@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "desktop/app/ui_kit.hpp"
+#include "desktop/ui/ui_kit.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/answer.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/app/theme.hpp"
 #include "desktop/compute/request_runner.hpp"
+#include "desktop/ui/theme.hpp"
 
 namespace merido {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/app/app.hpp"
+#include "desktop/ui/app.hpp"
 
 namespace merido {
 

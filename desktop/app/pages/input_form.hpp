@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/app/app.hpp"
-#include "desktop/app/frame.hpp"
+#include "desktop/ui/app.hpp"
+#include "desktop/ui/frame_keys.hpp"
 
 namespace merido {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/app/app.hpp"
-#include "desktop/app/frame.hpp"
+#include "desktop/ui/app.hpp"
+#include "desktop/ui/frame_keys.hpp"
 
 namespace merido {
 
@@ -42,6 +42,9 @@ struct PageRequests {
 
 // Every field back to its worked example, and the target too.
 void restore_example(CapabilityForm& form);
+
+// The central page inside its scroll area: the column and the page in it.
+void page_column(App& app, const Palette& palette, UiContext& ui, const FrameKeys& keys);
 
 void page_view(App& app, const Palette& palette, UiContext& ui, const FrameKeys& keys);
 void model_page(App& app, UiContext& ui, const Palette& palette, std::string_view model_id);

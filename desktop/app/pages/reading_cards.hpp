@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/app/app.hpp"
+#include "desktop/ui/app.hpp"
 
 namespace merido {
 

@@ -131,20 +131,6 @@ TEST(CommandLineLines, VersionUsageTitleAndId) {
   EXPECT_EQ(app_id(), "merido-geometry");
 }
 
-TEST(CommandLineLines, TitleFromTheIndex) {
-  EXPECT_EQ(window_title(std::vector<IndexModel>{}), "MERIDO");
-  std::vector<IndexModel> index(3);
-  index[0].id = "optics";
-  index[0].display = "Optics";
-  index[1].id = "geometry";
-  index[1].display = "Plane";
-  index[2].id = "geometry";
-  index[2].display = "Solid";
-  EXPECT_EQ(window_title(index), "MERIDO Plane");
-  index[1].id = "Geometry";
-  EXPECT_EQ(window_title(index), "MERIDO Solid");
-}
-
 // Runs finish_command_line with both streams in memory.
 struct Finished {
   std::optional<int> status;

@@ -2,11 +2,11 @@
 // frame's keys record, and the kit's texts.
 #include <gtest/gtest.h>
 
-#include "desktop/app/app.hpp"
 #include "desktop/app/bars.hpp"
 #include "desktop/app/shell.hpp"
-#include "desktop/app/theme.hpp"
-#include "desktop/app/ui_kit.hpp"
+#include "desktop/ui/app.hpp"
+#include "desktop/ui/theme.hpp"
+#include "desktop/ui/ui_kit.hpp"
 #include "tests/support/imgui_headless.hpp"
 
 namespace merido {

@@ -192,6 +192,20 @@ TEST(IndexLookup, FirstTopicInStoredOrder) {
   EXPECT_FALSE(find_index_capability(model, "K1").has_value());
 }
 
+TEST(IndexLookup, WindowTitleFromTheServedModel) {
+  EXPECT_EQ(window_title(std::vector<IndexModel>{}), "MERIDO");
+  std::vector<IndexModel> index(3);
+  index[0].id = "optics";
+  index[0].display = "Optics";
+  index[1].id = "geometry";
+  index[1].display = "Plane";
+  index[2].id = "geometry";
+  index[2].display = "Solid";
+  EXPECT_EQ(window_title(index), "MERIDO Plane");
+  index[1].id = "Geometry";
+  EXPECT_EQ(window_title(index), "MERIDO Solid");
+}
+
 TEST(IndexBundledDeathTest, AnIndexThatDoesNotReadStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string display_twice = R"([{"id":"geometry","display":"A","display":"B"}])";

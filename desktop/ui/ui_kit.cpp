@@ -1,4 +1,4 @@
-#include "desktop/app/ui_kit.hpp"
+#include "desktop/ui/ui_kit.hpp"
 
 #include <algorithm>
 #include <cmath>

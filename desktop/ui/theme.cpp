@@ -1,4 +1,4 @@
-#include "desktop/app/theme.hpp"
+#include "desktop/ui/theme.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -20,9 +20,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "desktop/app/theme.hpp"
 #include "desktop/compute/figure_raster.hpp"
 #include "desktop/math/formula_fonts.hpp"
+#include "desktop/ui/theme.hpp"
 
 namespace merido {
 

@@ -1,8 +1,8 @@
-#include "desktop/app/app.hpp"
+#include "desktop/ui/app.hpp"
 
 #include <algorithm>
 
-#include "desktop/app/theme.hpp"
+#include "desktop/ui/theme.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {

@@ -20,14 +20,14 @@
 #include <variant>
 #include <vector>
 
-#include "desktop/app/search_seam.hpp"
-#include "desktop/app/ui_kit.hpp"
 #include "desktop/compute/figure_raster.hpp"
 #include "desktop/compute/jobs.hpp"
 #include "desktop/compute/request_runner.hpp"
 #include "desktop/data/catalogue.hpp"
 #include "desktop/data/forms.hpp"
 #include "desktop/math/formula_fonts.hpp"
+#include "desktop/ui/search_seam.hpp"
+#include "desktop/ui/ui_kit.hpp"
 
 namespace merido {
 

@@ -1,0 +1,20 @@
+// The keys of one frame, as the window's event pump sorts them for the frame.
+//
+// ImGui 1.86 keeps no queue of key events and has no K key, so the pump
+// writes what a frame needs into `FrameKeys`: every part of the window reads
+// the keys from there. Ctrl+K and Ctrl+Enter are consumed by the frame (the
+// pump withholds them from ImGui); the other keys reach ImGui too.
+#pragma once
+
+namespace merido {
+
+struct FrameKeys {
+  bool ctrl_k = false;
+  bool ctrl_enter = false;
+  int enter = 0;  // presses of Enter with any modifiers; repeats are no presses
+  int up = 0;
+  int down = 0;
+  bool escape = false;
+};
+
+}  // namespace merido
