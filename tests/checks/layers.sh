@@ -1,31 +1,69 @@
 #!/usr/bin/env bash
-# Keeps the source tree layered: a file may include its own layer and the
-# layers below it, never one above.
+# Keeps the source tree layered: a file may include its own folder and the
+# folders ranked below it, never one ranked above. The ranks are strict, one
+# folder each, except the runtime and the symbolic algebra, which are one
+# layer (runtime values include symbolic values):
 #
-#   base < runtime = sym < core < search = ask = figures = svg < geometry < desktop
+#   assets < engine/base < engine/runtime = engine/sym < engine/core
+#     < engine/svg < engine/figures < engine/search < engine/ask
+#     < geometry/frame < geometry/topics < geometry/model
+#     < desktop/data < desktop/math < desktop/compute < desktop/search
+#     < desktop/ui < desktop/app/pages < desktop/selftest < desktop/app
 #
 # assets/ holds built-in data and stands below everything; tools/, tests/,
 # bench/ and fuzz/ may include anything, and no source includes them.
 #   layers.sh SOURCE_DIR
 cd "$1" || exit 2
 
-rank() {
-  case "$1" in
-    assets/*) echo 0 ;;
-    engine/base/*) echo 1 ;;
-    engine/runtime/* | engine/sym/*) echo 2 ;;
-    engine/core/*) echo 3 ;;
-    engine/search/* | engine/ask/* | engine/figures/* | engine/svg/*) echo 4 ;;
-    geometry/frame/* | geometry/topics/* | geometry/model/*) echo 5 ;;
-    desktop/app/* | desktop/ui/* | desktop/compute/* | desktop/data/* | desktop/search/* | desktop/math/* | desktop/selftest/*) echo 6 ;;
-    *) echo 99 ;;
-  esac
+# The folders from the bottom up; one line is one rank. A file belongs to the
+# longest folder that holds it (desktop/app/pages before desktop/app).
+order=(
+  "assets"
+  "engine/base"
+  "engine/runtime engine/sym"
+  "engine/core"
+  "engine/svg"
+  "engine/figures"
+  "engine/search"
+  "engine/ask"
+  "geometry/frame"
+  "geometry/topics"
+  "geometry/model"
+  "desktop/data"
+  "desktop/math"
+  "desktop/compute"
+  "desktop/search"
+  "desktop/ui"
+  "desktop/app/pages"
+  "desktop/selftest"
+  "desktop/app"
+)
+
+declare -A rank_of
+for ((r = 0; r < ${#order[@]}; ++r)); do
+  for folder in ${order[r]}; do rank_of[$folder]=$r; done
+done
+
+# The rank and folder of a file into `rank` and `folder`; both empty outside
+# every folder. Set in place, since a subshell per include is slow.
+place() {
+  local dir=${1%/*}
+  rank= folder=
+  while :; do
+    if [[ -n ${rank_of[$dir]+set} ]]; then
+      rank=${rank_of[$dir]} folder=$dir
+      return
+    fi
+    [[ $dir == */* ]] || return
+    dir=${dir%/*}
+  done
 }
 
 status=0
 while IFS= read -r file; do
-  own=$(rank "$file")
-  if [[ $own == 99 ]]; then
+  place "$file"
+  own=$rank own_folder=$folder
+  if [[ -z $own ]]; then
     echo "$file: not in a layer (add its folder to tests/checks/layers.sh)"
     status=1
     continue
@@ -34,9 +72,9 @@ while IFS= read -r file; do
     target=${target#*\"}
     target=${target%%\"*}
     [[ -f $target ]] || continue # a system header found by name
-    theirs=$(rank "$target")
-    if ((theirs > own)); then
-      echo "$file:$line: includes $target, a higher layer"
+    place "$target"
+    if [[ -z $rank ]] || ((rank > own)); then
+      echo "$file:$line: includes $target; ${folder:-its folder} stands above $own_folder"
       status=1
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
