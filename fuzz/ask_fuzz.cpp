@@ -10,7 +10,7 @@
 
 #include "engine/ask/ask.hpp"
 #include "engine/base/json.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view question(reinterpret_cast<const char*>(data), size);

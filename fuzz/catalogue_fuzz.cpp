@@ -12,7 +12,7 @@
 
 #include "desktop/data/catalogue.hpp"
 #include "desktop/data/forms.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace {
 

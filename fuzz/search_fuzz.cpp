@@ -11,7 +11,7 @@
 
 #include "engine/base/json.hpp"
 #include "engine/search/search.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
