@@ -139,29 +139,30 @@ PyResult mpf_power(mpfr_srcptr a, mpfr_srcptr b, mpfr_ptr out) {
 
 }  // namespace
 
-std::optional<PyResult> py_mpf_binop(const PyValue& a, const PyValue& b, std::string_view op) {
+std::optional<PyResult> py_mpf_binop(const PyValue& a, const PyValue& b, BinaryOp op) {
   if (!a.is_mpf() && !b.is_mpf()) return std::nullopt;
   if (a.is_complex() || b.is_complex()) return std::nullopt;
   auto ma = py_to_mpf(a);
   auto mb = py_to_mpf(b);
-  if (!ma || !mb) return PyResult(PyError::type("unsupported operand type(s) for " + std::string(op)));
+  if (!ma || !mb) return PyResult(PyError::type("unsupported operand type(s) for " + std::string(binary_op_text(op))));
   mpfr_srcptr x = py_mpf_of(*ma);
   mpfr_srcptr y = py_mpf_of(*mb);
 
   Mpfr out(kMpfOperatorPrecision);
   mpfr_clear_flags();
-  if (op == "+") {
-    mpfr_add(out.v, x, y, MPFR_RNDN);
-  } else if (op == "-") {
-    mpfr_sub(out.v, x, y, MPFR_RNDN);
-  } else if (op == "*") {
-    mpfr_mul(out.v, x, y, MPFR_RNDN);
-  } else if (op == "/") {
-    if (mpfr_zero_p(y)) return PyResult(PyError::zero_division());
-    mpfr_div(out.v, x, y, MPFR_RNDN);
-  } else {
-    PyResult done = mpf_power(x, y, out.v);
-    if (done.is_error()) return done;
+  switch (op) {
+    case BinaryOp::Add: mpfr_add(out.v, x, y, MPFR_RNDN); break;
+    case BinaryOp::Sub: mpfr_sub(out.v, x, y, MPFR_RNDN); break;
+    case BinaryOp::Mul: mpfr_mul(out.v, x, y, MPFR_RNDN); break;
+    case BinaryOp::Div:
+      if (mpfr_zero_p(y)) return PyResult(PyError::zero_division());
+      mpfr_div(out.v, x, y, MPFR_RNDN);
+      break;
+    case BinaryOp::Pow: {
+      PyResult done = mpf_power(x, y, out.v);
+      if (done.is_error()) return done;
+      break;
+    }
   }
   // MPFR's exponent range is far wider than the double's, so an overflow of
   // the mpf itself gives the infinity of the true sign, which it already holds.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/runtime/py.hpp"
+#include "engine/runtime/pyops.hpp"
 
 namespace merido {
 
@@ -34,10 +35,10 @@ std::optional<PyValue> py_to_mpf(const PyValue& v);
 // The mpf nearest the value of a decimal text at `precision` bits (ties to even).
 PyValue mpf_from_decimal(std::string_view text, mpfr_prec_t precision);
 
-// An arithmetic operator ("+", "-", "*", "/", "**") with an mpf operand, computed
+// An arithmetic operator (+ - * / **) with an mpf operand, computed
 // at 117 bits and rounded to a float; nothing when neither operand is an mpf or
 // either is complex (the operator goes on with its own rules).
-std::optional<PyResult> py_mpf_binop(const PyValue& a, const PyValue& b, std::string_view op);
+std::optional<PyResult> py_mpf_binop(const PyValue& a, const PyValue& b, BinaryOp op);
 
 // The nearest double of an mpf: the top 64 bits of its mantissa rounded to 53
 // (ties to even, the lower words as sticky bits), then scaled by its exponent;

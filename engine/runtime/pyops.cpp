@@ -18,15 +18,16 @@ namespace merido {
 
 namespace {
 
+// The operators that share the numeric ladder below.
 enum class Op { Add, Sub, Mul };
 
-const char* op_text(Op op) {
+BinaryOp binary_op(Op op) {
   switch (op) {
-    case Op::Add: return "+";
-    case Op::Sub: return "-";
-    case Op::Mul: return "*";
+    case Op::Add: return BinaryOp::Add;
+    case Op::Sub: return BinaryOp::Sub;
+    case Op::Mul: return BinaryOp::Mul;
   }
-  return "?";
+  return BinaryOp::Mul;
 }
 
 PyError unsupported_operand(std::string_view op) {
@@ -65,7 +66,7 @@ class ExactInt {
 };
 
 // An mpf or symbolic operand is handled by its own layer first.
-std::optional<PyResult> special_binop(const PyValue& a, const PyValue& b, std::string_view op) {
+std::optional<PyResult> special_binop(const PyValue& a, const PyValue& b, BinaryOp op) {
   if (auto r = py_mpf_binop(a, b, op)) return r;
   if (auto r = py_sym_binop(a, b, op)) return r;
   return std::nullopt;
@@ -209,7 +210,7 @@ PyResult ladder_float(Op op, const PyValue& a, const PyValue& b) {
       case Op::Mul: return PyValue::from_float(x * y);
     }
   }
-  return unsupported_operand(op_text(op));
+  return unsupported_operand(binary_op_text(binary_op(op)));
 }
 
 PyResult repeat(const PyValue& seq, std::int64_t count) {
@@ -258,7 +259,7 @@ bool is_divmod_operand(const PyValue& v) { return is_real_machine(v) || v.is_mpf
 PyResult detail::add_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = fast_path(Op::Add, a, b)) return std::move(*r);
   if (auto r = small_fraction_path(Op::Add, a, b)) return std::move(*r);
-  if (auto r = special_binop(a, b, "+")) return std::move(*r);
+  if (auto r = special_binop(a, b, BinaryOp::Add)) return std::move(*r);
   if (auto r = ladder_exact(Op::Add, a, b)) return std::move(*r);
   if (a.is_str() && b.is_str()) return py_str_from_string(a.as_str() + b.as_str());
   if ((a.is_list() && b.is_list()) || (a.is_tuple() && b.is_tuple())) {
@@ -276,7 +277,7 @@ PyResult detail::add_stepped(const PyValue& a, const PyValue& b) {
 PyResult detail::sub_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = fast_path(Op::Sub, a, b)) return std::move(*r);
   if (auto r = small_fraction_path(Op::Sub, a, b)) return std::move(*r);
-  if (auto r = special_binop(a, b, "-")) return std::move(*r);
+  if (auto r = special_binop(a, b, BinaryOp::Sub)) return std::move(*r);
   if ((a.is_list() || a.is_set()) && (b.is_list() || b.is_set())) {
     // The set difference, even for two lists: the first of equal items is kept.
     const std::vector<PyValue> left = a.is_list() ? a.list_items() : a.set_items();
@@ -301,7 +302,7 @@ PyResult detail::sub_stepped(const PyValue& a, const PyValue& b) {
 PyResult detail::mul_stepped(const PyValue& a, const PyValue& b) {
   if (auto r = fast_path(Op::Mul, a, b)) return std::move(*r);
   if (auto r = small_fraction_path(Op::Mul, a, b)) return std::move(*r);
-  if (auto r = special_binop(a, b, "*")) return std::move(*r);
+  if (auto r = special_binop(a, b, BinaryOp::Mul)) return std::move(*r);
   if (auto r = ladder_exact(Op::Mul, a, b)) return std::move(*r);
   // Repetition: the count must be an int (a bool does not count).
   if ((a.is_str() || a.is_list()) && b.is_int()) return repeat(a, b.as_int());
@@ -318,7 +319,7 @@ PyResult detail::truediv_stepped(const PyValue& a, const PyValue& b) {
       if (const std::optional<SmallFraction> r = small_fraction_div(*x, *y)) return py_fraction_small(*r);
     }
   }
-  if (auto r = special_binop(a, b, "/")) return std::move(*r);
+  if (auto r = special_binop(a, b, BinaryOp::Div)) return std::move(*r);
   // Complex quotients by Smith's method, which avoids needless overflow.
   if (a.is_complex() || b.is_complex()) {
     auto x = py_as_complex(a);

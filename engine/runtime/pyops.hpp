@@ -6,11 +6,28 @@
 // back as an int, after every operation.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "engine/runtime/py.hpp"
 
 namespace merido {
+
+// The binary arithmetic operators that the mpf and symbolic layers answer for
+// the runtime; their text ("+", "-", "*", "/", "**") is only for messages.
+enum class BinaryOp : std::uint8_t { Add, Sub, Mul, Div, Pow };
+
+constexpr std::string_view binary_op_text(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Add: return "+";
+    case BinaryOp::Sub: return "-";
+    case BinaryOp::Mul: return "*";
+    case BinaryOp::Div: return "/";
+    case BinaryOp::Pow: return "**";
+  }
+  return "?";
+}
 
 // + - * / on two floats, and on two ints when the result is the plain one,
 // are answered here in line after the work step; every other case is the

@@ -196,8 +196,8 @@ bool power_too_large(const mpz_class& x, std::uint64_t n, std::uint64_t limit) {
 }
 
 PyResult py_pow(const PyValue& a, const PyValue& b) {
-  if (auto r = py_mpf_binop(a, b, "**")) return std::move(*r);
-  if (auto r = py_sym_binop(a, b, "**")) return std::move(*r);
+  if (auto r = py_mpf_binop(a, b, BinaryOp::Pow)) return std::move(*r);
+  if (auto r = py_sym_binop(a, b, BinaryOp::Pow)) return std::move(*r);
   if (a.is_complex() || b.is_complex()) {
     auto z = py_as_complex(a);
     auto w = py_as_complex(b);

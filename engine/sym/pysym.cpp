@@ -31,17 +31,21 @@ PyError not_an_expression(const PyValue& v) {
   return PyError::type(fill_format(msg::sym_not_an_expression, {py_kind_name(v.kind())}));
 }
 
-PyError unsupported_operand(std::string_view op) { return PyError::type("unsupported operand for " + std::string(op)); }
+PyError unsupported_operand(BinaryOp op) {
+  return PyError::type("unsupported operand for " + std::string(binary_op_text(op)));
+}
 
 // The Expr of the operator on two expressions.
-PyValue expression_rule(SymExpr a, SymExpr b, std::string_view op) {
-  if (op == "+") return py_from_sym(sym_add(std::move(a), std::move(b)));
-  if (op == "-") return py_from_sym(sym_sub(std::move(a), std::move(b)));
-  if (op == "*") return py_from_sym(sym_mul(std::move(a), std::move(b)));
-  if (op == "/") {
-    // Whatever the dividend, a division by an exact zero is ComplexInfinity.
-    if (b.is_zero()) return py_from_sym(SymExpr::complex_infinity());
-    return py_from_sym(sym_div(std::move(a), std::move(b)));
+PyValue expression_rule(SymExpr a, SymExpr b, BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Add: return py_from_sym(sym_add(std::move(a), std::move(b)));
+    case BinaryOp::Sub: return py_from_sym(sym_sub(std::move(a), std::move(b)));
+    case BinaryOp::Mul: return py_from_sym(sym_mul(std::move(a), std::move(b)));
+    case BinaryOp::Div:
+      // Whatever the dividend, a division by an exact zero is ComplexInfinity.
+      if (b.is_zero()) return py_from_sym(SymExpr::complex_infinity());
+      return py_from_sym(sym_div(std::move(a), std::move(b)));
+    case BinaryOp::Pow: break;
   }
   return py_from_sym(sym_pow(std::move(a), std::move(b)));
 }
@@ -55,17 +59,17 @@ std::optional<std::uint32_t> poly_exponent(const PyValue& b) {
   return static_cast<std::uint32_t>(n.get_num().get_ui());
 }
 
-PyResult poly_binop(const PyValue& a, const PyValue& b, std::string_view op) {
+PyResult poly_binop(const PyValue& a, const PyValue& b, BinaryOp op) {
   const std::string& gen = a.is_poly() ? py_poly_of(a).gen : py_poly_of(b).gen;
-  if (op == "+" || op == "-" || op == "*") {
+  if (op == BinaryOp::Add || op == BinaryOp::Sub || op == BinaryOp::Mul) {
     auto pa = py_to_poly(a, gen);
     auto pb = pa ? py_to_poly(b, gen) : std::nullopt;
     if (pa && pb) {
-      if (op == "+") return py_from_poly(poly_add(*pa, *pb));
-      if (op == "-") return py_from_poly(poly_add(*pa, poly_neg(*pb)));
+      if (op == BinaryOp::Add) return py_from_poly(poly_add(*pa, *pb));
+      if (op == BinaryOp::Sub) return py_from_poly(poly_add(*pa, poly_neg(*pb)));
       return py_from_poly(poly_mul(*pa, *pb));
     }
-  } else if (op == "**" && a.is_poly()) {
+  } else if (op == BinaryOp::Pow && a.is_poly()) {
     auto n = poly_exponent(b);
     auto pa = n ? py_to_poly(a, gen) : std::nullopt;
     if (pa) return py_from_poly(poly_pow(*pa, *n));
@@ -75,7 +79,7 @@ PyResult poly_binop(const PyValue& a, const PyValue& b, std::string_view op) {
   return expression_rule(std::move(ea), std::move(eb), op);
 }
 
-PyResult expr_binop(const PyValue& a, const PyValue& b, std::string_view op) {
+PyResult expr_binop(const PyValue& a, const PyValue& b, BinaryOp op) {
   auto ea = py_sym_operand(a);
   auto eb = py_sym_operand(b);
   if (!ea || !eb) return unsupported_operand(op);
@@ -90,7 +94,7 @@ PyResult sym_entry_result(PyResult result) {
   return result;
 }
 
-std::optional<PyResult> py_sym_binop(const PyValue& a, const PyValue& b, std::string_view op) {
+std::optional<PyResult> py_sym_binop(const PyValue& a, const PyValue& b, BinaryOp op) {
   const bool poly = a.is_poly() || b.is_poly();
   if (!poly && !a.is_sym() && !b.is_sym()) return std::nullopt;
   SymWorkScope scope;

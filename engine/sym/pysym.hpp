@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/runtime/py.hpp"
+#include "engine/runtime/pyops.hpp"
 #include "engine/sym/poly.hpp"
 #include "engine/sym/sym.hpp"
 #include "engine/sym/symcalc.hpp"
@@ -53,7 +54,7 @@ inline constexpr std::uint32_t kMaxSymDepth = 1000;
 // coefficient) nested beyond kMaxSymDepth, otherwise the result itself.
 PyResult sym_entry_result(PyResult result);
 
-// An arithmetic operator ("+", "-", "*", "/", "**") on symbolic operands:
+// An arithmetic operator (+ - * / **) on symbolic operands:
 // nothing when neither side is an Expr or a Poly (the caller goes on with its
 // own cases). With a Poly on either side, + - * of operands that convert in its
 // generator and ** of a whole exponent from 0 to 512 give a Poly; everything
@@ -61,7 +62,7 @@ PyResult sym_entry_result(PyResult result);
 // Type "cannot use {} as an expression". With an Expr, a value that is not an
 // exact number fails Type "unsupported operand for {}". A division by an exact
 // zero is ComplexInfinity. Takes no work step of the runtime.
-std::optional<PyResult> py_sym_binop(const PyValue& a, const PyValue& b, std::string_view op);
+std::optional<PyResult> py_sym_binop(const PyValue& a, const PyValue& b, BinaryOp op);
 
 // A value as an exact symbolic operand: bools and ints as exact numbers, a
 // finite float as its exact binary value, a Fraction as its rational, an Expr

@@ -20,32 +20,32 @@ std::string result_text(const std::optional<PyResult>& r) {
 TEST(MpfBinop, Table) {
   struct Row {
     PyValue a, b;
-    const char* op;
+    BinaryOp op;
     const char* expected;
   };
   const Row rows[] = {
-      {mpf(1.5), PyValue::from_int(2), "+", "3.5"},  // a float, not an mpf
-      {PyValue::from_int(2), mpf(0.5), "-", "1.5"},
-      {mpf(1.5), py_str_new("x"), "+", "Type(\"unsupported operand type(s) for +\")"},
-      {mpf(1.5), PyValue::from_complex(1, 1), "+", "declined"},
-      {PyValue::from_int(1), PyValue::from_int(2), "+", "declined"},
-      {mpf(1.0), PyValue::from_int(0), "/", "ZeroDivision"},
-      {mpf(1.0), PyValue::from_float(-0.0), "/", "ZeroDivision"},
-      {mpf(1.0), py_fraction_new(mpq_class(1, 3)), "/", "3.0"},
-      {mpf(-8.0), PyValue::from_int(3), "**", "-512.0"},
-      {mpf(-8.0), PyValue::from_float(0.5), "**", "Unsupported(\"a complex power (mpc) of a negative mpf\")"},
-      {mpf(0.0), PyValue::from_int(-1), "**", "ZeroDivision"},
-      {mpf(0.0), PyValue::from_int(0), "**", "1.0"},
-      {mpf(0.0), PyValue::from_float(-INFINITY), "**", "ZeroDivision"},
-      {mpf(0.0), PyValue::from_float(INFINITY), "**", "0.0"},
-      {mpf(0.0), PyValue::from_float(2.5), "**", "0.0"},
-      {mpf(2.0), PyValue::from_int(-2), "**", "0.25"},
-      {mpf(4.0), PyValue::from_float(0.5), "**", "2.0"},
-      {mpf(2.0), PyValue::from_int(2000), "**", "inf"},
+      {mpf(1.5), PyValue::from_int(2), BinaryOp::Add, "3.5"},  // a float, not an mpf
+      {PyValue::from_int(2), mpf(0.5), BinaryOp::Sub, "1.5"},
+      {mpf(1.5), py_str_new("x"), BinaryOp::Add, "Type(\"unsupported operand type(s) for +\")"},
+      {mpf(1.5), PyValue::from_complex(1, 1), BinaryOp::Add, "declined"},
+      {PyValue::from_int(1), PyValue::from_int(2), BinaryOp::Add, "declined"},
+      {mpf(1.0), PyValue::from_int(0), BinaryOp::Div, "ZeroDivision"},
+      {mpf(1.0), PyValue::from_float(-0.0), BinaryOp::Div, "ZeroDivision"},
+      {mpf(1.0), py_fraction_new(mpq_class(1, 3)), BinaryOp::Div, "3.0"},
+      {mpf(-8.0), PyValue::from_int(3), BinaryOp::Pow, "-512.0"},
+      {mpf(-8.0), PyValue::from_float(0.5), BinaryOp::Pow, "Unsupported(\"a complex power (mpc) of a negative mpf\")"},
+      {mpf(0.0), PyValue::from_int(-1), BinaryOp::Pow, "ZeroDivision"},
+      {mpf(0.0), PyValue::from_int(0), BinaryOp::Pow, "1.0"},
+      {mpf(0.0), PyValue::from_float(-INFINITY), BinaryOp::Pow, "ZeroDivision"},
+      {mpf(0.0), PyValue::from_float(INFINITY), BinaryOp::Pow, "0.0"},
+      {mpf(0.0), PyValue::from_float(2.5), BinaryOp::Pow, "0.0"},
+      {mpf(2.0), PyValue::from_int(-2), BinaryOp::Pow, "0.25"},
+      {mpf(4.0), PyValue::from_float(0.5), BinaryOp::Pow, "2.0"},
+      {mpf(2.0), PyValue::from_int(2000), BinaryOp::Pow, "inf"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(result_text(py_mpf_binop(row.a, row.b, row.op)), row.expected)
-        << repr(row.a) << " " << row.op << " " << repr(row.b);
+        << repr(row.a) << " " << binary_op_text(row.op) << " " << repr(row.b);
   }
 }
 

@@ -82,8 +82,8 @@ TEST(SymOperators, ExpressionArm) {
   };
   check_rows(rows);
   // Two plain numbers never reach the symbolic rule.
-  EXPECT_FALSE(py_sym_binop(i(1), i(2), "+").has_value());
-  EXPECT_FALSE(py_sym_binop(f(1.5), py_str_new("a"), "*").has_value());
+  EXPECT_FALSE(py_sym_binop(i(1), i(2), BinaryOp::Add).has_value());
+  EXPECT_FALSE(py_sym_binop(f(1.5), py_str_new("a"), BinaryOp::Mul).has_value());
 }
 
 TEST(SymOperators, PolyArm) {
@@ -152,7 +152,7 @@ TEST(SymOperators, WorkAllowanceAndDepth) {
   EXPECT_EQ(outcome(py_add(deeper, i(1))), "!Unsupported(\"an expression nested beyond 1000 levels\")");
   // The runtime's own work count does not move for symbolic work.
   const std::uint64_t before = work_count();
-  (void)py_sym_binop(ex(x), i(1), "+");
+  (void)py_sym_binop(ex(x), i(1), BinaryOp::Add);
   EXPECT_EQ(work_count(), before);
 }
 
