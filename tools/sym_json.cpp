@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/base/json.hpp"
+#include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pyjson.hpp"
@@ -105,9 +106,9 @@ Outcome evaluate(const SyntaxNode& node) {
 Outcome driver_text(const std::string& text) {
   if (utf8_length(text) > kMaxDriverText) return RequestError{"driver text longer than 1000 characters"};
   auto tokens = tokenize_expression(text);
-  if (!tokens) return RequestError{"cannot tokenize " + text};
+  if (!tokens) return RequestError{"cannot tokenize " + cut_for_message(text)};
   auto tree = parse_py_expr(*tokens);
-  if (!tree) return RequestError{"cannot parse " + text};
+  if (!tree) return RequestError{"cannot parse " + cut_for_message(text)};
   return evaluate(**tree);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/base/text.hpp"
 
+#include "engine/base/utf8.hpp"
+
 namespace merido {
 
 std::string fill_format(std::string_view format, std::initializer_list<std::string_view> args) {
@@ -14,6 +16,15 @@ std::string fill_format(std::string_view format, std::initializer_list<std::stri
       out += format[i];
     }
   }
+  return out;
+}
+
+std::string cut_for_message(std::string_view text, std::size_t max_chars) {
+  std::size_t pos = 0;
+  for (std::size_t k = 0; k < max_chars && pos < text.size(); ++k) pos += utf8_char_len(text, pos);
+  if (pos >= text.size()) return std::string(text);
+  std::string out(text.substr(0, pos));
+  out += "...";
   return out;
 }
 

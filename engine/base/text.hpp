@@ -24,6 +24,15 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 // `text` without any of the bytes in `chars`.
 std::string remove_chars(std::string_view text, std::string_view chars);
 
+// Quoted user text in a message is cut to this many characters, so that a
+// name or formula of any length gives a message of a readable size.
+inline constexpr std::size_t kMessageTextChars = 100;
+
+// `text` when it has at most `max_chars` characters, else its first
+// `max_chars` characters (cut between two UTF-8 characters, never inside one)
+// followed by "...".
+std::string cut_for_message(std::string_view text, std::size_t max_chars = kMessageTextChars);
+
 // `text` with the ASCII capitals A to Z as small letters; every other byte
 // unchanged.
 std::string ascii_lower(std::string_view text);

@@ -15,6 +15,7 @@
 #include "engine/runtime/pyrepr.hpp"
 #include "engine/runtime/pysub.hpp"
 #include "engine/sym/pysym.hpp"
+#include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {
@@ -33,8 +34,9 @@ constexpr std::string_view kPopEmptySet = "'pop from an empty set'";
 PyError too_large() { return PyError::unsupported(std::string(kTooLarge)); }
 
 PyError unknown_method(std::string_view prefix, std::string_view name, std::string_view suffix = {}) {
+  // The name may be any text a caller passes: a message quotes its start.
   std::string message(prefix);
-  message += name;
+  message += cut_for_message(name);
   message += suffix;
   return PyError::unsupported(std::move(message));
 }

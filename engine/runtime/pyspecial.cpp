@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/text.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyconv.hpp"
@@ -17,8 +18,9 @@ namespace merido {
 namespace {
 
 PyError unknown_method(std::string_view prefix, std::string_view name, std::string_view suffix = {}) {
+  // The name may be any text a caller passes: a message quotes its start.
   std::string message(prefix);
-  message += name;
+  message += cut_for_message(name);
   message += suffix;
   return PyError::unsupported(std::move(message));
 }

@@ -142,7 +142,7 @@ PyResultOf<std::vector<SubsBinding>> sym_subs(std::span<const PyPair> pairs) {
 PyError type_error(std::string_view message) { return PyError::type(std::string(message)); }
 
 PyResultOf<PyValue> sympy_first_arg(std::string_view name, std::span<const PyValue> args) {
-  if (args.empty()) return type_error(fill_format(msg::sym_missing_argument, {name}));
+  if (args.empty()) return type_error(fill_format(msg::sym_missing_argument, {cut_for_message(name)}));
   return args[0];
 }
 
@@ -252,7 +252,9 @@ bool is_sympy_name(std::string_view name) {
 }
 
 PyResult sympy_function(std::string_view name, std::span<const PyValue> args) {
-  if (!is_sympy_name(name)) return PyError::unsupported(fill_format(msg::sym_unknown_function, {name}));
+  if (!is_sympy_name(name)) {
+    return PyError::unsupported(fill_format(msg::sym_unknown_function, {cut_for_message(name)}));
+  }
   const PyValue x = TRY(sympy_first_arg(name, args));
   if (name == "S") return sympy_s(x);
   if (name == "N") return sympy_n(x);

@@ -55,7 +55,10 @@ bool is_symbol_name(std::string_view name) {
   return false;
 }
 
-std::string unsupported(std::string_view text) { return fill_format(msg::formula_unsupported, {py_str_repr(text)}); }
+// The quoted form of user text in a message, cut to a readable length.
+std::string quoted(std::string_view text) { return py_str_repr(cut_for_message(text)); }
+
+std::string unsupported(std::string_view text) { return fill_format(msg::formula_unsupported, {quoted(text)}); }
 
 // ---- syntax to expression ----
 
@@ -86,7 +89,7 @@ Result<SymExpr, std::string> sym_from_syntax(const SyntaxNode& node, std::string
       if (node.name == "e") return SymExpr::e();
       if (is_symbol_name(node.name)) return SymExpr::symbol(node.name);
       return fill_format(msg::formula_unknown_name,
-                         {py_str_repr(node.name), join_texts(std::vector<std::string>(kSymbols.begin(), kSymbols.end()), ", ")});
+                         {quoted(node.name), join_texts(std::vector<std::string>(kSymbols.begin(), kSymbols.end()), ", ")});
     case Kind::BinOp: {
       SymExpr left = TRY(sym_from_syntax(*node.children[0], text));
       SymExpr right = TRY(sym_from_syntax(*node.children[1], text));
@@ -260,7 +263,7 @@ Result<SymExpr, std::string> parse_sym_expr(std::string_view received) {
   auto tokens = tokenize_expression(text);
   std::optional<std::unique_ptr<SyntaxNode>> tree;
   if (tokens) tree = parse_py_expr(*tokens);
-  if (!tree) return fill_format(msg::formula_unreadable, {py_str_repr(received)});
+  if (!tree) return fill_format(msg::formula_unreadable, {quoted(received)});
   // 7. The size before any name or construct is judged.
   if (syntax_node_count(**tree) >= kMaxFormulaNodes) return std::string(msg::formula_too_complex);
   // 8, 9.

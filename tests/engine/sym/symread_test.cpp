@@ -148,6 +148,16 @@ TEST(SymRead, SizeBeforeNames) {
   EXPECT_EQ(read(fits), "! unknown name 'w' (this capability uses x, y, z, t)");
 }
 
+// The messages quote at most 100 characters of the text or name, then "...".
+TEST(SymRead, LongTextsAreQuotedInPart) {
+  const std::string unreadable = "(" + std::string(150, 'x');
+  EXPECT_EQ(read(unreadable), "! cannot read the expression '(" + std::string(99, 'x') + "...'");
+  const std::string name = std::string(140, 'w');
+  EXPECT_EQ(read(name), "! unknown name '" + std::string(100, 'w') + "...' (this capability uses x, y, z, t)");
+  const std::string call = "f(" + std::string(120, '1') + ")";
+  EXPECT_EQ(read(call), "! unsupported syntax in 'f(" + std::string(98, '1') + "...'");
+}
+
 TEST(SymRead, TextsThatAreNotValidUtf8) {
   // Each malformed byte is one character that no rule accepts.
   EXPECT_EQ(read("x\xff").substr(0, 26), "! cannot read the expressi");
