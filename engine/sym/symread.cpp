@@ -173,7 +173,10 @@ std::string function_power_pattern() {
   return fill_format("\\b({})\\s*\\*\\*\\s*(\\d+)\\s*\\(", {join_texts(names, "|")});
 }
 
-// "sin**2(x)" into "(sin(x))**2", at most four times.
+// "sin**2(x)" into "((sin(x))**2)", at most four times. The rewritten power
+// is one operand in parentheses of its own, so that a power after it applies
+// to it whole ("sin^2(x)^3" is sin(x)**6, not sin(x)**(2**3)) and digits after
+// it do not join its exponent.
 std::string rewrite_function_powers(std::string text) {
   const Ref<PyPattern> pattern = fixed_pattern(function_power_pattern());
   for (int round = 0; round < kFunctionPowerRounds; ++round) {
@@ -190,11 +193,12 @@ std::string rewrite_function_powers(std::string text) {
     }
     if (close >= text.size()) break;
     std::string rebuilt = text.substr(0, spans[0].start);
-    rebuilt += '(';
+    rebuilt += "((";
     rebuilt.append(text, spans[1].start, spans[1].end - spans[1].start);
     rebuilt.append(text, open, close + 1 - open);
     rebuilt += ")**";
     rebuilt.append(text, spans[2].start, spans[2].end - spans[2].start);
+    rebuilt += ')';
     rebuilt.append(text, close + 1);
     text = std::move(rebuilt);
   }

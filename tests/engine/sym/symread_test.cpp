@@ -115,6 +115,16 @@ TEST(SymRead, Reader) {
       {"sin**2(x)+cos**2(x)+tan**2(x)+sec**2(x)", "sin(x)**2 + cos(x)**2 + tan(x)**2 + sec(x)**2"},
       {"sin**2((x+1)*(x-1))", "sin((x - 1)*(x + 1))**2"},
       {"sin**2(x", "! cannot read the expression 'sin**2(x'"},
+      // A rewritten function power is one operand: a later power applies to
+      // it whole, (sin(x)**2)**3 = sin(x)**6, and digits after it are a factor.
+      {"sin^2(x)^3", "sin(x)**6"},
+      {"sin\u00b2(x)^(-1)", "sin(x)**(-2)"},
+      {"cos\u00b2(x)^-1", "cos(x)**(-2)"},
+      {"sin^2(x)**0.5", "Abs(sin(x))"},  // sqrt(sin(x)**2) = |sin(x)|
+      {"tan\u00b3(sin(x))**2", "tan(sin(x))**6"},
+      {"sin^2(x)^3^2", "sin(x)**18"},  // 3**2 first, as ** binds to the right
+      {"sin^2(x)2", "2*sin(x)**2"},
+      {"-sin^2(x)^3", "-sin(x)**6"},
       {"sin\u00b2x", "! unknown name 'sin' (this capability uses x, y, z, t)"},
       {"sin x", "! cannot read the expression 'sin x'"},
       {"x = 1", "! cannot read the expression 'x = 1'"},
