@@ -241,6 +241,23 @@ std::vector<SymExpr> flatten(std::vector<SymExpr> items, SymKind kind) {
 
 void stable_sort_canonical(std::vector<SymExpr>& items) { std::stable_sort(items.begin(), items.end(), SymLess()); }
 
+// The base under which a product files a factor: a power's base, E for exp,
+// else the factor itself.
+SymExpr factor_base(const SymExpr& f) {
+  if (f.kind() == SymKind::Pow) return f.base();
+  if (f.is_function(FunctionKind::Exp)) return SymExpr::e();
+  return f;
+}
+
+bool shares_a_base(const std::vector<SymExpr>& factors) {
+  std::vector<SymExpr> keys;
+  keys.reserve(factors.size());
+  for (const SymExpr& f : factors) keys.push_back(factor_base(f));
+  std::sort(keys.begin(), keys.end(), SymLess());
+  return std::adjacent_find(keys.begin(), keys.end(),
+                            [](const SymExpr& a, const SymExpr& b) { return sym_equal(a, b); }) != keys.end();
+}
+
 }  // namespace
 
 SymExpr sym_coeff_term(const mpq_class& c, SymExpr key) {
@@ -266,16 +283,15 @@ SymExpr sym_coeff_term(const mpq_class& c, SymExpr key) {
 }
 
 SymExpr sym_sum(std::vector<SymExpr> terms) {
-  // 1. Flatten one level: a canonical sum holds no sum.
+  // Flatten one level: a canonical sum holds no sum.
   std::vector<SymExpr> flat = flatten(std::move(terms), SymKind::Add);
   if (!sym_work_spend(flat.size())) return SymExpr::undefined();
-  // 2.
   if (any_of_kind(flat, SymKind::Undefined)) return SymExpr::undefined();
   const auto infinities = std::count_if(flat.begin(), flat.end(),
                                         [](const SymExpr& e) { return e.kind() == SymKind::ComplexInfinity; });
   if (infinities >= 2) return SymExpr::undefined();
   if (infinities == 1) return SymExpr::complex_infinity();
-  // 3. Numbers into one accumulator, like terms into one coefficient each.
+  // Numbers into one accumulator, like terms into one coefficient each.
   mpq_class number = 0;
   std::map<SymExpr, mpq_class, SymLess> like;
   for (SymExpr& t : flat) {
@@ -294,7 +310,6 @@ SymExpr sym_sum(std::vector<SymExpr> terms) {
   for (auto& [key, c] : like) {
     if (sgn(c) != 0) out.push_back(sym_coeff_term(c, key));
   }
-  // 6.
   if (out.empty()) return SymExpr::integer(0);
   if (out.size() == 1) return std::move(out[0]);
   stable_sort_canonical(out);
@@ -304,17 +319,16 @@ SymExpr sym_sum(std::vector<SymExpr> terms) {
 // ---- products ----
 
 SymExpr sym_product(std::vector<SymExpr> factors) {
-  // 1.
   std::vector<SymExpr> flat = flatten(std::move(factors), SymKind::Mul);
   if (!sym_work_spend(flat.size())) return SymExpr::undefined();
-  // 2.
+  // Undefined wins; then a zero (zero times zoo is undefined); then zoo.
   if (any_of_kind(flat, SymKind::Undefined)) return SymExpr::undefined();
   const bool has_infinity = any_of_kind(flat, SymKind::ComplexInfinity);
   if (std::any_of(flat.begin(), flat.end(), [](const SymExpr& e) { return e.is_zero(); })) {
     return has_infinity ? SymExpr::undefined() : SymExpr::integer(0);
   }
   if (has_infinity) return SymExpr::complex_infinity();
-  // 3. Like bases collect their exponents; E and exp(a) share the base E.
+  // Like bases collect their exponents; E and exp(a) share the base E.
   mpq_class coefficient = 1;
   std::map<SymExpr, std::vector<SymExpr>, SymLess> bases;
   for (SymExpr& f : flat) {
@@ -328,9 +342,12 @@ SymExpr sym_product(std::vector<SymExpr> factors) {
       bases[std::move(f)].push_back(SymExpr::integer(1));
     }
   }
-  // 4.
+  // Each base to the sum of its exponents. A power may come back under
+  // another base (Abs(u)**2 is u**2, (2*x)**1 is 2*x, 12**(1/2) is
+  // 2*sqrt(3)); such a factor may share its base with one already there.
   std::vector<SymExpr> out;
   out.reserve(bases.size());
+  bool moved = false;
   for (auto& [base, exponents] : bases) {
     // A single exponent is its own canonical sum.
     SymExpr exponent = exponents.size() == 1 ? std::move(exponents[0]) : sym_sum(std::move(exponents));
@@ -347,6 +364,7 @@ SymExpr sym_product(std::vector<SymExpr> factors) {
           from = 1;
         }
         out.insert(out.end(), parts.begin() + static_cast<std::ptrdiff_t>(from), parts.end());
+        moved = true;
         break;
       }
       case SymKind::ComplexInfinity:
@@ -356,12 +374,18 @@ SymExpr sym_product(std::vector<SymExpr> factors) {
         // the product is undefined rather than a product holding Undefined.
         return SymExpr::undefined();
       default:
+        if (!moved && !sym_equal(factor_base(f), base)) moved = true;
         out.push_back(std::move(f));
     }
   }
-  // 5.
+  // Two factors of one base merge again, until no two share one: the form is
+  // then the same whatever the order or grouping of the factors. Every round
+  // rebuilds bases as parts of the bases before, so the rounds end.
+  if (moved && shares_a_base(out)) {
+    out.insert(out.begin(), SymExpr::rational(std::move(coefficient)));
+    return sym_product(std::move(out));
+  }
   if (sgn(coefficient) == 0) return SymExpr::integer(0);
-  // 6.
   if (out.empty()) return SymExpr::rational(std::move(coefficient));
   if (out.size() == 1 && coefficient == 1) return std::move(out[0]);
   if (out.size() == 1 && out[0].kind() == SymKind::Add) {

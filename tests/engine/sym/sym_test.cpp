@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "tests/support/sym_support.hpp"
 
 namespace merido {
@@ -169,6 +174,100 @@ TEST(SymSumProduct, CanonicalForms) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.source);
     EXPECT_EQ(structure(r.built), r.structure);
+  }
+}
+
+// A power rebuilt under another base (Abs(u)**2 is u**2, (2*x)**1 is 2*x,
+// 12**(1/2) is 2*sqrt(3), exp(log(y)) is y) merges with the factors of that
+// base already there. Expected forms by hand: x*|x|*|x| = x**3,
+// sqrt(2x)**2 * x = 2x**2, (12**(1/4))**2 * sqrt(3) = 2*3 = 6,
+// exp(x) exp(log(y) - x) y = y**2.
+TEST(SymSumProduct, RebuiltPowersMergeAgain) {
+  const E abs_x = fn(FunctionKind::Abs, x);
+  const E root_2x = sqrt_of(2 * x);
+  const E fourth_12 = pw(12, q(1, 4));
+  const E exp_x = fn(FunctionKind::Exp, x);
+  const E exp_rest = fn(FunctionKind::Exp, fn(FunctionKind::Log, y) - x);
+  struct Row {
+    const char* source;
+    E built;
+    const char* structure;
+  };
+  const Row rows[] = {
+      {"(x*|x|)*|x|", (x * abs_x) * abs_x, "Pow[x, 3]"},
+      {"x*(|x|*|x|)", x * (abs_x * abs_x), "Pow[x, 3]"},
+      {"(|x|*x)*|x|", (abs_x * x) * abs_x, "Pow[x, 3]"},
+      {"x*|x|**2 in one list", sym_product({x.e, abs_x.e, abs_x.e}), "Pow[x, 3]"},
+      {"x*sqrt(2x)*sqrt(2x)", sym_product({x.e, root_2x.e, root_2x.e}), "Mul[2, Pow[x, 2]]"},
+      {"(sqrt(2x)*x)*sqrt(2x)", (root_2x * x) * root_2x, "Mul[2, Pow[x, 2]]"},
+      {"12**(1/4)*12**(1/4)*sqrt(3)", sym_product({fourth_12.e, fourth_12.e, sqrt_of(3).e}), "6"},
+      {"sqrt(3)*12**(1/4)*12**(1/4)", sym_product({sqrt_of(3).e, fourth_12.e, fourth_12.e}), "6"},
+      {"y*exp(x)*exp(log(y) - x)", sym_product({y.e, exp_x.e, exp_rest.e}), "Pow[y, 2]"},
+      {"|x|**2 * x**-2", pw(abs_x, 2) * pw(x, -2), "1"},
+      {"2*x*sqrt(2x)**-2: 2x/(2x)", sym_product({SymExpr::integer(2), x.e, pw(root_2x, -2).e}), "1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.source);
+    EXPECT_EQ(structure(r.built), r.structure);
+  }
+  EXPECT_TRUE(sym_equal(((x * abs_x) * abs_x).e, pw(x, 3).e));
+  EXPECT_EQ(structure((x * abs_x) * abs_x - pw(x, 3)), "0");
+}
+
+// Products of factors drawn from a pool whose merges rebuild bases: every
+// order and grouping of the same factors gives one form, and the difference
+// of two of them is 0. The pool holds at most two factors of each base whose
+// power is rebuilt under another base, and no sum: with three, equal values
+// reached by different merges are different canonical forms by the algebra's
+// own rules (|x|**3 against x**2*|x|, (2*x)**(3/2) against 2*x*sqrt(2*x)),
+// and a number meets a sum factor by distribution only when it is the only
+// other factor. Seeded; the seed and the factors are printed on a failure.
+TEST(SymSumProduct, ProductsOfPermutedFactorsHaveOneForm) {
+  struct Drawn {
+    E factor;
+    int group;  // factors of one rebuilt base share a group; 0 is free
+  };
+  const std::vector<Drawn> pool = {
+      {x, 0}, {y, 0}, {2, 0}, {q(-1, 2), 0}, {sqrt_of(x), 0}, {pw(x, 2), 0}, {2 * x, 0}, {sqrt_of(3), 0},
+      {pw(2, q(1, 3)), 0}, {pw(y, -1), 0}, {pi(), 0}, {pw(pi(), q(1, 2)), 0},
+      {fn(FunctionKind::Abs, x), 1}, {pw(fn(FunctionKind::Abs, x), 3), 1},
+      {sqrt_of(2 * x), 2},
+      {pw(12, q(1, 4)), 3},
+      {euler(), 4}, {fn(FunctionKind::Exp, x), 4}, {fn(FunctionKind::Exp, fn(FunctionKind::Log, y) - x), 4},
+      {pw(x * y, q(1, 2)), 5},
+      {fn(FunctionKind::Abs, x + 1), 6},
+  };
+  const unsigned seed = 20240521;
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+  std::uniform_int_distribution<int> count(3, 4);
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<SymExpr> factors;
+    int in_group[7] = {};
+    for (int k = count(random); k > 0;) {
+      const Drawn& d = pool[pick(random)];
+      if (d.group != 0 && in_group[d.group] == 2) continue;
+      if (d.group != 0) ++in_group[d.group];
+      factors.push_back(d.factor.e);
+      --k;
+    }
+    std::string shown;
+    for (const SymExpr& f : factors) shown += structure(f) + " ";
+    SCOPED_TRACE("seed " + std::to_string(seed) + " trial " + std::to_string(trial) + ": " + shown);
+    // Left to right, as the runtime's operators build them.
+    SymExpr left = SymExpr::integer(1);
+    for (const SymExpr& f : factors) left = sym_mul(left, f);
+    const std::string form = structure(left);
+    // Reversed and grouped from the right, then one list in a shuffled order.
+    SymExpr right = SymExpr::integer(1);
+    for (const SymExpr& f : factors) right = sym_mul(f, right);
+    std::vector<SymExpr> shuffled = factors;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const SymExpr listed = sym_product(shuffled);
+    EXPECT_EQ(structure(right), form);
+    EXPECT_EQ(structure(listed), form);
+    EXPECT_EQ(structure(sym_sum({left, sym_neg(right)})), "0");
+    EXPECT_EQ(structure(sym_sum({listed, sym_neg(left)})), "0");
   }
 }
 
