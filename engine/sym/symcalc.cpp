@@ -99,6 +99,37 @@ std::vector<SymExpr> sum_terms(const std::vector<SymExpr>& terms) { return terms
 
 void drop_sym_bindings(std::vector<SubsBinding>& bindings) { std::vector<SubsBinding>().swap(bindings); }
 
+namespace {
+
+// A whole power from 1 to 64 of a sum, which sym_expand multiplies out.
+bool is_expandable_power(const SymExpr& e) {
+  if (e.kind() != SymKind::Pow || e.base().kind() != SymKind::Add || !e.exponent().is_rational()) return false;
+  const mpq_class& n = e.exponent().rational_value();
+  return n.get_den() == 1 && n >= 1 && n <= kMaxExpandPower;
+}
+
+// A product of two expanded terms can still hold a sum: merging the powers of
+// one base rebuilds it (sqrt(x + 1)*sqrt(x + 1) is x + 1, Abs(x + 1)**2 is
+// (x + 1)**2). Such a product is expanded again.
+bool holds_unexpanded(const SymExpr& e) {
+  switch (e.kind()) {
+    case SymKind::Pow: return is_expandable_power(e);
+    case SymKind::Mul:
+      for (const SymExpr& f : e.items()) {
+        if (f.kind() == SymKind::Add || is_expandable_power(f)) return true;
+      }
+      return false;
+    case SymKind::Add:
+      for (const SymExpr& t : e.items()) {
+        if (holds_unexpanded(t)) return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 SymExpr expand_product(const SymExpr& a, const SymExpr& b) {
   const std::vector<SymExpr> ta = a.kind() == SymKind::Add ? sum_terms(a.items()) : std::vector<SymExpr>{a};
   const std::vector<SymExpr> tb = b.kind() == SymKind::Add ? sum_terms(b.items()) : std::vector<SymExpr>{b};
@@ -107,7 +138,11 @@ SymExpr expand_product(const SymExpr& a, const SymExpr& b) {
   std::vector<SymExpr> products;
   products.reserve(ta.size() * tb.size());
   for (const SymExpr& s : ta) {
-    for (const SymExpr& t : tb) products.push_back(sym_mul(s, t));
+    for (const SymExpr& t : tb) {
+      SymExpr p = sym_mul(s, t);
+      if (holds_unexpanded(p)) p = sym_expand(p);
+      products.push_back(std::move(p));
+    }
   }
   return sym_sum(std::move(products));
 }
@@ -129,7 +164,7 @@ SymExpr sym_expand(const SymExpr& e) {
       SymExpr eb = sym_expand(e.base());
       const SymExpr& y = e.exponent();
       if (eb.kind() == SymKind::Add && y.is_rational() && y.rational_value().get_den() == 1 &&
-          y.rational_value() >= 1 && y.rational_value() <= 64) {
+          y.rational_value() >= 1 && y.rational_value() <= kMaxExpandPower) {
         SymExpr acc = one();
         for (long k = y.rational_value().get_num().get_si(); k > 0; --k) acc = expand_product(acc, eb);
         return acc;

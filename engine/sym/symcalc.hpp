@@ -22,7 +22,9 @@ namespace merido {
 // The derivative of e in the variable `x` (a symbol of that exact name).
 SymExpr sym_diff(const SymExpr& e, std::string_view x);
 
-// Products of sums and whole powers (1 to 64) of sums multiplied out.
+// Products of sums and whole powers (1 to 64) of sums multiplied out, also
+// where multiplying two terms rebuilds such a product or power.
+inline constexpr long kMaxExpandPower = 64;
 SymExpr sym_expand(const SymExpr& e);
 // The expanded product of two expanded expressions.
 SymExpr expand_product(const SymExpr& a, const SymExpr& b);

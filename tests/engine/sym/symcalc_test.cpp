@@ -71,6 +71,30 @@ TEST(SymExpand, Products) {
   EXPECT_EQ(text(expand_product((x + 1).e, (y + 1).e)), "x*y + x + y + 1");
 }
 
+// Multiplying two expanded terms can rebuild a sum (sqrt(x + 1)**2 is x + 1)
+// or a whole power of one (Abs(x + 1)**2 is (x + 1)**2); such terms are
+// expanded again. Expected forms by hand, with s = sqrt(x + 1), s**2 = x + 1:
+// (s + 1)**4 = (x + 1)**2 + 4(x + 1)s + 6(x + 1) + 4s + 1; and with
+// a = (E + pi)**(3/4), a**4 = (E + pi)**3 multiplied out.
+TEST(SymExpand, RebuiltSumsAreExpandedAgain) {
+  const E s = sqrt_of(x + 1);
+  const E a = pw(euler() + pi(), q(3, 4));
+  const TextRow rows[] = {
+      {"(sqrt(x+1)+1)**4", sym_expand(pw(s + 1, 4).e), "x**2 + 4*x*sqrt(x + 1) + 8*x + 8*sqrt(x + 1) + 8"},
+      {"(Abs(x+1)+y)**2", sym_expand(pw(fn(F::Abs, x + 1) + y, 2).e), "x**2 + y**2 + 2*x + 2*y*Abs(x + 1) + 1"},
+      {"(a - z**2)**4: a**4 is (E + pi)**3", sym_expand(pw(a - pw(z, 2), 4).e),
+       "z**8 - 4*z**6*(pi + E)**(3/4) + 6*z**4*(pi + E)**(3/2) - 4*z**2*(pi + E)**(9/4) + 3*pi*exp(2) + "
+       "3*E*pi**2 + pi**3 + exp(3)"},
+      {"x*sqrt(x+1)*sqrt(x+1)", sym_expand(sym_product({x.e, s.e, s.e})), "x**2 + x"},
+      {"sqrt(x+1)*(sqrt(x+1) - 1)", sym_expand((s * (s - 1)).e), "x - sqrt(x + 1) + 1"},
+  };
+  check_texts(rows);
+  // No term of the fifth power keeps a whole power of a sum.
+  const std::string fifth = text(sym_expand(pw(a - pw(z, 2), 5).e));
+  EXPECT_EQ(fifth.find("(pi + E)**3"), std::string::npos) << fifth;
+  EXPECT_NE(fifth.find(" - 5*z**2*exp(3)"), std::string::npos) << fifth;
+}
+
 TEST(SymSubstitute, Bindings) {
   auto subs = [](const E& e, std::vector<SubsBinding> b) { return E(sym_substitute(e.e, b)); };
   const TextRow rows[] = {
@@ -100,7 +124,7 @@ TEST(SymCalc, WorkAllowanceBoundsExpansions) {
   };
   {
     SymWorkScope scope;
-    // 3000 x 3000 products pass the allowance of 2**22 steps.
+    // 3000 x 3000 products pass the allowance.
     EXPECT_EQ(expand_product(many_terms("a", 3000), many_terms("b", 3000)).kind(), SymKind::Undefined);
     EXPECT_TRUE(sym_work_spent());
   }
