@@ -16,14 +16,39 @@ void trim(std::vector<mpq_class>& coeffs) {
 
 Poly zero_poly(std::string gen) { return Poly{std::move(gen), {}, std::nullopt}; }
 
-// The product of two coefficient lists; the work is counted by the caller.
+std::size_t limbs_of(const mpq_class& q) { return mpz_size(q.get_num_mpz_t()) + mpz_size(q.get_den_mpz_t()); }
+
+// The steps of a coefficient-list product, taken before it is made: every
+// pair of coefficients is read once.
+bool spend_reading_product(const std::vector<mpq_class>& a, const std::vector<mpq_class>& b) {
+  unsigned __int128 limbs_a = 0, limbs_b = 0;
+  for (const mpq_class& c : a) limbs_a += limbs_of(c);
+  for (const mpq_class& c : b) limbs_b += limbs_of(c);
+  const unsigned __int128 read = limbs_a * b.size() + limbs_b * a.size();
+  if (read > UINT64_MAX) return sym_work_spend(UINT64_MAX);
+  return sym_work_spend(sym_work_for_limbs(static_cast<std::size_t>(read)));
+}
+
+// The steps of the coefficients just made, each within the size of an exact
+// number.
+bool spend_made(const std::vector<mpq_class>& coeffs) {
+  for (const mpq_class& c : coeffs) {
+    if (!sym_work_number(c)) return false;
+  }
+  return true;
+}
+
+// The product of two coefficient lists; the coefficient products are counted
+// by the caller, the numbers here. Nothing once the allowance is spent.
 std::vector<mpq_class> multiply(const std::vector<mpq_class>& a, const std::vector<mpq_class>& b) {
   if (a.empty() || b.empty()) return {};
+  if (!spend_reading_product(a, b)) return {};
   std::vector<mpq_class> out(a.size() + b.size() - 1);
   for (std::size_t i = 0; i < a.size(); ++i) {
     for (std::size_t j = 0; j < b.size(); ++j) out[i + j] += a[i] * b[j];
   }
   trim(out);
+  if (!spend_made(out)) return {};
   return out;
 }
 
@@ -52,6 +77,7 @@ Poly poly_add(const Poly& a, const Poly& b) {
     if (i < a.coeffs.size()) out[i] += a.coeffs[i];
     if (i < b.coeffs.size()) out[i] += b.coeffs[i];
   }
+  if (!spend_made(out)) return zero_poly(a.gen);
   return poly_from_coeffs(a.gen, std::move(out));
 }
 
@@ -76,7 +102,7 @@ Poly poly_pow(const Poly& p, std::uint32_t n) {
   // Every product is counted before the first is formed.
   if (!sym_work_spend(power_products(p.coeffs.size(), n))) return zero_poly(p.gen);
   std::vector<mpq_class> acc{mpq_class(1)};
-  for (std::uint32_t k = 0; k < n; ++k) acc = multiply(acc, p.coeffs);
+  for (std::uint32_t k = 0; k < n && !sym_work_spent(); ++k) acc = multiply(acc, p.coeffs);
   return Poly{p.gen, std::move(acc), std::nullopt};
 }
 
@@ -85,6 +111,7 @@ Poly poly_monic(const Poly& p) {
   const mpq_class inverse = 1 / p.coeffs.back();
   Poly out{p.gen, p.coeffs, std::nullopt};
   for (mpq_class& c : out.coeffs) c *= inverse;
+  if (!spend_made(out.coeffs)) return zero_poly(p.gen);
   return out;
 }
 
@@ -94,12 +121,18 @@ Poly poly_diff(const Poly& p) {
     out.reserve(p.coeffs.size() - 1);
     for (std::size_t i = 0; i + 1 < p.coeffs.size(); ++i) out.push_back(p.coeffs[i + 1] * mpq_class(mpz_class(i + 1)));
   }
+  if (!spend_made(out)) return zero_poly(p.gen);
   return poly_from_coeffs(p.gen, std::move(out));
 }
 
 mpq_class poly_eval_rational(std::span<const mpq_class> coeffs, const mpq_class& x) {
+  // The value grows by the size of x at every step; once the allowance is
+  // spent the walk stops (the entry fails).
   mpq_class acc = 0;
-  for (auto it = coeffs.rbegin(); it != coeffs.rend(); ++it) acc = acc * x + *it;
+  for (auto it = coeffs.rbegin(); it != coeffs.rend(); ++it) {
+    acc = acc * x + *it;
+    if (!sym_work_number(acc)) break;
+  }
   return acc;
 }
 

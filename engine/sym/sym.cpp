@@ -297,13 +297,17 @@ SymExpr sym_sum(std::vector<SymExpr> terms) {
   for (SymExpr& t : flat) {
     if (t.is_rational()) {
       number += t.rational_value();
+      if (!sym_work_number(number)) return SymExpr::undefined();
       continue;
     }
     auto [c, key] = sym_split_coefficient(t);
     auto [it, inserted] = like.try_emplace(std::move(key), c);
-    if (!inserted) it->second += c;
+    if (!inserted) {
+      it->second += c;
+      if (!sym_work_number(it->second)) return SymExpr::undefined();
+    }
   }
-  // 4, 5. The numeric term stands first.
+  // The numeric term stands first; like terms that cancel are dropped.
   std::vector<SymExpr> out;
   out.reserve(like.size() + 1);
   if (sgn(number) != 0) out.push_back(SymExpr::rational(std::move(number)));
@@ -334,6 +338,7 @@ SymExpr sym_product(std::vector<SymExpr> factors) {
   for (SymExpr& f : flat) {
     if (f.is_rational()) {
       coefficient *= f.rational_value();
+      if (!sym_work_number(coefficient)) return SymExpr::undefined();
     } else if (f.kind() == SymKind::Pow) {
       bases[f.base()].push_back(f.exponent());
     } else if (f.is_function(FunctionKind::Exp)) {
@@ -355,12 +360,14 @@ SymExpr sym_product(std::vector<SymExpr> factors) {
     switch (f.kind()) {
       case SymKind::Rational:
         coefficient *= f.rational_value();
+        if (!sym_work_number(coefficient)) return SymExpr::undefined();
         break;
       case SymKind::Mul: {
         const std::vector<SymExpr>& parts = f.items();
         std::size_t from = 0;
         if (parts[0].is_rational()) {
           coefficient *= parts[0].rational_value();
+          if (!sym_work_number(coefficient)) return SymExpr::undefined();
           from = 1;
         }
         out.insert(out.end(), parts.begin() + static_cast<std::ptrdiff_t>(from), parts.end());

@@ -1,5 +1,7 @@
 #include "engine/sym/symcalc.hpp"
 
+#include <bit>
+
 #include "engine/sym/sympow.hpp"
 #include "engine/sym/symwork.hpp"
 
@@ -133,8 +135,10 @@ bool holds_unexpanded(const SymExpr& e) {
 SymExpr expand_product(const SymExpr& a, const SymExpr& b) {
   const std::vector<SymExpr> ta = a.kind() == SymKind::Add ? sum_terms(a.items()) : std::vector<SymExpr>{a};
   const std::vector<SymExpr> tb = b.kind() == SymKind::Add ? sum_terms(b.items()) : std::vector<SymExpr>{b};
-  // Every product is counted before the first is built.
-  if (!sym_work_spend(static_cast<std::uint64_t>(ta.size()) * tb.size())) return SymExpr::undefined();
+  // Every product is counted before the first is built, with what collecting
+  // them into one sum costs: each finds its like terms among all the others.
+  const std::uint64_t count = static_cast<std::uint64_t>(ta.size()) * tb.size();
+  if (!sym_work_spend(count * static_cast<std::uint64_t>(std::bit_width(count)))) return SymExpr::undefined();
   std::vector<SymExpr> products;
   products.reserve(ta.size() * tb.size());
   for (const SymExpr& s : ta) {

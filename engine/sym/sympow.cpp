@@ -5,6 +5,7 @@
 
 #include "engine/runtime/py.hpp"
 #include "engine/runtime/pypow.hpp"
+#include "engine/sym/symwork.hpp"
 
 namespace merido {
 
@@ -14,6 +15,10 @@ namespace {
 constexpr unsigned kTrialBound = 100000;
 // Root degrees of this many bits or more (2^32 on) leave the power unevaluated.
 constexpr std::size_t kRootDegreeBits = 33;
+// Trial divisions of small numbers cost a step per this many; the q-th root
+// of the rest costs about as much as this many passes over it.
+constexpr std::size_t kTrialsPerStep = 64;
+constexpr std::uint64_t kRootSteps = 16;
 
 bool is_rational_value(const SymExpr& e, long v) { return e.is_rational() && e.rational_value() == v; }
 
@@ -33,7 +38,8 @@ std::uint64_t magnitude(std::int64_t n) {
 }
 
 // x ** n of an integer; nothing when the result would pass the runtime's
-// 2^22-bit size of an integer (decided before computing).
+// 2^22-bit size of an integer, or when the work allowance cannot pay for its
+// size (both decided before computing).
 std::optional<mpz_class> integer_power(const mpz_class& x, std::uint64_t n) {
   if (power_too_large(x, n, kMaxBigIntBits)) return std::nullopt;
   mpz_class r;
@@ -42,6 +48,9 @@ std::optional<mpz_class> integer_power(const mpz_class& x, std::uint64_t n) {
     if (sgn(x) == 0) return mpz_class(n == 0 ? 1 : 0);
     return mpz_class(sgn(x) < 0 && (n & 1u) ? -1 : 1);
   }
+  // The size check above bounds n * bits below 2^23.
+  const std::uint64_t bits = static_cast<std::uint64_t>(mpz_sizeinbase(x.get_mpz_t(), 2)) * n;
+  if (!sym_work_spend(sym_work_for_limbs(static_cast<std::size_t>(bits / 64 + 1)))) return std::nullopt;
   mpz_pow_ui(r.get_mpz_t(), x.get_mpz_t(), static_cast<unsigned long>(n));
   return r;
 }
@@ -95,8 +104,13 @@ std::pair<mpz_class, mpz_class> perfect_power_split(const mpz_class& n, unsigned
   // are out, a composite's q-th power cannot divide what is left, so the
   // composites of the full trial change nothing. The multiplicity of a prime
   // is taken in one step instead of one division by p**q at a time.
+  // Each trial reads the whole rest once: the search pays for its size, and
+  // stops (the entry fails) once the allowance is spent.
+  std::size_t trials = 0;
   for (unsigned p : trial_primes()) {
     if (cmp(m, 1ul * p * p) < 0) break;
+    if (++trials % kTrialsPerStep == 0 && !sym_work_spend(1)) break;
+    if (!sym_work_spend(sym_work_for_limbs(mpz_size(m.get_mpz_t())))) break;
     if (!mpz_divisible_ui_p(m.get_mpz_t(), p)) continue;
     mpz_class rest;
     const mp_bitcnt_t count = mpz_remove(rest.get_mpz_t(), m.get_mpz_t(), mpz_class(p).get_mpz_t());
@@ -112,6 +126,7 @@ std::pair<mpz_class, mpz_class> perfect_power_split(const mpz_class& n, unsigned
   // One root of the rest: a q-th power of a prime beyond the trial bound comes
   // out only when the whole rest is a perfect q-th power.
   mpz_class w;
+  if (!sym_work_spend(kRootSteps * sym_work_for_limbs(mpz_size(m.get_mpz_t())))) return {std::move(a), std::move(m)};
   if (mpz_root(w.get_mpz_t(), m.get_mpz_t(), q) != 0) {
     a *= w;
     m = 1;
@@ -122,7 +137,7 @@ std::pair<mpz_class, mpz_class> perfect_power_split(const mpz_class& n, unsigned
 std::optional<SymExpr> rational_pow_exact(const mpq_class& b, const mpq_class& e) {
   const mpz_class& p = e.get_num();
   const mpz_class& q = e.get_den();
-  // 1. A whole exponent.
+  // A whole exponent.
   if (q == 1) {
     auto k = to_int64(p);
     if (!k) return std::nullopt;
@@ -134,7 +149,7 @@ std::optional<SymExpr> rational_pow_exact(const mpq_class& b, const mpq_class& e
     if (!r) return std::nullopt;
     return SymExpr::rational(std::move(*r));
   }
-  // 2. A fractional exponent.
+  // A fractional exponent.
   if (sgn(b) == 0) return sgn(e) > 0 ? SymExpr::integer(0) : SymExpr::complex_infinity();
   if (sgn(b) < 0) return std::nullopt;
   if (mpz_sizeinbase(q.get_mpz_t(), 2) >= kRootDegreeBits) return std::nullopt;
@@ -156,6 +171,7 @@ std::optional<SymExpr> rational_pow_exact(const mpq_class& b, const mpq_class& e
   mpz_pow_ui(pd.get_mpz_t(), a_d.get_mpz_t(), r);
   mpq_class coefficient = *c * mpq_class(pn, pd);
   coefficient.canonicalize();
+  if (!sym_work_number(coefficient)) return std::nullopt;
   mpq_class s(remainder, q);
   s.canonicalize();
   std::optional<SymExpr> root_num, root_den;
@@ -170,21 +186,21 @@ std::optional<SymExpr> rational_pow_exact(const mpq_class& b, const mpq_class& e
 }
 
 SymExpr sym_pow(SymExpr b, SymExpr e) {
-  // 1-4.
+  // Undefined, the exponents 0 and 1, the base 1.
   if (b.kind() == SymKind::Undefined || e.kind() == SymKind::Undefined) return SymExpr::undefined();
   if (e.is_zero()) return SymExpr::integer(1);
   if (sym_is_one(e)) return b;
   if (sym_is_one(b)) return SymExpr::integer(1);
-  // 5. A power of E is the function exp.
+  // A power of E is the function exp.
   if (b.kind() == SymKind::E) return sym_func(FunctionKind::Exp, std::move(e));
-  // 6.
+  // zoo to a positive power is zoo, to a negative one 0.
   if (b.kind() == SymKind::ComplexInfinity) {
     if (!e.is_rational()) return SymExpr::undefined();
     return sgn(e.rational_value()) > 0 ? SymExpr::complex_infinity() : SymExpr::integer(0);
   }
-  // 7.
+  // A symbolic exponent keeps the power as it is.
   if (!e.is_rational()) return SymExpr::pow_node(std::move(b), std::move(e));
-  // 8. A rational exponent.
+  // A rational exponent.
   const mpq_class& x = e.rational_value();
   if (b.is_function(FunctionKind::Abs) && is_even_integer(e)) return sym_pow(b.argument(), std::move(e));
   if (b.kind() == SymKind::Pow && x == mpq_class(1, 2) && is_even_integer(b.exponent()) &&
@@ -212,21 +228,21 @@ SymExpr sym_pow(SymExpr b, SymExpr e) {
 SymExpr sym_sqrt(SymExpr a) { return sym_pow(std::move(a), half()); }
 
 std::optional<SymExpr> sin_pi_exact(const mpq_class& r) {
-  // 1. r modulo 2, in [0, 2).
+  // r modulo 2, in [0, 2).
   mpz_class rem;
   const mpz_class two_den = r.get_den() * 2;
   mpz_tdiv_r(rem.get_mpz_t(), r.get_num_mpz_t(), two_den.get_mpz_t());
   mpq_class t(rem, r.get_den());
   t.canonicalize();
   if (sgn(t) < 0) t += 2;
-  // 2, 3. Fold into [0, 1/2] with a sign.
+  // Fold into [0, 1/2] with a sign.
   long sign = 1;
   if (t >= 1) {
     sign = -1;
     t -= 1;
   }
   if (t > mpq_class(1, 2)) t = 1 - t;
-  // 4.
+  // The tabled values.
   SymExpr v;
   if (sgn(t) == 0) {
     v = SymExpr::integer(0);
@@ -241,7 +257,6 @@ std::optional<SymExpr> sin_pi_exact(const mpq_class& r) {
   } else {
     return std::nullopt;
   }
-  // 5.
   return sym_mul(SymExpr::integer(sign), std::move(v));
 }
 
@@ -304,13 +319,13 @@ SymExpr trigonometric(FunctionKind kind, SymExpr a) {
 }  // namespace
 
 SymExpr sym_func(FunctionKind kind, SymExpr a) {
-  // 1, 2.
+  // zoo and nan.
   if (a.kind() == SymKind::ComplexInfinity) {
     return kind == FunctionKind::Log || kind == FunctionKind::Abs ? SymExpr::complex_infinity()
                                                                   : SymExpr::undefined();
   }
   if (a.kind() == SymKind::Undefined) return SymExpr::undefined();
-  // 4. By kind.
+  // By kind.
   switch (kind) {
     case FunctionKind::Asin:
     case FunctionKind::Atan:

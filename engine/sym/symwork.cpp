@@ -1,5 +1,7 @@
 #include "engine/sym/symwork.hpp"
 
+#include <limits>
+
 namespace merido {
 
 namespace {
@@ -10,6 +12,8 @@ struct SymWorkState {
   bool spent = false;
 };
 constinit thread_local SymWorkState state;
+
+bool too_large(const mpz_class& z) { return mpz_sizeinbase(z.get_mpz_t(), 2) > kMaxSymNumberBits; }
 
 }  // namespace
 
@@ -35,5 +39,24 @@ bool sym_work_spend(std::uint64_t n) {
 }
 
 bool sym_work_spent() { return state.open != 0 && state.spent; }
+
+std::uint64_t sym_work_remaining() {
+  if (state.open == 0) return std::numeric_limits<std::uint64_t>::max();
+  return state.spent ? 0 : state.remaining;
+}
+
+std::uint64_t sym_work_for_limbs(std::size_t limbs) { return limbs / kLimbsPerStep; }
+
+bool sym_work_integer(const mpz_class& z) {
+  if (too_large(z)) return sym_work_spend(std::numeric_limits<std::uint64_t>::max());
+  return sym_work_spend(sym_work_for_limbs(mpz_size(z.get_mpz_t())));
+}
+
+bool sym_work_number(const mpq_class& q) {
+  const mpz_class& num = q.get_num();
+  const mpz_class& den = q.get_den();
+  if (too_large(num) || too_large(den)) return sym_work_spend(std::numeric_limits<std::uint64_t>::max());
+  return sym_work_spend(sym_work_for_limbs(mpz_size(num.get_mpz_t()) + mpz_size(den.get_mpz_t())));
+}
 
 }  // namespace merido

@@ -5,17 +5,32 @@
 // method, a function of the symbolic module) opens the allowance with a
 // `SymWorkScope`; entries within it share the outermost one's. Sums and
 // products take one step per element they take in, polynomial products one
-// per coefficient product. Once the allowance is spent every constructor gives
-// Undefined at once and every loop stops, so that a runaway computation ends
-// quickly; the entry then fails (pysym.hpp). Outside any entry nothing is
-// counted.
+// per coefficient product, exact numbers steps by their size (a step per
+// kLimbsPerStep 64-bit words of every number made), the search for perfect
+// powers steps by the size of what it divides, and numeric evaluation beyond
+// doubles steps by its precision. An exact number beyond kMaxSymNumberBits
+// bits in its numerator or denominator (the size of the runtime's integers)
+// spends the whole allowance at once. The allowance is sized so that an
+// entry that spends it ends within about a second and a few tens of
+// megabytes.
+//
+// Once the allowance is spent every constructor gives Undefined at once and
+// every loop stops, so that a runaway computation ends quickly; the entry then
+// fails (pysym.hpp). Outside any entry nothing is counted.
 #pragma once
 
+#include <gmpxx.h>
+
+#include <cstddef>
 #include <cstdint>
 
 namespace merido {
 
-inline constexpr std::uint64_t kSymWorkAllowance = std::uint64_t{1} << 22;
+inline constexpr std::uint64_t kSymWorkAllowance = std::uint64_t{1} << 21;
+inline constexpr std::size_t kLimbsPerStep = 2;
+// The runtime's integers: a power of up to 2^22 bits of growth, so 2**(2**22)
+// with its one bit more is among them.
+inline constexpr std::size_t kMaxSymNumberBits = (std::size_t{1} << 22) + 1;
 
 class SymWorkScope {
  public:
@@ -29,5 +44,14 @@ class SymWorkScope {
 // and stays spent until the outermost entry closes).
 bool sym_work_spend(std::uint64_t n);
 bool sym_work_spent();
+// The steps left; the largest count outside any entry.
+std::uint64_t sym_work_remaining();
+
+// The steps of an exact number that has just been made: false, with the
+// allowance spent, when it is beyond the size limit or the steps are not left.
+bool sym_work_number(const mpq_class& q);
+bool sym_work_integer(const mpz_class& z);
+// The steps of an operation that reads or writes this many 64-bit words.
+std::uint64_t sym_work_for_limbs(std::size_t limbs);
 
 }  // namespace merido

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pypow.hpp"
 #include "engine/runtime/pyrepr.hpp"
+#include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/pyspecial.hpp"
+#include "tests/support/gmp_allocations.hpp"
 #include "tests/support/sym_support.hpp"
 
 namespace merido {
@@ -254,6 +257,58 @@ TEST(SympyFunctions, ResultsWithinTheDepth) {
                                            PyKwargs())),
             "!Unsupported(\"an expression nested beyond 1000 levels\")");
   EXPECT_EQ(outcome(call("diff", {n, s("y")})), "Expr: 0");
+}
+
+// Exact numbers pay the allowance by their size, and one beyond 2**22 bits
+// spends it at once: each request below is refused with the work limit after
+// a few megabytes, where it went on to gigabytes (or to a trial division of a
+// 4-million-bit number by 9,592 primes) before. The sizes: 2**4194304 has
+// 4,194,305 bits; (x + 2**4194304)**2 already needs 2**8388608.
+TEST(SymOperators, BigExactNumbersStayWithinTheAllowance) {
+  const PyValue big2 = py_int_from_big(mpz_class(1) << 4194304);
+  const std::string limit = "!Unsupported(\"symbolic work limit\")";
+  struct Row {
+    const char* source;
+    std::function<PyResult()> run;
+  };
+  const Row rows[] = {
+      {"expand (x + 2**4194304)**64",
+       [&] {
+         const PyValue e = MUST(py_pow(MUST(py_add(ex(x), big2)), i(64)));
+         return py_call_method(e, "expand", {});
+       }},
+      {"expand (x + 2**4194304)**16",
+       [&] {
+         const PyValue e = MUST(py_pow(MUST(py_add(ex(x), big2)), i(16)));
+         return py_call_method(e, "expand", {});
+       }},
+      {"Poly(2**4194304*x + 1, x)**8",
+       [&] {
+         const PyValue p = MUST(call("Poly", {MUST(py_add(MUST(py_mul(big2, ex(x))), i(1))), s("x")}));
+         return py_pow(p, i(8));
+       }},
+      {"sqrt(3**2646000 + 1)",
+       [&] {
+         const PyValue n = MUST(py_add(MUST(py_pow(i(3), i(2646000))), i(1)));
+         return call("sqrt", {n});
+       }},
+      {"S of ten nested powers multiplied",
+       [&] {
+         std::string text = "(((2^64)^64)^64)^16";
+         for (int k = 1; k < 10; ++k) text += "*(((2^64)^64)^64)^16";
+         return call("S", {s(text)});
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.source);
+    test::GmpAllocations allocations;
+    EXPECT_EQ(outcome(r.run()), limit);
+    EXPECT_LT(allocations.bytes(), std::size_t{64} << 20);
+  }
+  // One such power from a short text is within the allowance.
+  const PyResult one = call("S", {s("(((2^64)^64)^64)^16")});
+  ASSERT_FALSE(one.is_error());
+  EXPECT_EQ(py_sym_of(one.value()).rational_value(), mpq_class(mpz_class(1) << 4194304));
 }
 
 // ---- strict evaluation ----
