@@ -213,9 +213,11 @@ PyResult sympy_sign(const PyValue& x) {
   if (e->is_rational()) {
     s = sgn(e->rational_value());
   } else {
-    auto v = sym_eval_strict(*e, SymLookup());
+    // Only a sign that the numbers make certain: an expression whose value
+    // is exactly 0 (other than the number 0) has none.
+    auto v = sym_numeric_sign(*e);
     if (v.is_error()) return sign_unsupported_error();
-    s = v.value() > 0 ? 1 : v.value() < 0 ? -1 : 0;
+    s = v.value();
   }
   return py_from_sym(SymExpr::integer(s));
 }
@@ -277,100 +279,16 @@ PyError sign_unsupported_error() { return PyError::unsupported(std::string(msg::
 PyError poly_no_generator_error() { return PyError::unsupported(std::string(msg::sym_poly_no_generator)); }
 PyError eval_needs_point_error() { return PyError::type(std::string(msg::sym_eval_needs_point)); }
 
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kE = 2.718281828459045;
-
-Result<double, EvalError> strict_power(const SymExpr& e, const SymLookup& lookup) {
-  const double b = TRY(sym_eval_strict(e.base(), lookup));
-  const SymExpr& y = e.exponent();
-  if (y.is_rational() && y.rational_value().get_den() == 1) {
-    // The exponent clamped to the signed 32-bit range.
-    const mpz_class& num = y.rational_value().get_num();
-    const std::int64_t n = cmp(num, INT32_MAX) > 0 ? INT32_MAX : cmp(num, INT32_MIN) < 0 ? INT32_MIN : num.get_si();
-    if (b == 0.0 && n < 0) return EvalError::DivideByZero;
-    return float_whole_power(b, n);
-  }
-  if (y.is_rational() && y.rational_value() == mpq_class(1, 2)) {
-    if (b < 0.0) return EvalError::Domain;
-    return std::sqrt(b);
-  }
-  const double t = TRY(sym_eval_strict(y, lookup));
-  if (b == 0.0 && t < 0.0) return EvalError::DivideByZero;
-  if (b < 0.0 && std::isfinite(t) && std::trunc(t) != t) return EvalError::Domain;
-  return std::pow(b, t);
-}
-
-Result<double, EvalError> strict_function(FunctionKind f, double v) {
-  using F = FunctionKind;
-  switch (f) {
-    case F::Sin: return std::sin(v);
-    case F::Cos: return std::cos(v);
-    case F::Tan: return std::tan(v);
-    case F::Sec: return 1.0 / std::cos(v);
-    case F::Csc:
-      if (std::sin(v) == 0.0) return EvalError::DivideByZero;
-      return 1.0 / std::sin(v);
-    case F::Cot:
-      if (std::sin(v) == 0.0) return EvalError::DivideByZero;
-      return std::cos(v) / std::sin(v);
-    case F::Asin:
-      if (std::fabs(v) > 1.0) return EvalError::Domain;
-      return std::asin(v);
-    case F::Acos:
-      if (std::fabs(v) > 1.0) return EvalError::Domain;
-      return std::acos(v);
-    case F::Atan: return std::atan(v);
-    case F::Sinh: return std::sinh(v);
-    case F::Cosh: return std::cosh(v);
-    case F::Tanh: return std::tanh(v);
-    case F::Exp: return std::exp(v);
-    case F::Log:
-      if (v < 0.0) return EvalError::Domain;
-      if (v == 0.0) return -std::numeric_limits<double>::infinity();
-      return std::log(v);
-    case F::Abs: return std::fabs(v);
-  }
-  return EvalError::NotNumeric;
-}
-
-}  // namespace
-
 Result<double, EvalError> sym_eval_strict(const SymExpr& e, const SymLookup& lookup) {
-  switch (e.kind()) {
-    case SymKind::Rational: {
-      // A rational beyond the double range has no double: NaN.
-      const double d = mpq_to_nearest_double(e.rational_value());
-      return std::isinf(d) ? std::nan("") : d;
-    }
-    case SymKind::Pi: return kPi;
-    case SymKind::E: return kE;
-    case SymKind::Symbol: {
-      std::optional<double> v;
-      if (lookup) v = lookup(e.symbol_name());
-      if (!v) return EvalError::NotNumeric;
-      return *v;
-    }
-    case SymKind::Add:
-    case SymKind::Mul: {
-      const bool sum = e.kind() == SymKind::Add;
-      double acc = TRY(sym_eval_strict(e.items()[0], lookup));
-      for (std::size_t k = 1; k < e.items().size(); ++k) {
-        const double v = TRY(sym_eval_strict(e.items()[k], lookup));
-        acc = sum ? acc + v : acc * v;
-      }
-      return acc;
-    }
-    case SymKind::Pow: return strict_power(e, lookup);
-    case SymKind::Function: {
-      const double v = TRY(sym_eval_strict(e.argument(), lookup));
-      return strict_function(e.function(), v);
-    }
-    case SymKind::ComplexInfinity:
-    case SymKind::Undefined: return EvalError::NotNumeric;
+  auto v = sym_numeric_value(e, lookup, NumRules::Strict);
+  if (!v.is_error()) return v.value();
+  switch (v.error()) {
+    case NumFailure::NotNumeric: return EvalError::NotNumeric;
+    case NumFailure::DivideByZero: return EvalError::DivideByZero;
+    case NumFailure::Domain: return EvalError::Domain;
+    case NumFailure::Uncertain: return EvalError::Uncertain;
   }
-  return EvalError::NotNumeric;
+  return EvalError::Uncertain;
 }
 
 }  // namespace merido

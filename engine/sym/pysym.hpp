@@ -96,14 +96,15 @@ PyResultOf<PyValue> sympy_first_arg(std::string_view name, std::span<const PyVal
 // A Type error carrying a copy of the text.
 PyError type_error(std::string_view message);
 
-// Why strict evaluation gave no number.
-enum class EvalError : std::uint8_t { DivideByZero, NotNumeric, Domain };
+// Why strict evaluation gave no number; Uncertain when no precision within
+// the work allowance vouches for one (symnum.hpp).
+enum class EvalError : std::uint8_t { DivideByZero, NotNumeric, Domain, Uncertain };
 
-// The numeric value behind N and sign, a walk of its own: exponents clamped to
-// 32 bits, log(0) minus infinity, a NaN passed through; a symbol without a
-// value, zoo and nan are NotNumeric, a real function outside its domain
-// Domain, a zero divisor DivideByZero. A rational beyond the double range has
-// no double and is NaN.
+// The numeric value behind N: log of an exact 0 is minus infinity and a value
+// beyond the double range an infinity; a symbol without a value, zoo and nan
+// are NotNumeric, a real function certainly outside its domain Domain, an
+// exact zero divisor DivideByZero. The double is the plain one where doubles
+// vouch for it, else correctly rounded (symnum.hpp).
 Result<double, EvalError> sym_eval_strict(const SymExpr& e, const SymLookup& lookup);
 
 PyError sign_unsupported_error();   // Unsupported "sign"

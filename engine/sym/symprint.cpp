@@ -198,104 +198,6 @@ void write(const SymExpr& e, std::string& out) {
   }
 }
 
-// ---- value ----
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kE = 2.718281828459045;
-
-std::optional<double> finite(double d) {
-  if (!std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
-std::optional<double> eval(const SymExpr& e, const SymLookup& lookup);
-
-std::optional<double> eval_power(const SymExpr& e, const SymLookup& lookup) {
-  auto vb = eval(e.base(), lookup);
-  if (!vb) return std::nullopt;
-  const SymExpr& x = e.exponent();
-  if (x.is_rational() && x.rational_value().get_den() == 1) {
-    const mpz_class& n = x.rational_value().get_num();
-    if (cmp(n, INT32_MIN) < 0 || cmp(n, INT32_MAX) > 0) return std::nullopt;
-    const long k = n.get_si();
-    if (*vb == 0.0 && k < 0) return std::nullopt;
-    return float_whole_power(*vb, k);
-  }
-  if (x.is_rational() && x.rational_value() == mpq_class(1, 2)) {
-    if (*vb < 0.0) return std::nullopt;
-    return std::sqrt(*vb);
-  }
-  auto vx = eval(x, lookup);
-  if (!vx) return std::nullopt;
-  if (*vb < 0.0 && std::trunc(*vx) != *vx) return std::nullopt;
-  if (*vb == 0.0 && *vx < 0.0) return std::nullopt;
-  return finite(std::pow(*vb, *vx));
-}
-
-std::optional<double> eval_function(FunctionKind f, double v) {
-  switch (f) {
-    case FunctionKind::Sin: return finite(std::sin(v));
-    case FunctionKind::Cos: return finite(std::cos(v));
-    case FunctionKind::Tan: return finite(std::tan(v));
-    case FunctionKind::Sec: return finite(1.0 / std::cos(v));
-    case FunctionKind::Csc: return finite(1.0 / std::sin(v));
-    case FunctionKind::Cot: return finite(std::cos(v) / std::sin(v));
-    case FunctionKind::Asin:
-      if (std::fabs(v) > 1.0) return std::nullopt;
-      return finite(std::asin(v));
-    case FunctionKind::Acos:
-      if (std::fabs(v) > 1.0) return std::nullopt;
-      return finite(std::acos(v));
-    case FunctionKind::Atan: return finite(std::atan(v));
-    case FunctionKind::Sinh: return finite(std::sinh(v));
-    case FunctionKind::Cosh: return finite(std::cosh(v));
-    case FunctionKind::Tanh: return finite(std::tanh(v));
-    case FunctionKind::Exp: return finite(std::exp(v));
-    case FunctionKind::Log:
-      if (v <= 0.0) return std::nullopt;
-      return finite(std::log(v));
-    case FunctionKind::Abs: return finite(std::fabs(v));
-  }
-  return std::nullopt;
-}
-
-std::optional<double> eval(const SymExpr& e, const SymLookup& lookup) {
-  switch (e.kind()) {
-    case SymKind::Rational:
-      // A rational beyond the double range has no double.
-      return finite(mpq_to_nearest_double(e.rational_value()));
-    case SymKind::Pi: return kPi;
-    case SymKind::E: return kE;
-    case SymKind::Symbol: {
-      if (!lookup) return std::nullopt;
-      auto v = lookup(e.symbol_name());
-      if (!v) return std::nullopt;
-      return finite(*v);
-    }
-    case SymKind::Add:
-    case SymKind::Mul: {
-      const bool sum = e.kind() == SymKind::Add;
-      double acc = sum ? 0.0 : 1.0;
-      for (const SymExpr& item : e.items()) {
-        auto v = eval(item, lookup);
-        if (!v) return std::nullopt;
-        acc = sum ? acc + *v : acc * *v;
-      }
-      return finite(acc);
-    }
-    case SymKind::Pow: return eval_power(e, lookup);
-    case SymKind::Function: {
-      auto v = eval(e.argument(), lookup);
-      if (!v) return std::nullopt;
-      return eval_function(e.function(), *v);
-    }
-    case SymKind::ComplexInfinity:
-    case SymKind::Undefined:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string sym_to_string(const SymExpr& e) {
@@ -319,18 +221,10 @@ mpq_class sym_print_degree(const SymExpr& e) {
   }
 }
 
-std::optional<double> sym_eval_float(const SymExpr& e, const SymLookup& lookup) { return eval(e, lookup); }
-
-double float_whole_power(double b, std::int64_t n) {
-  std::uint64_t u = n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  double r = (u & 1u) ? b : 1.0;
-  u >>= 1;
-  while (u != 0) {
-    b = b * b;
-    if (u & 1u) r = r * b;
-    u >>= 1;
-  }
-  return n < 0 ? 1.0 / r : r;
+std::optional<double> sym_eval_float(const SymExpr& e, const SymLookup& lookup) {
+  auto v = sym_numeric_value(e, lookup, NumRules::Float);
+  if (v.is_error()) return std::nullopt;
+  return v.value();
 }
 
 }  // namespace merido

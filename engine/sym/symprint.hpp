@@ -5,26 +5,22 @@
 // product with its "/" part, square roots as "sqrt(...)". `sym_eval_float`
 // gives the value as a double with symbol values from a look-up, or nothing
 // for any failure: an unbound symbol, zoo or nan, a domain error, a division by
-// zero, an integer exponent beyond 32 bits, a rational beyond the double range
-// or a non-finite intermediate result. The one exception: a whole power and a
-// square root give their result as computed, infinite or not. Neither call
-// consumes or fails.
+// zero, an integer exponent beyond 32 bits or a value beyond the double range.
+// The one exception: a whole power and a square root give their result even
+// when it is infinite. The value is never one that may be wrong: where doubles
+// cannot vouch for it, it is correctly rounded from MPFR, or nothing
+// (symnum.hpp). Neither call consumes or fails.
 #pragma once
 
 #include <gmpxx.h>
 
-#include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/sym/sym.hpp"
+#include "engine/sym/symnum.hpp"
 
 namespace merido {
-
-// A symbol-value look-up; an empty one gives no value for any name.
-using SymLookup = std::function<std::optional<double>(std::string_view)>;
 
 std::string sym_to_string(const SymExpr& e);
 
@@ -34,10 +30,5 @@ std::string sym_to_string(const SymExpr& e);
 mpq_class sym_print_degree(const SymExpr& e);
 
 std::optional<double> sym_eval_float(const SymExpr& e, const SymLookup& lookup);
-
-// b ** n by squaring from the lowest bit up: r = b when n is odd, else 1; for
-// each further bit b = b * b, and r = r * b when the bit is set; 1 / r for a
-// negative n. No finiteness test.
-double float_whole_power(double b, std::int64_t n);
 
 }  // namespace merido

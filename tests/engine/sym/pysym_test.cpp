@@ -15,10 +15,10 @@
 
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pypow.hpp"
 #include "engine/runtime/pyrepr.hpp"
-#include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/pyspecial.hpp"
 #include "tests/support/gmp_allocations.hpp"
 #include "tests/support/sym_support.hpp"
@@ -328,6 +328,7 @@ std::string strict(const E& e, const SymLookup& lookup) {
     case EvalError::DivideByZero: return "DivideByZero";
     case EvalError::NotNumeric: return "NotNumeric";
     case EvalError::Domain: return "Domain";
+    case EvalError::Uncertain: return "Uncertain";
   }
   return "?";
 }
@@ -352,7 +353,7 @@ TEST(SymEvalStrict, AgainstTheFloatEvaluator) {
       {"log(x) at 0", fn(F::Log, x), 0.0, "-inf", "none"},
       {"csc(x) at 0", fn(F::Csc, x), 0.0, "DivideByZero", "none"},
       {"cot(x) at 0", fn(F::Cot, x), 0.0, "DivideByZero", "none"},
-      {"x**(2**40) at 1: the exponent clamped to 2**31 - 1", huge_power, 1.0, "1.0", "none"},
+      {"x**(2**40) at 1: the exponent taken whole", huge_power, 1.0, "1.0", "none"},
       {"x**(-(2**40)) at 2", pw(x, -E(big("1099511627776"))), 2.0, "0.0", "none"},
       {"sec(x) near pi/2 is finite", fn(F::Sec, x), 1.5707963267948966, "1.633123935319537e+16",
        "1.633123935319537e+16"},
@@ -367,11 +368,12 @@ TEST(SymEvalStrict, AgainstTheFloatEvaluator) {
       {"an unbound symbol", x + y, 1.0, "NotNumeric", "none"},
       {"zoo", zoo(), std::nullopt, "NotNumeric", "none"},
       {"nan", nan(), std::nullopt, "NotNumeric", "none"},
-      // A NaN passes the domain tests.
-      {"asin(NaN)", fn(F::Asin, x), NAN, "nan", "none"},
-      {"log(NaN)", fn(F::Log, x), NAN, "nan", "none"},
+      // A NaN has no certain value at any precision.
+      {"asin(NaN)", fn(F::Asin, x), NAN, "Uncertain", "none"},
+      {"log(NaN)", fn(F::Log, x), NAN, "Uncertain", "none"},
       // Values.
-      {"a rational beyond the double range has none", big(("1" + std::string(400, '0')).c_str()), std::nullopt, "nan", "none"},
+      {"a rational beyond the double range rounds to inf", big(("1" + std::string(400, '0')).c_str()), std::nullopt, "inf",
+       "none"},
       {"pi + E", pi() + euler(), std::nullopt, "5.859874482048838", "5.859874482048838"},
       {"x**3 at 2", pw(x, 3), 2.0, "8.0", "8.0"},
       {"x**(-2) at 2", pw(x, -2), 2.0, "0.25", "0.25"},
