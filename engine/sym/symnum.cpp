@@ -67,13 +67,24 @@ Approx library_result(double m, double slope_times_r) {
   return Approx{m, up(slope_times_r + kLibraryUlps * ulp(m))};
 }
 
-// A rational whose nearest double is exact: a numerator of 53 bits over a
-// power of two, in the normal range.
-bool exact_double(const mpq_class& q, double d) {
-  if (mpz_sizeinbase(q.get_num_mpz_t(), 2) > 53) return false;
+bool is_power_of_two(mpz_srcptr z) { return mpz_scan1(z, 0) + 1 == mpz_sizeinbase(z, 2); }
+
+// The double nearest a rational, and whether it is the rational itself. A
+// numerator and a denominator of at most 53 bits are doubles, and their
+// quotient is then rounded once by the division, as the general conversion
+// rounds; it is exact when the denominator is a power of two.
+Approx rational_approx(const mpq_class& q) {
+  const mpz_srcptr num = q.get_num_mpz_t();
   const mpz_srcptr den = q.get_den_mpz_t();
-  if (mpz_cmp_ui(den, 1) == 0) return true;
-  return mpz_scan1(den, 0) + 1 == mpz_sizeinbase(den, 2) && std::fabs(d) >= std::numeric_limits<double>::min();
+  const std::size_t num_bits = mpz_sizeinbase(num, 2);
+  if (num_bits <= 53 && mpz_sizeinbase(den, 2) <= 53) {
+    const double d = mpz_get_d(num) / mpz_get_d(den);
+    return Approx{d, is_power_of_two(den) ? 0.0 : ulp(d)};
+  }
+  const double d = mpq_to_nearest_double(q);
+  // A numerator of 53 bits over a power of two is exact in the normal range.
+  const bool exact = num_bits <= 53 && is_power_of_two(den) && std::fabs(d) >= std::numeric_limits<double>::min();
+  return Approx{d, exact ? 0.0 : ulp(d)};
 }
 
 // The interval of 1 / (x +- r) around 1 / x, for |x| > r.
@@ -90,10 +101,9 @@ class DoubleWalk {
   Approximation eval(const SymExpr& e) {
     switch (e.kind()) {
       case SymKind::Rational: {
-        const mpq_class& q = e.rational_value();
-        const double d = mpq_to_nearest_double(q);
-        if (!std::isfinite(d)) return NumFailure::Uncertain;
-        return Approx{d, exact_double(q, d) ? 0.0 : ulp(d)};
+        const Approx a = rational_approx(e.rational_value());
+        if (!std::isfinite(a.mid)) return NumFailure::Uncertain;
+        return a;
       }
       case SymKind::Pi: return Approx{kPi, ulp(kPi)};
       case SymKind::E: return Approx{kE, ulp(kE)};
