@@ -249,6 +249,13 @@ SymExpr factor_base(const SymExpr& f) {
   return f;
 }
 
+// Whether a product files `f` under `base`, without building the base.
+bool filed_under(const SymExpr& f, const SymExpr& base) {
+  if (f.kind() == SymKind::Pow) return sym_equal(f.base(), base);
+  if (f.is_function(FunctionKind::Exp)) return base.kind() == SymKind::E;
+  return sym_equal(f, base);
+}
+
 bool shares_a_base(const std::vector<SymExpr>& factors) {
   std::vector<SymExpr> keys;
   keys.reserve(factors.size());
@@ -381,7 +388,7 @@ SymExpr sym_product(std::vector<SymExpr> factors) {
         // the product is undefined rather than a product holding Undefined.
         return SymExpr::undefined();
       default:
-        if (!moved && !sym_equal(factor_base(f), base)) moved = true;
+        if (!moved && !filed_under(f, base)) moved = true;
         out.push_back(std::move(f));
     }
   }

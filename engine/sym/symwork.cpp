@@ -13,7 +13,20 @@ struct SymWorkState {
 };
 constinit thread_local SymWorkState state;
 
-bool too_large(const mpz_class& z) { return mpz_sizeinbase(z.get_mpz_t(), 2) > kMaxSymNumberBits; }
+// Past the size limit; the bits are counted only for a number of that many
+// words.
+bool too_large(const mpz_class& z) {
+  if (mpz_size(z.get_mpz_t()) * 64 < kMaxSymNumberBits) return false;
+  return mpz_sizeinbase(z.get_mpz_t(), 2) > kMaxSymNumberBits;
+}
+
+// The steps of a number of this many words: none for the first two (a word
+// each for the numerator and the denominator of a small number).
+bool spend_limbs(std::size_t limbs) {
+  const std::uint64_t steps = sym_work_for_limbs(limbs > 2 ? limbs - 2 : 0);
+  if (steps == 0) return !sym_work_spent();
+  return sym_work_spend(steps);
+}
 
 }  // namespace
 
@@ -49,14 +62,14 @@ std::uint64_t sym_work_for_limbs(std::size_t limbs) { return limbs / kLimbsPerSt
 
 bool sym_work_integer(const mpz_class& z) {
   if (too_large(z)) return sym_work_spend(std::numeric_limits<std::uint64_t>::max());
-  return sym_work_spend(sym_work_for_limbs(mpz_size(z.get_mpz_t())));
+  return spend_limbs(mpz_size(z.get_mpz_t()));
 }
 
-bool sym_work_number(const mpq_class& q) {
+bool sym_work_large_number(const mpq_class& q) {
   const mpz_class& num = q.get_num();
   const mpz_class& den = q.get_den();
   if (too_large(num) || too_large(den)) return sym_work_spend(std::numeric_limits<std::uint64_t>::max());
-  return sym_work_spend(sym_work_for_limbs(mpz_size(num.get_mpz_t()) + mpz_size(den.get_mpz_t())));
+  return spend_limbs(mpz_size(num.get_mpz_t()) + mpz_size(den.get_mpz_t()));
 }
 
 }  // namespace merido

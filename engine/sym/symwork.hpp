@@ -6,7 +6,8 @@
 // `SymWorkScope`; entries within it share the outermost one's. Sums and
 // products take one step per element they take in, polynomial products one
 // per coefficient product, exact numbers steps by their size (a step per
-// kLimbsPerStep 64-bit words of every number made), the search for perfect
+// kLimbsPerStep 64-bit words of every number made beyond a one-word numerator
+// and denominator), the search for perfect
 // powers steps by the size of what it divides, and numeric evaluation beyond
 // doubles steps by its precision. An exact number beyond kMaxSymNumberBits
 // bits in its numerator or denominator (the size of the runtime's integers)
@@ -49,7 +50,12 @@ std::uint64_t sym_work_remaining();
 
 // The steps of an exact number that has just been made: false, with the
 // allowance spent, when it is beyond the size limit or the steps are not left.
-bool sym_work_number(const mpq_class& q);
+// A number of one word over one word takes none, and is decided in line.
+bool sym_work_large_number(const mpq_class& q);
+inline bool sym_work_number(const mpq_class& q) {
+  if (mpz_size(q.get_num_mpz_t()) + mpz_size(q.get_den_mpz_t()) <= 2) return true;
+  return sym_work_large_number(q);
+}
 bool sym_work_integer(const mpz_class& z);
 // The steps of an operation that reads or writes this many 64-bit words.
 std::uint64_t sym_work_for_limbs(std::size_t limbs);
