@@ -78,7 +78,7 @@ bool is_negative_rational_exponent(const SymExpr& f) {
 }
 
 void write_product(const SymExpr& e, std::string& out) {
-  // 1.
+  // The coefficient and the other factors in stored order.
   auto [c, rest] = sym_split_coefficient(e);
   std::vector<SymExpr> single;
   const std::vector<SymExpr>* factors = &single;
@@ -87,7 +87,7 @@ void write_product(const SymExpr& e, std::string& out) {
   } else {
     single.push_back(rest);
   }
-  // 2. A power with a negative rational exponent goes under the line, with
+  // A power with a negative rational exponent goes under the line, with
   // the exponent's sign turned.
   std::vector<const SymExpr*> numerator;
   std::vector<SymExpr> denominator;
@@ -98,7 +98,7 @@ void write_product(const SymExpr& e, std::string& out) {
       numerator.push_back(&f);
     }
   }
-  // 3, 6.
+  // The sign and the numerator: the coefficient's digits, then the factors.
   if (sgn(c) < 0) out += '-';
   const mpz_class num_digits = abs(c.get_num());
   bool first = true;
@@ -111,7 +111,7 @@ void write_product(const SymExpr& e, std::string& out) {
     write_factor(*f, out);
     first = false;
   }
-  // 4, 7.
+  // The denominator: its digits, then the factors; one stands alone.
   const bool den_digits = c.get_den() != 1;
   const std::size_t den_count = denominator.size() + (den_digits ? 1 : 0);
   if (den_count == 0) return;
@@ -132,7 +132,7 @@ void write_product(const SymExpr& e, std::string& out) {
 void write_power(const SymExpr& e, std::string& out) {
   const SymExpr& b = e.base();
   const SymExpr& x = e.exponent();
-  // 1. The base in parentheses unless it is a non-negative integer, pi, E, a
+  // The base in parentheses unless it is a non-negative integer, pi, E, a
   // symbol or a function.
   const bool wrap_base = b.kind() == SymKind::Add || b.kind() == SymKind::Mul || b.kind() == SymKind::Pow ||
                          (b.is_rational() && (sgn(b.rational_value()) < 0 || b.rational_value().get_den() != 1));
@@ -143,7 +143,7 @@ void write_power(const SymExpr& e, std::string& out) {
       write(b, out);
     }
   };
-  // 2.
+  // A symbolic exponent, in parentheses unless it is a name or constant.
   if (!x.is_rational()) {
     write_base();
     out += "**";
@@ -155,7 +155,7 @@ void write_power(const SymExpr& e, std::string& out) {
     return;
   }
   const mpq_class& q = x.rational_value();
-  // 3-5.
+  // Square roots and reciprocals.
   if (q == mpq_class(1, 2) || q == mpq_class(-1, 2)) {
     out += q < 0 ? "1/sqrt(" : "sqrt(";
     write(b, out);
@@ -168,13 +168,13 @@ void write_power(const SymExpr& e, std::string& out) {
     return;
   }
   write_base();
-  // 6.
+  // A positive whole exponent.
   if (q.get_den() == 1 && sgn(q) > 0) {
     out += "**";
     write_digits(q.get_num(), out);
     return;
   }
-  // 7.
+  // Any other rational exponent.
   out += "**(";
   write_rational(q, out);
   out += ')';

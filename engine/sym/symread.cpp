@@ -253,24 +253,24 @@ std::string substitute(std::string_view pattern_text, std::string_view replaceme
 }  // namespace
 
 Result<SymExpr, std::string> parse_sym_expr(std::string_view received) {
-  // 1. The length counts the characters as received, white space included.
+  // The length counts the characters as received, white space included.
   const std::string_view trimmed = trim_white_space(received);
   if (trimmed.empty() || utf8_length(received) > kMaxFormulaChars) return std::string(msg::formula_missing);
-  // 2-5.
+  // Characters, function powers, letter runs and juxtaposed factors.
   std::string text(trimmed);
   for (const auto& [from, to] : kCharacterRewrites) text = replace_all(text, from, to);
   text = rewrite_function_powers(std::move(text));
   text = rewrite_letter_runs(std::move(text));
   text = substitute("(\\d)\\s*(?![eE][-+]?\\d)([A-Za-z(])", "\\1*\\2", std::move(text));
   text = substitute("\\)\\s*([A-Za-z0-9(])", ")*\\1", std::move(text));
-  // 6.
+  // Tokens and the tree.
   auto tokens = tokenize_expression(text);
   std::optional<std::unique_ptr<SyntaxNode>> tree;
   if (tokens) tree = parse_py_expr(*tokens);
   if (!tree) return fill_format(msg::formula_unreadable, {quoted(received)});
-  // 7. The size before any name or construct is judged.
+  // The size before any name or construct is judged.
   if (syntax_node_count(**tree) >= kMaxFormulaNodes) return std::string(msg::formula_too_complex);
-  // 8, 9.
+  // The expression, which may hold no zoo or nan.
   SymExpr e = TRY(sym_from_syntax(**tree, received));
   if (sym_contains_undefined(e)) return std::string(msg::formula_undefined);
   return e;
