@@ -290,6 +290,94 @@ std::string delaunay_voronoi_counts(const Points& pts) {
          (hull_of(pts).size() == h ? "0.0" : "1.0") + "}";
 }
 
+// Whether the closed segments pq and rs meet, touching included.
+bool on_segment(const Point& p, const Point& a, const Point& b) {
+  return cross(a, b, p) == 0 && std::min(a.first, b.first) <= p.first && p.first <= std::max(a.first, b.first) &&
+         std::min(a.second, b.second) <= p.second && p.second <= std::max(a.second, b.second);
+}
+
+bool segments_meet(const Point& p1, const Point& p2, const Point& p3, const Point& p4) {
+  const double d1 = cross(p3, p4, p1), d2 = cross(p3, p4, p2), d3 = cross(p1, p2, p3), d4 = cross(p1, p2, p4);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+  return (d1 == 0 && on_segment(p1, p3, p4)) || (d2 == 0 && on_segment(p2, p3, p4)) ||
+         (d3 == 0 && on_segment(p3, p1, p2)) || (d4 == 0 && on_segment(p4, p1, p2));
+}
+
+double signed_area(const Points& h) {
+  double s = 0;
+  for (std::size_t i = 0; i < h.size(); ++i) {
+    const Point& a = h[i];
+    const Point& b = h[(i + 1) % h.size()];
+    s += a.first * b.second - b.first * a.second;
+  }
+  return s / 2;
+}
+
+// The polygon validation (count, repeats, every pair of edges that are not
+// neighbours, folds, area), then the area, perimeter and orientation, then the
+// check by trapezoids.
+std::string polygon_area(const Points& pts) {
+  const std::size_t n = pts.size();
+  Points sorted = pts;
+  std::sort(sorted.begin(), sorted.end());
+  if (n < 3 || std::unique(sorted.begin(), sorted.end()) != sorted.end() || n > 400) {
+    return "{\"refused\":\"count\"}";
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if ((j + 1) % n == i || j == (i + 1) % n) continue;
+      if (segments_meet(pts[i], pts[(i + 1) % n], pts[j], pts[(j + 1) % n])) return "{\"refused\":\"not simple\"}";
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point &p = pts[(i + n - 1) % n], &q = pts[i], &r = pts[(i + 1) % n];
+    if (cross(p, q, r) == 0 &&
+        (q.first - p.first) * (r.first - q.first) + (q.second - p.second) * (r.second - q.second) < 0) {
+      return "{\"refused\":\"doubles back\"}";
+    }
+  }
+  const double s = signed_area(pts);
+  if (s == 0) return "{\"refused\":\"zero area\"}";
+  const double area = round12(std::fabs(s)), per = round12(perimeter(pts));
+  const bool ccw = 0 < s;
+  double t = 0, scale = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point &a = pts[i], &b = pts[(i + 1) % n];
+    t += (b.first - a.first) * (a.second + b.second);
+    scale += std::fabs(a.first) + std::fabs(a.second);
+  }
+  const double a = -t / 2;
+  scale = scale * scale / static_cast<double>(n);
+  const double e_area = std::fabs(area - std::fabs(a)) / std::max({1.0, std::fabs(a), scale * 1e-6});
+  const double r = std::max({e_area, rel_diff(per, perimeter(pts)), (0 < a) == ccw ? 0.0 : 1.0});
+  return "{\"area\":" + std::to_string(area) + ",\"orientation\":\"" + (ccw ? "counterclockwise" : "clockwise") +
+         "\",\"residual\":" + std::to_string(r) + "}";
+}
+
+// The largest over X of the distance to the nearest point of Y, by hypot (the
+// solve) or by squares with one square root (the check).
+double directed(const Points& x, const Points& y, bool squares) {
+  double best = -INFINITY;
+  for (const Point& p : x) {
+    double nearest = INFINITY;
+    for (const Point& q : y) {
+      const double dx = p.first - q.first, dy = p.second - q.second;
+      nearest = std::min(nearest, squares ? dx * dx + dy * dy : std::hypot(dx, dy));
+    }
+    best = std::max(best, nearest);
+  }
+  return squares ? std::sqrt(best) : best;
+}
+
+// Four directed distances for the answer, two by squares for the check.
+std::string hausdorff_distance(const Points& a, const Points& b) {
+  const double d = round12(std::max(directed(a, b, false), directed(b, a, false)));
+  const double from_a = round12(directed(a, b, false)), from_b = round12(directed(b, a, false));
+  const double sa = directed(a, b, true), sb = directed(b, a, true);
+  const double r = std::max({rel_diff(from_a, sa), rel_diff(from_b, sb), rel_diff(d, std::max(sa, sb))});
+  return "{\"distance\":" + std::to_string(d) + ",\"residual\":" + std::to_string(r) + "}";
+}
+
 std::string circle_measures(double r) {
   const double area = round12(M_PI * r * r), circ = round12(2 * M_PI * r), d = round12(2 * r);
   const double res = std::max({rel_diff(area, M_PI * r * r), rel_diff(circ, 2 * M_PI * r), rel_diff(d, 2 * r)});
@@ -327,6 +415,8 @@ int main() {
     else if (key == "min_enclosing_circle") out += min_enclosing_circle(points_of(in["points"]));
     else if (key == "min_area_rectangle") out += min_area_rectangle(points_of(in["points"]));
     else if (key == "delaunay_voronoi_counts") out += delaunay_voronoi_counts(points_of(in["points"]));
+    else if (key == "polygon_area") out += polygon_area(points_of(in["points"]));
+    else if (key == "hausdorff_distance") out += hausdorff_distance(points_of(in["a"]), points_of(in["b"]));
     else out += "{\"refused\":\"unknown\"}";
     out += '\n';
   }

@@ -9,7 +9,10 @@
 #   bench/side_by_side.sh [PYTHON]      (default /usr/bin/python3)
 #
 # SOLVE_JSON=path measures another build's solve-json in the engine column
-# (an earlier commit's, for a before-and-after table).
+# (an earlier commit's, for a before-and-after table). ONLY=text keeps the jobs
+# whose name contains the text (ONLY=closest_pair, ONLY="three decimals").
+# Every point-set job runs twice: with the coordinates as the bench writes
+# them (shortest reprs) and as a user types them (three decimals).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python=${1:-/usr/bin/python3}

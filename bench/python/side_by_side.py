@@ -15,6 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import circles_triangles as ct  # noqa: E402
 import enclosing as en  # noqa: E402
+import polygons as pg  # noqa: E402
 import proximity as px  # noqa: E402
 
 
@@ -47,7 +48,12 @@ JOBS = {
     "min_area_rectangle": (en.min_area_rectangle, en.check_min_area_rectangle, ("points",)),
     "delaunay_voronoi_counts": (en.delaunay_voronoi_counts, en.check_delaunay_voronoi_counts, ("points",)),
     "farthest_pair": (px.farthest_pair, px.check_farthest_pair, ("points",)),
+    "polygon_area": (pg.polygon_area, pg.check_polygon_area, ("points",)),
+    "hausdorff_distance": (px.hausdorff_distance, px.check_hausdorff_distance, ("a", "b")),
 }
+
+# The inputs that are lists of numbers; every other input is one number.
+VECTORS = ("points", "a", "b")
 
 
 def answer(line):
@@ -56,7 +62,7 @@ def answer(line):
     inputs = {}
     for name in names:
         text = request["inputs"][name]
-        inputs[name] = numbers(text) if name == "points" else float(text)
+        inputs[name] = numbers(text) if name in VECTORS else float(text)
     try:
         outputs = rounded(solve(**inputs))
     except ValueError as refusal:
