@@ -1,7 +1,12 @@
 #include "geometry/frame/polygon.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
@@ -9,6 +14,7 @@
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pysub.hpp"
 #include "geometry/frame/exact.hpp"
+#include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/vertex.hpp"
 
@@ -37,26 +43,153 @@ PyResult edges_meet(const PyValue& name, std::int64_t first, std::int64_t second
 // (i + 1) % n.
 PyResult after(const PyValue& i, const PyValue& n) { return py_mod(TRY(py_add(i, int_value(1))), n); }
 
+// The counted steps of one pair of edges i and j (j > i): the two neighbour
+// tests, the end of edge j and its segment test. The answer is whether the
+// edges meet; nothing when they are neighbours.
+PyResultOf<std::optional<bool>> counted_edge_pair(const PyValue& points, const PyValue& n, std::int64_t i,
+                                                  std::int64_t j, const PyValue& a, const PyValue& b) {
+  const PyValue iv = int_value(i);
+  const PyValue jv = int_value(j);
+  // Neighbouring edges share a vertex and are not tested: j = i + 1, and
+  // the last edge with the first.
+  if (py_eq(TRY(after(jv, n)), iv)) return std::optional<bool>();
+  if (py_eq(jv, TRY(after(iv, n)))) return std::optional<bool>();
+  const PyValue c = TRY(py_getitem(points, jv));
+  const PyValue d = TRY(py_getitem(points, TRY(after(jv, n))));
+  return std::optional<bool>(py_truthy(TRY(segments_intersect(a, b, c, d))));
+}
+
+// The vertices as doubles for the native stretch of the meeting-edges test,
+// all scaled by one power of two so that the largest magnitude lies in [1, 2)
+// when it is outside [2^-400, 2^400] (scaling by a power of two is exact, and
+// it multiplies every orientation by the same positive factor, so no sign
+// changes). A vertex whose coordinates are not floats or ints the sign filter
+// reads (a subnormal, a big int), or that scaling would make subnormal, is
+// left to the counted path.
+struct PlainVertices {
+  std::vector<double> x, y;
+  std::vector<bool> plain;
+  // Any orientation of three plain vertices whose float value exceeds this
+  // in magnitude has that value's sign exactly.
+  double bound = 0.0;
+};
+
+PlainVertices plain_vertices(const PyValue& points) {
+  const std::vector<PyValue>& items = points.list_items();
+  const std::size_t n = items.size();
+  PlainVertices v;
+  v.x.resize(n);
+  v.y.resize(n);
+  v.plain.resize(n);
+  double largest = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::optional<std::pair<double, double>> p = filter_point(items[k]);
+    v.plain[k] = p.has_value();
+    if (!p) continue;
+    v.x[k] = p->first;
+    v.y[k] = p->second;
+    largest = std::max({largest, std::fabs(p->first), std::fabs(p->second)});
+  }
+  if (largest == 0.0) {
+    std::fill(v.plain.begin(), v.plain.end(), false);
+    return v;
+  }
+  if (largest < 0x1p-400 || largest > 0x1p400) {
+    const int e = std::ilogb(largest);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!v.plain[k]) continue;
+      v.x[k] = std::ldexp(v.x[k], -e);
+      v.y[k] = std::ldexp(v.y[k], -e);
+      const auto exact = [](double c) { return c == 0.0 || std::fabs(c) >= 0x1p-1022; };
+      v.plain[k] = exact(v.x[k]) && exact(v.y[k]);
+    }
+    largest = std::ldexp(largest, -e);
+  }
+  // Each float is within 2^-53 of its shortest decimal, relatively, and each
+  // of the orientation's five roundings within 2^-53 of its result: with every
+  // magnitude at most M the float orientation lies within 48 * 2^-53 * M^2 of
+  // the exact orientation of the decimals. Underflowing products add at most
+  // 2^-1074 each, nothing beside M^2 >= 2^-800. 72 covers the rounding of the
+  // bound itself.
+  v.bound = 72.0 * 0x1p-53 * largest * largest;
+  return v;
+}
+
+// The sign of the orientation of o, a, b (vertex indices) when the float value
+// decides it and is not zero.
+std::optional<int> plain_sign(const PlainVertices& v, std::size_t o, std::size_t a, std::size_t b) {
+  const double det = (v.x[a] - v.x[o]) * (v.y[b] - v.y[o]) - (v.y[a] - v.y[o]) * (v.x[b] - v.x[o]);
+  if (det > v.bound) return 1;
+  if (det < -v.bound) return -1;
+  return std::nullopt;
+}
+
+// The work steps of opposite_signs(d, e) in segments_intersect, evaluated left
+// to right with short-circuits, and its value.
+std::pair<bool, int> opposite_signs_steps(int d, int e) {
+  if (d > 0) return e < 0 ? std::pair{true, 2} : std::pair{false, 3};
+  if (d < 0) return {e > 0, 3};
+  return {false, 2};
+}
+
+// Whether edges i and j meet, natively, with the work steps of the counted
+// path (three index steps, four orientations of seven steps each and the sign
+// tests); nothing when a vertex is not plain or an orientation is zero or too
+// close to zero for the filter, and the counted path decides.
+std::optional<std::pair<bool, std::uint64_t>> native_edge_pair(const PlainVertices& v, std::size_t i, std::size_t i1,
+                                                               std::size_t j, std::size_t j1) {
+  if (!v.plain[i] || !v.plain[i1] || !v.plain[j] || !v.plain[j1]) return std::nullopt;
+  const std::optional<int> d1 = plain_sign(v, j, j1, i);
+  if (!d1) return std::nullopt;
+  const std::optional<int> d2 = plain_sign(v, j, j1, i1);
+  if (!d2) return std::nullopt;
+  const std::optional<int> d3 = plain_sign(v, i, i1, j);
+  if (!d3) return std::nullopt;
+  const std::optional<int> d4 = plain_sign(v, i, i1, j1);
+  if (!d4) return std::nullopt;
+  // No sign is zero, so no end touches the other segment: the segments meet
+  // exactly when both pairs of ends are on opposite sides.
+  const auto [first, first_steps] = opposite_signs_steps(*d1, *d2);
+  std::uint64_t steps = 3 + 28 + static_cast<std::uint64_t>(first_steps);
+  if (!first) return std::pair{false, steps};
+  const auto [second, second_steps] = opposite_signs_steps(*d3, *d4);
+  steps += static_cast<std::uint64_t>(second_steps);
+  return std::pair{second, steps};
+}
+
 // Step 4: the first pair of edges that are not neighbours and meet, as
-// (i + 1, j + 1), or nothing.
+// (i + 1, j + 1), or nothing. The inner loop runs natively where the sign
+// filter decides every orientation of a pair, taking the pair's work steps
+// before its answer is used; a pair it cannot decide, or whose steps the
+// budget cannot take, goes through the counted steps.
 PyResultOf<std::optional<std::pair<std::int64_t, std::int64_t>>> first_meeting_edges(const PyValue& points,
                                                                                     const PyValue& n) {
   using Pair = std::optional<std::pair<std::int64_t, std::int64_t>>;
   const std::int64_t count = n.as_int();
+  const bool native = frame::native_stretches && points.is_list();
+  const PlainVertices v = native ? plain_vertices(points) : PlainVertices{};
   for (std::int64_t i = 0; i < count; ++i) {
     const PyValue iv = int_value(i);
     const PyValue a = TRY(py_getitem(points, iv));
     const PyValue b = TRY(py_getitem(points, TRY(after(iv, n))));
     const PyValue start = TRY(py_add(iv, int_value(1)));
+    const auto ui = static_cast<std::size_t>(i);
+    const std::size_t ui1 = static_cast<std::size_t>((i + 1) % count);
     for (std::int64_t j = start.as_int(); j < count; ++j) {
-      const PyValue jv = int_value(j);
-      // Neighbouring edges share a vertex and are not tested: j = i + 1, and
-      // the last edge with the first.
-      if (py_eq(TRY(after(jv, n)), iv)) continue;
-      if (py_eq(jv, TRY(after(iv, n)))) continue;
-      const PyValue c = TRY(py_getitem(points, jv));
-      const PyValue d = TRY(py_getitem(points, TRY(after(jv, n))));
-      if (py_truthy(TRY(segments_intersect(a, b, c, d)))) return Pair(std::pair{i + 1, j + 1});
+      if (native) {
+        const auto uj = static_cast<std::size_t>(j);
+        const std::size_t uj1 = static_cast<std::size_t>((j + 1) % count);
+        // The neighbour tests cost one and two steps.
+        if (uj1 == ui) {
+          if (frame::take_work(1)) continue;
+        } else if (uj == ui1) {
+          if (frame::take_work(2)) continue;
+        } else if (const auto pair = native_edge_pair(v, ui, ui1, uj, uj1); pair && frame::take_work(pair->second)) {
+          if (pair->first) return Pair(std::pair{i + 1, j + 1});
+          continue;
+        }
+      }
+      if (TRY(counted_edge_pair(points, n, i, j, a, b)).value_or(false)) return Pair(std::pair{i + 1, j + 1});
     }
   }
   return Pair();
