@@ -1,5 +1,6 @@
 #include "geometry/topics/proximity.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/pybuiltins.hpp"
@@ -112,31 +114,35 @@ PyResult hypot(const PyValue& dx, const PyValue& dy) {
 //
 // `max` (or `min`) of the list
 //   [(a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2 for a, b in combinations(pts, 2)]
-// with the same value, the same errors and the same work steps, but without
-// the list of pairs and the list of squares, which for 5000 points would hold
-// 12.5 million runtime values each. The squares are formed in the pairs' order
-// with the runtime's operators (two subtractions and an addition, each a work
-// step); the running extreme follows the builtin's rule (an item replaces it
-// only when strictly greater, or smaller). The builtin compares only after the
-// whole list is built, so its n(n - 1)/2 - 1 work steps for the comparisons
-// are taken after the last square: an error among the squares (an Overflow of
-// the power) leaves the same count as the list would. Every square is a float
-// (a float difference squared, never a NaN, since the coordinates are finite),
-// so the comparison is the runtime's float < without its work step.
-// The coordinates of a list of float pairs, each at most 1e150 in magnitude
-// (so that no difference squared, and no sum of two squares, overflows);
-// nothing for any other list, or when the native stretches are off.
-std::optional<std::array<std::vector<double>, 2>> bounded_float_pairs(const std::vector<PyValue>& p) {
+// and its square root, with the same value and the same work steps, but
+// without the list of pairs and the list of squares, which for 5000 points
+// would hold 12.5 million runtime values each. The squares are formed in the
+// pairs' order with the runtime's operators (two subtractions and an addition,
+// each a work step); the running extreme follows the builtin's rule (an item
+// replaces it only when strictly greater, or smaller). The builtin compares
+// only after the whole list is built, so its n(n - 1)/2 - 1 work steps for the
+// comparisons are taken after the last square.
+//
+// Squares leave the double range for coordinates beyond about 1e154 (the power
+// overflows) and for distances below about 1e-154 (the squares lose their
+// digits, down to 0.0). Where that touches the answer (a square overflowed,
+// or the extreme square is below the smallest normal double and does not come
+// from equal points), the square root of the extreme square would be wrong or
+// missing, so the distance is taken instead as the extreme of the pairs'
+// scaled norms (math.dist's, which neither overflows nor underflows): the
+// same pairs, the same work steps, and a distance the doubles can hold.
+
+// The coordinates of a list of float pairs; nothing for any other list, or
+// when the native stretches are off.
+std::optional<std::array<std::vector<double>, 2>> float_pairs(const std::vector<PyValue>& p) {
   if (!native_stretches) return std::nullopt;
   std::array<std::vector<double>, 2> xy;
   xy[0].reserve(p.size());
   xy[1].reserve(p.size());
   for (const PyValue& v : p) {
     if (!is_float_pair(v)) return std::nullopt;
-    const double x = x_of(v).as_float(), y = y_of(v).as_float();
-    if (!(std::fabs(x) <= 1e150 && std::fabs(y) <= 1e150)) return std::nullopt;
-    xy[0].push_back(x);
-    xy[1].push_back(y);
+    xy[0].push_back(x_of(v).as_float());
+    xy[1].push_back(y_of(v).as_float());
   }
   return xy;
 }
@@ -147,60 +153,169 @@ double float_square(double x) {
   return py_float_pow(x, 2.0).value().as_float();
 }
 
-// extreme_pair_square on raw doubles, for at least one pair of bounded float
-// pairs: the same squares in the same order, each by the runtime's power, and
-// the same running extreme. A pair whose plain dx * dx + dy * dy is more than
-// a relative 1e-12 on the losing side of the extreme so far cannot replace it
-// (the power's square is within one unit in the last place of the plain one),
-// so its exact square is not formed.
-double extreme_pair_square_native(const std::vector<double>& xs, const std::vector<double>& ys, bool maximum) {
+constexpr double kSmallestNormal = 0x1p-1022;
+
+// Whether the extreme square d2 gives the distance as its square root: it is
+// a normal double, or it is 0.0 from points that are equal (for the minimum,
+// a repeated point; for the maximum, every point the same).
+bool square_holds_distance(double d2, bool equal_points) {
+  return (std::isfinite(d2) && d2 >= kSmallestNormal) || (d2 == 0.0 && equal_points);
+}
+
+// The extreme distance over all pairs by the scaled norm of each pair. For the
+// maximum, a pair is skipped when its plain square on the coordinates scaled
+// by one power of two (exactly, so that the largest magnitude lies in [1, 2))
+// is more than a relative 1e-9 below the square of the best distance so far:
+// its norm cannot be greater.
+double extreme_pair_distance_scaled(const std::vector<double>& xs, const std::vector<double>& ys, bool maximum) {
   const std::size_t n = xs.size();
-  double best = 0.0;
-  bool first = true;
+  double best = maximum ? 0.0 : std::numeric_limits<double>::infinity();
+  std::vector<double> sx(n), sy(n);
+  std::vector<bool> exact(n);
+  int e = 0;
+  if (maximum) {
+    double largest = 0.0;
+    for (std::size_t k = 0; k < n; ++k) largest = std::max({largest, std::fabs(xs[k]), std::fabs(ys[k])});
+    if (largest > 0.0) e = std::ilogb(largest);
+    for (std::size_t k = 0; k < n; ++k) {
+      sx[k] = std::ldexp(xs[k], -e);
+      sy[k] = std::ldexp(ys[k], -e);
+      // Scaling down can push a small coordinate below the normal range,
+      // where it loses digits.
+      const auto kept = [](double c, double scaled) { return c == 0.0 || std::fabs(scaled) >= kSmallestNormal; };
+      exact[k] = kept(xs[k], sx[k]) && kept(ys[k], sy[k]);
+    }
+  }
+  double best_scaled_square = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double ax = xs[i], ay = ys[i];
     for (std::size_t j = i + 1; j < n; ++j) {
-      const double dx = ax - xs[j], dy = ay - ys[j];
-      const double plain = dx * dx + dy * dy;
-      if (!first && best > 1e-290 && (maximum ? plain * (1.0 + 1e-12) < best : plain * (1.0 - 1e-12) > best)) {
-        continue;
+      if (maximum && best_scaled_square >= 0x1p-1000 && exact[i] && exact[j]) {
+        const double dx = sx[i] - sx[j], dy = sy[i] - sy[j];
+        if (dx * dx + dy * dy < best_scaled_square * (1.0 - 1e-9)) continue;
       }
-      const double s = float_square(dx) + float_square(dy);
-      if (first || (maximum ? best < s : s < best)) best = s;
-      first = false;
+      const double d = norm_of_two(std::fabs(xs[i] - xs[j]), std::fabs(ys[i] - ys[j]));
+      if (maximum ? best < d : d < best) {
+        best = d;
+        const double scaled = std::ldexp(d, -e);
+        best_scaled_square = scaled * scaled;
+      }
     }
   }
   return best;
 }
 
-PyResult extreme_pair_square(const PyValue& pts, bool maximum) {
+// extreme_pair_square on raw doubles, for at least one pair of float pairs
+// whose coordinate differences square without overflow: the same squares in
+// the same order, each by the runtime's power, and the same running extreme.
+// A pair whose plain dx * dx + dy * dy is more than a relative 1e-12 on the
+// losing side of the extreme so far cannot replace it (the power's square is
+// within one unit in the last place of the plain one, and below 2^-1030 the
+// absolute errors of squares that underflow stay under that margin), so its
+// exact square is not formed. Also tells whether a pair of equal points was
+// measured (for the minimum, every such pair is: nothing is smaller).
+std::pair<double, bool> extreme_pair_square_native(const std::vector<double>& xs, const std::vector<double>& ys,
+                                                   bool maximum) {
+  const std::size_t n = xs.size();
+  double best = 0.0;
+  bool first = true, equal_pair = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double ax = xs[i], ay = ys[i];
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = ax - xs[j], dy = ay - ys[j];
+      const double plain = dx * dx + dy * dy;
+      if (!first && best > 0x1p-1030 && (maximum ? plain * (1.0 + 1e-12) < best : plain * (1.0 - 1e-12) > best)) {
+        continue;
+      }
+      if (dx == 0.0 && dy == 0.0) equal_pair = true;
+      const double s = float_square(dx) + float_square(dy);
+      if (first || (maximum ? best < s : s < best)) best = s;
+      first = false;
+    }
+  }
+  return {best, equal_pair};
+}
+
+// Whether x ** 2 overflows for the largest difference of the coordinates.
+bool square_overflows(const std::vector<double>& c) {
+  const auto [lo, hi] = std::minmax_element(c.begin(), c.end());
+  const double spread = *hi - *lo;
+  return !std::isfinite(spread) || py_float_pow(spread, 2.0).is_error();
+}
+
+bool all_equal(const std::vector<double>& xs, const std::vector<double>& ys) {
+  for (std::size_t k = 1; k < xs.size(); ++k) {
+    if (xs[k] != xs[0] || ys[k] != ys[0]) return false;
+  }
+  return true;
+}
+
+// The distance of the extreme pair, natively: nothing when the work steps do
+// not fit the budget.
+std::optional<double> extreme_pair_distance_native(const std::vector<double>& xs, const std::vector<double>& ys,
+                                                   bool maximum) {
+  const std::size_t n = xs.size();
+  const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2;
+  if (!take_work(4 * pairs - 1)) return std::nullopt;
+  // A square overflows, or every square lies below the normal range: the
+  // scaled norms decide, as they do on the counted path.
+  double largest = 0.0;
+  for (std::size_t k = 0; k < n; ++k) largest = std::max({largest, std::fabs(xs[k]), std::fabs(ys[k])});
+  if (square_overflows(xs) || square_overflows(ys) || largest < 0x1p-516) {
+    return extreme_pair_distance_scaled(xs, ys, maximum);
+  }
+  const auto [d2, equal_pair] = extreme_pair_square_native(xs, ys, maximum);
+  if (square_holds_distance(d2, maximum ? all_equal(xs, ys) : equal_pair)) return std::sqrt(d2);
+  return extreme_pair_distance_scaled(xs, ys, maximum);
+}
+
+// The distance of the extreme pair of a list of at least two points: the
+// square root of the extreme square where that holds it, else the extreme
+// scaled norm. A float.
+PyResult extreme_pair_distance(const PyValue& pts, bool maximum) {
   const std::vector<PyValue>& p = pts.list_items();
   const std::size_t n = p.size();
-  // Two subtractions and an addition per pair, then one comparison for every
-  // pair after the first.
   if (n >= 2) {
-    if (const auto xy = bounded_float_pairs(p)) {
-      const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2;
-      if (take_work(4 * pairs - 1)) return num(extreme_pair_square_native((*xy)[0], (*xy)[1], maximum));
+    if (const auto xy = float_pairs(p)) {
+      if (const std::optional<double> d = extreme_pair_distance_native((*xy)[0], (*xy)[1], maximum)) return num(*d);
     }
   }
   std::size_t pairs = 0;
   double best = 0.0;
+  bool overflowed = false, equal_pair = false, unequal_pair = false;
+  // The power's Overflow does not end the loop: that pair's square counts as
+  // infinite, and the scaled norms decide below.
+  const auto square_or_overflow = [&overflowed](const PyValue& d) -> PyResult {
+    PyResult r = squared(d);
+    if (r.is_error() && r.error().kind == PyErrorKind::Overflow) {
+      overflowed = true;
+      return num(std::numeric_limits<double>::infinity());
+    }
+    return r;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const PyValue& ax = x_of(p[i]);
     const PyValue& ay = y_of(p[i]);
     for (std::size_t j = i + 1; j < n; ++j) {
       const std::vector<PyValue>& b = p[j].tuple_items();
-      const PyValue dx2 = TRY(squared(TRY(py_sub(ax, b[0]))));
-      const PyValue dy2 = TRY(squared(TRY(py_sub(ay, b[1]))));
+      const PyValue dx = TRY(py_sub(ax, b[0]));
+      const PyValue dx2 = TRY(square_or_overflow(dx));
+      const PyValue dy = TRY(py_sub(ay, b[1]));
+      const PyValue dy2 = TRY(square_or_overflow(dy));
       const double s = TRY(py_add(dx2, dy2)).as_float();
+      (py_eq(dx, num(0.0)) && py_eq(dy, num(0.0)) ? equal_pair : unequal_pair) = true;
       if (pairs == 0 || (maximum ? best < s : s < best)) best = s;
       ++pairs;
     }
   }
   if (pairs == 0) return py_min_max(std::array<PyValue, 1>{list_of({})}, maximum);  // the builtin's own error
   for (std::size_t k = 1; k < pairs; ++k) TRY(work_tick());
-  return num(best);
+  if (!overflowed && square_holds_distance(best, maximum ? !unequal_pair : equal_pair)) return sqrt_of(num(best));
+  std::vector<double> xs, ys;
+  for (const PyValue& v : p) {
+    xs.push_back(x_of(v).as_float());
+    ys.push_back(y_of(v).as_float());
+  }
+  return num(extreme_pair_distance_scaled(xs, ys, maximum));
 }
 
 }  // namespace
@@ -434,25 +549,40 @@ PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
 
 namespace {
 
-// The largest math.dist over all pairs of bounded float pairs, in the pairs'
-// order with the solve's rule (the first pair, then a strictly greater one). A
-// pair whose plain squared distance is more than a relative 1e-12 below the
-// best square so far cannot give a greater distance (the scaled norm is
-// within two units in the last place of the exact one), so it is not
-// measured.
+// The largest math.dist over all pairs of float pairs, in the pairs' order
+// with the solve's rule (the first pair, then a strictly greater one). A pair
+// whose plain squared distance, on the coordinates scaled by one power of two
+// so that the largest magnitude lies in [1, 2), is more than a relative 1e-12
+// below the scaled square of the best distance so far cannot give a greater
+// distance (the scaled norm is within two units in the last place of the exact
+// one), so it is not measured. Scaling is exact except where it pushes a small
+// coordinate below the normal range; such a point's pairs are always measured.
 double farthest_distance_native(const std::vector<double>& xs, const std::vector<double>& ys) {
   const std::size_t n = xs.size();
-  double best = 0.0, best_square = 0.0;
+  double largest = 0.0;
+  for (std::size_t k = 0; k < n; ++k) largest = std::max({largest, std::fabs(xs[k]), std::fabs(ys[k])});
+  const int e = largest > 0.0 ? std::ilogb(largest) : 0;
+  std::vector<double> sx(n), sy(n);
+  std::vector<bool> exact(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    sx[k] = std::ldexp(xs[k], -e);
+    sy[k] = std::ldexp(ys[k], -e);
+    const auto kept = [](double c, double scaled) { return c == 0.0 || std::fabs(scaled) >= kSmallestNormal; };
+    exact[k] = kept(xs[k], sx[k]) && kept(ys[k], sy[k]);
+  }
+  double best = 0.0, best_scaled_square = 0.0;
   bool first = true;
   for (std::size_t i = 0; i < n; ++i) {
-    const double ax = xs[i], ay = ys[i];
     for (std::size_t j = i + 1; j < n; ++j) {
-      const double dx = ax - xs[j], dy = ay - ys[j];
-      if (!first && best_square > 1e-290 && (dx * dx + dy * dy) * (1.0 + 1e-12) < best_square) continue;
-      const double d = norm_of_two(std::fabs(dx), std::fabs(dy));
+      if (!first && best_scaled_square > 0x1p-1000 && exact[i] && exact[j]) {
+        const double dx = sx[i] - sx[j], dy = sy[i] - sy[j];
+        if ((dx * dx + dy * dy) * (1.0 + 1e-12) < best_scaled_square) continue;
+      }
+      const double d = norm_of_two(std::fabs(xs[i] - xs[j]), std::fabs(ys[i] - ys[j]));
       if (first || best < d) {
         best = d;
-        best_square = d * d;
+        const double scaled = std::ldexp(d, -e);
+        best_scaled_square = scaled * scaled;
       }
       first = false;
     }
@@ -482,8 +612,10 @@ PyResult farthest_pair(PyValue points) {
   const std::vector<PyValue>& c = candidates.list_items();
   const std::size_t h = c.size();
   if (h >= 2) {
-    if (const auto xy = bounded_float_pairs(c); xy && take_work(static_cast<std::uint64_t>(h) * (h - 1) / 2 - 1)) {
-      return result_dict({{"distance", num(farthest_distance_native((*xy)[0], (*xy)[1]))}});
+    if (const auto xy = float_pairs(c); xy && take_work(static_cast<std::uint64_t>(h) * (h - 1) / 2 - 1)) {
+      const double d = farthest_distance_native((*xy)[0], (*xy)[1]);
+      if (!std::isfinite(d)) return refuse("points" + std::string(msg::distance_out_of_range));
+      return result_dict({{"distance", num(d)}});
     }
   }
   PyValue D = num(0.0);
@@ -495,6 +627,8 @@ PyResult farthest_pair(PyValue points) {
       first = false;
     }
   }
+  // Two points farther apart than the largest float: no distance to give.
+  if (!std::isfinite(D.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
   // 5.
   return result_dict({{"distance", D}});
 }
@@ -505,7 +639,7 @@ PyResult check_farthest_pair(PyValue inputs, PyValue outputs) {
   // 2, 3. Brute force over every pair of input points, repeats included; the
   // largest square is found pair by pair, so 5000 points need no list of 12.5
   // million squares.
-  const PyValue best = TRY(sqrt_of(TRY(extreme_pair_square(pts, true))));
+  const PyValue best = TRY(extreme_pair_distance(pts, true));
   // 4.
   const PyValue diff = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), best))));
   return py_truediv(diff, TRY(max2(best, num(1e-300))));
@@ -629,6 +763,8 @@ PyResult closest_pair(PyValue points) {
       if (TRY(lt(d, best))) best = d;
     }
   }
+  // Every pair farther apart than the largest float: no distance to give.
+  if (!std::isfinite(best.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
   // 5.
   return result_dict({{"distance", best}});
 }
@@ -637,16 +773,52 @@ PyResult check_closest_pair(PyValue inputs, PyValue outputs) {
   // 1.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), integer(2000)));
   // 2. Brute force over every pair, on squared distances.
-  const PyValue d2 = TRY(extreme_pair_square(pts, false));
+  const PyValue best = TRY(extreme_pair_distance(pts, false));
   const PyValue distance = TRY(item(outputs, "distance"));
   // 3. A repeated point: the answer must be exactly 0.
-  if (py_eq(d2, integer(0))) return py_float(truth(!py_eq(distance, integer(0))));
+  if (py_eq(best, integer(0))) return py_float(truth(!py_eq(distance, integer(0))));
   // 4.
-  const PyValue diff = TRY(py_abs(TRY(py_sub(distance, TRY(sqrt_of(d2))))));
-  return py_truediv(diff, TRY(max2(TRY(sqrt_of(d2)), num(1e-300))));
+  const PyValue diff = TRY(py_abs(TRY(py_sub(distance, best))));
+  return py_truediv(diff, TRY(max2(best, num(1e-300))));
 }
 
 // ---- nearest_neighbor ----
+
+namespace {
+
+// Whether the squared distances of the candidates from (qx, qy) leave the
+// range where they compare the distances faithfully: a difference that
+// overflows, or a candidate other than the query point itself whose plain
+// square lies outside [2^-1000, 2^1000] (where the squares overflow, or
+// underflow and lose their digits, down to ties at 0.0). Then the search and
+// the check compare the candidates' scaled norms instead (math.hypot of the
+// differences), which keep the order of the distances at any magnitude.
+bool nearest_by_norms(double qx, double qy, const PyValue& pts) {
+  for (const PyValue& p : pts.list_items()) {
+    const double dx = x_of(p).as_float() - qx, dy = y_of(p).as_float() - qy;
+    if (dx == 0.0 && dy == 0.0) continue;
+    const double plain = dx * dx + dy * dy;
+    if (!(plain >= 0x1p-1000 && plain <= 0x1p1000)) return true;
+  }
+  return false;
+}
+
+// The measure of candidate p from (qx, qy): its squared distance, with the
+// solve's operations in its order (two differences, each squared by the power,
+// then their sum), or its scaled norm (the two differences, then their
+// math.hypot, which counts no step).
+PyResult nearest_measure(const PyValue& p, const PyValue& qx, const PyValue& qy, bool by_norms) {
+  if (by_norms) {
+    const PyValue dx = TRY(py_sub(x_of(p), qx));
+    const PyValue dy = TRY(py_sub(y_of(p), qy));
+    return hypot(dx, dy);
+  }
+  const PyValue dx2 = TRY(squared(TRY(py_sub(x_of(p), qx))));
+  const PyValue dy2 = TRY(squared(TRY(py_sub(y_of(p), qy))));
+  return py_add(dx2, dy2);
+}
+
+}  // namespace
 
 PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   // 1.
@@ -655,6 +827,7 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   const PyValue q = tuple_of({qx, qy});
   // 2.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(1), integer(100000)));
+  const bool by_norms = nearest_by_norms(qx.as_float(), qy.as_float(), pts);
   // 3.
   const auto n = static_cast<std::size_t>(TRY(py_len(pts)).as_int());
   std::vector<PyValue> positions;
@@ -662,12 +835,10 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   for (std::size_t k = 0; k < n; ++k) positions.push_back(integer(static_cast<std::int64_t>(k)));
   // 4. The key of position k: (squared distance of candidate k, k), so that
   // of equal squared distances the earlier position is the smaller key.
-  const PyValue key = py_function_new([pts, qx, qy](std::span<const PyValue> args) -> PyResult {
+  const PyValue key = py_function_new([pts, qx, qy, by_norms](std::span<const PyValue> args) -> PyResult {
     if (args.size() != 1) return PyError::type("nearest_neighbor_nested1() takes 1 positional argument");
     const PyValue p = TRY(py_getitem(pts, args[0]));
-    const PyValue dx2 = TRY(squared(TRY(py_sub(TRY(py_getitem(p, integer(0))), qx))));
-    const PyValue dy2 = TRY(squared(TRY(py_sub(TRY(py_getitem(p, integer(1))), qy))));
-    return tuple_of({TRY(py_add(dx2, dy2)), args[0]});
+    return tuple_of({TRY(nearest_measure(p, qx, qy, by_norms)), args[0]});
   });
   // 5. min evaluates the key once per position, in order.
   const PyValue i = TRY(py_min_max_key(list_of(std::move(positions)), key, false));
@@ -675,6 +846,8 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   const PyValue nearest = TRY(py_getitem(pts, i));
   const PyValue index = TRY(py_add(i, integer(1)));
   const PyValue distance = TRY(dist(q, nearest));
+  // The nearest candidate farther away than the largest float: no distance.
+  if (!std::isfinite(distance.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
   return result_dict({{"index", index}, {"distance", distance}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
 }
 
@@ -696,14 +869,12 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
                                         num(rounded_to_12_digits(y_of(candidate).as_float()))});
   if (!py_eq(tuple_of({TRY(item(outputs, "nx")), TRY(item(outputs, "ny"))}), as_reported)) return num(1.0);
   // 5. The squared distances with the solve's operations, in its order, so
-  // that d2[i] equals the solve's key bit for bit.
+  // that d2[i] equals the solve's key bit for bit; the scaled norms where the
+  // solve compared those.
+  const bool by_norms = px.is_float() && py.is_float() && nearest_by_norms(px.as_float(), py.as_float(), pts);
   std::vector<PyValue> squares;
   squares.reserve(pts.list_items().size());
-  for (const PyValue& p : pts.list_items()) {
-    const PyValue dx2 = TRY(squared(TRY(py_sub(x_of(p), px))));
-    const PyValue dy2 = TRY(squared(TRY(py_sub(y_of(p), py))));
-    squares.push_back(TRY(py_add(dx2, dy2)));
-  }
+  for (const PyValue& p : pts.list_items()) squares.push_back(TRY(nearest_measure(p, px, py, by_norms)));
   const PyValue d2 = list_of(std::move(squares));
   const PyValue d2i = TRY(py_getitem(d2, i));
   // 6. The smallest.
@@ -712,43 +883,154 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
   const frame::Values smallest{TRY(min_of(d2))};
   if (!py_eq(TRY(py_call_method(d2, "index", smallest)), i)) return num(1.0);
   // 8.
-  return rel_diff(TRY(item(outputs, "distance")), TRY(sqrt_of(d2i)));
+  return rel_diff(TRY(item(outputs, "distance")), by_norms ? d2i : TRY(sqrt_of(d2i)));
 }
 
 // ---- hausdorff_distance ----
 
 namespace {
 
+// The work steps of one evaluation of a directed distance over |X| x |Y|
+// pairs: per pair `per_pair` steps for its measure, then the comparisons of
+// each min over Y and of the max over X.
+std::uint64_t directed_steps(std::size_t nx, std::size_t ny, std::uint64_t per_pair) {
+  const std::uint64_t pairs = static_cast<std::uint64_t>(nx) * ny;
+  return per_pair * pairs + (pairs - nx) + (nx - 1);
+}
+
+// The largest over X of the smallest over Y of measure(p, q), natively: the
+// value the builtins' min and max give (equal floats are the same value, so
+// which of them is kept does not show). A point of X whose running minimum
+// falls below the largest minimum so far cannot raise it, so its scan stops
+// there; and a pair whose plain square `plain(p, q)` exceeds the square of the
+// running minimum by more than a relative 1e-12 cannot lower it, so it is not
+// measured (`square` maps a measure to the plain square's scale; the test is
+// made only while that lies in the normal range).
+template <class Measure, class Plain, class Square>
+double directed_native(const std::vector<double>& xx, const std::vector<double>& xy, const std::vector<double>& yx,
+                       const std::vector<double>& yy, Measure measure, Plain plain, Square square) {
+  double h = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < xx.size(); ++i) {
+    double best = std::numeric_limits<double>::infinity();
+    double best_square = std::numeric_limits<double>::infinity();
+    for (std::size_t j = 0; j < yx.size(); ++j) {
+      const double dx = xx[i] - yx[j], dy = xy[i] - yy[j];
+      if (best_square >= 0x1p-1000 && best_square < std::numeric_limits<double>::infinity() &&
+          plain(dx, dy) * (1.0 - 1e-12) > best_square) {
+        continue;
+      }
+      const double m = measure(dx, dy);
+      if (m < best) {
+        best = m;
+        best_square = square(m);
+        if (best < h) break;
+      }
+    }
+    if (h < best) h = best;
+  }
+  return h;
+}
+
+double plain_square(double dx, double dy) { return dx * dx + dy * dy; }
+
+// math.dist of a pair of float pairs, from their differences.
+double dist_of(double dx, double dy) { return norm_of_two(std::fabs(dx), std::fabs(dy)); }
+
 // h(X, Y): the largest, over the points of X, of the distance to the nearest
-// point of Y; every pair measured, nothing pruned.
+// point of Y. Each point's distances are collected and their min taken, then
+// the max of the minima; natively when both are lists of float pairs.
 PyResult directed_distance(const PyValue& X, const PyValue& Y) {
+  const std::vector<PyValue>& xs = X.list_items();
+  const std::vector<PyValue>& ys = Y.list_items();
+  if (!xs.empty() && !ys.empty()) {
+    const auto a = float_pairs(xs);
+    const auto b = a ? float_pairs(ys) : std::nullopt;
+    if (a && b && take_work(directed_steps(xs.size(), ys.size(), 0))) {
+      return num(directed_native((*a)[0], (*a)[1], (*b)[0], (*b)[1], dist_of, plain_square,
+                                 [](double d) { return d * d; }));
+    }
+  }
   std::vector<PyValue> minima;
-  minima.reserve(X.list_items().size());
-  for (const PyValue& p : X.list_items()) {
+  minima.reserve(xs.size());
+  for (const PyValue& p : xs) {
     std::vector<PyValue> to_y;
-    to_y.reserve(Y.list_items().size());
-    for (const PyValue& q : Y.list_items()) to_y.push_back(TRY(dist(p, q)));
+    to_y.reserve(ys.size());
+    for (const PyValue& q : ys) to_y.push_back(TRY(dist(p, q)));
     minima.push_back(TRY(min_of(list_of(std::move(to_y)))));
   }
   return max_of(list_of(std::move(minima)));
 }
 
+// Whether (p.x - q.x) ** 2 overflows for some p of X and q of Y, and so for
+// the largest difference.
+bool cross_square_overflows(const std::vector<double>& a, const std::vector<double>& b) {
+  const auto [alo, ahi] = std::minmax_element(a.begin(), a.end());
+  const auto [blo, bhi] = std::minmax_element(b.begin(), b.end());
+  for (const double d : {*ahi - *blo, *bhi - *alo}) {
+    if (!std::isfinite(d) || py_float_pow(d, 2.0).is_error()) return true;
+  }
+  return false;
+}
+
+// The check's directed distance on doubles: the square root of the largest
+// minimum square where that holds the distance (no square overflowed, and it
+// is a normal double), else the same max-min over the pairs' scaled norms.
+double directed_by_squares_native(const std::vector<double>& xx, const std::vector<double>& xy,
+                                  const std::vector<double>& yx, const std::vector<double>& yy) {
+  if (!cross_square_overflows(xx, yx) && !cross_square_overflows(xy, yy)) {
+    const double r2 = directed_native(
+        xx, xy, yx, yy, [](double dx, double dy) { return float_square(dx) + float_square(dy); }, plain_square,
+        [](double s) { return s; });
+    if (std::isfinite(r2) && r2 >= kSmallestNormal) return std::sqrt(r2);
+  }
+  return directed_native(xx, xy, yx, yy, dist_of, plain_square, [](double d) { return d * d; });
+}
+
 // The check's directed distance: from squared distances, one square root of
-// the largest minimum.
+// the largest minimum. Squares that leave the double range hand the distance
+// to the scaled norms, as above; an overflowing square counts as infinite
+// meanwhile.
 PyResult directed_by_squares(const PyValue& X, const PyValue& Y) {
+  const std::vector<PyValue>& xs = X.list_items();
+  const std::vector<PyValue>& ys = Y.list_items();
+  const auto a = float_pairs(xs);
+  const auto b = a ? float_pairs(ys) : std::nullopt;
+  if (!xs.empty() && !ys.empty() && a && b && take_work(directed_steps(xs.size(), ys.size(), 3))) {
+    return num(directed_by_squares_native((*a)[0], (*a)[1], (*b)[0], (*b)[1]));
+  }
+  bool overflowed = false;
+  const auto square_or_overflow = [&overflowed](const PyValue& d) -> PyResult {
+    PyResult r = squared(d);
+    if (r.is_error() && r.error().kind == PyErrorKind::Overflow) {
+      overflowed = true;
+      return num(std::numeric_limits<double>::infinity());
+    }
+    return r;
+  };
   std::vector<PyValue> minima;
-  minima.reserve(X.list_items().size());
-  for (const PyValue& p : X.list_items()) {
+  minima.reserve(xs.size());
+  for (const PyValue& p : xs) {
     std::vector<PyValue> to_y;
-    to_y.reserve(Y.list_items().size());
-    for (const PyValue& q : Y.list_items()) {
-      const PyValue dx2 = TRY(squared(TRY(py_sub(x_of(p), x_of(q)))));
-      const PyValue dy2 = TRY(squared(TRY(py_sub(y_of(p), y_of(q)))));
+    to_y.reserve(ys.size());
+    for (const PyValue& q : ys) {
+      const PyValue dx2 = TRY(square_or_overflow(TRY(py_sub(x_of(p), x_of(q)))));
+      const PyValue dy2 = TRY(square_or_overflow(TRY(py_sub(y_of(p), y_of(q)))));
       to_y.push_back(TRY(py_add(dx2, dy2)));
     }
     minima.push_back(TRY(min_of(list_of(std::move(to_y)))));
   }
-  return sqrt_of(TRY(max_of(list_of(std::move(minima)))));
+  const PyValue r2 = TRY(max_of(list_of(std::move(minima))));
+  if (!overflowed && std::isfinite(r2.as_float()) && r2.as_float() >= kSmallestNormal) return sqrt_of(r2);
+  std::array<std::vector<double>, 2> xd, yd;
+  for (const PyValue& p : xs) {
+    xd[0].push_back(x_of(p).as_float());
+    xd[1].push_back(y_of(p).as_float());
+  }
+  for (const PyValue& q : ys) {
+    yd[0].push_back(x_of(q).as_float());
+    yd[1].push_back(y_of(q).as_float());
+  }
+  return num(directed_native(xd[0], xd[1], yd[0], yd[1], dist_of, plain_square, [](double d) { return d * d; }));
 }
 
 }  // namespace
@@ -771,6 +1053,8 @@ PyResult hausdorff_distance(PyValue a, PyValue b) {
   const PyValue distance = TRY(max2(first, second));
   const PyValue from_a = TRY(py_call(h, ab));
   const PyValue from_b = TRY(py_call(h, ba));
+  // A point farther from the other set than the largest float: no distance.
+  if (!std::isfinite(distance.as_float())) return refuse("a and b" + std::string(msg::distance_out_of_range));
   return result_dict({{"distance", distance}, {"from_a", from_a}, {"from_b", from_b}});
 }
 

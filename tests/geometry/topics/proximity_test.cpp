@@ -393,8 +393,13 @@ TEST(FarthestPair, DocumentedCases) {
       {"farthest_pair", inputs_of({{"points", Coords{0, 0, 0, 0}}}), "distance=0.0", 0.0, 0.0},
       {"farthest_pair", inputs_of({{"points", Coords{0, 0, 0, 0, 3, 4}}}), "distance=5.0", 0.0, 0.0},
       {"farthest_pair", inputs_of({{"points", Coords{0, 0, 1, 1, 2, 2, 5, 5}}}), "distance=7.07106781187", 0.0, 1e-12},
-      // The check's square overflows: scored 1.
-      {"farthest_pair", inputs_of({{"points", Coords{0, 0, 1e200, 0}}}), "distance=1e+200", 1.0, 1.0},
+      // The check's square overflows, or every square underflows: the scaled
+      // norms give the distance.
+      {"farthest_pair", inputs_of({{"points", Coords{0, 0, 1e200, 0}}}), "distance=1e+200", 0.0, 0.0},
+      {"farthest_pair", inputs_of({{"points", Coords{1e300, 0, -1e300, 0, 0, 1e300, 0, -1e300}}}), "distance=2e+300",
+       0.0, 0.0},
+      {"farthest_pair", inputs_of({{"points", Coords{1e-300, 2e-300, 3e-300, -1e-300, -2e-300, 5e-300}}}),
+       "distance=7.81024967591e-300", 0.0, 1e-11},
   };
   expect_rows(rows);
 }
@@ -411,6 +416,9 @@ TEST(FarthestPair, Refusals) {
       {"farthest_pair", inputs_of({{"points", odd}}),
        "Refused points: give an x and a y for every point (an even count of numbers)"},
       {"farthest_pair", inputs_of({{"points", Coords{0, 0, kInf, 1}}}), "Refused points must be a finite number"},
+      // A distance beyond the largest float.
+      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
+      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0, 0, 1}}}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
   };
   expect_refusals(rows);
 }
@@ -439,8 +447,6 @@ TEST(FarthestPair, SameResultsAndWorkAsTheListsOfPairs) {
   const std::vector<Coords> sets = {
       {0, 0, 3, 4, 1, 1, 2, 2}, {0, 0, 0, 0}, {0, 0, 0, 0, 3, 4}, {0, 0, 1, 1, 2, 2, 5, 5},
       scattered(60, 1),         scattered(61, 2, 1e6),            on_parabola(40),
-      // The check's square overflows at a pair in the middle.
-      {0, 0, 1, 1, 2, 2, 1e200, 0, 3, 3},
   };
   for (const Coords& set : sets) {
     SCOPED_TRACE(set.size());
@@ -459,6 +465,19 @@ TEST(FarthestPair, SameResultsAndWorkAsTheListsOfPairs) {
       EXPECT_EQ(check_work, literal_check_work);
     }
   }
+}
+
+// A square that overflows no longer ends the check: every pair is squared, with
+// the work of the whole list, and the distance is the largest scaled norm.
+TEST(FarthestPair, CheckPastAnOverflowingSquare) {
+  const PyValue inputs = dict({{"points", floats({0, 0, 1, 1, 2, 2, 1e200, 0, 3, 3})}});
+  const PyValue same_size = dict({{"points", floats({0, 0, 1, 1, 2, 2, 7, 0, 3, 3})}});
+  const PyValue outputs = dict({{"distance", f(1e200)}});
+  PyResult ours = PyValue(), literal = PyValue();
+  const std::uint64_t work = work_of([&] { ours = check_farthest_pair(inputs, outputs); });
+  const std::uint64_t list_work = work_of([&] { literal = literal_check_farthest_pair(same_size, outputs); });
+  EXPECT_EQ(show(ours), "0.0");
+  EXPECT_EQ(work, list_work);
 }
 
 // ---- point_in_polygon ----
@@ -627,10 +646,18 @@ TEST(ClosestPair, DocumentedCases) {
       {"closest_pair", inputs_of({{"points", Coords{1, 1, 2, 2, 1, 1}}}), "distance=0.0", 0.0, 0.0},
       {"closest_pair", inputs_of({{"points", Coords{3, 4, 0, 0}}}), "distance=5.0", 0.0, 0.0},
       {"closest_pair", inputs_of({{"points", Coords{0, 0, 0, 1, 0, 3, 0, 7}}}), "distance=1.0", 0.0, 0.0},
-      // hypot does not overflow, the check's square does.
-      {"closest_pair", inputs_of({{"points", Coords{0, 0, 1e200, 0}}}), "distance=1e+200", 1.0, 1.0},
-      // The check's square underflows to 0 against a distance that is not 0.
-      {"closest_pair", inputs_of({{"points", Coords{0, 0, 1e-170, 0}}}), "distance=1e-170", 1.0, 1.0},
+      // hypot does not overflow, the check's square does; or the square
+      // underflows to 0 against a distance that is not 0: the check takes the
+      // scaled norms.
+      {"closest_pair", inputs_of({{"points", Coords{0, 0, 1e200, 0}}}), "distance=1e+200", 0.0, 0.0},
+      {"closest_pair", inputs_of({{"points", Coords{0, 0, 1e-170, 0}}}), "distance=1e-170", 0.0, 0.0},
+      {"closest_pair", inputs_of({{"points", Coords{1e300, 0, -1e300, 0, 0, 1e300, 0, -1e300}}}),
+       "distance=1.41421356237e+300", 0.0, 1e-11},
+      // Subnormal: the distance as the doubles hold it (format(5e-320, ".12g")
+      // reads back as 5e-320).
+      {"closest_pair", inputs_of({{"points", Coords{0, 0, 5e-320, 0, 1, 1}}}), "distance=5e-320", 0.0, 0.0},
+      // The smallest square is normal but another one overflows.
+      {"closest_pair", inputs_of({{"points", Coords{0, 0, 3, 4, 1e200, 0}}}), "distance=5.0", 0.0, 0.0},
   };
   expect_rows(rows);
 }
@@ -642,6 +669,7 @@ TEST(ClosestPair, Refusals) {
       {"closest_pair", inputs_of({{"points", Coords{0, 0, 1, 1, 2}}}),
        "Refused points: give an x and a y for every point (an even count of numbers)"},
       {"closest_pair", inputs_of({{"points", Coords{0, 0, 1, kNan}}}), "Refused points must be a finite number"},
+      {"closest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
   };
   expect_refusals(rows);
 }
@@ -673,8 +701,7 @@ TEST(ClosestPair, SweepMeasuresOnlyThePairsInsideTheGap) {
 }
 
 TEST(ClosestPair, CheckHasTheListsValueAndWork) {
-  for (const Coords& set : {Coords{1, 1, 2, 2, 1, 1}, Coords{0, 0, 1e-170, 0}, scattered(70, 5), scattered(3, 6),
-                            Coords{0, 0, 5, 5, 1e200, 0, 6, 6}}) {
+  for (const Coords& set : {Coords{1, 1, 2, 2, 1, 1}, scattered(70, 5), scattered(3, 6), Coords{0, 0, 5, 5, 7, 0, 6, 6}}) {
     SCOPED_TRACE(set.size());
     const PyValue inputs = dict({{"points", floats(set)}});
     for (const double reported : {0.0, 1.0, 1.4142135623731}) {
@@ -685,6 +712,31 @@ TEST(ClosestPair, CheckHasTheListsValueAndWork) {
       EXPECT_EQ(show(ours), show(literal));
       EXPECT_EQ(our_work, literal_work);
     }
+  }
+}
+
+// Squares out of the double range: the list's work, and the distance by the
+// scaled norms in place of the square root of a square that overflowed or
+// underflowed.
+TEST(ClosestPair, CheckBeyondTheSquaresRange) {
+  const struct {
+    Coords points, same_size;
+    double reported;
+    const char* residual;
+  } rows[] = {
+      {{0, 0, 1e-170, 0}, {0, 0, 1, 0}, 1e-170, "0.0"},
+      {{0, 0, 1e-170, 0}, {0, 0, 1, 0}, 2e-170, "1.0"},
+      {{0, 0, 5, 5, 1e200, 0, 6, 6}, {0, 0, 5, 5, 7, 0, 6, 6}, 1.4142135623730951, "0.0"},
+      {{0, 0, 5, 5, 1e200, 0, 6, 6}, {0, 0, 5, 5, 7, 0, 6, 6}, 1.0, "0.29289321881345254"},
+  };
+  for (const auto& row : rows) {
+    const PyValue outputs = dict({{"distance", f(row.reported)}});
+    PyResult ours = PyValue(), literal = PyValue();
+    const std::uint64_t work = work_of([&] { ours = check_closest_pair(dict({{"points", floats(row.points)}}), outputs); });
+    const std::uint64_t list_work =
+        work_of([&] { literal = literal_check_closest_pair(dict({{"points", floats(row.same_size)}}), outputs); });
+    EXPECT_EQ(show(ours), row.residual) << row.points.size() << " " << row.reported;
+    EXPECT_EQ(work, list_work) << row.points.size();
   }
 }
 
@@ -704,6 +756,13 @@ TEST(NearestNeighbor, DocumentedCases) {
        1e-11},
       {"nearest_neighbor", query(2, 3, {0, 0, 2, 3}), "index=2 distance=0.0 nx=2.0 ny=3.0", 0.0, 0.0},
       {"nearest_neighbor", query(0, 0, {3, 4}), "index=1 distance=5.0 nx=3.0 ny=4.0", 0.0, 0.0},
+      // Squares that overflow, and squares that underflow to a tie at 0.0:
+      // the search compares the scaled norms, and the nearer candidate wins.
+      {"nearest_neighbor", query(1e300, 0, {0, 0}), "index=1 distance=1e+300 nx=0.0 ny=0.0", 0.0, 0.0},
+      {"nearest_neighbor", query(0, 0, {1e300, 0, 3e299, 1e299, 2e300, 0}),
+       "index=2 distance=3.16227766017e+299 nx=3e+299 ny=1e+299", 0.0, 1e-11},
+      {"nearest_neighbor", query(0, 0, {2e-170, 0, 1e-170, 0, 1, 1}), "index=2 distance=1e-170 nx=1e-170 ny=0.0", 0.0,
+       0.0},
       // A coordinate of 13 or 17 significant digits is reported rounded, and
       // the check compares it so: the residual is the rounding of the distance
       // (3.0001001682933293e-13, from CPython's math.dist and format).
@@ -725,8 +784,8 @@ TEST(NearestNeighbor, Refusals) {
        "Refused points: give an x and a y for every point (an even count of numbers)"},
       {"nearest_neighbor", query(0, 0, many), "Refused points: allows at most 100000 points"},
       {"nearest_neighbor", query(0, 0, {}), "Refused points: needs at least 1 points"},
-      // The squared distance overflows in the search.
-      {"nearest_neighbor", query(1e300, 0, {0, 0}), "NotComputed"},
+      // The nearest candidate is farther than the largest float.
+      {"nearest_neighbor", query(1.5e308, 0, {-1.5e308, 0}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
   };
   expect_refusals(rows);
 }
@@ -774,8 +833,10 @@ TEST(HausdorffDistance, DocumentedCases) {
        "distance=4.472135955 from_a=1.0 from_b=4.472135955", 5e-14, 2e-13},
       {"hausdorff_distance", sets({0, 0, 3, 4}, {0, 0, 1, 0}),
        "distance=4.472135955 from_a=4.472135955 from_b=1.0", 5e-14, 2e-13},
-      // The check's square overflows.
-      {"hausdorff_distance", sets({0, 0}, {1e200, 0}), "distance=1e+200 from_a=1e+200 from_b=1e+200", 1.0, 1.0},
+      // The check's square overflows, or underflows: the scaled norms.
+      {"hausdorff_distance", sets({0, 0}, {1e200, 0}), "distance=1e+200 from_a=1e+200 from_b=1e+200", 0.0, 0.0},
+      {"hausdorff_distance", sets({0, 0, 3e-170, 0}, {1e-170, 0}),
+       "distance=2e-170 from_a=2e-170 from_b=1e-170", 0.0, 1e-11},
       // 1000 points in a set are accepted.
       {"hausdorff_distance", sets(on_parabola(1000), {0, 0}),
        "distance=998001.5 from_a=998001.5 from_b=0.0", 0.0, 1e-12},
@@ -795,6 +856,8 @@ TEST(HausdorffDistance, Refusals) {
       {"hausdorff_distance", sets({0, kNan}, {0, 0}), "Refused a must be a finite number"},
       {"hausdorff_distance", sets({0, 0}, {}), "Refused b: needs at least 1 points"},
       {"hausdorff_distance", inputs_of({{"a", Coords{0, 0}}}), "NotComputed"},
+      {"hausdorff_distance", sets({-1.5e308, 0}, {1.5e308, 0}),
+       "Refused a and b: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
   };
   expect_refusals(rows);
 }
