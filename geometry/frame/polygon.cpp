@@ -10,6 +10,7 @@
 
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pyfmt.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pysub.hpp"
@@ -74,6 +75,28 @@ struct PlainVertices {
   double bound = 0.0;
 };
 
+// The doubles of a vertex for the sign filter: what the filter reads itself
+// (finite floats, or zeros and normal ones, and ints within 2^53), and ints
+// beyond 2^53, big ones included, as their nearest double, which lies within
+// 2^-53 of the int relatively as a float lies within 2^-53 of its decimal.
+std::optional<std::pair<double, double>> plain_point(const PyValue& p) {
+  if (std::optional<std::pair<double, double>> f = filter_point(p)) return f;
+  if (!p.is_tuple() || p.tuple_items().size() != 2) return std::nullopt;
+  const auto as_double = [](const PyValue& c) -> std::optional<double> {
+    double d = 0.0;
+    if (c.is_int()) d = static_cast<double>(c.as_int());
+    else if (c.is_big_int()) d = mpz_to_nearest_double(c.as_big_int());
+    else if (c.is_float() && (c.as_float() == 0.0 || std::fabs(c.as_float()) >= 0x1p-1022)) d = c.as_float();
+    else return std::nullopt;
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+  };
+  const std::optional<double> x = as_double(p.tuple_items()[0]);
+  const std::optional<double> y = as_double(p.tuple_items()[1]);
+  if (!x || !y) return std::nullopt;
+  return std::pair{*x, *y};
+}
+
 PlainVertices plain_vertices(const PyValue& points) {
   const std::vector<PyValue>& items = points.list_items();
   const std::size_t n = items.size();
@@ -83,7 +106,7 @@ PlainVertices plain_vertices(const PyValue& points) {
   v.plain.resize(n);
   double largest = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
-    const std::optional<std::pair<double, double>> p = filter_point(items[k]);
+    const std::optional<std::pair<double, double>> p = plain_point(items[k]);
     v.plain[k] = p.has_value();
     if (!p) continue;
     v.x[k] = p->first;
@@ -242,8 +265,11 @@ PyResult validate_polygon(const PyValue& points, const PyValue& name) {
   if (TRY(folds_back(points, n))) return failure(name, msg::polygon_doubles_back);
   // 6. Area. A polygon that passed the exact tests has a nonzero exact area;
   // this catches a float sum that still comes out 0, as when the products of
-  // tiny coordinates underflow.
-  if (py_eq(TRY(shoelace_area(points)), int_value(0))) return failure(name, msg::polygon_zero_area);
+  // tiny coordinates underflow. Int vertices too large for floats overflow the
+  // sum instead: an area beyond the float range is not zero.
+  PyResult area = shoelace_area(points);
+  if (area.is_error() && area.error().kind == PyErrorKind::Overflow) return PyValue::none();
+  if (py_eq(TRY(std::move(area)), int_value(0))) return failure(name, msg::polygon_zero_area);
   return PyValue::none();
 }
 

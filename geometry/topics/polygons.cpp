@@ -1,6 +1,8 @@
 #include "geometry/topics/polygons.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -44,6 +46,40 @@ PyResult coord(const PyValue& p, std::int64_t k) { return py_getitem(p, integer(
 // The vertex count of a list the reader made, for the counted loops.
 std::int64_t count_of(const PyValue& n) { return n.as_int(); }
 
+// A vertex list whose products leave the double range. The moments of the
+// centroid multiply three coordinate differences and the angles two, so
+// beyond some magnitude they overflow to inf and NaN, and below it they
+// underflow to 0 (a centroid then collapses onto the first vertex). Scaled by a
+// power of two, every step gives the same digits as on an unbounded exponent,
+// and a centroid scales back exactly; angles do not change. `extent` is the
+// largest difference the procedure multiplies: of each vertex from the first
+// for the centroid, along each edge for the angles.
+struct Scaled {
+  PyValue points;
+  double factor;  // the scaled coordinates are the given ones times this
+};
+
+std::optional<Scaled> scaled_when_beyond(const PyValue& pts, bool from_first, int limit) {
+  const std::vector<PyValue>& v = pts.list_items();
+  double largest = 0.0, extent = 0.0;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    const std::vector<PyValue>& p = v[k].tuple_items();
+    const std::vector<PyValue>& q = v[from_first ? 0 : (k + 1) % v.size()].tuple_items();
+    if (!p[0].is_float() || !p[1].is_float() || !q[0].is_float() || !q[1].is_float()) return std::nullopt;
+    largest = std::max({largest, std::fabs(p[0].as_float()), std::fabs(p[1].as_float())});
+    extent = std::max({extent, std::fabs(p[0].as_float() - q[0].as_float()),
+                       std::fabs(p[1].as_float() - q[1].as_float())});
+  }
+  if (extent == 0.0 || (extent >= std::ldexp(1.0, -limit) && extent <= std::ldexp(1.0, limit))) return std::nullopt;
+  const double factor = std::ldexp(1.0, -std::ilogb(largest));
+  std::vector<PyValue> scaled;
+  scaled.reserve(v.size());
+  for (const PyValue& p : v) {
+    scaled.push_back(tuple_of({num(p.tuple_items()[0].as_float() * factor), num(p.tuple_items()[1].as_float() * factor)}));
+  }
+  return Scaled{list_of(std::move(scaled)), factor};
+}
+
 
 }  // namespace
 
@@ -53,6 +89,7 @@ PyResult polygon_area(PyValue points) {
   const PyValue pts = TRY(read_vertices(points));
   TRY(validate_polygon(pts, text("points")));
   const PyValue signed_area = TRY(shoelace_area(pts));
+  if (!std::isfinite(signed_area.as_float())) return refuse("points" + std::string(msg::area_out_of_range));
   const PyValue area = TRY(py_abs(signed_area));
   const PyValue perimeter = TRY(edge_lengths(pts, PyValue::from_bool(true)));
   // Validation refused a zero sum, so "clockwise" means a negative one.
@@ -85,7 +122,12 @@ PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
     magnitudes.push_back(TRY(py_add(TRY(py_abs(x)), TRY(py_abs(y)))));
   }
   const PyValue total = TRY(py_math_fsum(list_of(std::move(magnitudes))));
-  const PyValue scale = TRY(py_truediv(TRY(py_pow(total, integer(2))), n));
+  // Beyond about 1e151 the square overflows; (total / n) * total is the
+  // same scale without it.
+  PyResult square = py_pow(total, integer(2));
+  const PyValue scale = square.is_error() && square.error().kind == PyErrorKind::Overflow
+                            ? TRY(py_mul(TRY(py_truediv(total, n)), total))
+                            : TRY(py_truediv(TRY(std::move(square)), n));
   // 3. The area's error.
   const PyValue area_gap = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "area")), TRY(py_abs(a))))));
   const PyValue area_floor = TRY(max_of({num(1.0), TRY(py_abs(a)), TRY(py_mul(scale, num(1e-6)))}));
@@ -112,9 +154,13 @@ PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
 // ---- polygon_centroid ----
 
 PyResult polygon_centroid(PyValue points) {
-  const PyValue pts = TRY(read_vertices(points));
+  PyValue pts = TRY(read_vertices(points));
   TRY(validate_polygon(pts, text("points")));
   const PyValue n = TRY(py_len(pts));
+  // Moments beyond the double range: the centroid of the scaled polygon,
+  // scaled back.
+  const std::optional<Scaled> scaled = scaled_when_beyond(pts, true, 333);
+  if (scaled) pts = scaled->points;
   PyValue a = num(0.0), sx = num(0.0), sy = num(0.0);
   // The moments are taken relative to the first vertex, so that polygons far
   // from the origin keep their digits.
@@ -140,16 +186,30 @@ PyResult polygon_centroid(PyValue points) {
     sy = TRY(py_iadd(sy, TRY(py_mul(TRY(py_add(yi, yj)), w))));
   }
   // 3A is formed afresh for each coordinate; the first vertex comes back last.
-  const PyValue cx = TRY(py_add(TRY(py_truediv(sx, TRY(py_mul(integer(3), a)))), x0));
-  const PyValue cy = TRY(py_add(TRY(py_truediv(sy, TRY(py_mul(integer(3), a)))), y0));
+  PyValue cx = TRY(py_add(TRY(py_truediv(sx, TRY(py_mul(integer(3), a)))), x0));
+  PyValue cy = TRY(py_add(TRY(py_truediv(sy, TRY(py_mul(integer(3), a)))), y0));
+  if (scaled) {
+    cx = num(cx.as_float() / scaled->factor);
+    cy = num(cy.as_float() / scaled->factor);
+  }
   return result_dict({{"cx", cx}, {"cy", cy}});
 }
 
 PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
-  const PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
-  const PyValue cx = TRY(item(outputs, "cx"));
-  const PyValue cy = TRY(item(outputs, "cy"));
+  PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
+  PyValue cx = TRY(item(outputs, "cx"));
+  PyValue cy = TRY(item(outputs, "cy"));
   const PyValue n = TRY(py_len(pts));
+  // Moments beyond the double range: the same test on the scaled polygon and
+  // point, with the unit length scaled as well, so that the ratio is the
+  // unscaled one.
+  PyValue unit = num(1.0);
+  if (const std::optional<Scaled> scaled = scaled_when_beyond(pts, true, 333); scaled && cx.is_float() && cy.is_float()) {
+    pts = scaled->points;
+    cx = num(cx.as_float() * scaled->factor);
+    cy = num(cy.as_float() * scaled->factor);
+    unit = num(scaled->factor);
+  }
   PyValue a = num(0.0), sx = num(0.0), sy = num(0.0);
   // The reach of the polygon around the claimed point, in the larger axis.
   std::vector<PyValue> reaches;
@@ -180,7 +240,7 @@ PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
   }
   // Sx / A and Sy / A are the fan centroid's offsets from the claimed point.
   const PyValue offset = TRY(max_of({TRY(py_abs(sx)), TRY(py_abs(sy))}));
-  const PyValue denominator = TRY(py_mul(TRY(py_abs(a)), TRY(max_of({r, num(1.0)}))));
+  const PyValue denominator = TRY(py_mul(TRY(py_abs(a)), TRY(max_of({r, unit}))));
   return py_truediv(offset, denominator);
 }
 
@@ -221,8 +281,11 @@ PyResult reflex_count(const PyValue& angles) {
 }  // namespace
 
 PyResult polygon_interior_angles(PyValue points) {
-  const PyValue pts = TRY(read_vertices(points));
+  PyValue pts = TRY(read_vertices(points));
   TRY(validate_polygon(pts, text("points")));
+  // Products of edges beyond the double range: the angles of the scaled
+  // polygon, which are the same.
+  if (const std::optional<Scaled> scaled = scaled_when_beyond(pts, false, 500)) pts = scaled->points;
   const PyValue n = TRY(py_len(pts));
   const PyValue s = TRY(orientation_sign(pts));
   std::vector<PyValue> angles;
@@ -254,7 +317,8 @@ PyResult polygon_interior_angles(PyValue points) {
 }
 
 PyResult check_polygon_interior_angles(PyValue inputs, PyValue outputs) {
-  const PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
+  PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
+  if (const std::optional<Scaled> scaled = scaled_when_beyond(pts, false, 500)) pts = scaled->points;
   const PyValue n = TRY(py_len(pts));
   // 1. The counts must agree before any angle is compared.
   if (!py_eq(TRY(py_len(TRY(item(outputs, "angles")))), n)) return num(1.0);
@@ -435,7 +499,11 @@ PyResult pick_lattice_points(PyValue points) {
   }
   const PyValue b = TRY(py_sum(list_of(std::move(gcds))));
   // 5. Pick: A = I + B/2 - 1, so 2I = A2 - B + 2, always even here.
-  const PyValue area = TRY(py_truediv(a2, integer(2)));
+  PyResult halved = py_truediv(a2, integer(2));
+  if (halved.is_error() && halved.error().kind == PyErrorKind::Overflow) {
+    return refuse("points" + std::string(msg::area_out_of_range));
+  }
+  const PyValue area = TRY(std::move(halved));
   const PyValue interior = TRY(py_floordiv(TRY(py_add(TRY(py_sub(a2, b)), integer(2))), integer(2)));
   return result_dict({{"area", area}, {"boundary_points", b}, {"interior_points", interior}});
 }

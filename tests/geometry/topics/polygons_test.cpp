@@ -137,6 +137,25 @@ TEST(PolygonArea, FourHundredVerticesAnswerAndOneMoreIsRefused) {
   EXPECT_EQ(run("polygon_area", points(ring(401))).outputs, "Refused points: at most 400 vertices");
 }
 
+// An area beyond the largest float does not exist: refused with the range of
+// coordinates that always answer; below that range the area is answered.
+TEST(PolygonArea, AnAreaBeyondTheFloatsIsRefusedWithTheRange) {
+  const std::string refusal = "points: the area exceeds the floating-point range; give coordinates between -4e152 and 4e152";
+  expect_refusals({
+      {"polygon_area", points({0, 0, 1e200, 0, 1e200, 1e200, 0, 1e200}), refusal},
+      {"pick_lattice_points", points({0, 0, 1e200, 0, 1e200, 1e200, 0, 1e200}), refusal},
+  });
+  expect_rows({
+      // The floats of 1e152 are not its decimal: the rounding of the outputs
+      // shows in the residual.
+      {"polygon_area", points({0, 0, 1e152, 0, 1e152, 1e152, 0, 1e152}),
+       R"(area=1e+304 perimeter=4e+152 orientation="counterclockwise")"},
+      // The check's scale, the squared sum of 8e152, would overflow.
+      {"polygon_area", points({1e152, 1e152, 3e152, 1e152, 3e152, 3e152, 1e152, 3e152}),
+       R"(area=4e+304 perimeter=8e+152 orientation="counterclockwise")"},
+  });
+}
+
 // The refusals of the point reader and the polygon validator, the same for
 // every vertex-list capability.
 TEST(PolygonRefusals, ReaderAndValidatorMessagesInTheirOrder) {
@@ -182,6 +201,25 @@ TEST(PolygonCentroid, WorkedExamples) {
   });
 }
 
+// Moments of three lengths leave the double range for a polygon of about
+// 1e110 or 1e-110 and beyond: the centroid of the polygon scaled by a power of
+// two, scaled back. Unscaled, the tiny square's moments underflow to 0 and its
+// centroid lands on its first vertex; the large one's overflow to NaN.
+TEST(PolygonCentroid, BeyondTheRangeOfTheMoments) {
+  expect_rows({
+      {"polygon_centroid", points({0, 0, 4e-150, 0, 4e-150, 2e-150, 0, 2e-150}), "cx=2e-150 cy=1e-150", 0.0},
+      {"polygon_centroid", points({0, 0, 4e150, 0, 4e150, 2e150, 0, 2e150}), "cx=2e+150 cy=1e+150", 0.0},
+      {"polygon_centroid", points({0, 0, 4e300, 0, 4e300, 2e300, 0, 2e300}), "cx=2e+300 cy=1e+300", 0.0},
+      {"polygon_centroid", points({1e300, 1e300, 1.6e301, 1e300, 1e300, 3.1e301}), "cx=6e+300 cy=1.1e+301", 1e-12},
+  });
+  // The check of a wrong centroid fails at those sizes too.
+  const PyValue inputs = py_dict_new(
+      {{py_str_new("points"), py_list_from_floats(std::vector<double>{0, 0, 4e150, 0, 4e150, 2e150, 0, 2e150})}});
+  const PyValue outputs = py_dict_new(
+      {{py_str_new("cx"), PyValue::from_float(2.1e150)}, {py_str_new("cy"), PyValue::from_float(1e150)}});
+  EXPECT_NEAR(check_polygon_centroid(inputs, outputs).release_value().as_float(), 0.1 / 2.1, 1e-12);
+}
+
 TEST(PolygonCentroid, TheCheckMeasuresTheClaimedPoint) {
   const PyValue inputs =
       py_dict_new({{py_str_new("points"), py_list_from_floats(std::vector<double>{0, 0, 4, 0, 4, 2, 0, 2})}});
@@ -220,6 +258,19 @@ TEST(PolygonInteriorAngles, WorkedExamples) {
       {"polygon_interior_angles", points({0, 0, 1, 0, 2, -1e-13, 2, 2, 0, 2}),
        "angles=[90.0,180.0,90.0,90.0,90.0] angle_sum=540.0 reflex_vertices=0", 1e-13},
   });
+}
+
+// Products of two edges overflow beyond about 1e154 and underflow below about
+// 1e-154 (where from about 1e-162 the validator's float area comes out 0 and
+// the polygon is refused): the angles of the polygon scaled by a power of two, which are the
+// same, in the solve and in the check.
+TEST(PolygonInteriorAngles, BeyondTheRangeOfTheProducts) {
+  for (const double scale : {1e-160, 1e200, 1e300}) {
+    std::vector<double> v{0, 0, 3, 0, 3, 3, 2, 3, 2, 1, 1, 1, 1, 3, 0, 3};
+    for (double& c : v) c *= scale;
+    expect_rows({{"polygon_interior_angles", points(v),
+                  "angles=[90.0,90.0,90.0,90.0,270.0,270.0,90.0,90.0] angle_sum=1080.0 reflex_vertices=2", 0.0}});
+  }
 }
 
 TEST(PolygonInteriorAngles, TheCheckRejectsInconsistentOutputs) {
@@ -337,6 +388,16 @@ TEST(PickLatticePoints, WorkedExamples) {
        }(),
        "Pick's theorem needs integer (lattice) coordinates"},
   });
+}
+
+// Int vertices too large for floats: the validator's area test overflows,
+// which is no zero area, and the counts stay exact.
+TEST(PickLatticePoints, VerticesBeyondTheFloatsOfTheirProducts) {
+  const Shown big = run("pick_lattice_points", points({0, 0, 1e152, 0, 0, 1e152}));
+  // The float 1e152 is the int 10^152 + 4.6e135 (CPython's int(1e152)); each
+  // of the three edges holds that many lattice points, 3 int(1e152) in all.
+  EXPECT_EQ(big.outputs.substr(0, 34), "area=5e+303 boundary_points=300000");
+  EXPECT_LE(big.residual, 1e-12);
 }
 
 TEST(PickLatticePoints, CoordinatesNear1e15AnswerAtOnce) {
