@@ -1,6 +1,7 @@
 #include "geometry/topics/circles_triangles.hpp"
 
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ PyResult pythagoras_excess(const PyValue& x, const PyValue& y, const PyValue& z)
 PyResult circle_measures(PyValue radius) {
   const PyValue r = TRY(require_positive(radius, text("radius")));
   const PyValue area = TRY(py_mul(TRY(py_mul(pi(), r)), r));
+  if (!std::isfinite(area.as_float())) return refuse(std::string(msg::circle_area_out_of_range));
   const PyValue circumference = TRY(py_mul(TRY(py_mul(integer(2), pi())), r));
   const PyValue diameter = TRY(py_mul(integer(2), r));
   return result_dict({{"area", area}, {"circumference", circumference}, {"diameter", diameter}});

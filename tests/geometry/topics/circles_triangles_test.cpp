@@ -40,8 +40,11 @@ TEST(CirclesAndAnnuli, ChecksTakeAnotherRoute) {
       {"annulus_area", numbers({{"outer", 1e6}, {"inner", 999999.0}}), 5e-12, 2e-11},
       // The difference of two areas near 3.1e16 loses digits: above the threshold.
       {"annulus_area", numbers({{"outer", 1e8}, {"inner", 99999999.0}}), 5e-9, 6e-9},
-      // The square of the radius overflows in the check: scored 1.
-      {"circle_measures", numbers({{"radius", 1e200}}), 1.0, 1.0},
+      // The largest radius whose area is a float; a tiny one whose area
+      // underflows to 0.0, as the check's does (the residual is the absolute
+      // difference of the tiny circumferences, about 4e-313).
+      {"circle_measures", numbers({{"radius", 7.5e153}}), 0.0, 3e-12},
+      {"circle_measures", numbers({{"radius", 1e-300}}), 0.0, 1e-300},
   };
   for (const auto& row : rows) {
     const double r = residual(row.key, row.inputs);
@@ -58,6 +61,11 @@ TEST(CirclesAndAnnuli, RefusalsInTheirOrder) {
   } rows[] = {
       {"circle_measures", numbers({{"radius", -0.0}}), "radius must be positive"},
       {"circle_measures", numbers({{"radius", INFINITY}}), "radius must be a finite number"},
+      // pi r^2 overflows: the area does not exist in floats.
+      {"circle_measures", numbers({{"radius", 1e200}}),
+       "radius: the area exceeds the floating-point range; give a radius up to 7.5e153"},
+      {"circle_measures", numbers({{"radius", 7.6e153}}),
+       "radius: the area exceeds the floating-point range; give a radius up to 7.5e153"},
       {"annulus_area", numbers({{"outer", 0.0}, {"inner", NAN}}), "outer radius must be positive"},
       {"annulus_area", numbers({{"outer", 1.0}, {"inner", NAN}}), "inner radius must be a finite number"},
       {"annulus_area", numbers({{"outer", 2.0}, {"inner", 2.0}}),
