@@ -538,55 +538,80 @@ PyResult py_math_dist(const PyValue& p, const PyValue& q) {
   return PyValue::from_float(in.norm());
 }
 
-PyResult py_math_fsum(const PyValue& iterable) {
-  const std::vector<PyValue> items = TRY(py_iter_collect(iterable));
-  // 1-2. Non-overlapping partials, smallest magnitude first, whose exact sum is
-  // the exact sum of the items so far (two-sum of each item into each partial).
-  std::vector<double> partials;
-  // Once a NaN is among the partials, every later item turns the top partial
-  // into NaN and the final walk ends on it, so the sum is NaN: the remaining
-  // items are then only converted (a conversion failure is still returned)
-  // instead of being walked through a list that would grow by one each time.
-  bool nan_partial = false;
-  for (const PyValue& item : items) {
-    double x = TRY(py_as_f64(item));
-    if (nan_partial) continue;
+namespace {
+
+// math.fsum's accumulation: non-overlapping partials, smallest magnitude
+// first, whose exact sum is the exact sum of the items so far (two-sum of
+// each item into each partial). Once a NaN is among the partials, every later
+// item turns the top partial into NaN and the final walk ends on it, so the
+// sum is NaN: later items are then skipped instead of being walked through a
+// list that would grow by one each time.
+class FsumPartials {
+ public:
+  void add(double x) {
+    if (nan_partial_) return;
     std::size_t i = 0;
-    for (const double y : partials) {
+    for (const double y : partials_) {
       const double hi = x + y;
       const double lo = std::fabs(y) > std::fabs(x) ? x - (hi - y) : y - (hi - x);
       if (lo != 0.0) {  // true for a NaN as well
-        if (std::isnan(lo)) nan_partial = true;
-        partials[i++] = lo;
+        if (std::isnan(lo)) nan_partial_ = true;
+        partials_[i++] = lo;
       }
       x = hi;
     }
-    partials.resize(i);
-    partials.push_back(x);
-    if (std::isnan(x)) nan_partial = true;
+    partials_.resize(i);
+    partials_.push_back(x);
+    if (std::isnan(x)) nan_partial_ = true;
   }
-  if (nan_partial) return PyValue::from_float(std::nan(""));
-  // 3. Add the partials from the top down until a rounding error appears.
-  if (partials.empty()) return PyValue::from_float(0.0);
-  std::size_t n = partials.size();
-  double hi = partials[--n];
-  double lo = 0.0;
-  while (n > 0) {
-    const double y = partials[--n];
-    const double x = hi;
-    hi = x + y;
-    lo = y - (hi - x);
-    if (lo != 0.0) break;
+
+  // The exactly rounded sum.
+  double sum() const {
+    if (nan_partial_) return std::nan("");
+    // Add the partials from the top down until a rounding error appears.
+    if (partials_.empty()) return 0.0;
+    std::size_t n = partials_.size();
+    double hi = partials_[--n];
+    double lo = 0.0;
+    while (n > 0) {
+      const double y = partials_[--n];
+      const double x = hi;
+      hi = x + y;
+      lo = y - (hi - x);
+      if (lo != 0.0) break;
+    }
+    // Half-way correction: hi + lo was rounded to even at a tie, but the
+    // partials below push the exact sum off the tie in lo's direction, so hi
+    // must move to the neighbour on that side if doubling lo lands on it
+    // exactly.
+    if (n > 0 && ((lo < 0.0 && partials_[n - 1] < 0.0) || (lo > 0.0 && partials_[n - 1] > 0.0))) {
+      const double y2 = lo * 2.0;
+      const double x2 = hi + y2;
+      if (x2 - hi == y2) hi = x2;
+    }
+    return hi;
   }
-  // 4. Half-way correction: hi + lo was rounded to even at a tie, but the
-  // partials below push the exact sum off the tie in lo's direction, so hi must
-  // move to the neighbour on that side if doubling lo lands on it exactly.
-  if (n > 0 && ((lo < 0.0 && partials[n - 1] < 0.0) || (lo > 0.0 && partials[n - 1] > 0.0))) {
-    const double y2 = lo * 2.0;
-    const double x2 = hi + y2;
-    if (x2 - hi == y2) hi = x2;
-  }
-  return PyValue::from_float(hi);
+
+ private:
+  std::vector<double> partials_;
+  bool nan_partial_ = false;
+};
+
+}  // namespace
+
+PyResult py_math_fsum(const PyValue& iterable) {
+  const std::vector<PyValue> items = TRY(py_iter_collect(iterable));
+  FsumPartials partials;
+  // Every item is converted, even after a NaN (a conversion failure is still
+  // returned).
+  for (const PyValue& item : items) partials.add(TRY(py_as_f64(item)));
+  return PyValue::from_float(partials.sum());
+}
+
+double py_math_fsum_floats(std::span<const double> values) {
+  FsumPartials partials;
+  for (const double x : values) partials.add(x);
+  return partials.sum();
 }
 
 }  // namespace merido

@@ -52,6 +52,8 @@ PyResult py_math_dist(const PyValue& p, const PyValue& q);
 
 // math.fsum(iterable): the exactly rounded sum of the items as doubles.
 PyResult py_math_fsum(const PyValue& iterable);
+// The same sum of floats already read, for a native stretch.
+double py_math_fsum_floats(std::span<const double> values);
 
 // The Euclidean norm of `values` (non-negative doubles; they are rescaled in
 // place), given their largest value `max` (NaNs ignored) and whether any was

@@ -195,9 +195,13 @@ PyValue capability_kwargs(const CapabilityEntry& entry, const ProcedureInputs& i
 
 ProcedureResult dispatch_entry(const CapabilityEntry& entry, const ProcedureInputs& inputs) {
   if (!entry.built()) return ProcedureNotComputed{};
-  // The keyword dict's values handed to the binder in place.
-  CapabilityArguments given = capability_arguments(entry, inputs);
-  PyResult outcome = bind_given(entry.params(), entry.solve, std::span(given.data(), entry.count));
+  // The keyword dict's values handed to the binder in place, and released
+  // before the check makes its own from the inputs: a list of a million
+  // coordinates is then held once at a time.
+  PyResult outcome = [&] {
+    CapabilityArguments given = capability_arguments(entry, inputs);
+    return bind_given(entry.params(), entry.solve, std::span(given.data(), entry.count));
+  }();
   return run_check(entry.form, entry.check, std::move(outcome), inputs);
 }
 

@@ -1,6 +1,7 @@
 #include "geometry/topics/intersections.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -82,18 +83,83 @@ PyResultOf<std::vector<PyValue>> reported_points(const PyValue& outputs) {
 
 // ---- polyline_length ----
 
+namespace {
+
+// The coordinates of a flat list that read_points_2d reads without a refusal
+// and with at least two points: every item a finite float, an even count. The
+// native stretches work on this list itself, which holds each point once as
+// two floats, instead of a list of point tuples (about a hundred bytes a
+// point, twice over with the check's reading); nothing for any other list, or
+// when the native stretches are off.
+const std::vector<PyValue>* plain_coordinates(const PyValue& values) {
+  if (!native_stretches || !values.is_list()) return nullptr;
+  const std::vector<PyValue>& v = values.list_items();
+  if (v.size() < 4 || v.size() % 2 != 0) return nullptr;
+  for (const PyValue& c : v) {
+    if (!c.is_float() || !std::isfinite(c.as_float())) return nullptr;
+  }
+  return &v;
+}
+
+// The work steps of read_points_2d on n points with a minimum and no maximum:
+// the + of each pair, then the comparison with the minimum.
+std::uint64_t reading_steps(std::uint64_t n) { return n + 1; }
+
+}  // namespace
+
 PyResult polyline_length(PyValue points) {
-  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), PyValue()));
-  // The path is open: no segment back to the start.
-  const PyValue length = TRY(edge_lengths(pts, PyValue::from_bool(false)));
-  const PyValue segments = TRY(py_sub(TRY(py_len(pts)), integer(1)));
+  PyValue length;
+  std::int64_t count = 0;
+  const std::vector<PyValue>* c = plain_coordinates(points);
+  const std::uint64_t n = c ? c->size() / 2 : 0;
+  // The reading, then edge_lengths: n - 1 for the count of edges and the +
+  // of each edge's next index; math.dist and fsum count none.
+  if (c && take_work(reading_steps(n) + 1 + (n - 1))) {
+    std::vector<double> lengths(n - 1);
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      const double dx = (*c)[2 * k + 2].as_float() - (*c)[2 * k].as_float();
+      const double dy = (*c)[2 * k + 3].as_float() - (*c)[2 * k + 1].as_float();
+      lengths[k] = hypot_of_two(dx, dy);
+    }
+    length = num(py_math_fsum_floats(lengths));
+    count = static_cast<std::int64_t>(n);
+  } else {
+    const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), PyValue()));
+    // The path is open: no segment back to the start.
+    length = TRY(edge_lengths(pts, PyValue::from_bool(false)));
+    count = TRY(py_len(pts)).as_int();
+  }
+  // A segment or the sum beyond the largest float: no length to give.
+  if (!std::isfinite(length.as_float())) return refuse("points" + std::string(msg::length_out_of_range));
+  const PyValue segments = TRY(py_sub(integer(count), integer(1)));
   return result_dict({{"length", length}, {"segments", segments}});
 }
 
 namespace {
 
-PyResult check_polyline_length(const PyValue& outputs, const PyValue& pts) {
+// One segment of the check: the root of its squared differences, the x term
+// first; where a square overflows (a difference above about 1.3e154), the
+// scaled norm of the two differences, which holds the length.
+double check_segment(double dx, double dy) {
+  const PyResult ddx = py_float_pow(dx, 2.0);
+  const PyResult ddy = py_float_pow(dy, 2.0);
+  if (ddx.is_error() || ddy.is_error()) return hypot_of_two(dx, dy);
+  const double s = ddx.value().as_float() + ddy.value().as_float();
+  if (!std::isfinite(s)) return hypot_of_two(dx, dy);
+  return std::sqrt(s);
+}
+
+// The check's comparisons: the total against the reported length, the
+// reported segment count against the points' less one.
+PyResult polyline_residual(const PyValue& outputs, const PyValue& total, std::int64_t points) {
   const PyValue L = TRY(item(outputs, "length"));
+  const PyValue pair1 = tuple_of({L, total});
+  const PyValue segments_out = TRY(item(outputs, "segments"));
+  const PyValue pair2 = tuple_of({segments_out, TRY(py_sub(integer(points), integer(1)))});
+  return max_rel_diff(tuple_of({pair1, pair2}));
+}
+
+PyResult check_polyline_length(const PyValue& outputs, const PyValue& pts) {
   // Each segment as the root of its squared differences (no scaling, unlike
   // math.dist), the x term first; added one after another, unlike fsum.
   // The pairs zip(pts, pts[1:]) are taken in place: neither the slice nor
@@ -106,15 +172,41 @@ PyResult check_polyline_length(const PyValue& outputs, const PyValue& pts) {
   for (std::size_t k = 0; k + 1 < items.size(); ++k) {
     const PyValue& p = items[k];
     const PyValue& q = items[k + 1];
-    const PyValue ddx = TRY(squared(TRY(py_sub(TRY(at(q, 0)), TRY(at(p, 0))))));
-    const PyValue ddy = TRY(squared(TRY(py_sub(TRY(at(q, 1)), TRY(at(p, 1))))));
-    segments.push_back(TRY(sqrt_of(TRY(py_add(ddx, ddy)))));
+    const PyValue dx = TRY(py_sub(TRY(at(q, 0)), TRY(at(p, 0))));
+    const PyValue dy = TRY(py_sub(TRY(at(q, 1)), TRY(at(p, 1))));
+    // A square that overflows takes the segment to the scaled norm, after
+    // the + that its sum would have taken.
+    PyResult ddx = squared(dx);
+    PyResult ddy = squared(dy);
+    if ((ddx.is_error() && ddx.error().kind == PyErrorKind::Overflow) ||
+        (ddy.is_error() && ddy.error().kind == PyErrorKind::Overflow)) {
+      TRY(work_tick());
+      segments.push_back(TRY(hypot2(dx, dy)));
+      continue;
+    }
+    const PyValue s = TRY(py_add(TRY(std::move(ddx)), TRY(std::move(ddy))));
+    segments.push_back(s.is_float() && std::isinf(s.as_float()) ? TRY(hypot2(dx, dy)) : TRY(sqrt_of(s)));
   }
   const PyValue total = TRY(py_sum(list_of(std::move(segments))));
-  const PyValue pair1 = tuple_of({L, total});
-  const PyValue segments_out = TRY(item(outputs, "segments"));
-  const PyValue pair2 = tuple_of({segments_out, TRY(py_sub(TRY(py_len(pts)), integer(1)))});
-  return max_rel_diff(tuple_of({pair1, pair2}));
+  return polyline_residual(outputs, total, TRY(py_len(pts)).as_int());
+}
+
+// sum() of the check's segments natively: the float phase of the builtin from
+// its start 0, a compensated sum (Neumaier's), with the same result.
+double compensated_sum(const std::vector<PyValue>& c, std::uint64_t n) {
+  double s = 0.0, comp = 0.0;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const double x = check_segment(c[2 * k + 2].as_float() - c[2 * k].as_float(),
+                                   c[2 * k + 3].as_float() - c[2 * k + 1].as_float());
+    const double t = s + x;
+    if (std::fabs(s) >= std::fabs(x)) {
+      comp += (s - t) + x;
+    } else {
+      comp += (x - t) + s;
+    }
+    s = t;
+  }
+  return comp != 0.0 && std::isfinite(comp) ? s + comp : s;
 }
 
 }  // namespace
@@ -129,8 +221,16 @@ PyValue make_check_polyline_length(PyValue outputs) {
 }
 
 PyResult run_check_polyline_length(PyValue inputs, PyValue outputs) {
+  const PyValue values = TRY(item(inputs, "points"));
+  // Natively on the flat list: the reading, then per segment its two
+  // differences and their sum.
+  const std::vector<PyValue>* c = plain_coordinates(values);
+  const std::uint64_t n = c ? c->size() / 2 : 0;
+  if (c && take_work(reading_steps(n) + 3 * (n - 1))) {
+    return polyline_residual(outputs, num(compensated_sum(*c, n)), static_cast<std::int64_t>(n));
+  }
   const PyValue check = make_check_polyline_length(std::move(outputs));
-  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), PyValue()));
+  const PyValue pts = TRY(read_points_2d(values, text("points"), integer(2), PyValue()));
   const std::array<PyValue, 1> args{pts};
   return py_call(check, args);
 }

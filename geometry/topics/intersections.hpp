@@ -33,6 +33,9 @@ inline constexpr std::string_view point_inside_circle = "the point is inside the
 inline constexpr std::string_view lines_parallel =
     "the lines are parallel (or the same line): there is no single intersection point";
 inline constexpr std::string_view circles_coincide = "the circles coincide: they share infinitely many points";
+// A path longer than the largest float; follows the input's name.
+inline constexpr std::string_view length_out_of_range =
+    ": the length exceeds the floating-point range (about 1.8e308); give a shorter path";
 }  // namespace msg
 
 // ---- polyline_length ----

@@ -136,6 +136,12 @@ TEST(ProximityStretches, PolygonCheckAsTheCountedPairTest) {
   for (const auto& [label, coords] : polygons(seed)) {
     for (const char* key : {"polygon_area", "polygon_is_convex"}) expect_same(key, points_input(coords), label);
   }
+  // Int vertices (floats from 2^53 up are whole, and Pick's theorem takes
+  // them as ints of any size), which the filter reads as their nearest doubles.
+  const auto alternating = [](int k) { return k % 2 == 0 ? 1.0 : 0.6; };
+  for (const double scale : {1e17, 1e150, 1e300}) {
+    expect_same("pick_lattice_points", points_input(star(60, scale, alternating)), "ints at " + std::to_string(scale));
+  }
   // At the largest size, without budgets: the stretch's steps over 79,400
   // pairs of edges.
   std::vector<double> radii(400);
@@ -217,6 +223,29 @@ TEST(ProximityStretches, DirectedDistancesAsTheCountedLists) {
   for (int k = 0; k < 1000; ++k) a.insert(a.end(), {unit(rng), unit(rng)});
   for (int k = 0; k < 700; ++k) b.insert(b.end(), {unit(rng), unit(rng)});
   expect_same("hausdorff_distance", {{"a", BoundValue{a}}, {"b", BoundValue{b}}}, "1000 x 700", false);
+}
+
+// The path's lengths and the check's segments natively on the flat list, with
+// segments whose squares overflow and lengths beyond the largest float.
+TEST(ProximityStretches, PolylineAsTheCountedReading) {
+  const unsigned seed = 20261219;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (const auto& [label, coords] : point_sets(seed)) expect_same("polyline_length", points_input(coords), label);
+  const std::vector<std::pair<std::string, std::vector<double>>> paths = {
+      {"two points", {0, 0, 3, 4}},
+      {"squares overflow", {1e200, 0, -1e200, 1, 0, 1e200, 5, 5}},
+      {"a segment beyond the floats", {1.5e308, 0, -1.5e308, 0}},
+      {"a sum beyond the floats", {1e308, 0, -1e308, 0, 1e308, 0}},
+  };
+  for (const auto& [label, coords] : paths) expect_same("polyline_length", points_input(coords), label);
+  EXPECT_EQ(run("polyline_length", points_input(paths[1].second), true).outputs,
+            "length=4.41421356237e+200 segments=3");
+  EXPECT_EQ(run("polyline_length", points_input(paths[3].second), true).outputs,
+            "Refused points: the length exceeds the floating-point range (about 1.8e308); give a shorter path");
+  std::mt19937_64 rng(seed);
+  std::vector<double> many;
+  for (int k = 0; k < 20000; ++k) many.push_back(std::uniform_real_distribution<double>(-100, 100)(rng));
+  expect_same("polyline_length", points_input(many), "10,000 points", false);
 }
 
 }  // namespace
