@@ -818,6 +818,48 @@ PyResult nearest_measure(const PyValue& p, const PyValue& qx, const PyValue& qy,
   return py_add(dx2, dy2);
 }
 
+// The measure of each candidate natively, the same float as nearest_measure
+// gives: the squared distance with the runtime's power, or the scaled norm.
+// Nothing unless every candidate is a float pair.
+std::optional<std::vector<double>> nearest_measures(const PyValue& pts, double qx, double qy, bool by_norms) {
+  if (!native_stretches) return std::nullopt;
+  const std::vector<PyValue>& p = pts.list_items();
+  std::vector<double> m;
+  m.reserve(p.size());
+  for (const PyValue& v : p) {
+    if (!is_float_pair(v)) return std::nullopt;
+    const double dx = x_of(v).as_float() - qx, dy = y_of(v).as_float() - qy;
+    m.push_back(by_norms ? norm_of_two(std::fabs(dx), std::fabs(dy)) : float_square(dx) + float_square(dy));
+  }
+  return m;
+}
+
+// The position of the first smallest measure: min over the positions with the
+// key (measure, position), whose comparisons replace the best only by a
+// strictly smaller measure (an equal one loses on its later position).
+std::size_t first_smallest(const std::vector<double>& m) {
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < m.size(); ++k) {
+    if (m[k] < m[best]) best = k;
+  }
+  return best;
+}
+
+}  // namespace
+
+namespace {
+
+// 6. The answer for position i: the distance is math.dist's, not the root of
+// the squared distance.
+PyResult nearest_answer(const PyValue& q, const PyValue& pts, const PyValue& i) {
+  const PyValue nearest = TRY(py_getitem(pts, i));
+  const PyValue index = TRY(py_add(i, integer(1)));
+  const PyValue distance = TRY(dist(q, nearest));
+  // The nearest candidate farther away than the largest float: no distance.
+  if (!std::isfinite(distance.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
+  return result_dict({{"index", index}, {"distance", distance}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
+}
+
 }  // namespace
 
 PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
@@ -830,6 +872,12 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   const bool by_norms = nearest_by_norms(qx.as_float(), qy.as_float(), pts);
   // 3.
   const auto n = static_cast<std::size_t>(TRY(py_len(pts)).as_int());
+  // 4, 5 natively: per position the key's two differences and their sum, then
+  // min's comparison of each key after the first.
+  if (const auto m = nearest_measures(pts, qx.as_float(), qy.as_float(), by_norms);
+      m && take_work((by_norms ? 2 : 3) * static_cast<std::uint64_t>(n) + (n - 1))) {
+    return nearest_answer(q, pts, integer(static_cast<std::int64_t>(first_smallest(*m))));
+  }
   std::vector<PyValue> positions;
   positions.reserve(n);
   for (std::size_t k = 0; k < n; ++k) positions.push_back(integer(static_cast<std::int64_t>(k)));
@@ -841,14 +889,7 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
     return tuple_of({TRY(nearest_measure(p, qx, qy, by_norms)), args[0]});
   });
   // 5. min evaluates the key once per position, in order.
-  const PyValue i = TRY(py_min_max_key(list_of(std::move(positions)), key, false));
-  // 6. The distance is math.dist's, not the root of the squared distance.
-  const PyValue nearest = TRY(py_getitem(pts, i));
-  const PyValue index = TRY(py_add(i, integer(1)));
-  const PyValue distance = TRY(dist(q, nearest));
-  // The nearest candidate farther away than the largest float: no distance.
-  if (!std::isfinite(distance.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
-  return result_dict({{"index", index}, {"distance", distance}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
+  return nearest_answer(q, pts, TRY(py_min_max_key(list_of(std::move(positions)), key, false)));
 }
 
 PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
@@ -872,6 +913,22 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
   // that d2[i] equals the solve's key bit for bit; the scaled norms where the
   // solve compared those.
   const bool by_norms = px.is_float() && py.is_float() && nearest_by_norms(px.as_float(), py.as_float(), pts);
+  // 5-7 natively: the measures' steps, then min's comparisons for each test
+  // that is reached.
+  const std::size_t count = pts.list_items().size();
+  const std::uint64_t measure_steps = (by_norms ? 2 : 3) * static_cast<std::uint64_t>(count);
+  if (px.is_float() && py.is_float()) {
+    if (const auto m = nearest_measures(pts, px.as_float(), py.as_float(), by_norms); m && take_work(measure_steps + (count - 1))) {
+      const double mi = (*m)[static_cast<std::size_t>(i.as_int())];
+      const std::size_t first = first_smallest(*m);
+      if (mi != (*m)[first]) return num(1.0);
+      if (!take_work(count - 1)) {
+        for (std::size_t k = 1; k < count; ++k) TRY(work_tick());
+      }
+      if (first != static_cast<std::size_t>(i.as_int())) return num(1.0);
+      return rel_diff(TRY(item(outputs, "distance")), by_norms ? num(mi) : TRY(sqrt_of(num(mi))));
+    }
+  }
   std::vector<PyValue> squares;
   squares.reserve(pts.list_items().size());
   for (const PyValue& p : pts.list_items()) squares.push_back(TRY(nearest_measure(p, px, py, by_norms)));

@@ -9,12 +9,14 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "engine/runtime/py.hpp"
 #include "geometry/frame/dispatch.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/topics/proximity.hpp"
 #include "tests/support/capability_support.hpp"
 
 namespace merido {
@@ -223,6 +225,57 @@ TEST(ProximityStretches, DirectedDistancesAsTheCountedLists) {
   for (int k = 0; k < 1000; ++k) a.insert(a.end(), {unit(rng), unit(rng)});
   for (int k = 0; k < 700; ++k) b.insert(b.end(), {unit(rng), unit(rng)});
   expect_same("hausdorff_distance", {{"a", BoundValue{a}}, {"b", BoundValue{b}}}, "1000 x 700", false);
+}
+
+// The search's keys and min, and the check's list of measures with its two
+// mins, natively: squares and scaled norms, ties, repeats and the query point
+// among the candidates, answers the check accepts and answers it refuses.
+TEST(ProximityStretches, NearestNeighbourAsTheCountedSearch) {
+  const unsigned seed = 20261220;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const auto query = [](double px, double py, std::vector<double> coords) {
+    return Inputs{{"px", BoundValue{px}}, {"py", BoundValue{py}}, {"points", BoundValue{std::move(coords)}}};
+  };
+  for (const auto& [label, coords] : point_sets(seed)) {
+    expect_same("nearest_neighbor", query(coords[2] * 0.5, coords[3] * 0.25, coords), label);
+    expect_same("nearest_neighbor", query(coords[0], coords[1], coords), label + " from a candidate");
+  }
+  expect_same("nearest_neighbor", query(0, 0, {1, 0, 0, 1, -1, 0, 0, -1}), "ties");
+  expect_same("nearest_neighbor", query(1e300, 0, {0, 0, -1e300, 0}), "squares overflow");
+  expect_same("nearest_neighbor", query(0, 0, {2e-170, 0, 1e-170, 0, 1, 1}), "squares underflow");
+  std::mt19937_64 rng(seed);
+  std::vector<double> many;
+  for (int k = 0; k < 200000; ++k) many.push_back(std::uniform_real_distribution<double>(-100, 100)(rng));
+  expect_same("nearest_neighbor", query(3.5, -7.25, many), "100,000 candidates", false);
+  // The check on answers it refuses: a candidate that is not the nearest
+  // (the minimality test), a later one of two equally near (the earliest
+  // test), and the right one; with budgets that end inside its measures.
+  const std::vector<double> pts{5, 5, 1, 0, 0, 1, 1, 0, 3, 3};
+  const PyValue inputs = py_dict_new({{py_str_new("px"), PyValue::from_float(0)}, {py_str_new("py"), PyValue::from_float(0)},
+                                      {py_str_new("points"), py_list_from_floats(pts)}});
+  for (const auto& [index, x, y] : {std::tuple{1, 5.0, 5.0}, std::tuple{4, 1.0, 0.0}, std::tuple{2, 1.0, 0.0}}) {
+    const PyValue outputs = py_dict_new({{py_str_new("index"), PyValue::from_int(index)},
+                                         {py_str_new("distance"), PyValue::from_float(1.0)},
+                                         {py_str_new("nx"), PyValue::from_float(x)},
+                                         {py_str_new("ny"), PyValue::from_float(y)}});
+    for (const std::uint64_t budget : {std::uint64_t{3}, std::uint64_t{12}, std::uint64_t{19}, kNoWorkBudget}) {
+      std::string shown[2];
+      std::uint64_t work[2];
+      for (const bool native : {false, true}) {
+        frame::native_stretches = native;
+        const std::uint64_t before = work_count();
+        if (budget != kNoWorkBudget) set_work_budget(before + budget);
+        const PyResult r = check_nearest_neighbor(inputs, outputs);
+        shown[native] = r.is_error() ? "error" : std::to_string(r.value().as_float());
+        work[native] = work_count() - before;
+        set_work_budget(kNoWorkBudget);
+        clear_work_exceeded();
+        frame::native_stretches = true;
+      }
+      EXPECT_EQ(shown[1], shown[0]) << "index " << index << " budget " << budget;
+      EXPECT_EQ(work[1], work[0]) << "index " << index << " budget " << budget;
+    }
+  }
 }
 
 // The path's lengths and the check's segments natively on the flat list, with
