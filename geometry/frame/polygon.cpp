@@ -138,15 +138,6 @@ PlainVertices plain_vertices(const PyValue& points) {
   return v;
 }
 
-// The sign of the orientation of o, a, b (vertex indices) when the float value
-// decides it and is not zero.
-std::optional<int> plain_sign(const PlainVertices& v, std::size_t o, std::size_t a, std::size_t b) {
-  const double det = (v.x[a] - v.x[o]) * (v.y[b] - v.y[o]) - (v.y[a] - v.y[o]) * (v.x[b] - v.x[o]);
-  if (det > v.bound) return 1;
-  if (det < -v.bound) return -1;
-  return std::nullopt;
-}
-
 // The work steps of opposite_signs(d, e) in segments_intersect, evaluated left
 // to right with short-circuits, and its value.
 std::pair<bool, int> opposite_signs_steps(int d, int e) {
@@ -155,42 +146,69 @@ std::pair<bool, int> opposite_signs_steps(int d, int e) {
   return {false, 2};
 }
 
+// The edge vectors b - a of every edge, in the order and with the rounding
+// of the orientation's first difference, so that each orientation below is
+// the same float as when it is written out.
+struct Edges {
+  std::vector<double> dx, dy;
+};
+
+Edges edge_vectors(const PlainVertices& v) {
+  const std::size_t n = v.x.size();
+  Edges e;
+  e.dx.resize(n);
+  e.dy.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    e.dx[k] = v.x[(k + 1) % n] - v.x[k];
+    e.dy[k] = v.y[(k + 1) % n] - v.y[k];
+  }
+  return e;
+}
+
+// The sign of the orientation of edge k's start, end and the vertex p:
+// (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x), when the float value
+// decides it and is not zero; 0 when it does not.
+inline int plain_sign(const PlainVertices& v, const Edges& e, std::size_t k, std::size_t p) {
+  const double det = e.dx[k] * (v.y[p] - v.y[k]) - e.dy[k] * (v.x[p] - v.x[k]);
+  if (det > v.bound) return 1;
+  if (det < -v.bound) return -1;
+  return 0;
+}
+
 // Whether edges i and j meet, natively, with the work steps of the counted
 // path (three index steps, four orientations of seven steps each and the sign
-// tests); nothing when a vertex is not plain or an orientation is zero or too
+// tests); steps 0 when a vertex is not plain or an orientation is zero or too
 // close to zero for the filter, and the counted path decides.
-std::optional<std::pair<bool, std::uint64_t>> native_edge_pair(const PlainVertices& v, std::size_t i, std::size_t i1,
-                                                               std::size_t j, std::size_t j1) {
-  if (!v.plain[i] || !v.plain[i1] || !v.plain[j] || !v.plain[j1]) return std::nullopt;
-  const std::optional<int> d1 = plain_sign(v, j, j1, i);
-  if (!d1) return std::nullopt;
-  const std::optional<int> d2 = plain_sign(v, j, j1, i1);
-  if (!d2) return std::nullopt;
-  const std::optional<int> d3 = plain_sign(v, i, i1, j);
-  if (!d3) return std::nullopt;
-  const std::optional<int> d4 = plain_sign(v, i, i1, j1);
-  if (!d4) return std::nullopt;
+inline std::pair<bool, std::uint64_t> native_edge_pair(const PlainVertices& v, const Edges& e, std::size_t i,
+                                                       std::size_t i1, std::size_t j, std::size_t j1) {
+  const int d1 = plain_sign(v, e, j, i);
+  const int d2 = plain_sign(v, e, j, i1);
+  const int d3 = plain_sign(v, e, i, j);
+  const int d4 = plain_sign(v, e, i, j1);
+  if (d1 == 0 || d2 == 0 || d3 == 0 || d4 == 0) return {false, 0};
   // No sign is zero, so no end touches the other segment: the segments meet
   // exactly when both pairs of ends are on opposite sides.
-  const auto [first, first_steps] = opposite_signs_steps(*d1, *d2);
+  const auto [first, first_steps] = opposite_signs_steps(d1, d2);
   std::uint64_t steps = 3 + 28 + static_cast<std::uint64_t>(first_steps);
-  if (!first) return std::pair{false, steps};
-  const auto [second, second_steps] = opposite_signs_steps(*d3, *d4);
-  steps += static_cast<std::uint64_t>(second_steps);
-  return std::pair{second, steps};
+  if (!first) return {false, steps};
+  const auto [second, second_steps] = opposite_signs_steps(d3, d4);
+  return {second, steps + static_cast<std::uint64_t>(second_steps)};
 }
 
 // Step 4: the first pair of edges that are not neighbours and meet, as
 // (i + 1, j + 1), or nothing. The inner loop runs natively where the sign
-// filter decides every orientation of a pair, taking the pair's work steps
-// before its answer is used; a pair it cannot decide, or whose steps the
-// budget cannot take, goes through the counted steps.
+// filter decides every orientation of a pair; the steps of a run of such
+// pairs are taken before the first answer they give is used. A pair the
+// filter cannot decide goes through the counted steps, after the run before
+// it; a run whose steps the budget cannot take is done again on the counted
+// path, which fails at the same step.
 PyResultOf<std::optional<std::pair<std::int64_t, std::int64_t>>> first_meeting_edges(const PyValue& points,
                                                                                     const PyValue& n) {
   using Pair = std::optional<std::pair<std::int64_t, std::int64_t>>;
   const std::int64_t count = n.as_int();
   const bool native = frame::native_stretches && points.is_list();
   const PlainVertices v = native ? plain_vertices(points) : PlainVertices{};
+  const Edges e = native ? edge_vectors(v) : Edges{};
   for (std::int64_t i = 0; i < count; ++i) {
     const PyValue iv = int_value(i);
     const PyValue a = TRY(py_getitem(points, iv));
@@ -198,21 +216,47 @@ PyResultOf<std::optional<std::pair<std::int64_t, std::int64_t>>> first_meeting_e
     const PyValue start = TRY(py_add(iv, int_value(1)));
     const auto ui = static_cast<std::size_t>(i);
     const std::size_t ui1 = static_cast<std::size_t>((i + 1) % count);
-    for (std::int64_t j = start.as_int(); j < count; ++j) {
-      if (native) {
-        const auto uj = static_cast<std::size_t>(j);
-        const std::size_t uj1 = static_cast<std::size_t>((j + 1) % count);
-        // The neighbour tests cost one and two steps.
-        if (uj1 == ui) {
-          if (frame::take_work(1)) continue;
-        } else if (uj == ui1) {
-          if (frame::take_work(2)) continue;
-        } else if (const auto pair = native_edge_pair(v, ui, ui1, uj, uj1); pair && frame::take_work(pair->second)) {
-          if (pair->first) return Pair(std::pair{i + 1, j + 1});
-          continue;
+    std::int64_t j = start.as_int();
+    while (j < count) {
+      if (native && v.plain[ui] && v.plain[ui1]) {
+        // A run of pairs decided natively, from j on.
+        const std::int64_t run_start = j;
+        std::uint64_t steps = 0;
+        bool met = false;
+        for (; j < count; ++j) {
+          const auto uj = static_cast<std::size_t>(j);
+          const std::size_t uj1 = static_cast<std::size_t>((j + 1) % count);
+          // The neighbour tests cost one and two steps.
+          if (uj1 == ui) {
+            steps += 1;
+            continue;
+          }
+          if (uj == ui1) {
+            steps += 2;
+            continue;
+          }
+          if (!v.plain[uj] || !v.plain[uj1]) break;
+          const auto [meets, pair_steps] = native_edge_pair(v, e, ui, ui1, uj, uj1);
+          if (pair_steps == 0) break;
+          steps += pair_steps;
+          if (meets) {
+            met = true;
+            break;
+          }
         }
+        if (!frame::take_work(steps)) {
+          // The counted path again from the run's start, where it fails.
+          for (std::int64_t k = run_start; k < count; ++k) {
+            if (TRY(counted_edge_pair(points, n, i, k, a, b)).value_or(false)) return Pair(std::pair{i + 1, k + 1});
+          }
+          break;
+        }
+        if (met) return Pair(std::pair{i + 1, j + 1});
+        if (j >= count) break;
       }
+      // The pair the run stopped at, or every pair without the stretch.
       if (TRY(counted_edge_pair(points, n, i, j, a, b)).value_or(false)) return Pair(std::pair{i + 1, j + 1});
+      ++j;
     }
   }
   return Pair();
@@ -227,8 +271,10 @@ PyResultOf<bool> folds_back(const PyValue& points, const PyValue& n) {
     const PyValue p = TRY(py_getitem(points, TRY(py_sub(iv, int_value(1)))));
     const PyValue q = TRY(py_getitem(points, iv));
     const PyValue r = TRY(py_getitem(points, TRY(after(iv, n))));
-    // Collinear, exactly.
-    if (!py_eq(TRY(xcross(p, q, r)), zero)) continue;
+    // Collinear, exactly: the sign of the exact orientation, which a float
+    // filter reads off without the rationals where it can, with the same
+    // seven steps.
+    if (TRY(xcross_sign(p, q, r)) != 0) continue;
     // The direction: the dot product of the two edges on the coordinates as
     // given, negative when they point against each other.
     const PyValue x0 = int_value(0), y1 = int_value(1);

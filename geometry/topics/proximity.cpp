@@ -993,6 +993,26 @@ double plain_square(double dx, double dy) { return dx * dx + dy * dy; }
 // math.dist of a pair of float pairs, from their differences.
 double dist_of(double dx, double dy) { return norm_of_two(std::fabs(dx), std::fabs(dy)); }
 
+double largest_magnitude(const std::vector<double>& a, const std::vector<double>& b) {
+  double largest = 0.0;
+  for (const double c : a) largest = std::max(largest, std::fabs(c));
+  for (const double c : b) largest = std::max(largest, std::fabs(c));
+  return largest;
+}
+
+// The max-min of the distances by math.dist's norm. Its scan skips pairs on
+// squares taken on the differences scaled by a power of two (exactly), so
+// that for coordinates of 1e-300 or 1e300 the squares stay in the normal
+// range where the skipping test holds.
+double directed_by_norms(const std::vector<double>& xx, const std::vector<double>& xy, const std::vector<double>& yx,
+                         const std::vector<double>& yy) {
+  const double largest = std::max(largest_magnitude(xx, xy), largest_magnitude(yx, yy));
+  const double s = largest > 0.0 && (largest < 0x1p-400 || largest > 0x1p400) ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
+  return directed_native(
+      xx, xy, yx, yy, dist_of, [s](double dx, double dy) { return plain_square(dx * s, dy * s); },
+      [s](double d) { return (d * s) * (d * s); });
+}
+
 // h(X, Y): the largest, over the points of X, of the distance to the nearest
 // point of Y. Each point's distances are collected and their min taken, then
 // the max of the minima; natively when both are lists of float pairs.
@@ -1003,8 +1023,7 @@ PyResult directed_distance(const PyValue& X, const PyValue& Y) {
     const auto a = float_pairs(xs);
     const auto b = a ? float_pairs(ys) : std::nullopt;
     if (a && b && take_work(directed_steps(xs.size(), ys.size(), 0))) {
-      return num(directed_native((*a)[0], (*a)[1], (*b)[0], (*b)[1], dist_of, plain_square,
-                                 [](double d) { return d * d; }));
+      return num(directed_by_norms((*a)[0], (*a)[1], (*b)[0], (*b)[1]));
     }
   }
   std::vector<PyValue> minima;
@@ -1034,13 +1053,15 @@ bool cross_square_overflows(const std::vector<double>& a, const std::vector<doub
 // is a normal double), else the same max-min over the pairs' scaled norms.
 double directed_by_squares_native(const std::vector<double>& xx, const std::vector<double>& xy,
                                   const std::vector<double>& yx, const std::vector<double>& yy) {
-  if (!cross_square_overflows(xx, yx) && !cross_square_overflows(xy, yy)) {
+  // Below 2^-516 every square lies below the normal range: the norms decide.
+  const bool tiny = std::max(largest_magnitude(xx, xy), largest_magnitude(yx, yy)) < 0x1p-516;
+  if (!tiny && !cross_square_overflows(xx, yx) && !cross_square_overflows(xy, yy)) {
     const double r2 = directed_native(
         xx, xy, yx, yy, [](double dx, double dy) { return float_square(dx) + float_square(dy); }, plain_square,
         [](double s) { return s; });
     if (std::isfinite(r2) && r2 >= kSmallestNormal) return std::sqrt(r2);
   }
-  return directed_native(xx, xy, yx, yy, dist_of, plain_square, [](double d) { return d * d; });
+  return directed_by_norms(xx, xy, yx, yy);
 }
 
 // The check's directed distance: from squared distances, one square root of
@@ -1087,7 +1108,7 @@ PyResult directed_by_squares(const PyValue& X, const PyValue& Y) {
     yd[0].push_back(x_of(q).as_float());
     yd[1].push_back(y_of(q).as_float());
   }
-  return num(directed_native(xd[0], xd[1], yd[0], yd[1], dist_of, plain_square, [](double d) { return d * d; }));
+  return num(directed_by_norms(xd[0], xd[1], yd[0], yd[1]));
 }
 
 }  // namespace
