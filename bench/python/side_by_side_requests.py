@@ -60,9 +60,9 @@ def main():
         ("min_area_rectangle, 5,000 points on a circle", "min_area_rectangle", {"points": circle(5000)}, 20, 1, 1),
         ("delaunay_voronoi_counts, 25 points", "delaunay_voronoi_counts", {"points": scattered(25)}, 500, 3, 100),
         ("farthest_pair, 5,000 points", "farthest_pair", {"points": scattered(5000)}, 10, 1, 100),
-        ("polygon_area, 400-vertex simple star polygon", "polygon_area", {"points": star(400)}, 50, 1, 100),
+        ("polygon_area, 400-vertex simple star polygon", "polygon_area", {"points": star(400)}, 500, 1, 100),
         ("hausdorff_distance, 1,000 x 1,000 points", "hausdorff_distance",
-         {"a": scattered(1000), "b": scattered(1000)}, 4, 1, 100),
+         {"a": scattered(1000), "b": scattered(1000)}, 40, 1, 100),
     ]
     jobs = [
         ("circle_measures", request("circle_measures", radius="3"), 100000, 20000),
