@@ -789,16 +789,18 @@ namespace {
 // Whether the squared distances of the candidates from (qx, qy) leave the
 // range where they compare the distances faithfully: a difference that
 // overflows, or a candidate other than the query point itself whose plain
-// square lies outside [2^-1000, 2^1000] (where the squares overflow, or
-// underflow and lose their digits, down to ties at 0.0). Then the search and
-// the check compare the candidates' scaled norms instead (math.hypot of the
-// differences), which keep the order of the distances at any magnitude.
+// square lies outside [2^-1000, 2^1020] (where the squares overflow, or
+// underflow and lose their digits, down to ties at 0.0; the margins keep the
+// power's own square, within a unit in the last place of the plain one, in
+// range). Then the search and the check compare the candidates' scaled norms
+// instead (math.hypot of the differences), which keep the order of the
+// distances at any magnitude.
 bool nearest_by_norms(double qx, double qy, const PyValue& pts) {
   for (const PyValue& p : pts.list_items()) {
     const double dx = x_of(p).as_float() - qx, dy = y_of(p).as_float() - qy;
     if (dx == 0.0 && dy == 0.0) continue;
     const double plain = dx * dx + dy * dy;
-    if (!(plain >= 0x1p-1000 && plain <= 0x1p1000)) return true;
+    if (!(plain >= 0x1p-1000 && plain <= 0x1p1020)) return true;
   }
   return false;
 }
