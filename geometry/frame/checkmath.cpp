@@ -1,6 +1,10 @@
 #include "geometry/frame/checkmath.hpp"
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pyops.hpp"
+#include "engine/runtime/pypow.hpp"
 #include "engine/runtime/pysub.hpp"
 #include "geometry/frame/frame.hpp"
 
@@ -33,7 +38,115 @@ PyResult product_difference(const PyValue& p, const PyValue& q, std::int64_t i, 
   return py_sub(first, second);
 }
 
+// x * x when float_square may answer it without pow (see the header), else
+// NaN. Written without a branch, so that a loop of them runs two squares at a
+// time (the same IEEE operations in each lane).
+inline double square_unless_near_midpoint(double x) {
+  const double magnitude = std::fabs(x);
+  const double hi = x * x;
+  const double p = x * 134217729.0;  // 2^27 + 1
+  const double high = p - (p - x);
+  const double low = x - high;
+  const double error = (((high * high - hi) + high * low) + high * low) + low * low;
+  // For hi in [2^e, 2^(e + 1)): its binade 2^e (hi itself for a power of two)
+  // and the spacing of the doubles there, 2^(e - 52).
+  const auto bits = std::bit_cast<std::uint64_t>(hi);
+  const std::uint64_t exponent_bits = bits & 0x7FF0000000000000ULL;
+  const double binade = std::bit_cast<double>(exponent_bits);
+  const double ulp = std::bit_cast<double>(exponent_bits - (std::uint64_t{52} << 52));
+  const bool decided = (magnitude >= 0x1p-400) & (magnitude <= 0x1p400) & (hi != binade) &
+                       (std::fabs(error) < 0.45 * ulp);
+  return decided ? hi : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::optional<double> square_by_pow(double x) {
+  PyResult r = py_float_pow(x, 2.0);
+  if (r.is_error()) return std::nullopt;
+  return r.value().as_float();
+}
+
+// The correctly rounded sum of the values, when a running sum with the
+// exact errors of its additions decides it; none otherwise. Each two-sum is
+// exact while nothing overflows (values at most 2^1000 in magnitude, at most
+// 2^20 of them), so the exact sum is s + (e_1 + ... + e_n). The plain sum c
+// of the errors is within (n - 1) u (|e_1| + ... + |e_n|) of theirs (u =
+// 2^-53; an addition rounds by at most u relative, subnormal sums exactly),
+// which `bound` holds with room to spare. r + d = s + c exactly by one more
+// two-sum. The exact sum then lies within |d| + bound of r, and when that is
+// below half of r's unit in the last place it rounds to r (a strict
+// inequality: no tie). A power of two (whose lower neighbour is nearer), a
+// zero or subnormal r and every failure of these tests give none.
+std::optional<double> rounded_sum_by_two_sums(std::span<const double> values) {
+  if (values.size() > (std::size_t{1} << 20)) return std::nullopt;
+  double s = 0.0, c = 0.0, magnitudes = 0.0;
+  for (const double x : values) {
+    if (!(std::fabs(x) <= 0x1p1000)) return std::nullopt;
+    const double t = s + x;
+    const double back = t - s;
+    const double e = (s - (t - back)) + (x - back);
+    s = t;
+    c += e;
+    magnitudes += std::fabs(e);
+  }
+  // 2 n u times the computed sum of magnitudes, and the least subnormal for
+  // a product that underflows.
+  const double bound = magnitudes * (static_cast<double>(values.size()) * 0x1p-52) + 0x1p-1074;
+  const double r = s + c;
+  const double back = r - s;
+  const double d = (s - (r - back)) + (c - back);
+  const auto bits = std::bit_cast<std::uint64_t>(std::fabs(r));
+  const std::uint64_t exponent = bits >> 52;
+  if (exponent < 54 || exponent >= 0x7FF || (bits & 0xFFFFFFFFFFFFFULL) == 0) return std::nullopt;
+  const double half_ulp = std::bit_cast<double>((exponent - 53) << 52);
+  // |d| <= half_ulp; the difference is exact from half_ulp / 2 on (Sterbenz)
+  // and at least half_ulp / 2 below, so half of it is below the true margin.
+  const double margin = half_ulp - std::fabs(d);
+  if (!(bound < 0.5 * margin)) return std::nullopt;
+  return r;
+}
+
 }  // namespace
+
+
+std::optional<double> float_square(double x) {
+  const double hi = square_unless_near_midpoint(x);
+  if (hi == hi) return hi;
+  return square_by_pow(x);
+}
+
+bool scaled_squares(double scale, std::span<const double> factors, std::span<double> squares) {
+  for (std::size_t k = 0; k < factors.size(); ++k) squares[k] = square_unless_near_midpoint(scale * factors[k]);
+  for (std::size_t k = 0; k < factors.size(); ++k) {
+    if (squares[k] == squares[k]) continue;
+    const std::optional<double> s = square_by_pow(scale * factors[k]);
+    if (!s) return false;
+    squares[k] = *s;
+  }
+  return true;
+}
+
+double float_sum(std::span<const double> values, double start) {
+  // Neumaier's variant of Kahan's compensation, as py_sum runs it.
+  double s = start;
+  double c = 0.0;
+  for (const double x : values) {
+    const double t = s + x;
+    if (std::fabs(s) >= std::fabs(x)) {
+      c += (s - t) + x;
+    } else {
+      c += (x - t) + s;
+    }
+    s = t;
+  }
+  return c != 0.0 && std::isfinite(c) ? s + c : s;
+}
+
+double float_fsum(std::span<const double> values) {
+  // math.fsum is correctly rounded (its exact partials, rounded half to even):
+  // a sum that the two-sums decide is its value.
+  if (const std::optional<double> r = rounded_sum_by_two_sums(values)) return *r;
+  return py_math_fsum(py_list_from_floats(values)).value().as_float();
+}
 
 PyResult rel_diff(const PyValue& a, const PyValue& b) {
   // 1. A missing value on one side is a complete mismatch; two are a match.

@@ -6,12 +6,17 @@
 // helpers work on anything the runtime subscripts with 0, 1 and 2 (items beyond
 // are ignored), exactly when the components are ints or Fractions.
 //
-// Arguments are borrowed; every step is the runtime's operation, each + - * /
+// float_square and float_fsum give the runtime's results on doubles, for the
+// native stretches of the checks.
+//
+// Arguments are borrowed; every other step is the runtime's operation, each + - * /
 // < <= taking its work step, and the first runtime error is returned
 // unchanged.
 #pragma once
 
 #include <initializer_list>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "engine/runtime/py.hpp"
@@ -50,6 +55,36 @@ PyResult max_rel_diff_of(std::initializer_list<CheckPair> pairs);
 // into 0.0 and an int into a float). `scale` is the magnitude of the inputs x
 // came from.
 PyResult snap_to_zero(const PyValue& x, const PyValue& scale);
+
+// ---- for the native stretches: runtime results on doubles ----
+
+// The runtime's x ** 2 of a float x, without a runtime value; none when the
+// power fails (its square overflows). The power is the platform's pow(x,
+// 2.0), which is not always the correctly rounded x * x: about one square in
+// five hundred comes out one unit in the last place away. pow's error is
+// documented as below 0.54 units in the last place, so when the exact square
+// lies within 0.45 units of the correctly rounded x * x, the other neighbour
+// is more than 0.55 units away and pow gives x * x as well. Within [2^-400,
+// 2^400] the rounding error of x * x is exact by Dekker's product (the
+// Veltkamp halves of x have 26 bits each, and no product leaves the normal
+// range); a square nearer a rounding midpoint, a power of two and every
+// other x are left to pow.
+std::optional<double> float_square(double x);
+
+// squares[k] = float_square(scale * factors[k]) for every k (the product as
+// the runtime's float * gives it); false when one fails. The squares that x
+// * x decides are made in one pass without a branch, the others by pow after
+// it.
+bool scaled_squares(double scale, std::span<const double> factors, std::span<double> squares);
+
+// sum() of these floats: the builtin's compensated float phase from `start`
+// (its total so far as a double; 0 for a sum that starts with a float),
+// which takes no work step.
+double float_sum(std::span<const double> values, double start = 0.0);
+
+// math.fsum of these floats: the value py_math_fsum gives for a list of them
+// (which fails for no float), most often without making the list.
+double float_fsum(std::span<const double> values);
 
 // (p[0]*q[0] + p[1]*q[1]) + p[2]*q[2].
 PyResult dot3(const PyValue& p, const PyValue& q);

@@ -10,6 +10,7 @@
 #include <concepts>
 #include <span>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,16 @@ inline bool take_work(std::uint64_t steps) {
   if (w.count > w.budget || steps > w.budget - w.count) return false;
   w.count += steps;
   return true;
+}
+
+// The double that the runtime's float arithmetic makes of an operand beside a
+// float: a float as it is, an int as its nearest double. None for every other
+// kind (a bool, a big int, a Fraction, ...), which a native stretch leaves to
+// the counted path.
+inline std::optional<double> float_operand(const PyValue& v) {
+  if (v.is_float()) return v.as_float();
+  if (v.is_int()) return static_cast<double>(v.as_int());
+  return std::nullopt;
 }
 
 inline PyValue num(double x) { return PyValue::from_float(x); }

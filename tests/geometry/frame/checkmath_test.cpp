@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pymath.hpp"
+#include "engine/runtime/pypow.hpp"
 #include "engine/runtime/pyrepr.hpp"
 
 namespace merido {
@@ -170,6 +176,149 @@ TEST(VectorHelpers, RuntimeErrorsPassThrough) {
   EXPECT_EQ(show(cross3(three, two)), "Index");
   EXPECT_EQ(show(sub3(two, three)), "Index");
   EXPECT_EQ(show(sub3(i(1), three)), "Type(\"object is not subscriptable\")");
+}
+
+// ---- the native helpers against the runtime operations they stand for ----
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// x ** 2 as the runtime's power gives it: its value, or none for its error.
+std::optional<double> power_square(double x) {
+  const PyResult r = py_float_pow(x, 2.0);
+  if (r.is_error()) return std::nullopt;
+  return r.value().as_float();
+}
+
+// Doubles of every size: random significands at binary exponents from -1100
+// to 1100 (subnormal, tiny, ordinary, beyond 2^400 and overflowing squares)
+// of both signs.
+std::vector<double> doubles_of_every_size(std::uint64_t seed, int count) {
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> exponent(-1100, 1100);
+  std::uniform_real_distribution<double> significand(1.0, 2.0);
+  std::vector<double> out;
+  for (int k = 0; k < count; ++k) {
+    const double x = std::ldexp(significand(rng), exponent(rng));
+    out.push_back(k % 2 == 0 ? x : -x);
+  }
+  return out;
+}
+
+TEST(FloatSquare, ThePowersValueOnEveryKindOfDouble) {
+  const std::uint64_t seed = 20261220;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::vector<double> xs = doubles_of_every_size(seed, 200000);
+  // The ends of the range the product decides, their neighbours, the square
+  // roots of the overflow threshold and of the least normal, powers of two
+  // (whose lower neighbour is nearer) and the specials.
+  for (const double x : {0x1p-400, 0x1p400, 1.3407807929942596e154, 1.3407807929942597e154, 1.4916681462400413e-154,
+                         1.0, 2.0, 0.5, 3.0, 0x1p-537, 0x1p-538, 0.0, -0.0, 5e-324, 1.7976931348623157e308,
+                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), kNan}) {
+    xs.push_back(x);
+    xs.push_back(std::nextafter(x, 0.0));
+    xs.push_back(std::nextafter(x, kInf));
+  }
+  int pow_not_product = 0;
+  for (const double x : xs) {
+    const std::optional<double> want = power_square(x);
+    const std::optional<double> got = float_square(x);
+    ASSERT_EQ(got.has_value(), want.has_value()) << repr(f(x));
+    if (!want) continue;
+    ASSERT_EQ(bits(*got), bits(*want)) << repr(f(x)) << " gives " << repr(f(*got)) << ", the power " << repr(f(*want));
+    if (std::isfinite(*want) && *want != x * x) ++pow_not_product;
+  }
+  // The sample holds squares where pow is not the rounded x * x, which a
+  // square taken as x * x everywhere would get wrong.
+  EXPECT_GT(pow_not_product, 0);
+}
+
+TEST(FloatSquare, ScaledSquaresAsEachSquareAndFalseOnOverflow) {
+  const std::vector<double> factors = doubles_of_every_size(20261221, 4000);
+  std::vector<double> bounded;
+  for (const double x : factors) {
+    if (std::fabs(x) < 1e100) bounded.push_back(x);
+  }
+  for (const double scale : {1.0, -3.25, 1e-30, 7e40, 0.0}) {
+    std::vector<double> squares(bounded.size());
+    ASSERT_TRUE(scaled_squares(scale, bounded, squares)) << scale;
+    for (std::size_t k = 0; k < bounded.size(); ++k) {
+      ASSERT_EQ(bits(squares[k]), bits(*power_square(scale * bounded[k]))) << scale << " " << repr(f(bounded[k]));
+    }
+  }
+  // A square that overflows fails, first or last.
+  std::vector<double> with_huge = {1.0, 2.0, 1e200};
+  std::vector<double> squares(3);
+  EXPECT_FALSE(scaled_squares(1.0, with_huge, squares));
+  with_huge = {1e200, 2.0, 1.0};
+  EXPECT_FALSE(scaled_squares(1.0, with_huge, squares));
+}
+
+// Sums that the two-sums decide and sums that they must leave to the exact
+// partials: near rounding midpoints, with the offset below the last place of
+// the errors' sum, with cancellation, subnormal, zero and beyond the range.
+TEST(FloatFsum, MathFsumsValue) {
+  const double u = 0x1p-53;
+  std::vector<std::vector<double>> rows = {
+      {},
+      {0.0, -0.0},
+      {-0.0, -0.0},
+      {1.5, u},                       // an exact tie: rounds to even
+      {1.5 + 2 * u, u},               // a tie to the even neighbour above
+      {1.5, u, 0x1p-200},             // just above the tie, the offset lost in the errors' sum
+      {1.5, u, -0x1p-200},            // just below it
+      {1.5, u, 0x1p-80},              // above it, the offset kept
+      {1.0, u, 0x1p-200},             // the same at a power of two
+      {1.0, -u / 2, -0x1p-200},       // below a power of two, where the spacing halves
+      {0x1p-1074, 0x1p-1074, 3e-320},  // subnormal
+      {1e308, 1e308, -1e308},         // beyond 2^1000: the partials alone
+      {1e16, 1.0, -1e16},             // cancellation to a small sum
+      {0.1, 0.2, 0.3, -0.6},
+      {1.0, 1e100, 1.0, -1e100},
+      {4.0, 2.0},                     // a power of two
+      {kInf, 1.0},
+      {kNan, 1.0},
+  };
+  std::mt19937_64 rng(20261222);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int n : {3, 100, 4097}) {
+    std::vector<double> positive, mixed, wide;
+    for (int k = 0; k < n; ++k) {
+      positive.push_back(unit(rng) * 8);
+      mixed.push_back(unit(rng) - 0.5);
+      wide.push_back(std::ldexp(unit(rng) - 0.5, static_cast<int>(unit(rng) * 120) - 60));
+    }
+    rows.insert(rows.end(), {positive, mixed, wide});
+  }
+  for (const std::vector<double>& row : rows) {
+    const PyValue want = py_math_fsum(py_list_from_floats(row)).value();
+    std::string shown;
+    for (const double x : row) shown += (shown.empty() ? "" : ", ") + repr(f(x)).substr(0, 24);
+    EXPECT_EQ(bits(float_fsum(row)), bits(want.as_float())) << "[" << shown.substr(0, 200) << "] gives "
+                                                            << repr(f(float_fsum(row))) << ", fsum " << repr(want);
+  }
+}
+
+TEST(FloatSum, TheBuiltinSumsFloatPhase) {
+  std::mt19937_64 rng(20261223);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::vector<std::vector<double>> rows = {{}, {1e16, 1.0, -1e16}, {0.1, 0.2, 0.3}, {-0.0}, {1e308, 1e308}};
+  for (int n : {2, 10, 500}) {
+    std::vector<double> row;
+    for (int k = 0; k < n; ++k) row.push_back(std::ldexp(unit(rng), static_cast<int>(unit(rng) * 40)));
+    rows.push_back(row);
+  }
+  for (const std::vector<double>& row : rows) {
+    if (!row.empty()) {
+      EXPECT_EQ(bits(float_sum(row)), bits(py_sum(py_list_from_floats(row)).value().as_float())) << row.size();
+    }
+    // After a leading int, which the exact phase adds first.
+    std::vector<PyValue> items{i(7)};
+    for (const double x : row) items.push_back(f(x));
+    const PyValue want = py_sum(list(std::move(items))).value();
+    if (want.is_float()) {
+      EXPECT_EQ(bits(float_sum(row, 7.0)), bits(want.as_float())) << row.size();
+    }
+  }
 }
 
 }  // namespace
