@@ -1,6 +1,7 @@
 #include "geometry/topics/curves.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -301,6 +302,66 @@ PyResult parabola_arc_length(PyValue a, PyValue b, PyValue x0, PyValue x1, PyVal
   return result_dict({{"length", TRY(py_abs(q))}});
 }
 
+namespace {
+
+// The counted steps of the quadrature: per panel its midpoint (a sum, a
+// product, a sum) and its share of the total (a product, a quotient, a sum),
+// and per node x (a product, a quotient, a sum), the slope (two products and
+// a sum), 1 + slope ** 2 and the weighted root.
+constexpr std::uint64_t kStepsPerPanel = 6;
+constexpr std::uint64_t kStepsPerNode = 8;
+constexpr std::size_t kNodes = 10;
+
+// The Gauss-Legendre nodes in the counted loop's order: the negated ones,
+// then their negations.
+std::array<std::array<double, 2>, kNodes> ordered_nodes() {
+  std::array<std::array<double, 2>, kNodes> nodes{};
+  for (std::size_t i = 0; i < 5; ++i) {
+    nodes[i] = {-kGaussLegendre[i][0], kGaussLegendre[i][1]};
+    nodes[i + 5] = {-nodes[i][0], kGaussLegendre[i][1]};
+  }
+  return nodes;
+}
+
+// The panels of the check natively: every value by the same IEEE operations
+// on the same operands as the counted loop (an int operand as its double, 2a
+// as 2.0 * a, which is exact for an int of at most 2^52), each panel's terms
+// summed as sum() sums floats, and the panels added in order. None when the
+// stretches are off, when an operand is not a float or such an int (h always
+// comes out a float), or when a value is not finite, which the counted loop
+// then meets as it always did. Takes no work step.
+std::optional<double> panels_total_native(const PyValue& a_value, const PyValue& b_value, const PyValue& lo_value,
+                                          const PyValue& h_value) {
+  if (!native_stretches || !h_value.is_float()) return std::nullopt;
+  if (a_value.is_int() && !(a_value.as_int() >= -(std::int64_t{1} << 52) && a_value.as_int() <= (std::int64_t{1} << 52))) {
+    return std::nullopt;
+  }
+  const std::optional<double> a = float_operand(a_value);
+  const std::optional<double> b = float_operand(b_value);
+  const std::optional<double> lo = float_operand(lo_value);
+  if (!a || !b || !lo) return std::nullopt;
+  const double h = h_value.as_float();
+  const double two_a = 2.0 * *a;
+  static const std::array<std::array<double, 2>, kNodes> nodes = ordered_nodes();
+  double total = 0.0;
+  for (std::int64_t k = 0; k < kPanels; ++k) {
+    const double mid = *lo + (static_cast<double>(k) + 0.5) * h;
+    std::array<double, kNodes> terms;
+    for (std::size_t i = 0; i < kNodes; ++i) {
+      const double x = mid + nodes[i][0] * h / 2.0;
+      const std::optional<double> slope_sq = float_square(two_a * x + *b);
+      if (!slope_sq) return std::nullopt;
+      terms[i] = nodes[i][1] * std::sqrt(1.0 + *slope_sq);
+      if (!std::isfinite(terms[i])) return std::nullopt;
+    }
+    total = total + float_sum(terms) * h / 2.0;
+  }
+  if (!std::isfinite(total)) return std::nullopt;
+  return total;
+}
+
+}  // namespace
+
 PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
   // 1. c is not read: it does not change the length.
   const PyValue a = TRY(item(inputs, "a"));
@@ -319,6 +380,10 @@ PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
   const PyValue hi = TRY(py_min_max(ends, true));
   const PyValue n = integer(kPanels);
   const PyValue h = TRY(py_truediv(TRY(py_sub(hi, lo)), n));
+  if (const std::optional<double> native = panels_total_native(a, b, lo, h);
+      native && take_work(kPanels * (kStepsPerPanel + kNodes * kStepsPerNode))) {
+    return rel_diff(TRY(item(outputs, "length")), num(*native));
+  }
   PyValue total = num(0.0);
   // 4. Each panel's sum is the runtime's sum (compensated over floats).
   for (std::int64_t k = 0; k < kPanels; ++k) {

@@ -1,9 +1,14 @@
 #include "geometry/topics/quads_conics.hpp"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
@@ -389,24 +394,86 @@ PyResult ellipse_perimeter(PyValue a, PyValue b) {
   return result_dict({{"perimeter", perimeter}, {"area", area}});
 }
 
+namespace {
+
+constexpr std::int64_t kPerimeterAngles = 4096;
+// The counted steps of one angle: t twice (two products and a quotient
+// each), the two products with the semi-axes and the sum of the squares.
+constexpr std::uint64_t kStepsPerPerimeterAngle = 9;
+
+// The angles t_k = ((2 pi) k) / 4096 of the perimeter check with math.sin
+// and math.cos of each: the same for every ellipse, so they are made once.
+// The angles are the counted loop's doubles; the sines and cosines are the
+// runtime's own functions on them.
+struct TurnAngles {
+  std::vector<double> sin, cos;
+};
+
+const TurnAngles& turn_angles() {
+  static const TurnAngles angles = [] {
+    TurnAngles made;
+    const double two_pi = 2.0 * pi().as_float();
+    for (std::int64_t k = 0; k < kPerimeterAngles; ++k) {
+      const PyValue t = num(two_pi * static_cast<double>(k) / static_cast<double>(kPerimeterAngles));
+      made.sin.push_back(py_math_call("sin", t).value().as_float());
+      made.cos.push_back(py_math_call("cos", t).value().as_float());
+    }
+    return made;
+  }();
+  return angles;
+}
+
+// The check's loop natively: sqrt((a sin t) ** 2 + (b cos t) ** 2) at each
+// angle by the same IEEE operations on the same operands (the squares by the
+// power's value), and their math.fsum. None when the stretches are off, when
+// a or b is neither a float nor an int, or when a term is not finite, which
+// the counted loop then meets as it always did. Takes no work step.
+std::optional<double> perimeter_sum_native(const PyValue& a_value, const PyValue& b_value) {
+  if (!native_stretches) return std::nullopt;
+  const std::optional<double> a = float_operand(a_value);
+  const std::optional<double> b = float_operand(b_value);
+  if (!a || !b) return std::nullopt;
+  const TurnAngles& angles = turn_angles();
+  const std::size_t count = angles.sin.size();
+  const auto sine_part = std::make_unique_for_overwrite<double[]>(count);
+  const auto cosine_part = std::make_unique_for_overwrite<double[]>(count);
+  if (!scaled_squares(*a, angles.sin, {sine_part.get(), count}) ||
+      !scaled_squares(*b, angles.cos, {cosine_part.get(), count})) {
+    return std::nullopt;
+  }
+  double* terms = sine_part.get();  // each term replaces its square
+  for (std::size_t k = 0; k < count; ++k) {
+    terms[k] = std::sqrt(sine_part[k] + cosine_part[k]);
+    if (!std::isfinite(terms[k])) return std::nullopt;
+  }
+  return float_fsum({terms, count});
+}
+
+}  // namespace
+
 PyResult check_ellipse_perimeter(PyValue inputs, PyValue outputs) {
   // The arc length of (a cos t, b sin t) over one turn by the rectangle rule
   // at 4096 angles (for a periodic integrand the trapezoidal rule), summed
   // exactly rounded.
   const PyValue a = TRY(item(inputs, "a"));
   const PyValue b = TRY(item(inputs, "b"));
-  constexpr std::int64_t kAngles = 4096;
-  const PyValue n = integer(kAngles);
-  std::vector<PyValue> terms;
-  terms.reserve(kAngles);
-  for (std::int64_t k = 0; k < kAngles; ++k) {
-    const PyValue t1 = TRY(py_truediv(TRY(py_mul(TRY(py_mul(integer(2), pi())), integer(k))), n));
-    const PyValue sine_part = TRY(py_pow(TRY(py_mul(a, TRY(math1("sin", t1)))), integer(2)));
-    const PyValue t2 = TRY(py_truediv(TRY(py_mul(TRY(py_mul(integer(2), pi())), integer(k))), n));
-    const PyValue cosine_part = TRY(py_pow(TRY(py_mul(b, TRY(math1("cos", t2)))), integer(2)));
-    terms.push_back(TRY(math1("sqrt", TRY(py_add(sine_part, cosine_part)))));
+  const PyValue n = integer(kPerimeterAngles);
+  PyValue total;
+  if (const std::optional<double> sum = perimeter_sum_native(a, b);
+      sum && take_work(kStepsPerPerimeterAngle * kPerimeterAngles)) {
+    total = num(*sum);
+  } else {
+    std::vector<PyValue> terms;
+    terms.reserve(kPerimeterAngles);
+    for (std::int64_t k = 0; k < kPerimeterAngles; ++k) {
+      const PyValue t1 = TRY(py_truediv(TRY(py_mul(TRY(py_mul(integer(2), pi())), integer(k))), n));
+      const PyValue sine_part = TRY(py_pow(TRY(py_mul(a, TRY(math1("sin", t1)))), integer(2)));
+      const PyValue t2 = TRY(py_truediv(TRY(py_mul(TRY(py_mul(integer(2), pi())), integer(k))), n));
+      const PyValue cosine_part = TRY(py_pow(TRY(py_mul(b, TRY(math1("cos", t2)))), integer(2)));
+      terms.push_back(TRY(math1("sqrt", TRY(py_add(sine_part, cosine_part)))));
+    }
+    total = TRY(py_math_fsum(list_of(std::move(terms))));
   }
-  const PyValue total = TRY(py_math_fsum(list_of(std::move(terms))));
   const PyValue perimeter_ref = TRY(py_truediv(TRY(py_mul(TRY(py_mul(total, integer(2))), pi())), n));
   const PyValue perimeter = TRY(item(outputs, "perimeter"));
   const PyValue area = TRY(item(outputs, "area"));

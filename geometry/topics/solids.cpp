@@ -1,8 +1,11 @@
 #include "geometry/topics/solids.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -332,36 +335,99 @@ PyResult spheroid_measures_nested1(const PyValue& a, const PyValue& c, const PyV
   return py_mul(cos_t, root);
 }
 
+constexpr std::int64_t kSimpsonIntervals = 4096;
+// The counted steps of one node: its t (a quotient, a product, a sum), the
+// integrand (two products, a sum and a product) and its weight.
+constexpr std::uint64_t kStepsPerSimpsonNode = 8;
+
+// The Simpson nodes t_k = ((-pi) / 2) + k h, h = pi / 4096, with math.sin and
+// math.cos of each: the same for every spheroid, so they are made once. The
+// nodes are the counted loop's doubles; the sines and cosines are the
+// runtime's own functions on them.
+struct SimpsonNodes {
+  std::vector<double> sin, cos;
+};
+
+const SimpsonNodes& simpson_nodes() {
+  static const SimpsonNodes nodes = [] {
+    SimpsonNodes made;
+    const double pi_value = pi().as_float();
+    const double h = pi_value / static_cast<double>(kSimpsonIntervals);
+    for (std::int64_t k = 0; k <= kSimpsonIntervals; ++k) {
+      const PyValue t = num(-pi_value / 2.0 + static_cast<double>(k) * h);
+      made.sin.push_back(py_math_call("sin", t).value().as_float());
+      made.cos.push_back(py_math_call("cos", t).value().as_float());
+    }
+    return made;
+  }();
+  return nodes;
+}
+
+// The Simpson loop below natively: at each node the weighted integrand
+// w * (cos t * sqrt((a sin t) ** 2 + (c cos t) ** 2)) by the same IEEE
+// operations on the same operands (the squares by the power's value), and
+// their math.fsum. None when the stretches are off, when a or c is neither a
+// float nor an int, or when a value is not finite (a square that overflows,
+// an infinite radius), which the counted loop then meets as it always did.
+// Takes no work step.
+std::optional<double> simpson_sum_native(const PyValue& a_value, const PyValue& c_value) {
+  if (!native_stretches) return std::nullopt;
+  const std::optional<double> a = float_operand(a_value);
+  const std::optional<double> c = float_operand(c_value);
+  if (!a || !c) return std::nullopt;
+  const SimpsonNodes& nodes = simpson_nodes();
+  const std::size_t count = nodes.sin.size();
+  const auto x_sq = std::make_unique_for_overwrite<double[]>(count);
+  const auto z_sq = std::make_unique_for_overwrite<double[]>(count);
+  if (!scaled_squares(*a, nodes.sin, {x_sq.get(), count}) || !scaled_squares(*c, nodes.cos, {z_sq.get(), count})) {
+    return std::nullopt;
+  }
+  double* samples = x_sq.get();  // each sample replaces its square
+  for (std::size_t k = 0; k < count; ++k) {
+    const double w = k == 0 || k == count - 1 ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0);
+    samples[k] = w * (nodes.cos[k] * std::sqrt(x_sq[k] + z_sq[k]));
+    if (!std::isfinite(samples[k])) return std::nullopt;
+  }
+  return float_fsum({samples, count});
+}
+
 // The answer before scoring: the larger relative difference of the rounded
 // surface against composite Simpson's rule with 4096 intervals and of the
 // rounded volume against its closed form.
 PyResult spheroid_check_answer(const PyValue& inputs, const PyValue& outputs) {
   const PyValue a = TRY(item(inputs, "a"));
   const PyValue c = TRY(item(inputs, "c"));
-  const PyValue n = integer(4096);
+  const PyValue n = integer(kSimpsonIntervals);
   const PyValue h = TRY(py_truediv(pi(), n));
-  const PyValue f = py_function_new([a, c](std::span<const PyValue> args) -> PyResult {
-    return spheroid_measures_nested1(a, c, args.empty() ? PyValue() : args[0]);
-  });
-  const PyValue ends = tuple_of({integer(0), n});
-  std::vector<PyValue> samples;
-  samples.reserve(4097);
-  for (std::int64_t k = 0; k <= 4096; ++k) {
-    const PyValue i = integer(k);
-    // Weights 1 at the ends, 4 at odd and 2 at even interior nodes.
-    std::int64_t w = 2;
-    if (py_truthy(TRY(py_contains(ends, i)))) {
-      w = 1;
-    } else if (py_truthy(TRY(py_mod(i, integer(2))))) {
-      w = 4;
+  // The samples' one exactly rounded sum: the order of the terms does not
+  // matter.
+  PyValue s;
+  if (const std::optional<double> sum = simpson_sum_native(a, c);
+      sum && take_work(kStepsPerSimpsonNode * (kSimpsonIntervals + 1))) {
+    s = num(*sum);
+  } else {
+    const PyValue f = py_function_new([a, c](std::span<const PyValue> args) -> PyResult {
+      return spheroid_measures_nested1(a, c, args.empty() ? PyValue() : args[0]);
+    });
+    const PyValue ends = tuple_of({integer(0), n});
+    std::vector<PyValue> samples;
+    samples.reserve(kSimpsonIntervals + 1);
+    for (std::int64_t k = 0; k <= kSimpsonIntervals; ++k) {
+      const PyValue i = integer(k);
+      // Weights 1 at the ends, 4 at odd and 2 at even interior nodes.
+      std::int64_t w = 2;
+      if (py_truthy(TRY(py_contains(ends, i)))) {
+        w = 1;
+      } else if (py_truthy(TRY(py_mod(i, integer(2))))) {
+        w = 4;
+      }
+      // ((-pi) / 2) + i h, the first term computed afresh at every node.
+      const PyValue node = TRY(py_add(TRY(py_truediv(TRY(py_neg(pi())), integer(2))), TRY(py_mul(i, h))));
+      const std::array<PyValue, 1> args{node};
+      samples.push_back(TRY(py_mul(integer(w), TRY(py_call(f, args)))));
     }
-    // ((-pi) / 2) + i h, the first term computed afresh at every node.
-    const PyValue node = TRY(py_add(TRY(py_truediv(TRY(py_neg(pi())), integer(2))), TRY(py_mul(i, h))));
-    const std::array<PyValue, 1> args{node};
-    samples.push_back(TRY(py_mul(integer(w), TRY(py_call(f, args)))));
+    s = TRY(py_math_fsum(list_of(std::move(samples))));
   }
-  // One exactly rounded sum: the order of the terms does not matter.
-  const PyValue s = TRY(py_math_fsum(list_of(std::move(samples))));
   const PyValue two_pi_a_s = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), a)), s));
   const PyValue surface_check = TRY(py_truediv(TRY(py_mul(two_pi_a_s, h)), integer(3)));
   const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));

@@ -1,6 +1,7 @@
 #include "geometry/topics/space_points.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -192,6 +193,114 @@ PyResult tetrahedron_determinant(const PyCellRef& cell, const PyValue& m) {
 
 }  // namespace
 
+namespace {
+
+// An entry of the determinant natively: an int or a finite float, as the
+// runtime holds it.
+struct MatrixEntry {
+  bool is_int = true;
+  std::int64_t i = 0;
+  double f = 0.0;
+
+  double as_double() const { return is_int ? static_cast<double>(i) : f; }
+  bool truthy() const { return is_int ? i != 0 : f != 0.0; }
+};
+using EntryRows = std::vector<std::vector<MatrixEntry>>;
+
+// a * b as the runtime's *: two ints exactly, anything else as the product
+// of the doubles. None for an int product that overflows (the runtime's
+// would become a big int) and for a product that is not finite.
+std::optional<MatrixEntry> entry_product(const MatrixEntry& a, const MatrixEntry& b) {
+  if (a.is_int && b.is_int) {
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(a.i, b.i, &r)) return std::nullopt;
+    return MatrixEntry{true, r, 0.0};
+  }
+  const double r = a.as_double() * b.as_double();
+  if (!std::isfinite(r)) return std::nullopt;
+  return MatrixEntry{false, 0, r};
+}
+
+// sum(terms) as the builtin sums them: the leading ints exactly, a work step
+// each, then the rest in its compensated float phase (no step). None where
+// the runtime's total would become a big int or not finite.
+std::optional<MatrixEntry> entry_sum(const std::vector<MatrixEntry>& terms, std::uint64_t& steps) {
+  std::int64_t total = 0;
+  std::size_t k = 0;
+  for (; k < terms.size() && terms[k].is_int; ++k) {
+    ++steps;
+    if (__builtin_add_overflow(total, terms[k].i, &total)) return std::nullopt;
+  }
+  if (k == terms.size()) return MatrixEntry{true, total, 0.0};
+  std::vector<double> rest;
+  for (; k < terms.size(); ++k) rest.push_back(terms[k].as_double());
+  const double r = float_sum(rest, static_cast<double>(total));
+  if (!std::isfinite(r)) return std::nullopt;
+  return MatrixEntry{false, 0, r};
+}
+
+// tetrahedron_determinant natively: the same cofactors in the same order,
+// the zero entries skipped, each product and sum as the runtime's, with the
+// work steps the counted recursion takes added to `steps` (per cofactor its
+// coefficient, per row of its minor the index sum and the concatenation, and
+// its term; the sum's leading ints). None when a value leaves what MatrixEntry
+// holds, which the counted recursion then meets as it always did.
+std::optional<MatrixEntry> determinant_native(const EntryRows& m, std::uint64_t& steps) {
+  const std::size_t n = m.size();
+  if (n == 1) return m[0][0];
+  std::vector<MatrixEntry> terms;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (!m[0][j].truthy()) continue;
+    const MatrixEntry sign{true, j % 2 == 0 ? 1 : -1, 0.0};
+    ++steps;
+    const std::optional<MatrixEntry> coefficient = entry_product(sign, m[0][j]);
+    if (!coefficient) return std::nullopt;
+    EntryRows minor;
+    for (std::size_t r = 1; r < n; ++r) {
+      steps += 2;
+      std::vector<MatrixEntry> row = m[r];
+      row.erase(row.begin() + static_cast<std::ptrdiff_t>(j));
+      minor.push_back(std::move(row));
+    }
+    const std::optional<MatrixEntry> d = determinant_native(minor, steps);
+    if (!d) return std::nullopt;
+    ++steps;
+    const std::optional<MatrixEntry> term = entry_product(*coefficient, *d);
+    if (!term) return std::nullopt;
+    terms.push_back(*term);
+  }
+  return entry_sum(terms, steps);
+}
+
+// The determinant of a square list of lists of ints and finite floats,
+// natively, with the work steps the counted recursion takes; none for any
+// other matrix, or when the stretches are off.
+std::optional<std::pair<PyValue, std::uint64_t>> matrix_determinant_native(const PyValue& m) {
+  if (!native_stretches || !m.is_list()) return std::nullopt;
+  EntryRows entries;
+  for (const PyValue& row : m.list_items()) {
+    if (!row.is_list() || row.list_items().size() != m.list_items().size()) return std::nullopt;
+    std::vector<MatrixEntry> read;
+    for (const PyValue& v : row.list_items()) {
+      if (v.is_int()) {
+        read.push_back(MatrixEntry{true, v.as_int(), 0.0});
+      } else if (v.is_float() && std::isfinite(v.as_float())) {
+        read.push_back(MatrixEntry{false, 0, v.as_float()});
+      } else {
+        return std::nullopt;
+      }
+    }
+    entries.push_back(std::move(read));
+  }
+  if (entries.empty()) return std::nullopt;
+  std::uint64_t steps = 0;
+  const std::optional<MatrixEntry> d = determinant_native(entries, steps);
+  if (!d) return std::nullopt;
+  return std::pair{d->is_int ? integer(d->i) : num(d->f), steps};
+}
+
+}  // namespace
+
 PyValue make_tetrahedron_measures_nested1(const PyCellRef& cell) {
   return py_function_new([cell](std::span<const PyValue> args) -> PyResult {
     const auto [m] = parameters<1>(args);
@@ -216,11 +325,16 @@ PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
   const PyValue M = TRY(py_add(top, list_of(std::move(bordered))));
   // The determinant calls itself through a cell that refers to it weakly, so
   // the two are freed together when the check ends.
-  const PyCellRef cell = py_cell_new();
-  const PyValue det = make_tetrahedron_measures_nested1(cell);
-  py_cell_set(cell, det);
-  const std::array<PyValue, 1> args{M};
-  const PyValue cm = TRY(py_call(det, args));
+  PyValue cm;
+  if (auto native = matrix_determinant_native(M); native && take_work(native->second)) {
+    cm = std::move(native->first);
+  } else {
+    const PyCellRef cell = py_cell_new();
+    const PyValue det = make_tetrahedron_measures_nested1(cell);
+    py_cell_set(cell, det);
+    const std::array<PyValue, 1> args{M};
+    cm = TRY(py_call(det, args));
+  }
   const PyValue V2 = TRY(py_truediv(cm, integer(288)));
   // Heron on every face, clamped at 0, the sides recomputed from the points.
   PyValue surface = num(0.0);
