@@ -107,7 +107,6 @@ std::optional<double> rounded_sum_by_two_sums(std::span<const double> values) {
 
 }  // namespace
 
-
 std::optional<double> float_square(double x) {
   const double hi = square_unless_near_midpoint(x);
   if (hi == hi) return hi;

@@ -6,12 +6,13 @@
 // helpers work on anything the runtime subscripts with 0, 1 and 2 (items beyond
 // are ignored), exactly when the components are ints or Fractions.
 //
-// float_square and float_fsum give the runtime's results on doubles, for the
-// native stretches of the checks.
+// The helpers for the native stretches (float_square, scaled_squares,
+// float_sum, float_fsum) give the runtime's results on doubles and take no
+// work step.
 //
-// Arguments are borrowed; every other step is the runtime's operation, each + - * /
-// < <= taking its work step, and the first runtime error is returned
-// unchanged.
+// Arguments are borrowed; every step of the other helpers is the runtime's
+// operation, each + - * / < <= taking its work step, and the first runtime
+// error is returned unchanged.
 #pragma once
 
 #include <initializer_list>
@@ -61,7 +62,7 @@ PyResult snap_to_zero(const PyValue& x, const PyValue& scale);
 // The runtime's x ** 2 of a float x, without a runtime value; none when the
 // power fails (its square overflows). The power is the platform's pow(x,
 // 2.0), which is not always the correctly rounded x * x: about one square in
-// five hundred comes out one unit in the last place away. pow's error is
+// a thousand comes out one unit in the last place away. pow's error is
 // documented as below 0.54 units in the last place, so when the exact square
 // lies within 0.45 units of the correctly rounded x * x, the other neighbour
 // is more than 0.55 units away and pow gives x * x as well. Within [2^-400,

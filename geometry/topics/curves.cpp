@@ -333,7 +333,8 @@ std::array<std::array<double, 2>, kNodes> ordered_nodes() {
 std::optional<double> panels_total_native(const PyValue& a_value, const PyValue& b_value, const PyValue& lo_value,
                                           const PyValue& h_value) {
   if (!native_stretches || !h_value.is_float()) return std::nullopt;
-  if (a_value.is_int() && !(a_value.as_int() >= -(std::int64_t{1} << 52) && a_value.as_int() <= (std::int64_t{1} << 52))) {
+  constexpr std::int64_t kDoubledExactly = std::int64_t{1} << 52;
+  if (a_value.is_int() && (a_value.as_int() < -kDoubledExactly || a_value.as_int() > kDoubledExactly)) {
     return std::nullopt;
   }
   const std::optional<double> a = float_operand(a_value);
