@@ -7,7 +7,7 @@
 
 #include "desktop/compute/request_runner.hpp"
 #include "desktop/data/forms.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 int main() {
   using namespace merido;

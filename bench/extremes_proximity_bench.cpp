@@ -12,7 +12,7 @@
 
 #include "engine/core/solve.hpp"
 #include "engine/runtime/num.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "desktop/compute/request_runner.hpp"
-#include "desktop/compute/runner.hpp"
+#include "engine/core/protocol.hpp"
 #include "desktop/data/forms.hpp"
 #include "engine/base/json.hpp"
 #include "engine/core/solve.hpp"
 #include "engine/figures/figures.hpp"
 #include "engine/runtime/py.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 namespace merido {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/runtime/py.hpp"
-#include "geometry/frame/dispatch.hpp"
+#include "geometry/model/dispatch.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/proximity.hpp"
 #include "tests/support/capability_support.hpp"
