@@ -17,7 +17,7 @@ bash scripts/setup.sh
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DMERIDO_TESTS=OFF -DMERIDO_FUZZ=ON -DMERIDO_WERROR=ON >/dev/null
-cmake --build "$build" ${FUZZ_BUILD_ARGS:-}
+cmake --build "$build"
 
 seeds="$build/seeds"
 rm -rf "$seeds" "$build/findings" "$build/logs"
