@@ -1,5 +1,6 @@
 #include "geometry/frame/exact.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -40,15 +41,14 @@ bool is_true(const PyValue& v) { return py_truthy(v); }
 
 // ---- the float filter of the orientation sign ----
 
-// x and y of a point as doubles within a relative 2^-53 of the values
-// to_fraction reads: a tuple or list whose items 0 and 1 are finite normal
-// floats (or zeros), or ints small enough to be exact doubles.
+// x and y of a point as doubles within 2^-53 (|x| + 2^-1022) of the values
+// to_fraction reads: a tuple or list whose items 0 and 1 are finite floats, or
+// ints small enough to be exact doubles. A normal float lies within a relative
+// 2^-53 of its shortest decimal, a subnormal within half its spacing 2^-1074.
 bool plain_coordinate(const PyValue& v, double& out) {
   if (v.is_float()) {
     out = v.as_float();
-    // A subnormal float is off its decimal by an absolute amount, not a
-    // relative one, which the bound below does not cover.
-    return std::isfinite(out) && (out == 0.0 || std::fabs(out) >= 0x1p-1022);
+    return std::isfinite(out);
   }
   if (v.is_int()) {
     constexpr std::int64_t kExact = std::int64_t{1} << 53;
@@ -69,13 +69,7 @@ bool plain_point(const PyValue& p, double& x, double& y) {
 }
 
 // The exact sign of the orientation of the decimal points, when the float
-// evaluation decides it. With u = 2^-53, each float lies within u|x| of its
-// shortest decimal, and the differences, products and final difference round
-// within u of their results; together the float value is within about
-// 6u (S_A S_B + S_C S_D) of the exact one, S_A = |a.x| + |o.x| and so on for
-// the four differences. The bound takes 8u for the rounding of the bound
-// itself, and is used only while the products are far from underflow (where
-// relative errors stop holding) and nothing overflowed.
+// evaluation decides it.
 std::optional<int> filtered_sign(const PyValue& o, const PyValue& a, const PyValue& b) {
   double ox, oy, ax, ay, bx, by;
   if (!plain_point(o, ox, oy) || !plain_point(a, ax, ay) || !plain_point(b, bx, by)) return std::nullopt;
@@ -84,6 +78,17 @@ std::optional<int> filtered_sign(const PyValue& o, const PyValue& a, const PyVal
 
 }  // namespace
 
+std::optional<int> bounded_sign(double ox, double oy, double ax, double ay, double bx, double by, double floor) {
+  const double det = (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
+  const double scale = (std::fabs(ax) + std::fabs(ox) + floor) * (std::fabs(by) + std::fabs(oy) + floor) +
+                       (std::fabs(ay) + std::fabs(oy) + floor) * (std::fabs(bx) + std::fabs(ox) + floor);
+  if (!std::isfinite(det) || !std::isfinite(scale) || !(scale >= 0x1p-960)) return std::nullopt;
+  const double bound = 8.0 * 0x1p-53 * scale;
+  if (det > bound) return 1;
+  if (det < -bound) return -1;
+  return std::nullopt;
+}
+
 std::optional<std::pair<double, double>> filter_point(const PyValue& p) {
   double x, y;
   if (!plain_point(p, x, y)) return std::nullopt;
@@ -91,14 +96,45 @@ std::optional<std::pair<double, double>> filter_point(const PyValue& p) {
 }
 
 std::optional<int> filter_sign(double ox, double oy, double ax, double ay, double bx, double by) {
-  const double det = (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
-  const double scale = (std::fabs(ax) + std::fabs(ox)) * (std::fabs(by) + std::fabs(oy)) +
-                       (std::fabs(ay) + std::fabs(oy)) * (std::fabs(bx) + std::fabs(ox));
-  if (!std::isfinite(det) || !std::isfinite(scale) || !(scale >= 0x1p-960)) return std::nullopt;
-  const double bound = 8.0 * 0x1p-53 * scale;
-  if (det > bound) return 1;
-  if (det < -bound) return -1;
-  return std::nullopt;
+  if ((ax == ox && ay == oy) || (bx == ox && by == oy) || (bx == ax && by == ay)) return 0;
+  if (const std::optional<int> sign = bounded_sign(ox, oy, ax, ay, bx, by, kFilterFloor)) return sign;
+  // Out of the bound's range: the same triple under its own scale.
+  const FilterScale scale(
+      std::max({std::fabs(ox), std::fabs(oy), std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)}));
+  if (!scale.shifts()) return std::nullopt;
+  return bounded_sign(scale.of(ox), scale.of(oy), scale.of(ax), scale.of(ay), scale.of(bx), scale.of(by),
+                      scale.floor());
+}
+
+FilterScale::FilterScale(double largest) {
+  if (!(largest > 0.0) || !std::isfinite(largest)) return;
+  const int k = std::ilogb(largest);
+  // Within these exponents every product of the bound stays clear of overflow
+  // and, for a triple reaching the largest magnitude, of underflow.
+  if (k > -470 && k < 500) return;
+  shift_ = -k;
+  // Scaling down by 2^-k with k <= 1023 is one factor; scaling up by as much
+  // as 2^1074 takes two, both exact.
+  const int first = std::min(shift_, 1000);
+  first_ = std::ldexp(1.0, first);
+  second_ = std::ldexp(1.0, shift_ - first);
+  // Each coordinate's allowance, u 2^-1022 before scaling, scales with it;
+  // scaling down may round a coordinate into the subnormals, by up to
+  // 2^-1075 = u 2^-1022 more. Two coordinates in each sum.
+  floor_ = std::ldexp(kFilterFloor, shift_) + 0x1p-1020;
+}
+
+std::optional<std::pair<double, double>> FilterScale::point(const PyValue& p) const {
+  double x, y;
+  if (!plain_point(p, x, y)) return std::nullopt;
+  return std::pair{of(x), of(y)};
+}
+
+std::optional<int> FilterScale::sign(double ox, double oy, double ax, double ay, double bx, double by) const {
+  // Scaling up is exact, so equal doubles are equal points; scaling down may
+  // merge two subnormals.
+  if (shift_ >= 0 && ((ax == ox && ay == oy) || (bx == ox && by == oy) || (bx == ax && by == ay))) return 0;
+  return bounded_sign(ox, oy, ax, ay, bx, by, floor_);
 }
 
 namespace {

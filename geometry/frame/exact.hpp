@@ -15,6 +15,7 @@
 // runtime error is returned unchanged.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -37,9 +38,11 @@ PyResult xcross(const PyValue& o, const PyValue& a, const PyValue& b);
 // the same errors. For points of floats (or ints within 2^53) the sign is first
 // read off the float evaluation when that is farther from zero than its error
 // bound; the bound covers the float rounding and the distance between each
-// float and the decimal it prints as, so the sign is the exact one. Only an
-// undecided case (collinear or nearly so, or magnitudes out of the bound's
-// range) computes the rationals.
+// float and the decimal it prints as (subnormals included), so the sign is the
+// exact one. Near either end of the float range the evaluation runs on the
+// coordinates scaled by a power of two, which keeps the sign. Two equal points
+// give 0 at once. Only an undecided case (collinear or nearly so, or
+// magnitudes too far apart for one scale) computes the rationals.
 PyResultOf<int> xcross_sign(const PyValue& o, const PyValue& a, const PyValue& b);
 
 // The float filter of xcross_sign on coordinates already read, for a native
@@ -49,6 +52,76 @@ PyResultOf<int> xcross_sign(const PyValue& o, const PyValue& a, const PyValue& b
 // Neither takes a work step.
 std::optional<std::pair<double, double>> filter_point(const PyValue& p);
 std::optional<int> filter_sign(double ox, double oy, double ax, double ay, double bx, double by);
+
+// The allowance of an unscaled coordinate: a subnormal float lies within
+// 2^-1075 = u 2^-1022 of its decimal, u = 2^-53; two coordinates in a sum.
+inline constexpr double kFilterFloor = 0x1p-1021;
+
+// The bound of the filter on six doubles that stand for decimals, each within
+// u (|c| + floor / 2) of its decimal: the differences, products and final
+// difference round within u of their results, so with S_A = |a.x| + |o.x| +
+// floor and so on for the four differences the float value lies within about
+// 6u (S_A S_B + S_C S_D) of the exact one. The bound takes 8u for the rounding
+// of the bound itself; it holds while nothing overflowed and the sum of the
+// products is far from underflow (an underflowing product is then off by far
+// less than the bound). The sign when the float value is beyond the bound.
+std::optional<int> bounded_sign(double ox, double oy, double ax, double ay, double bx, double by, double floor);
+
+// One power-of-two scale for a whole point set, chosen from its largest
+// coordinate magnitude, so that near either end of the float range the filter
+// decides without rescaling each triple (scaling keeps the orientation's
+// sign). In the middle of the range it changes nothing. Scaling up is exact;
+// scaling down may round a coordinate into the subnormals, which the larger
+// allowance covers.
+class FilterScale {
+ public:
+  explicit FilterScale(double largest);
+  bool shifts() const { return shift_ != 0; }
+  // c * 2^shift, correctly rounded: two exact factors, since 2^shift itself
+  // may lie beyond the doubles when scaling up.
+  double of(double c) const { return c * first_ * second_; }
+  double floor() const { return floor_; }
+  // A point's scaled doubles, when the filter reads it (as filter_point).
+  std::optional<std::pair<double, double>> point(const PyValue& p) const;
+  // The exact sign of the orientation of three points read by point(), or
+  // nothing when the float evaluation leaves it open.
+  std::optional<int> sign(double ox, double oy, double ax, double ay, double bx, double by) const;
+
+ private:
+  int shift_ = 0;
+  double first_ = 1.0, second_ = 1.0;
+  double floor_ = kFilterFloor;
+};
+
+// bounded_sign(a, b, p) for one directed edge a -> b and many points p, with
+// the parts that depend on a and b alone computed once: the same difference
+// and products in the same order, so the same decisions up to the rounding
+// of the bound.
+class EdgeSide {
+ public:
+  EdgeSide(double ax, double ay, double bx, double by, double floor)
+      : ax_(ax),
+        ay_(ay),
+        ex_(bx - ax),
+        ey_(by - ay),
+        sx_(std::fabs(bx) + std::fabs(ax) + floor),
+        sy_(std::fabs(by) + std::fabs(ay) + floor),
+        fx_(std::fabs(ax) + floor),
+        fy_(std::fabs(ay) + floor) {}
+
+  std::optional<int> sign(double px, double py) const {
+    const double det = ex_ * (py - ay_) - ey_ * (px - ax_);
+    const double scale = sx_ * (std::fabs(py) + fy_) + sy_ * (std::fabs(px) + fx_);
+    if (!std::isfinite(det) || !std::isfinite(scale) || !(scale >= 0x1p-960)) return std::nullopt;
+    const double bound = 8.0 * 0x1p-53 * scale;
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+    return std::nullopt;
+  }
+
+ private:
+  double ax_, ay_, ex_, ey_, sx_, sy_, fx_, fy_;
+};
 
 // Whether p lies on the closed segment from a to b: collinear by xcross, then
 // inside the bounding box of the segment, compared on the coordinates as given.

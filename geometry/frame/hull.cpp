@@ -1,5 +1,6 @@
 #include "geometry/frame/hull.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -68,30 +69,38 @@ std::optional<std::uint64_t> point_hash(const PyValue& v) {
 }
 
 // half_chain natively: the points as the doubles of the orientation's float
-// filter, the chain as their positions, and the steps of the counted loop
-// (1 for the length test, 8 for each turn and its comparison) taken at the
-// end. Nothing when a point is not one the filter reads, when the filter
-// leaves a turn undecided, or when the budget cannot take the steps: the
-// counted loop then runs from the start, nothing having changed.
+// filter (under one scale for all of them, for magnitudes near either end of
+// the float range), the chain as their positions, and the steps of the
+// counted loop (1 for the length test, 8 for each turn and its comparison)
+// taken at the end. Nothing when a point is not one the filter reads, when the
+// filter leaves a turn undecided, or when the budget cannot take the steps:
+// the counted loop then runs from the start, nothing having changed.
 std::optional<PyValue> native_half_chain(const PyValue& seq) {
   if (!frame::native_stretches || !seq.is_list()) return std::nullopt;
   const std::vector<PyValue>& items = seq.list_items();
-  std::vector<std::pair<double, double>> xy;
-  xy.reserve(items.size());
+  std::vector<std::pair<double, double>> raw;
+  raw.reserve(items.size());
+  double largest = 0.0;
   for (const PyValue& item : items) {
     const auto p = filter_point(item);
     if (!p) return std::nullopt;
-    xy.push_back(*p);
+    raw.push_back(*p);
+    largest = std::max({largest, std::fabs(p->first), std::fabs(p->second)});
   }
+  const FilterScale scale(largest);
+  std::vector<std::pair<double, double>> xy;
+  xy.reserve(raw.size());
+  for (const auto& [x, y] : raw) xy.emplace_back(scale.of(x), scale.of(y));
   std::vector<std::size_t> chain;
   std::uint64_t steps = 0;
   for (std::size_t j = 0; j < xy.size(); ++j) {
     for (;;) {
       ++steps;  // 2 <= len(chain)
       if (chain.size() < 2) break;
-      const auto& [ox, oy] = xy[chain[chain.size() - 2]];
-      const auto& [ax, ay] = xy[chain.back()];
-      const std::optional<int> turn = filter_sign(ox, oy, ax, ay, xy[j].first, xy[j].second);
+      const std::size_t o = chain[chain.size() - 2], a = chain.back();
+      // The points are distinct, so no two of a triple are equal.
+      const std::optional<int> turn =
+          scale.sign(xy[o].first, xy[o].second, xy[a].first, xy[a].second, xy[j].first, xy[j].second);
       if (!turn) return std::nullopt;
       steps += 8;  // the turn, and turn <= 0
       if (*turn > 0) break;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/pybuiltins.hpp"
@@ -180,6 +182,81 @@ TEST(XcrossSign, AgreesWithTheExactSign) {
   }
   EXPECT_GT(undecided_cases, 100) << "the table should hold many exactly collinear rows";
   EXPECT_EQ(checked, 20000);
+}
+
+// Rows where a filter that trusted the floats too far would give the wrong
+// sign: subnormal coordinates whose decimals are off by a large part of their
+// value (5e-324 is one unit of 4.94e-324, 4.4e-323 nine units, so the floats
+// are collinear and the decimals are not), the same next to huge ones, and
+// points whose products leave the range at either end (decided under a scale).
+TEST(XcrossSign, SubnormalsAndBothEndsOfTheRange) {
+  const double third = 1e300 / 9;  // 9 * third is 1e300 within a rounding
+  const struct {
+    const char* what;
+    PyValue o, a, b;
+  } rows[] = {
+      {"subnormal units, collinear as floats", pt(0, 0), pt(5e-324, 1), pt(4.4e-323, 9)},
+      {"the same the other way round", pt(0, 0), pt(4.4e-323, 9), pt(5e-324, 1)},
+      {"subnormals beside 1e300", pt(0, 0), pt(4.4e-323, 1e300), pt(5e-324, third)},
+      {"subnormals beside 1e300, mirrored", pt(0, 0), pt(5e-324, third), pt(4.4e-323, 1e300)},
+      // Floats turning clockwise by a hundredth of the products, decimals
+      // counterclockwise: 5e-324 * 8.91e300 > 1e300 * 4.4e-323.
+      {"subnormals whose decimals turn the other way", pt(0, 0), pt(5e-324, 1e300), pt(4.4e-323, 8.91e300)},
+      {"a circle of radius 1e-300", pt(1e-300, 0), pt(0, 1e-300), pt(-1e-300, 1.2246468e-316)},
+      {"a circle of radius 1e300", pt(1e300, 0), pt(0, 1e300), pt(-1e300, 1.2246468e284)},
+      {"collinear at 1e-300", pt(1e-300, 2e-300), pt(2e-300, 3e-300), pt(4e-300, 5e-300)},
+      {"collinear at 1e300", pt(1e300, 2e300), pt(2e300, 3e300), pt(4e300, 5e300)},
+      {"off the line at 1e300 by a unit in the last place", pt(1e300, 2e300), pt(2e300, 3e300),
+       pt(4e300, std::nextafter(5e300, INFINITY))},
+      {"products overflowing with a tiny turn", pt(-1.7e308, -1.7e308), pt(0, 1e-300), pt(1.7e308, 1.7e308)},
+  };
+  for (const auto& row : rows) {
+    const int want = exact_sign(row.o, row.a, row.b);
+    const auto before = work_count();
+    EXPECT_EQ(MUST(xcross_sign(row.o, row.a, row.b)), want) << row.what;
+    EXPECT_EQ(work_count() - before, 7u) << row.what;
+  }
+  // Rows where the decimals disagree with the floats.
+  EXPECT_EQ(exact_sign(pt(0, 0), pt(5e-324, 1), pt(4.4e-323, 9)), 1);
+  EXPECT_EQ(MUST(cross2(pt(0, 0), pt(5e-324, 1), pt(4.4e-323, 9))).as_float(), 0.0);
+  EXPECT_EQ(exact_sign(pt(0, 0), pt(5e-324, 1e300), pt(4.4e-323, 8.91e300)), 1);
+  EXPECT_LT(MUST(cross2(pt(0, 0), pt(5e-324, 1e300), pt(4.4e-323, 8.91e300))).as_float(), 0.0);
+}
+
+// At either end of the range the filter decides points in general position
+// itself, under one scale for a whole point set, as it does near 1: random
+// points on circles of radius 1e-300 and 1e300 (whose products underflow and
+// overflow) leave none of their turns to the rationals, and every sign it gives
+// is the exact one.
+TEST(XcrossSign, OneScaleDecidesAtBothEndsOfTheRange) {
+  std::mt19937_64 gen(777);
+  std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
+  for (const double radius : {1e-300, 1e-150, 1.0, 1e150, 1e300}) {
+    std::vector<std::pair<double, double>> pts;
+    for (int k = 0; k < 60; ++k) {
+      const double t = angle(gen);
+      pts.emplace_back(radius * std::cos(t), radius * std::sin(t));
+    }
+    const FilterScale scale(radius);
+    int decided = 0;
+    for (std::size_t k = 0; k + 2 < pts.size(); ++k) {
+      const auto& [ox, oy] = pts[k];
+      const auto& [ax, ay] = pts[k + 1];
+      const auto& [bx, by] = pts[k + 2];
+      const std::optional<int> sign = scale.sign(scale.of(ox), scale.of(oy), scale.of(ax), scale.of(ay),
+                                                 scale.of(bx), scale.of(by));
+      const std::optional<int> one = filter_sign(ox, oy, ax, ay, bx, by);
+      const int want = exact_sign(pt(ox, oy), pt(ax, ay), pt(bx, by));
+      if (sign) {
+        ++decided;
+        EXPECT_EQ(*sign, want) << "radius " << radius << " triple " << k;
+      }
+      if (one) {
+        EXPECT_EQ(*one, want) << "radius " << radius << " triple " << k;
+      }
+    }
+    EXPECT_EQ(decided, 58) << "radius " << radius;
+  }
 }
 
 // ---- on_segment ----
