@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyfmt.hpp"
@@ -41,6 +43,18 @@ inline constexpr std::string_view point_repeated = "a point is repeated";
 inline constexpr std::string_view three_collinear = "three points are collinear: not in general position";
 inline constexpr std::string_view four_concyclic = "four points are concyclic: the Delaunay triangulation is not unique";
 inline constexpr std::string_view dist_two_arguments = "dist expected 2 arguments";
+inline constexpr std::string_view hull_area_range =
+    "points: the hull's area exceeds the largest float (about 1.8e308); coordinates up to 1e153 in magnitude keep it "
+    "in range";
+inline constexpr std::string_view hull_perimeter_range =
+    "points: the hull's perimeter exceeds the largest float (about 1.8e308); coordinates up to 1e307 in magnitude "
+    "keep it in range";
+inline constexpr std::string_view rectangle_area_range =
+    "points: the rectangle's area exceeds the largest float (about 1.8e308); coordinates up to 1e153 in magnitude "
+    "keep it in range";
+inline constexpr std::string_view overlap_area_range =
+    "the overlap's area exceeds the largest float (about 1.8e308); coordinates up to 1e153 in magnitude keep it in "
+    "range";
 }  // namespace msg
 
 namespace {
@@ -110,6 +124,60 @@ class PointMembership {
   std::unordered_map<std::uint64_t, std::vector<const PyValue*>> table_;
 };
 
+// ---- areas beyond the float range of their products ----
+//
+// A shoelace term x_i * y_j - x_j * y_i overflows once the coordinates pass
+// about 1e154, although the area itself may still be a float (a thin polygon).
+// The float computation then gives an infinity or a NaN. The same computation
+// on the vertices scaled by a power of two that brings the largest coordinate
+// into [1, 2) is exact in the scaling (but for a coordinate that falls into
+// the subnormals) and gives the area the float computation has when its
+// range does not end, scaled back by the same power.
+
+bool finite_float(const PyValue& v) { return v.is_float() && std::isfinite(v.as_float()); }
+
+// The exponent of the largest coordinate magnitude of a vertex list of floats.
+std::optional<int> largest_exponent(const PyValue& vertices) {
+  double largest = 0.0;
+  for (const PyValue& v : vertices.list_items()) {
+    const auto& xy = v.is_tuple() ? v.tuple_items() : v.list_items();
+    if (xy.size() < 2 || !xy[0].is_float() || !xy[1].is_float()) return std::nullopt;
+    largest = std::max({largest, std::fabs(xy[0].as_float()), std::fabs(xy[1].as_float())});
+  }
+  if (!(largest > 0.0) || !std::isfinite(largest)) return std::nullopt;
+  return std::ilogb(largest);
+}
+
+// The vertices multiplied by 2^-k, each product a work step. Scaling up by
+// more than 2^1000 (subnormal coordinates) takes two exact products, since
+// 2^1074 is no float.
+PyResult scaled_vertices(const PyValue& vertices, int k) {
+  const int first = std::min(-k, 1000);
+  const PyValue factor = num(std::ldexp(1.0, first));
+  const std::optional<PyValue> second = -k > first ? std::optional(num(std::ldexp(1.0, -k - first))) : std::nullopt;
+  const auto scaled_coordinate = [&](const PyValue& c) -> PyResult {
+    const PyValue once = TRY(py_mul(c, factor));
+    return second ? py_mul(once, *second) : once;
+  };
+  std::vector<PyValue> scaled;
+  scaled.reserve(vertices.list_items().size());
+  for (const PyValue& v : vertices.list_items()) {
+    scaled.push_back(tuple_of({TRY(scaled_coordinate(TRY(at(v, 0)))), TRY(scaled_coordinate(TRY(at(v, 1))))}));
+  }
+  return list_of(std::move(scaled));
+}
+
+// abs(shoelace_area(vertices)); where that is not finite, the scaled area.
+PyResult polygon_area_in_range(const PyValue& vertices) {
+  const PyValue area = TRY(py_abs(TRY(shoelace_area(vertices))));
+  if (!area.is_float() || std::isfinite(area.as_float()) || !vertices.is_list()) return area;
+  const std::optional<int> k = largest_exponent(vertices);
+  if (!k) return area;
+  const PyValue back = num(std::ldexp(1.0, *k));
+  const PyValue scaled = TRY(py_abs(TRY(shoelace_area(TRY(scaled_vertices(vertices, *k))))));
+  return py_mul(TRY(py_mul(scaled, back)), back);
+}
+
 }  // namespace
 
 // ---- convex_hull ----
@@ -131,9 +199,12 @@ PyResult convex_hull(PyValue points) {
     vertices.push_back(list_of({x, y}));
   }
   const PyValue n_vertices = TRY(py_len(hull));
-  // Positive already for a counterclockwise hull.
-  const PyValue area = TRY(py_abs(TRY(shoelace_area(hull))));
+  // Positive already for a counterclockwise hull. Measures beyond the float
+  // range are refused rather than reported as infinities.
+  const PyValue area = TRY(polygon_area_in_range(hull));
+  if (!finite_float(area)) return refuse(std::string(msg::hull_area_range));
   const PyValue perimeter = TRY(edge_lengths(hull, truth(true)));
+  if (!finite_float(perimeter)) return refuse(std::string(msg::hull_perimeter_range));
   return result_dict({{"hull", list_of(std::move(vertices))},
                       {"n_vertices", n_vertices},
                       {"area", area},
@@ -165,16 +236,57 @@ PyResultOf<bool> counted_hull_contains(const std::vector<PyValue>& vertices, con
 }
 
 // The same loop with each point read once as doubles and the sign taken from
-// the float filter of xcross_sign, the pairs' nine steps taken together. A
-// pair the filter leaves open runs counted, and so does the rest of the loop
-// from the first pair not yet paid for when the budget cannot take its steps.
+// the float filter of xcross_sign (under one scale for all the points, for
+// magnitudes near either end of the float range), the pairs' nine steps taken
+// together. A point equal to an end of the edge is on its line. A pair the
+// filter leaves open runs counted, and so does the rest of the loop from the
+// first pair not yet paid for when the budget cannot take its steps.
 PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::vector<PyValue>& points) {
   if (!frame::native_stretches) return counted_hull_contains(vertices, points, 0, 0);
   constexpr std::uint64_t kPairSteps = 9;
   using Plain = std::optional<std::pair<double, double>>;
-  std::vector<Plain> corners;
+  std::vector<Plain> corners, spots;
   corners.reserve(vertices.size());
-  for (const PyValue& v : vertices) corners.push_back(filter_point(v));
+  spots.reserve(points.size());
+  double largest = 0.0;
+  const auto note = [&largest](const Plain& p) {
+    if (p) largest = std::max({largest, std::fabs(p->first), std::fabs(p->second)});
+  };
+  for (const PyValue& v : vertices) note(corners.emplace_back(filter_point(v)));
+  for (const PyValue& p : points) note(spots.emplace_back(filter_point(p)));
+  const FilterScale scale(largest);
+  const std::size_t h = vertices.size();
+  std::vector<std::optional<EdgeSide>> edges(h);
+  // The edges' parts of the filter side by side, for the run of pairs that the
+  // filter finds strictly inside (the common case); an edge the filter cannot
+  // read has NaN there, which stops every run.
+  std::vector<double> ax(h, NAN), ay(h, NAN), ex(h, NAN), ey(h, NAN), sx(h, NAN), sy(h, NAN), fx(h, NAN), fy(h, NAN);
+  for (std::size_t i = 0; i < h; ++i) {
+    const Plain& a = corners[i];
+    const Plain& b = corners[i + 1 < h ? i + 1 : 0];
+    if (!a || !b) continue;
+    const double x0 = scale.of(a->first), y0 = scale.of(a->second), x1 = scale.of(b->first), y1 = scale.of(b->second);
+    edges[i].emplace(x0, y0, x1, y1, scale.floor());
+    ax[i] = x0;
+    ay[i] = y0;
+    ex[i] = x1 - x0;
+    ey[i] = y1 - y0;
+    sx[i] = std::fabs(x1) + std::fabs(x0) + scale.floor();
+    sy[i] = std::fabs(y1) + std::fabs(y0) + scale.floor();
+    fx[i] = std::fabs(x0) + scale.floor();
+    fy[i] = std::fabs(y0) + scale.floor();
+  }
+  // The first edge from `i` whose pair with the point is not certainly
+  // strictly inside: EdgeSide's test, spelt out for the loop.
+  const auto inside_run = [&](double px, double py, std::size_t i) {
+    const double apx = std::fabs(px), apy = std::fabs(py);
+    for (; i < h; ++i) {
+      const double det = ex[i] * (py - ay[i]) - ey[i] * (px - ax[i]);
+      const double bound = sx[i] * (apy + fy[i]) + sy[i] * (apx + fx[i]);
+      if (!(det > 8.0 * 0x1p-53 * bound && bound >= 0x1p-960 && bound <= DBL_MAX)) break;
+    }
+    return i;
+  };
   // The pairs from (paid_point, paid_edge) on have run natively without their steps.
   std::size_t paid_point = 0, paid_edge = 0;
   std::uint64_t owed = 0;
@@ -187,14 +299,20 @@ PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::
     }
     return paid;
   };
-  const std::size_t h = vertices.size();
   for (std::size_t k = 0; k < points.size(); ++k) {
-    const Plain p = filter_point(points[k]);
+    const Plain& p = spots[k];
+    const double px = p ? scale.of(p->first) : NAN, py = p ? scale.of(p->second) : NAN;
     for (std::size_t i = 0; i < h; ++i) {
-      const Plain& a = corners[i];
-      const Plain& b = corners[i + 1 < h ? i + 1 : 0];
+      const std::size_t run_end = inside_run(px, py, i);
+      owed += kPairSteps * (run_end - i);
+      i = run_end;
+      if (i == h) break;
       std::optional<int> side;
-      if (p && a && b) side = filter_sign(a->first, a->second, b->first, b->second, p->first, p->second);
+      if (p && edges[i]) {
+        const Plain& a = corners[i];
+        const Plain& b = corners[i + 1 < h ? i + 1 : 0];
+        side = *p == *a || *p == *b ? 0 : edges[i]->sign(px, py);
+      }
       if (side) {
         owed += kPairSteps;
         if (*side >= 0) continue;
@@ -258,7 +376,7 @@ PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
   // same count as the runtime's + and %, which cannot fail here otherwise.
   if (!TRY(hull_contains(vertices, distinct.set_items()))) return truth(false);
   // 7. The measures against the recomputed ones, area first.
-  const PyValue area_pair = tuple_of({TRY(item(outputs, "area")), TRY(py_abs(TRY(shoelace_area(hull))))});
+  const PyValue area_pair = tuple_of({TRY(item(outputs, "area")), TRY(polygon_area_in_range(hull))});
   const PyValue perimeter_pair = tuple_of({TRY(item(outputs, "perimeter")), TRY(edge_lengths(hull, truth(true)))});
   return max_rel_diff(list_of({area_pair, perimeter_pair}));
 }
@@ -298,11 +416,15 @@ PyResult extent(std::span<const PyValue> values) {
 // (f below its neighbour's by more than 2 eps, so E falls there too): the run
 // then lies between the two stops. The largest f found is the builtin max's
 // value; the smallest is the largest of -f, negated. When the walks would
-// meet, every vertex is evaluated.
+// meet, every vertex is evaluated. Where the error bound does not hold (a
+// product that may overflow, a division by an edge so short that underflows
+// would weigh) or the extent found is zero or not finite (where which zero or
+// which NaN the builtins keep would show), the lists are scanned whole with
+// the builtins' own rule: max keeps the first item that nothing after it
+// exceeds, min likewise.
 class HullExtents {
  public:
-  // The vertices of a hull of float pairs whose coordinates are at most 1e150
-  // in magnitude (so no projection overflows); otherwise none are usable.
+  // The vertices of a hull of finite float pairs; otherwise none are usable.
   explicit HullExtents(const std::vector<PyValue>& vertices) {
     double scale = 0.0;
     for (const PyValue& v : vertices) {
@@ -311,60 +433,78 @@ class HullExtents {
         return;
       }
       const double x = v.tuple_items()[0].as_float(), y = v.tuple_items()[1].as_float();
-      if (!(std::fabs(x) <= 1e150 && std::fabs(y) <= 1e150)) return;
+      if (!std::isfinite(x) || !std::isfinite(y)) return;
       scale = std::max({scale, std::fabs(x), std::fabs(y)});
       xs_.push_back(x);
       ys_.push_back(y);
     }
+    scale_ = scale;
     // Every projection below is within a few units in the last place of
-    // 3 * scale, and its underflows add far less than 1e-300.
-    eps_ = 64.0 * 0x1p-53 * scale + 1e-300;
+    // 3 * scale, and each of its underflows is off by at most 2^-1075.
+    eps_ = 64.0 * 0x1p-53 * scale + 0x1p-1070;
     usable_ = frame::native_stretches && xs_.size() >= 3;
   }
   bool usable() const { return usable_; }
 
-  // The extents w and h as floats, when they were found and the budget takes
-  // the steps of the counted lists: `per_vertex` for each projection of each
-  // vertex, then n - 1 comparisons for max, as many for min and one - for
-  // each of the two lists. Otherwise w and h stay None.
-  void take(const std::optional<std::array<double, 2>>& extents, std::uint64_t per_vertex, PyValue& w,
-            PyValue& h) const {
+  // The extents w and h as floats, when the budget takes the steps of the
+  // counted lists: `per_vertex` for each projection of each vertex, then
+  // n - 1 comparisons for max, as many for min and one - for each of the two
+  // lists. Otherwise w and h stay None.
+  void take(const std::array<double, 2>& extents, std::uint64_t per_vertex, PyValue& w, PyValue& h) const {
     const std::uint64_t n = xs_.size();
-    if (!extents || !frame::take_work(2 * per_vertex * n + 2 * (2 * (n - 1) + 1))) return;
-    w = num((*extents)[0]);
-    h = num((*extents)[1]);
+    if (!frame::take_work(2 * per_vertex * n + 2 * (2 * (n - 1) + 1))) return;
+    w = num(extents[0]);
+    h = num(extents[1]);
   }
 
   // max - min of the solve's projections x * ux + y * uy and (-x) * uy + y * ux.
-  std::optional<std::array<double, 2>> solve_extents(double ux, double uy) {
-    if (!(std::fabs(ux) <= 2.0 && std::fabs(uy) <= 2.0)) return std::nullopt;
+  std::array<double, 2> solve_extents(double ux, double uy) {
     const auto along = [&](std::size_t k) { return xs_[k] * ux + ys_[k] * uy; };
     const auto across = [&](std::size_t k) { return -xs_[k] * uy + ys_[k] * ux; };
-    return both(along, across, eps_);
+    // No product or sum overflows while |ux|, |uy| <= 2 and the coordinates
+    // stay below 2^1020.
+    const bool bounded = scale_ <= 0x1p1020 && std::fabs(ux) <= 2.0 && std::fabs(uy) <= 2.0;
+    return both(along, across, bounded, eps_);
   }
 
   // max - min of the check's projections ((x - xi) * ex + (y - yi) * ey) / length
   // and ((y - yi) * ex - (x - xi) * ey) / length.
-  std::optional<std::array<double, 2>> check_extents(double xi, double yi, double ex, double ey, double length) {
-    if (!(length >= 1e-100 && std::isfinite(length)) || !(std::fabs(ex) + std::fabs(ey) <= 2.0 * length)) {
-      return std::nullopt;
-    }
+  std::array<double, 2> check_extents(double xi, double yi, double ex, double ey, double length) {
     const auto along = [&](std::size_t k) { return ((xs_[k] - xi) * ex + (ys_[k] - yi) * ey) / length; };
     const auto across = [&](std::size_t k) { return ((ys_[k] - yi) * ex - (xs_[k] - xi) * ey) / length; };
-    return both(along, across, 2.0 * eps_);
+    // Differences of at most 2^510 times edge components of at most as much
+    // stay below 2^1022; an underflow in the numerator is off by 2^-1075,
+    // which the division by the length magnifies.
+    const bool bounded = scale_ <= 0x1p509 && length > 0.0 && std::isfinite(length) &&
+                         std::fabs(ex) + std::fabs(ey) <= 2.0 * length;
+    return both(along, across, bounded, bounded ? 2.0 * eps_ + 0x1p-1070 / length : 0.0);
   }
 
  private:
   template <class F, class G>
-  std::optional<std::array<double, 2>> both(const F& along, const G& across, double eps) {
-    const auto neg_along = [&](std::size_t k) { return -along(k); };
-    const auto neg_across = [&](std::size_t k) { return -across(k); };
-    const double w = largest(along, hints_[0], eps) + largest(neg_along, hints_[1], eps);
-    const double h = largest(across, hints_[2], eps) + largest(neg_across, hints_[3], eps);
-    // A zero extent would depend on the sign of a zero the builtins keep;
-    // the counted steps decide that case.
-    if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(w) || !std::isfinite(h)) return std::nullopt;
-    return std::array<double, 2>{w, h};
+  std::array<double, 2> both(const F& along, const G& across, bool bounded, double eps) {
+    if (bounded) {
+      const auto neg_along = [&](std::size_t k) { return -along(k); };
+      const auto neg_across = [&](std::size_t k) { return -across(k); };
+      const double w = largest(along, hints_[0], eps) + largest(neg_along, hints_[1], eps);
+      const double h = largest(across, hints_[2], eps) + largest(neg_across, hints_[3], eps);
+      if (w > 0.0 && h > 0.0 && std::isfinite(w) && std::isfinite(h)) return {w, h};
+    }
+    return {builtin_extreme(along, true) - builtin_extreme(along, false),
+            builtin_extreme(across, true) - builtin_extreme(across, false)};
+  }
+
+  // max(list) or min(list) of the values f(0), f(1), ... as the builtins
+  // take them: the first item, replaced by each later one that is greater
+  // (for max) or smaller (for min).
+  template <class F>
+  double builtin_extreme(const F& f, bool maximum) const {
+    double best = f(0);
+    for (std::size_t k = 1; k < xs_.size(); ++k) {
+      const double v = f(k);
+      if (maximum ? best < v : v < best) best = v;
+    }
+    return best;
   }
 
   template <class F>
@@ -412,6 +552,7 @@ class HullExtents {
   }
 
   std::vector<double> xs_, ys_;
+  double scale_ = 0.0;
   double eps_ = 0.0;
   bool usable_ = false;
   std::array<std::size_t, 4> hints_{};
@@ -470,14 +611,19 @@ PyResult min_area_rectangle(PyValue points) {
       best = tuple_of({TRY(py_mul(w, h)), TRY(minimum(sides)), TRY(maximum(sides))});
     }
   }
+  // A rectangle whose measures leave the float range is refused rather than
+  // reported as infinities.
+  if (!finite_float(TRY(at(best, 0))) || !finite_float(TRY(at(best, 2)))) {
+    return refuse(std::string(msg::rectangle_area_range));
+  }
   // 6.
   return result_dict({{"area", TRY(at(best, 0))}, {"width", TRY(at(best, 1))}, {"length", TRY(at(best, 2))}});
 }
 
-PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
-  // 1. The hull again; the solve has already refused a collinear input.
-  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(5000)));
-  const PyValue hull = TRY(monotone_chain_hull(pts));
+namespace {
+
+// Steps 2 and 3 of the check on a hull: the smallest w * h over its edges.
+PyResult rectangle_check_best(const PyValue& hull) {
   // 2.
   PyValue best = num(INFINITY);
   // 3. The same edges another way: from vertex i back to vertex i - 1 (the
@@ -527,6 +673,28 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
     const frame::Values candidates{best, TRY(py_mul(w, h))};
     best = TRY(minimum(candidates));
   }
+  return best;
+}
+
+}  // namespace
+
+PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
+  // 1. The hull again; the solve has already refused a collinear input.
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(5000)));
+  const PyValue hull = TRY(monotone_chain_hull(pts));
+  // 2-3. The check's products of two coordinate differences overflow beyond
+  // about 2^510, although the rectangle itself may be in range (a thin one),
+  // and fall into the subnormals below about 2^-500, where they lose their
+  // digits: there the steps run on the hull scaled by a power of two that
+  // brings its largest coordinate into [1, 2), and the minimum is scaled back.
+  PyValue best;
+  const std::optional<int> k = largest_exponent(hull);
+  if (k && (*k >= 510 || *k <= -500)) {
+    const PyValue back = num(std::ldexp(1.0, *k));
+    best = TRY(py_mul(TRY(py_mul(TRY(rectangle_check_best(TRY(scaled_vertices(hull, *k)))), back)), back));
+  } else {
+    best = TRY(rectangle_check_best(hull));
+  }
   // 4. The area against the recomputed minimum, then the sides through their
   // product.
   const PyValue area = TRY(item(outputs, "area"));
@@ -535,6 +703,23 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
 }
 
 // ---- convex_polygon_intersection ----
+
+namespace {
+
+// Whether a convex polygon runs counterclockwise, decided exactly: every
+// nonzero turn of a convex polygon has the sign of its orientation, and a
+// polygon that passed validation has one. Each turn takes its seven steps.
+PyResultOf<bool> counterclockwise_exactly(const PyValue& points) {
+  const std::vector<PyValue>& v = points.list_items();
+  const std::size_t n = v.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int turn = TRY(xcross_sign(v[(i + n - 1) % n], v[i], v[(i + 1) % n]));
+    if (turn != 0) return turn > 0;
+  }
+  return false;
+}
+
+}  // namespace
 
 PyResult convex_polygon_intersection_require_convex(const PyValue& points, const PyValue& name) {
   // 1. A simple polygon of 3 to 400 distinct vertices with nonzero area.
@@ -556,18 +741,68 @@ PyResult convex_polygon_intersection_require_convex(const PyValue& points, const
     return refuse(std::move(message));
   }
   // 5. Counterclockwise: the list itself, or a reversed copy (the area is
-  // nonzero after validation).
-  if (TRY(lt(integer(0), TRY(shoelace_area(points))))) return points;
+  // nonzero after validation). Where the shoelace products leave the float
+  // range its sign says nothing, and the turns decide.
+  const PyValue signed_area = TRY(shoelace_area(points));
+  bool counterclockwise;
+  if (finite_float(signed_area) || !signed_area.is_float() || !points.is_list()) {
+    counterclockwise = TRY(lt(integer(0), signed_area));
+  } else {
+    counterclockwise = TRY(counterclockwise_exactly(points));
+  }
+  if (counterclockwise) return points;
   return py_getslice(points, std::nullopt, std::nullopt, -1);
 }
+
+namespace {
+
+// 0 <= cross2(a, b, p): whether p lies on or left of the directed line from
+// a to b. Where the float products overflow (an infinity or a NaN, which would
+// count as outside) the side is the exact one, with its seven steps.
+PyResultOf<bool> inside_of(const PyValue& a, const PyValue& b, const PyValue& p) {
+  const PyValue side = TRY(cross2(a, b, p));
+  if (side.is_float() && !std::isfinite(side.as_float())) return TRY(xcross_sign(a, b, p)) >= 0;
+  return le(integer(0), side);
+}
+
+// The parameter c1 / (c1 - c2) of the crossing on exact rationals (the
+// decimals of the coordinates, as the sides were decided), for products
+// beyond the float range. Takes no work step.
+PyResultOf<double> exact_cut_parameter(const PyValue& p, const PyValue& q, const PyValue& a, const PyValue& b) {
+  const auto coordinate = [](const PyValue& point, std::int64_t k) -> PyResultOf<mpq_class> {
+    return mpq_class(TRY(to_fraction(TRY(at(point, k)))).as_fraction());
+  };
+  const mpq_class ax = TRY(coordinate(a, 0)), ay = TRY(coordinate(a, 1));
+  const mpq_class bx = TRY(coordinate(b, 0)), by = TRY(coordinate(b, 1));
+  const auto side = [&](const PyValue& point) -> PyResultOf<mpq_class> {
+    const mpq_class px = TRY(coordinate(point, 0)), py = TRY(coordinate(point, 1));
+    return mpq_class((bx - ax) * (py - ay) - (by - ay) * (px - ax));
+  };
+  const mpq_class c1 = TRY(side(p)), c2 = TRY(side(q));
+  const mpq_class span = c1 - c2;
+  if (sgn(span) == 0) return 0.0;
+  return mpq_to_nearest_double(mpq_class(c1 / span));
+}
+
+}  // namespace
 
 PyResult convex_polygon_intersection_cut_point(const PyValue& p, const PyValue& q, const PyValue& a,
                                                const PyValue& b) {
   // 1. The sides again, not taken over from the caller.
   const PyValue c1 = TRY(cross2(a, b, p));
   const PyValue c2 = TRY(cross2(a, b, q));
-  // 2. Exactly one end is inside, so c1 - c2 is not zero.
-  const PyValue t = TRY(py_truediv(c1, TRY(py_sub(c1, c2))));
+  // 2. Exactly one end is inside, so c1 - c2 is not zero. Sides whose float
+  // products leave the range give the parameter on exact rationals, with the
+  // steps of the - and the / it stands for.
+  PyValue t;
+  const PyValue span = TRY(py_sub(c1, c2));
+  if (c1.is_float() && c2.is_float() && (!std::isfinite(c1.as_float()) || !std::isfinite(c2.as_float()) ||
+                                         !std::isfinite(span.as_float()))) {
+    TRY(work_tick());
+    t = num(TRY(exact_cut_parameter(p, q, a, b)));
+  } else {
+    t = TRY(py_truediv(c1, span));
+  }
   // 3. Along the subject edge from p.
   const PyValue x0 = integer(0), y1 = integer(1);
   const PyValue px = TRY(py_getitem(p, x0));
@@ -582,7 +817,6 @@ PyResult convex_polygon_intersection_clip(const PyValue& subject, const PyValue&
   // 1. The subject itself is the first pass's input; it is never changed.
   PyValue out = subject;
   const PyValue n = TRY(py_len(clipper));
-  const PyValue zero = integer(0);
   // 2. One pass per clipper edge, the last from the last vertex to the first.
   for (std::int64_t i = 0; i < n.as_int(); ++i) {
     const PyValue a = TRY(at(clipper, i));
@@ -596,9 +830,9 @@ PyResult convex_polygon_intersection_clip(const PyValue& subject, const PyValue&
       // vertex.
       const PyValue prev = TRY(py_getitem(input, TRY(py_sub(integer(j), integer(1)))));
       const PyValue cur = TRY(at(input, j));
-      // On the clip line counts as inside (0.0 and -0.0 both); NaN is outside.
-      const bool prev_in = TRY(le(zero, TRY(cross2(a, b, prev))));
-      const bool cur_in = TRY(le(zero, TRY(cross2(a, b, cur))));
+      // On the clip line counts as inside (0.0 and -0.0 both).
+      const bool prev_in = TRY(inside_of(a, b, prev));
+      const bool cur_in = TRY(inside_of(a, b, cur));
       if (cur_in) {
         if (!prev_in) {
           const frame::Values cut{TRY(convex_polygon_intersection_cut_point(prev, cur, a, b))};
@@ -620,7 +854,7 @@ namespace {
 
 // abs(shoelace_area(C)) for a clipped polygon of at least 3 points, else 0.0.
 PyResult clipped_area(const PyValue& clipped) {
-  if (TRY(le(integer(3), TRY(py_len(clipped))))) return py_abs(TRY(shoelace_area(clipped)));
+  if (TRY(le(integer(3), TRY(py_len(clipped))))) return polygon_area_in_range(clipped);
   return num(0.0);
 }
 
@@ -634,8 +868,11 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
   qq = TRY(convex_polygon_intersection_require_convex(qq, text("q")));
   // 4. q is the subject, p the clipper.
   const PyValue clipped = TRY(convex_polygon_intersection_clip(qq, pp));
-  // 5-6.
-  return result_dict({{"area", TRY(clipped_area(clipped))}});
+  // 5-6. An overlap beyond the float range is refused rather than reported as
+  // an infinity.
+  const PyValue area = TRY(clipped_area(clipped));
+  if (!finite_float(area)) return refuse(std::string(msg::overlap_area_range));
+  return result_dict({{"area", area}});
 }
 
 PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
@@ -649,7 +886,7 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
   // 3.
   const PyValue inter = TRY(clipped_area(clipped));
   // 4. The larger polygon area sets the floor.
-  const frame::Values areas{TRY(py_abs(TRY(shoelace_area(pp)))), TRY(py_abs(TRY(shoelace_area(qq))))};
+  const frame::Values areas{TRY(polygon_area_in_range(pp)), TRY(polygon_area_in_range(qq))};
   const PyValue scale = TRY(maximum(areas));
   // 5. Two empty overlaps agree; the output is read here only when the
   // recomputed area is zero.
@@ -675,9 +912,9 @@ namespace {
 // cross product and the in-circle determinant computed from them are within a
 // small multiple of 1e-15 of the scale (M^2, M^4 for the largest coordinate
 // magnitude M) of the exact ones. A value beyond 1e-10 M^2 (1e-9 M^4) is
-// therefore not zero; anything closer, and every test when M is out of the
-// range where those powers neither overflow nor underflow, is decided on the
-// exact rationals. Nothing here takes a work step or fails.
+// therefore not zero; anything closer is decided on the exact rationals. Far
+// from 1, M is first brought near it by a power of two. Nothing here takes a
+// work step or fails.
 enum class Position : std::uint8_t { General, ThreeCollinear, FourConcyclic };
 struct PositionScan {
   Position verdict = Position::General;
@@ -705,6 +942,23 @@ std::optional<PositionScan> general_position_native(const PyValue& pts, const Py
     qx[i] = &q.tuple_items()[0].as_fraction();
     qy[i] = &q.tuple_items()[1].as_fraction();
     m = std::max({m, std::fabs(x[i]), std::fabs(y[i])});
+  }
+  // Beyond that range the doubles are taken in a unit of a power of two that
+  // brings m into [1, 2): the bounds are relative, so the same tests decide.
+  // Scaling down may round a coordinate into the subnormals, by far less than
+  // the bounds; scaling up is exact, but a subnormal coordinate is then off
+  // its decimal by more than the relative half unit the bounds allow, so such
+  // points keep their own unit.
+  const auto subnormal = [](double c) { return c != 0.0 && std::fabs(c) < 0x1p-1022; };
+  const bool tiny_with_subnormals =
+      m < 1.0 && (std::any_of(x.begin(), x.end(), subnormal) || std::any_of(y.begin(), y.end(), subnormal));
+  if (m > 0.0 && !(m > 1e-60 && m < 1e60) && !tiny_with_subnormals) {
+    const int k = std::ilogb(m);
+    for (std::size_t i = 0; i < n; ++i) {
+      x[i] = std::ldexp(x[i], -k);
+      y[i] = std::ldexp(y[i], -k);
+    }
+    m = std::ldexp(m, -k);
   }
   const bool filter_lines = m > 1e-100 && m < 1e100;
   const bool filter_circles = m > 1e-60 && m < 1e60;
@@ -1041,6 +1295,60 @@ PyResult min_enclosing_circle_circle3(const PyValue& a, const PyValue& b, const 
 
 namespace {
 
+// The unit of Welzl's loops. The circle through three points computes
+// products of three coordinate differences, which overflow for coordinates
+// beyond about 1e100 and lose their digits in the subnormals below about
+// 1e-100; and the containment test's absolute allowance of 1e-12 swallows
+// whole point sets whose coordinates are small (every point within 1e-12 of
+// the first gives the radius 0). So points whose largest coordinate magnitude
+// is below 1 or above 2^256 are measured in a unit of a power of two that
+// brings it into [1, 2): the loops then make the same decisions as on points
+// of that size, and the circle comes back exactly, multiplied by the same
+// power. Other point sets keep their own unit. Changing the unit counts no
+// work step: it only re-expresses the same numbers.
+class CircleUnit {
+ public:
+  explicit CircleUnit(const std::vector<PyValue>& points) {
+    double largest = 0.0;
+    for (const PyValue& p : points) {
+      if (!(p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
+            p.tuple_items()[1].is_float())) {
+        return;
+      }
+      largest = std::max({largest, std::fabs(p.tuple_items()[0].as_float()), std::fabs(p.tuple_items()[1].as_float())});
+    }
+    if (!(largest > 0.0) || !std::isfinite(largest) || (largest >= 1.0 && largest <= 0x1p256)) return;
+    exponent_ = std::ilogb(largest);
+  }
+
+  // The largest distance within which the loops' containment test takes a
+  // point outside a circle for inside, in the points' own unit: 1e-12 scaled.
+  double allowance() const { return std::ldexp(1e-12, exponent_); }
+
+  // The points in the loops' unit: the list itself, or new (x, y) tuples.
+  PyValue points(const PyValue& pts) const {
+    if (exponent_ == 0) return pts;
+    std::vector<PyValue> scaled;
+    scaled.reserve(pts.list_items().size());
+    for (const PyValue& p : pts.list_items()) {
+      scaled.push_back(tuple_of({num(std::ldexp(p.tuple_items()[0].as_float(), -exponent_)),
+                                 num(std::ldexp(p.tuple_items()[1].as_float(), -exponent_))}));
+    }
+    return list_of(std::move(scaled));
+  }
+
+  // A circle (x, y, r) of floats back in the points' own unit.
+  PyValue back(const PyValue& c) const {
+    if (exponent_ == 0) return c;
+    const auto& v = c.tuple_items();
+    return tuple_of({num(std::ldexp(v[0].as_float(), exponent_)), num(std::ldexp(v[1].as_float(), exponent_)),
+                     num(std::ldexp(v[2].as_float(), exponent_))});
+  }
+
+ private:
+  int exponent_ = 0;
+};
+
 // Welzl's loops on raw doubles.
 //
 // Every point is a pair of floats and every circle the procedure builds is a
@@ -1217,9 +1525,13 @@ PyResult min_enclosing_circle(PyValue points) {
   const PyValue pts = list_of(distinct.set_items());
   // 3. An order that depends only on how many points there are.
   TRY(seeded_shuffle(pts));
+  // The loops run in a unit that keeps their arithmetic clear of the ends of
+  // the float range and their absolute allowance of 1e-12 in proportion.
+  const CircleUnit unit(pts.list_items());
+  const PyValue points_in_unit = unit.points(pts);
   // 4. Welzl's loops: every point outside the current circle rebuilds it on
   // that point, then on it and an earlier point, then on three.
-  const std::vector<PyValue> order = pts.list_items();
+  const std::vector<PyValue> order = points_in_unit.list_items();
   PyValue c;  // None before the first point
   if (NativeWelzl native(order); frame::native_stretches && native.usable()) {
     c = circle_value(TRY(native.run()));
@@ -1229,11 +1541,11 @@ PyResult min_enclosing_circle(PyValue points) {
       if (!c.is_none() && is_true(TRY(min_enclosing_circle_contains(c, p)))) continue;
       c = tuple_of({TRY(at(p, 0)), TRY(at(p, 1)), num(0.0)});
       for (std::size_t j = 0; j < i; ++j) {
-        const PyValue q = TRY(at(pts, static_cast<std::int64_t>(j)));
+        const PyValue q = TRY(at(points_in_unit, static_cast<std::int64_t>(j)));
         if (is_true(TRY(min_enclosing_circle_contains(c, q)))) continue;
         c = TRY(circle_on(p, q));
         for (std::size_t k = 0; k < j; ++k) {
-          const PyValue r = TRY(at(pts, static_cast<std::int64_t>(k)));
+          const PyValue r = TRY(at(points_in_unit, static_cast<std::int64_t>(k)));
           if (is_true(TRY(min_enclosing_circle_contains(c, r)))) continue;
           PyValue t = TRY(min_enclosing_circle_circle3(p, q, r));
           if (t.is_none()) {
@@ -1246,14 +1558,44 @@ PyResult min_enclosing_circle(PyValue points) {
       }
     }
   }
-  // 5. + 0.0 writes a centre coordinate of -0.0 as 0.0; the radius is never
-  // negative.
+  // 5. Back in the points' own unit, + 0.0 writes a centre coordinate of -0.0
+  // as 0.0; the radius is never negative.
+  c = unit.back(c);
   return result_dict({{"cx", TRY(py_add(TRY(at(c, 0)), num(0.0)))},
                       {"cy", TRY(py_add(TRY(at(c, 1)), num(0.0)))},
                       {"radius", TRY(at(c, 2))}});
 }
 
 namespace {
+
+// How far the check lets a point stray from the reported circle, beyond its
+// relative 1e-9: the outputs are rounded to 12 significant digits, which moves
+// the centre by up to 5e-12 of each coordinate's magnitude (by far more than
+// 1e-9 of the radius when a small circle lies far from the origin) and, in
+// the subnormals, by up to half their spacing of 2^-1074 in each value; and
+// the solve's containment test takes a point within its absolute allowance of
+// a circle as inside. All are measured on the reported values; they take no
+// work step.
+double circle_slack(const PyValue& cx, const PyValue& cy, const std::vector<PyValue>& points) {
+  if (!cx.is_float() || !cy.is_float()) return 0.0;
+  const double rounding = 5e-12 * (std::fabs(cx.as_float()) + std::fabs(cy.as_float())) + 0x1p-1073;
+  return rounding + CircleUnit(points).allowance();
+}
+
+// A float value plus a slack that takes no work step (other values as they are).
+PyValue loosened(const PyValue& v, double slack) { return v.is_float() ? num(v.as_float() + slack) : v; }
+
+// The widest angle two neighbouring support points may leave around the
+// reported centre beyond a half turn: each direction seen from a centre moved
+// by the slack turns by at most (pi / 2) slack / (r - slack). A slack of half
+// the radius or more leaves the directions undetermined, and the gap test
+// passes.
+double angle_slack(const PyValue& r, double slack) {
+  if (!r.is_float() || slack <= 0.0) return 0.0;
+  const double radius = r.as_float();
+  if (!(slack < radius / 2.0)) return INFINITY;
+  return 3.141592653589793 * slack / (radius - slack);
+}
 
 // Steps 4 and 5 of the check on doubles: whether a point lies outside, and
 // else the directions of the points on the circle. Nothing when a value is
@@ -1267,7 +1609,7 @@ struct CircleSupport {
 
 PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const std::vector<PyValue>& points,
                                                                         const PyValue& cx, const PyValue& cy,
-                                                                        const PyValue& r) {
+                                                                        const PyValue& r, double slack) {
   using Native = std::optional<CircleSupport>;
   if (!frame::native_stretches || !cx.is_float() || !cy.is_float() || !r.is_float()) return Native();
   for (const PyValue& p : points) {
@@ -1278,19 +1620,21 @@ PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const s
   }
   const double x = cx.as_float(), y = cy.as_float(), radius = r.as_float();
   const auto coordinate = [&](std::size_t k, std::size_t axis) { return points[k].tuple_items()[axis].as_float(); };
-  // 4. reach = r * (1 + 1e-9), then reach < dist(centre, p): 3 steps a point.
+  // 4. reach = r * (1 + 1e-9), then reach + slack < dist(centre, p): 3 steps a
+  // point.
   if (!frame::take_work(3 * points.size())) return Native();
   CircleSupport support;
   for (std::size_t k = 0; k < points.size(); ++k) {
     const double reach = radius * (1.0 + 1e-9);
-    support.outside |= reach < hypot_of_two(x - coordinate(k, 0), y - coordinate(k, 1));
+    support.outside |= reach + slack < hypot_of_two(x - coordinate(k, 0), y - coordinate(k, 1));
   }
   if (support.outside) return Native(std::move(support));
-  // 5. abs(dist - r) <= 1e-9 * r: 3 steps a point, then 2 for its direction.
+  // 5. abs(dist - r) <= 1e-9 * r + slack: 3 steps a point, then 2 for its
+  // direction.
   std::uint64_t steps = 3 * points.size();
   for (std::size_t k = 0; k < points.size(); ++k) {
     const double off = std::fabs(hypot_of_two(x - coordinate(k, 0), y - coordinate(k, 1)) - radius);
-    if (!(off <= 1e-9 * radius)) continue;
+    if (!(off <= 1e-9 * radius + slack)) continue;
     support.angles.push_back(num(std::atan2(coordinate(k, 1) - y, coordinate(k, 0) - x)));
     steps += 2;
   }
@@ -1310,13 +1654,23 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   // 2.
   const PyValue centre = tuple_of({TRY(item(outputs, "cx")), TRY(item(outputs, "cy"))});
   const PyValue r = TRY(item(outputs, "radius"));
-  // 3. A point circle is right only for a single distinct point.
-  if (py_eq(r, integer(0))) return truth(py_eq(TRY(py_len(TRY(distinct_set(pts)))), integer(1)));
+  const double slack = circle_slack(TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), points);
+  // 3. A point circle: a single distinct point, or points that all lie
+  // within the slack of its centre (the solve's allowance makes one circle of
+  // them).
+  if (py_eq(r, integer(0))) {
+    if (py_eq(TRY(py_len(TRY(distinct_set(pts)))), integer(1))) return truth(true);
+    const PyValue reach = num(slack);
+    for (const PyValue& p : points) {
+      if (!TRY(le(TRY(py_math_dist(centre, p)), reach))) return truth(false);
+    }
+    return truth(true);
+  }
   // 4-5 on raw doubles when every value is a float: the same IEEE steps, with
   // the 3 work steps per point of each loop and 2 per point on the circle
   // taken at once; the counted loops otherwise, or when the budget is short.
   std::optional<CircleSupport> native =
-      TRY(enclosing_circle_support_native(points, TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), r));
+      TRY(enclosing_circle_support_native(points, TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), r, slack));
   if (native && native->outside) return truth(false);
   std::vector<PyValue> angle_list;
   if (native) {
@@ -1327,7 +1681,7 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
     outside.reserve(points.size());
     for (const PyValue& p : points) {
       const PyValue reach = TRY(py_mul(r, TRY(one_plus(1e-9))));
-      outside.push_back(TRY(lt(reach, TRY(py_math_dist(centre, p)))));
+      outside.push_back(TRY(lt(loosened(reach, slack), TRY(py_math_dist(centre, p)))));
     }
     for (const bool o : outside) {
       if (o) return truth(false);
@@ -1335,7 +1689,7 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
     // 5. The directions of the points on the circle.
     for (const PyValue& p : points) {
       const PyValue off = TRY(py_abs(TRY(py_sub(TRY(py_math_dist(centre, p)), r))));
-      if (!TRY(le(off, TRY(py_mul(num(1e-9), r))))) continue;
+      if (!TRY(le(off, loosened(TRY(py_mul(num(1e-9), r)), slack)))) continue;
       const PyValue dy = TRY(py_sub(TRY(at(p, 1)), TRY(at(centre, 1))));
       const PyValue dx = TRY(py_sub(TRY(at(p, 0)), TRY(at(centre, 0))));
       angle_list.push_back(TRY(py_math_atan2(dy, dx)));
@@ -1356,7 +1710,7 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   gap_list.push_back(TRY(py_add(TRY(py_sub(turn, TRY(at(angles, -1)))), TRY(at(angles, 0)))));
   // 9. No half-plane through the centre holds every support point.
   const PyValue widest = TRY(maximum_of(list_of(std::move(gap_list))));
-  return py_le(widest, TRY(py_mul(pi(), TRY(one_plus(1e-9)))));
+  return py_le(widest, loosened(TRY(py_mul(pi(), TRY(one_plus(1e-9)))), angle_slack(r, slack)));
 }
 
 namespace {

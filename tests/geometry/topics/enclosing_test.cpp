@@ -488,8 +488,17 @@ TEST(MinEnclosingCircle, CirclesThroughTheDispatcher) {
       // all around it: the circle of radius 6 about the origin, to rounding.
       {crowd, R"({"cx":-4.4408920985e-16,"cy":0.0,"radius":6.0})", 0.0},
       // Within 1e-12 the second point counts as contained in the first's
-      // point circle; the check rejects a zero radius for two points.
-      {{0, 0, 1e-13, 0}, R"({"cx":0.0,"cy":0.0,"radius":0.0})", 1.0},
+      // point circle, which the check accepts: both lie within the solve's
+      // allowance of its centre.
+      {{1, 0, 1.0000000000001, 0}, R"({"cx":1.0,"cy":0.0,"radius":0.0})", 0.0},
+      // Points that are all small are measured in a unit that keeps the
+      // allowance in proportion: 1e-13 apart, they get their own circle.
+      {{0, 0, 1e-13, 0}, R"({"cx":5e-14,"cy":0.0,"radius":5e-14})", 0.0},
+      {{1e-300, 1e-300, -1e-300, -1e-300, 1e-300, -1e-300}, R"({"cx":0.0,"cy":0.0,"radius":1.41421356237e-300})",
+       0.0},
+      // Huge ones: the circle through three points clear of overflow.
+      {{1e300, 1e300, -1e300, 1e300, 1e300, -1.5e300}, R"({"cx":0.0,"cy":-2.5e+299,"radius":1.60078105936e+300})",
+       0.0},
   };
   for (const auto& row : rows) {
     const Outcome got = run("min_enclosing_circle", points(row.points));
@@ -541,9 +550,19 @@ TEST(MinEnclosingCircle, CheckJudgesTheSupportPoints) {
   EXPECT_EQ(check(triangle, 2.0, 0.0, 1.9999999), "False");
   // Support points all on one side of a line through the centre.
   EXPECT_EQ(check(dict({{s("points"), floats({0, 0, 4, 0, 2, 1})}}), 2.0, -1.5, 2.5), "False");
-  // A zero radius only for one distinct point, repeats allowed.
+  // A zero radius for one distinct point, repeats allowed, or for points all
+  // within the solve's allowance (1e-12) and the centre's rounding of it.
   EXPECT_EQ(check(dict({{s("points"), floats({1, 1, 1, 1})}}), 1.0, 1.0, 0.0), "True");
   EXPECT_EQ(check(triangle, 2.0, 0.0, 0.0), "False");
+  EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 0.0), "True");
+  EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.00000001, 0})}}), 1.0, 0.0, 0.0), "False");
+  // A small circle far from the origin, its centre rounded to 12 digits
+  // (moved by up to 5e-9, against 1e-9 of the radius, 2e-12): the rounding is
+  // allowed for, a centre moved by 1e-6 is not.
+  const PyValue cluster = dict({{s("points"), floats({1000.001, 1000.002, 1000.0037, 1000.0011, 1000.0023, 1000.0047})}});
+  EXPECT_EQ(check(cluster, 1000.00277021, 1000.00281064, 0.00194699452663), "True");
+  EXPECT_EQ(check(cluster, 1000.00277121, 1000.00281064, 0.00194699452663), "False");
+  EXPECT_EQ(check(cluster, 1000.00277021, 1000.00281064, 0.00194799452663), "False");
 }
 
 // ---- all five ----

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/runtime/py.hpp"
@@ -99,6 +100,17 @@ std::vector<std::pair<std::string, std::vector<double>>> point_sets(unsigned see
   add("lattice", [](int k, int) { return std::pair{static_cast<double>(k % 7), static_cast<double>(k / 7)}; }, 49);
   add("repeated", [](int k, int) { return std::pair{static_cast<double>(k % 3), 0.5}; }, 30);
   add("tiny", [&](int, int) { return std::pair{1e-300 * unit(rng), 1e-300 * unit(rng)}; }, 30);
+  // Every point a hull vertex, at both ends of the float range, where the
+  // filter works under a scale and the extents and circles in another unit.
+  for (const double radius : {1e-300, 1e-150, 1e150, 1e300}) {
+    add("circle of radius " + std::to_string(std::ilogb(radius)), [radius](int k, int m) {
+      const double t = 2 * M_PI * k / m;
+      return std::pair{radius * std::cos(t), radius * std::sin(t)};
+    }, 64);
+  }
+  add("subnormal and huge", [&](int k, int) {
+    return k % 3 == 0 ? std::pair{5e-324 * (k + 1), 1e300 * unit(rng)} : std::pair{1e300 * unit(rng), 4e-323 * k};
+  }, 30);
   add("huge", [&](int, int) { return std::pair{1e200 * unit(rng), 1e149 * unit(rng)}; }, 30);
   add("spiral", [](int k, int) {
     const double r = 1 + k * 1e-3, t = k * 2.399963229728653;
@@ -231,6 +243,22 @@ TEST(NativeStretches, HullCheckContainmentAsTheCountedLoop) {
     v.insert(v.end(), (first ? inside : extra).begin(), (first ? inside : extra).end());
     return v;
   };
+  const auto times = [](auto v, double scale) {
+    for (auto& c : v) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(c)>, double>) {
+        c *= scale;
+      } else {
+        c = {c.first * scale, c.second * scale};
+      }
+    }
+    return v;
+  };
+  // The inside points at a scale, and one more point as given.
+  const auto with_scaled = [&](std::vector<double> extra, double scale) {
+    std::vector<double> v = times(inside, scale);
+    v.insert(v.end(), extra.begin(), extra.end());
+    return v;
+  };
   const struct {
     const char* what;
     std::vector<double> points;
@@ -244,6 +272,13 @@ TEST(NativeStretches, HullCheckContainmentAsTheCountedLoop) {
       {"beyond the filter's range", with({1e-310, 1e-310}, true), square},
       {"on the line of a triangle's edge", {0, 0, 0.3, 0.1, 0.6, 0.2, 0.9, 0.3, 0.1, 1}, {{0, 0}, {0.9, 0.3}, {0.1, 1}}},
       {"a hull too small", inside, {{0, 0}, {4, 0}, {4, 4}}},
+      // Under the filter's scale for the ends of the range.
+      {"all inside, at 1e300", times(inside, 1e300), times(square, 1e300)},
+      {"points on the edges, at 1e-300", times(with({2, 0, 4, 1.5, 0.1, 4, 0, 0.3}, false), 1e-300),
+       times(square, 1e-300)},
+      {"outside by a subnormal, at 1e-300", with_scaled({2e-300, -5e-324}, 1e-300), times(square, 1e-300)},
+      {"outside by a unit in the last place, at 1e300", with_scaled({2e300, std::nextafter(0.0, -1.0)}, 1e300),
+       times(square, 1e300)},
   };
   for (const auto& row : rows) {
     const Outcome counted = check(row.points, row.hull, false, kNoWorkBudget);
