@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -88,22 +89,35 @@ std::optional<PyValue> native_half_chain(const PyValue& seq) {
     largest = std::max({largest, std::fabs(p->first), std::fabs(p->second)});
   }
   const FilterScale scale(largest);
-  std::vector<std::pair<double, double>> xy;
+  // Each point's scaled doubles and their magnitudes with half the filter's
+  // allowance, so that a turn's bound is four sums and two products (as
+  // bounded_sign forms it, up to the rounding of the bound).
+  struct Plain {
+    double x, y, mx, my;
+  };
+  std::vector<Plain> xy;
   xy.reserve(raw.size());
-  for (const auto& [x, y] : raw) xy.emplace_back(scale.of(x), scale.of(y));
+  const double half_floor = scale.floor() / 2.0;
+  for (const auto& [x, y] : raw) {
+    const double sx = scale.of(x), sy = scale.of(y);
+    xy.push_back({sx, sy, std::fabs(sx) + half_floor, std::fabs(sy) + half_floor});
+  }
   std::vector<std::size_t> chain;
+  chain.reserve(xy.size());
   std::uint64_t steps = 0;
   for (std::size_t j = 0; j < xy.size(); ++j) {
+    const Plain& b = xy[j];
     for (;;) {
       ++steps;  // 2 <= len(chain)
       if (chain.size() < 2) break;
-      const std::size_t o = chain[chain.size() - 2], a = chain.back();
       // The points are distinct, so no two of a triple are equal.
-      const std::optional<int> turn =
-          scale.sign(xy[o].first, xy[o].second, xy[a].first, xy[a].second, xy[j].first, xy[j].second);
-      if (!turn) return std::nullopt;
+      const Plain& o = xy[chain[chain.size() - 2]];
+      const Plain& a = xy[chain.back()];
+      const double det = (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+      const double bound = (a.mx + o.mx) * (b.my + o.my) + (a.my + o.my) * (b.mx + o.mx);
+      if (!(std::fabs(det) > 8.0 * 0x1p-53 * bound && bound >= 0x1p-960 && bound <= DBL_MAX)) return std::nullopt;
       steps += 8;  // the turn, and turn <= 0
-      if (*turn > 0) break;
+      if (det > 0.0) break;
       chain.pop_back();
     }
     chain.push_back(j);
@@ -140,6 +154,39 @@ PyResult half_chain(const PyValue& seq) {
     TRY(py_call_method(chain, "append", args));
   }
   return chain;
+}
+
+// sorted(set(points)) for a list of tuples of two floats, none of them NaN,
+// found on the doubles: a stable sort by x, then y (the order py_sorted gives
+// such tuples, -0.0 equal to 0.0), after which equal points stand together in
+// input order and the first of each run is the one set() keeps. Nothing for
+// any other list. Neither set() nor sorted() takes a work step.
+std::optional<PyValue> sorted_distinct_float_pairs(const PyValue& points) {
+  if (!frame::native_stretches || !points.is_list()) return std::nullopt;
+  const std::vector<PyValue>& items = points.list_items();
+  struct Key {
+    double x, y;
+    std::uint32_t at;
+  };
+  std::vector<Key> keys;
+  keys.reserve(items.size());
+  for (const PyValue& p : items) {
+    if (!p.is_tuple() || p.tuple_items().size() != 2) return std::nullopt;
+    const PyValue& x = p.tuple_items()[0];
+    const PyValue& y = p.tuple_items()[1];
+    if (!x.is_float() || !y.is_float() || std::isnan(x.as_float()) || std::isnan(y.as_float())) return std::nullopt;
+    keys.push_back({x.as_float(), y.as_float(), static_cast<std::uint32_t>(keys.size())});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
+  });
+  std::vector<PyValue> kept;
+  kept.reserve(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k > 0 && keys[k].x == keys[k - 1].x && keys[k].y == keys[k - 1].y) continue;
+    kept.push_back(items[keys[k].at]);
+  }
+  return py_list_new(std::move(kept));
 }
 
 }  // namespace
@@ -186,8 +233,12 @@ PyResult distinct_set(const PyValue& iterable) {
 
 PyResult monotone_chain_hull(const PyValue& points) {
   // 1. The distinct points in ascending (x, y) order.
-  const PyValue distinct = TRY(distinct_set(points));
-  const PyValue pts = TRY(py_sorted(distinct, false));
+  PyValue pts;
+  if (std::optional<PyValue> sorted = sorted_distinct_float_pairs(points)) {
+    pts = std::move(*sorted);
+  } else {
+    pts = TRY(py_sorted(TRY(distinct_set(points)), false));
+  }
   // 2. Too few for a hull: the points as they are.
   if (py_truthy(TRY(py_lt(TRY(py_len(pts)), PyValue::from_int(3))))) return pts;
   // 3. The half-chain builder is a function value made for this call; it

@@ -99,6 +99,12 @@ std::vector<std::pair<std::string, std::vector<double>>> point_sets(unsigned see
   add("thin", [&](int k, int) { return std::pair{static_cast<double>(k), 1e-13 * unit(rng)}; }, 60);
   add("lattice", [](int k, int) { return std::pair{static_cast<double>(k % 7), static_cast<double>(k / 7)}; }, 49);
   add("repeated", [](int k, int) { return std::pair{static_cast<double>(k % 3), 0.5}; }, 30);
+  // Signed zeros, equal as coordinates, among repeats with equal x: the first
+  // of equal points is the one kept.
+  add("signed zeros", [](int k, int) {
+    const double zero = k % 2 == 0 ? 0.0 : -0.0;
+    return std::pair{k % 3 == 0 ? zero : static_cast<double>(k % 4), k % 5 == 0 ? zero : 1.0 + k % 3};
+  }, 40);
   add("tiny", [&](int, int) { return std::pair{1e-300 * unit(rng), 1e-300 * unit(rng)}; }, 30);
   // Every point a hull vertex, at both ends of the float range, where the
   // filter works under a scale and the extents and circles in another unit.
