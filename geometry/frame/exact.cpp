@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyops.hpp"
@@ -76,6 +78,13 @@ std::optional<int> filtered_sign(const PyValue& o, const PyValue& a, const PyVal
   return filter_sign(ox, oy, ax, ay, bx, by);
 }
 
+// The same sign on the decimals' integers, when they fit.
+std::optional<int> integer_sign(const PyValue& o, const PyValue& a, const PyValue& b) {
+  double ox, oy, ax, ay, bx, by;
+  if (!plain_point(o, ox, oy) || !plain_point(a, ax, ay) || !plain_point(b, bx, by)) return std::nullopt;
+  return decimal_sign({decimal_of(ox), decimal_of(oy), decimal_of(ax), decimal_of(ay), decimal_of(bx), decimal_of(by)});
+}
+
 }  // namespace
 
 std::optional<int> bounded_sign(double ox, double oy, double ax, double ay, double bx, double by, double floor) {
@@ -104,6 +113,67 @@ std::optional<int> filter_sign(double ox, double oy, double ax, double ay, doubl
   if (!scale.shifts()) return std::nullopt;
   return bounded_sign(scale.of(ox), scale.of(oy), scale.of(ax), scale.of(ay), scale.of(bx), scale.of(by),
                       scale.floor());
+}
+
+Decimal decimal_of(double x) {
+  if (x == 0.0) return {};
+  char digits[32];
+  int exponent = 0;
+  const std::size_t count = shortest_digits_into(std::fabs(x), digits, exponent);
+  std::int64_t mantissa = 0;
+  for (std::size_t k = 0; k < count; ++k) mantissa = mantissa * 10 + (digits[k] - '0');
+  // d1.d2...dk x 10^exponent is d1d2...dk x 10^(exponent - (k - 1)).
+  return {x < 0.0 ? -mantissa : mantissa, exponent - static_cast<int>(count - 1)};
+}
+
+std::optional<int> decimal_sign(const std::array<Decimal, 6>& c) {
+  int lowest = INT_MAX;
+  for (const Decimal& d : c) {
+    if (d.mantissa != 0) lowest = std::min(lowest, d.scale);
+  }
+  // All zero: the points coincide at the origin.
+  if (lowest == INT_MAX) return 0;
+  constexpr std::int64_t kLimit = std::int64_t{1} << 61;
+  std::array<__int128, 6> v{};
+  for (std::size_t k = 0; k < 6; ++k) {
+    if (c[k].mantissa == 0) continue;
+    const int shift = c[k].scale - lowest;
+    __int128 value = c[k].mantissa;
+    for (int s = 0; s < shift; ++s) {
+      value *= 10;
+      if (value >= kLimit || value <= -kLimit) return std::nullopt;
+    }
+    if (value >= kLimit || value <= -kLimit) return std::nullopt;
+    v[k] = value;
+  }
+  // (ax - ox) (by - oy) - (ay - oy) (bx - ox), each difference below 2^62 and
+  // each product below 2^124.
+  const __int128 det = (v[2] - v[0]) * (v[5] - v[1]) - (v[3] - v[1]) * (v[4] - v[0]);
+  return det > 0 ? 1 : det < 0 ? -1 : 0;
+}
+
+std::optional<std::vector<std::int64_t>> integer_frame(const std::vector<double>& coordinates) {
+  std::vector<Decimal> decimals;
+  decimals.reserve(coordinates.size());
+  int lowest = INT_MAX;
+  for (const double c : coordinates) {
+    if (!std::isfinite(c)) return std::nullopt;
+    const Decimal d = decimals.emplace_back(decimal_of(c));
+    if (d.mantissa != 0) lowest = std::min(lowest, d.scale);
+  }
+  constexpr std::int64_t kLimit = std::int64_t{1} << 61;
+  std::vector<std::int64_t> out;
+  out.reserve(decimals.size());
+  for (const Decimal& d : decimals) {
+    std::int64_t value = d.mantissa;
+    for (int s = d.mantissa == 0 ? 0 : d.scale - lowest; s > 0; --s) {
+      if (value >= kLimit / 10 || value <= -kLimit / 10) return std::nullopt;
+      value *= 10;
+    }
+    if (value >= kLimit || value <= -kLimit) return std::nullopt;
+    out.push_back(value);
+  }
+  return out;
 }
 
 FilterScale::FilterScale(double largest) {
@@ -204,6 +274,10 @@ PyResult xcross(const PyValue& o, const PyValue& a, const PyValue& b) {
 
 PyResultOf<int> xcross_sign(const PyValue& o, const PyValue& a, const PyValue& b) {
   if (const std::optional<int> sign = filtered_sign(o, a, b)) {
+    TRY(orientation_steps());
+    return *sign;
+  }
+  if (const std::optional<int> sign = integer_sign(o, a, b)) {
     TRY(orientation_steps());
     return *sign;
   }

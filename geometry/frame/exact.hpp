@@ -15,9 +15,12 @@
 // runtime error is returned unchanged.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "engine/runtime/py.hpp"
 
@@ -92,6 +95,28 @@ class FilterScale {
   double first_ = 1.0, second_ = 1.0;
   double floor_ = kFilterFloor;
 };
+
+// A coordinate as the decimal it prints as, mantissa x 10^scale: a float's
+// shortest round-trip digits (at most 17, so the mantissa fits 64 bits), an int
+// as itself. Zero has the mantissa 0.
+struct Decimal {
+  std::int64_t mantissa = 0;
+  int scale = 0;
+};
+Decimal decimal_of(double x);
+
+// The exact sign of the orientation of six decimals, computed on integers
+// when the six mantissas brought to their smallest scale stay below 2^61 (so
+// that the products fit 128 bits): the sign of the same rational as xcross,
+// the common power of ten set aside. Nothing when they do not fit (decimals of
+// very different scales or of 17 digits a unit apart in scale).
+std::optional<int> decimal_sign(const std::array<Decimal, 6>& c);
+
+// The decimals of a whole list of coordinates as integers at their smallest
+// scale, each below 2^61 in magnitude, so that the orientation of any three
+// points is exact in 128 bits (as decimal_sign computes it); nothing when one
+// does not fit.
+std::optional<std::vector<std::int64_t>> integer_frame(const std::vector<double>& coordinates);
 
 // bounded_sign(a, b, p) for one directed edge a -> b and many points p, with
 // the parts that depend on a and b alone computed once: the same difference

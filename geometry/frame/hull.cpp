@@ -73,9 +73,10 @@ std::optional<std::uint64_t> point_hash(const PyValue& v) {
 // filter (under one scale for all of them, for magnitudes near either end of
 // the float range), the chain as their positions, and the steps of the
 // counted loop (1 for the length test, 8 for each turn and its comparison)
-// taken at the end. Nothing when a point is not one the filter reads, when the
-// filter leaves a turn undecided, or when the budget cannot take the steps:
-// the counted loop then runs from the start, nothing having changed.
+// taken at the end. A turn the doubles leave open is decided on the points'
+// decimals as integers. Nothing when a point is not one the filter reads, when
+// a turn stays undecided, or when the budget cannot take the steps: the
+// counted loop then runs from the start, nothing having changed.
 std::optional<PyValue> native_half_chain(const PyValue& seq) {
   if (!frame::native_stretches || !seq.is_list()) return std::nullopt;
   const std::vector<PyValue>& items = seq.list_items();
@@ -102,6 +103,13 @@ std::optional<PyValue> native_half_chain(const PyValue& seq) {
     const double sx = scale.of(x), sy = scale.of(y);
     xy.push_back({sx, sy, std::fabs(sx) + half_floor, std::fabs(sy) + half_floor});
   }
+  // The points' decimals, read when a turn is left open by the doubles.
+  std::vector<std::optional<std::pair<Decimal, Decimal>>> decimals;
+  const auto decimal = [&](std::size_t i) -> const std::pair<Decimal, Decimal>& {
+    if (decimals.empty()) decimals.resize(raw.size());
+    if (!decimals[i]) decimals[i].emplace(decimal_of(raw[i].first), decimal_of(raw[i].second));
+    return *decimals[i];
+  };
   std::vector<std::size_t> chain;
   chain.reserve(xy.size());
   std::uint64_t steps = 0;
@@ -111,13 +119,24 @@ std::optional<PyValue> native_half_chain(const PyValue& seq) {
       ++steps;  // 2 <= len(chain)
       if (chain.size() < 2) break;
       // The points are distinct, so no two of a triple are equal.
-      const Plain& o = xy[chain[chain.size() - 2]];
-      const Plain& a = xy[chain.back()];
+      const std::size_t io = chain[chain.size() - 2], ia = chain.back();
+      const Plain& o = xy[io];
+      const Plain& a = xy[ia];
       const double det = (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
       const double bound = (a.mx + o.mx) * (b.my + o.my) + (a.my + o.my) * (b.mx + o.mx);
-      if (!(std::fabs(det) > 8.0 * 0x1p-53 * bound && bound >= 0x1p-960 && bound <= DBL_MAX)) return std::nullopt;
+      int turn;
+      if (std::fabs(det) > 8.0 * 0x1p-53 * bound && bound >= 0x1p-960 && bound <= DBL_MAX) {
+        turn = det > 0.0 ? 1 : -1;
+      } else {
+        const auto& [dox, doy] = decimal(io);
+        const auto& [dax, day] = decimal(ia);
+        const auto& [dbx, dby] = decimal(j);
+        const std::optional<int> exact = decimal_sign({dox, doy, dax, day, dbx, dby});
+        if (!exact) return std::nullopt;
+        turn = *exact;
+      }
       steps += 8;  // the turn, and turn <= 0
-      if (det > 0.0) break;
+      if (turn > 0) break;
       chain.pop_back();
     }
     chain.push_back(j);

@@ -238,8 +238,9 @@ PyResultOf<bool> counted_hull_contains(const std::vector<PyValue>& vertices, con
 // The same loop with each point read once as doubles and the sign taken from
 // the float filter of xcross_sign (under one scale for all the points, for
 // magnitudes near either end of the float range), the pairs' nine steps taken
-// together. A point equal to an end of the edge is on its line. A pair the
-// filter leaves open runs counted, and so does the rest of the loop from the
+// together. A point equal to an end of the edge is on its line; a pair the
+// doubles leave open is decided on the decimals as integers where they fit.
+// A pair still open runs counted, and so does the rest of the loop from the
 // first pair not yet paid for when the budget cannot take its steps.
 PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::vector<PyValue>& points) {
   if (!frame::native_stretches) return counted_hull_contains(vertices, points, 0, 0);
@@ -299,9 +300,44 @@ PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::
     }
     return paid;
   };
+  // All the decimals as integers at one scale, made when the doubles first
+  // leave a pair open (when they fit), so that each such pair takes a few
+  // integer products: corners first, then the points.
+  std::optional<std::optional<std::vector<std::int64_t>>> frame;
+  const auto integer_side = [&](std::size_t i, std::size_t j, std::size_t k) -> std::optional<int> {
+    if (!frame) {
+      std::vector<double> all;
+      all.reserve(2 * (h + points.size()));
+      bool readable = true;
+      for (const Plain& c : corners) {
+        if (c) all.insert(all.end(), {c->first, c->second});
+        else readable = false;
+      }
+      for (const Plain& c : spots) {
+        if (c) all.insert(all.end(), {c->first, c->second});
+        else readable = false;
+      }
+      frame.emplace(readable ? integer_frame(all) : std::nullopt);
+    }
+    if (!*frame) return std::nullopt;
+    const std::vector<std::int64_t>& v = **frame;
+    const std::size_t pk = 2 * (h + k);
+    const __int128 det = static_cast<__int128>(v[2 * j] - v[2 * i]) * (v[pk + 1] - v[2 * i + 1]) -
+                         static_cast<__int128>(v[2 * j + 1] - v[2 * i + 1]) * (v[pk] - v[2 * i]);
+    return det > 0 ? 1 : det < 0 ? -1 : 0;
+  };
+  // The decimals of the corners and of the point at hand, read when a pair is
+  // left open by the doubles and the integers at one scale do not fit.
+  using Decimals = std::optional<std::pair<Decimal, Decimal>>;
+  std::vector<Decimals> corner_decimals;
+  const auto decimals_of = [](Decimals& slot, const std::pair<double, double>& xy) -> const std::pair<Decimal, Decimal>& {
+    if (!slot) slot.emplace(decimal_of(xy.first), decimal_of(xy.second));
+    return *slot;
+  };
   for (std::size_t k = 0; k < points.size(); ++k) {
     const Plain& p = spots[k];
     const double px = p ? scale.of(p->first) : NAN, py = p ? scale.of(p->second) : NAN;
+    Decimals point_decimals;
     for (std::size_t i = 0; i < h; ++i) {
       const std::size_t run_end = inside_run(px, py, i);
       owed += kPairSteps * (run_end - i);
@@ -309,9 +345,18 @@ PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::
       if (i == h) break;
       std::optional<int> side;
       if (p && edges[i]) {
+        const std::size_t j = i + 1 < h ? i + 1 : 0;
         const Plain& a = corners[i];
-        const Plain& b = corners[i + 1 < h ? i + 1 : 0];
+        const Plain& b = corners[j];
         side = *p == *a || *p == *b ? 0 : edges[i]->sign(px, py);
+        if (!side) side = integer_side(i, j, k);
+        if (!side) {
+          if (corner_decimals.empty()) corner_decimals.resize(h);
+          const auto& [dax, day] = decimals_of(corner_decimals[i], *a);
+          const auto& [dbx, dby] = decimals_of(corner_decimals[j], *b);
+          const auto& [dpx, dpy] = decimals_of(point_decimals, *p);
+          side = decimal_sign({dax, day, dbx, dby, dpx, dpy});
+        }
       }
       if (side) {
         owed += kPairSteps;

@@ -259,6 +259,42 @@ TEST(XcrossSign, OneScaleDecidesAtBothEndsOfTheRange) {
   }
 }
 
+// Turns the doubles cannot tell from a straight line, decided on the decimals
+// as integers: points of a parabola far from the origin (every turn 2, against
+// products of 1e22), short decimals on a line and a hair off it; decimals too
+// far apart in scale for 64 bits are left to the rationals.
+TEST(DecimalSign, IntegersOfTheDecimalsDecideWhatTheDoublesLeaveOpen) {
+  const auto sign_of = [](double ox, double oy, double ax, double ay, double bx, double by) {
+    return decimal_sign({decimal_of(ox), decimal_of(oy), decimal_of(ax), decimal_of(ay), decimal_of(bx), decimal_of(by)});
+  };
+  const struct {
+    const char* what;
+    double ox, oy, ax, ay, bx, by;
+    std::optional<int> want;  // from the rationals, or none where 64 bits do not hold the decimals
+  } rows[] = {
+      {"a parabola at 1e15, left turn", 1e15 + 1, 1, 1e15 + 2, 4, 1e15 + 3, 9, 1},
+      {"a parabola at 1e15, right turn", 1e15 + 3, 9, 1e15 + 2, 4, 1e15 + 1, 1, -1},
+      {"decimals on a line", 0.1, 0.2, 0.2, 0.5, 0.4, 1.1, 0},
+      {"decimals a unit in the last place off the line", 0.1, 0.2, 0.2, 0.5, 0.4, 1.1000000000000003, 1},
+      {"three equal points", 2.5, -1.25, 2.5, -1.25, 2.5, -1.25, 0},
+      {"zeros only", 0.0, -0.0, 0.0, 0.0, -0.0, 0.0, 0},
+      {"17 digits beside a large power", 0.12345678901234568, 1, 1e10, 1, 2e10, 1, std::nullopt},
+      {"magnitudes far apart", 1e-300, 0, 1e300, 1, 0, 1, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    const std::optional<int> got = sign_of(row.ox, row.oy, row.ax, row.ay, row.bx, row.by);
+    EXPECT_EQ(got, row.want) << row.what;
+    if (got) {
+      EXPECT_EQ(*got, exact_sign(pt(row.ox, row.oy), pt(row.ax, row.ay), pt(row.bx, row.by))) << row.what;
+    }
+  }
+  // The parabola's turns are beyond the doubles' bound.
+  EXPECT_EQ(filter_sign(1e15 + 1, 1, 1e15 + 2, 4, 1e15 + 3, 9), std::nullopt);
+  // A whole set at one scale: 0.5 and 1.25 are 50 and 125 hundredths.
+  EXPECT_EQ(integer_frame({0.5, 1.25, -3.0, 0.0}), (std::vector<std::int64_t>{50, 125, -300, 0}));
+  EXPECT_EQ(integer_frame({0.12345678901234568, 1e10}), std::nullopt);
+}
+
 // ---- on_segment ----
 
 TEST(OnSegment, CollinearAndWithinTheEnds) {

@@ -114,6 +114,9 @@ std::vector<std::pair<std::string, std::vector<double>>> point_sets(unsigned see
       return std::pair{radius * std::cos(t), radius * std::sin(t)};
     }, 64);
   }
+  // Far from the origin and nearly straight: the doubles leave the turns and
+  // the containment open, the decimals' integers decide them.
+  add("parabola at 1e15", [](int k, int) { return std::pair{1e15 + k, static_cast<double>(k) * k}; }, 60);
   add("subnormal and huge", [&](int k, int) {
     return k % 3 == 0 ? std::pair{5e-324 * (k + 1), 1e300 * unit(rng)} : std::pair{1e300 * unit(rng), 4e-323 * k};
   }, 30);
