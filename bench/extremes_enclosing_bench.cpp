@@ -16,7 +16,7 @@
 #include "engine/core/answer.hpp"
 #include "engine/core/coerce.hpp"
 #include "engine/core/solve.hpp"
-#include "geometry/frame/model.hpp"
+#include "geometry/model/model.hpp"
 
 #ifndef MERIDO_SOURCE_DIR
 #error "MERIDO_SOURCE_DIR names the source tree"
