@@ -13,6 +13,7 @@
 #include "engine/core/solve.hpp"
 #include "engine/runtime/num.hpp"
 #include "geometry/model/model.hpp"
+#include "bench/solve_loop.hpp"
 
 namespace merido {
 namespace {
@@ -38,15 +39,7 @@ std::string circle_text(int n, double r, double turn = 0.0, bool short_digits = 
 }
 
 void run(benchmark::State& state, const char* key, const std::vector<RequestInput>& inputs, Outcome expected) {
-  const EngineModel& model = geometry_model();
-  for (auto _ : state) {
-    const Answer answer = solve(model, key, inputs, std::nullopt);
-    if (answer.outcome != expected) {
-      state.SkipWithError(answer.message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(answer);
-  }
+  solve_repeatedly(state, key, inputs, expected);
 }
 
 double radius(const benchmark::State& state) { return kRadii[state.range(0)]; }

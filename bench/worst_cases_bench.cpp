@@ -16,6 +16,7 @@
 #include "geometry/frame/frame.hpp"
 #include "geometry/model/model.hpp"
 #include "geometry/topics/enclosing.hpp"
+#include "bench/solve_loop.hpp"
 
 namespace merido {
 namespace {
@@ -72,16 +73,7 @@ Points against_the_shuffle(int n) {
 
 void solve_points(benchmark::State& state, const char* key, const Points& pts, Outcome expected = Outcome::Solved) {
   frame::native_stretches = state.range(0) != 0;
-  const EngineModel& model = geometry_model();
-  const std::vector<RequestInput> inputs{{"points", InputValue{point_text(pts)}}};
-  for (auto _ : state) {
-    const Answer answer = solve(model, key, inputs, std::nullopt);
-    if (answer.outcome != expected) {
-      state.SkipWithError(answer.message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(answer);
-  }
+  solve_repeatedly(state, key, {{"points", InputValue{point_text(pts)}}}, expected);
   frame::native_stretches = true;
 }
 

@@ -13,6 +13,7 @@
 #include "desktop/data/catalogue.hpp"
 #include "desktop/data/forms.hpp"
 #include "geometry/model/model.hpp"
+#include "fuzz/template_fill.hpp"
 
 namespace {
 
@@ -44,17 +45,7 @@ constexpr std::string_view kDescriptorTemplates[] = {
         "explain": {"circle_measures": @}})",
 };
 
-std::string fill(std::string_view pattern, std::string_view hole) {
-  std::string out;
-  for (const char c : pattern) {
-    if (c == '@') {
-      out += hole;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using merido::fuzz::fill;
 
 void require_position_message(const std::string& message, const std::string& text) {
   if (message.find(" at line ") == std::string::npos || message.find(" column ") == std::string::npos) {

@@ -9,6 +9,7 @@
 #include "engine/core/answer.hpp"
 #include "engine/base/json.hpp"
 #include "engine/core/pack.hpp"
+#include "fuzz/template_fill.hpp"
 
 namespace {
 
@@ -48,17 +49,7 @@ constexpr std::string_view kTemplates[] = {
     R"({"kinds": {}, "relations": [], "labels": {"a": @}})",
 };
 
-std::string fill(std::string_view pattern, std::string_view hole) {
-  std::string out;
-  for (const char c : pattern) {
-    if (c == '@') {
-      out += hole;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using merido::fuzz::fill;
 
 void exercise(const merido::EngineModel& model) {
   for (const merido::Capability& c : model.procedures) {

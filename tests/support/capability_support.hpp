@@ -41,6 +41,17 @@ inline std::string outputs_text(const ProcedureResult& r) {
   return text;
 }
 
+// "Computed name=value ..." (and " residual=R" with `with_residual`),
+// "Refused message" or "NotComputed".
+inline std::string result_text(const ProcedureResult& r, bool with_residual = false) {
+  const auto* computed = std::get_if<ProcedureComputed>(&r);
+  if (!computed) return outputs_text(r);
+  std::string text = "Computed";
+  for (const ProcedureOutput& out : computed->outputs) text += " " + out.name + "=" + json_write(out.value);
+  if (with_residual) text += " residual=" + std::to_string(computed->residual);
+  return text;
+}
+
 // The residual of a computed result; NaN when nothing was computed.
 inline double residual_of(const ProcedureResult& r) {
   if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;

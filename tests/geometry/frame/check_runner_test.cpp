@@ -38,14 +38,7 @@ std::string show(const PyResult& r) {
   return std::string(py_kind_name(r.value().kind())) + " " + repr(r.value());
 }
 
-std::string show(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  const auto& computed = std::get<ProcedureComputed>(r);
-  std::string text = "Computed";
-  for (const ProcedureOutput& out : computed.outputs) text += " " + out.name + "=" + json_write(out.value);
-  return text;
-}
+std::string show(const ProcedureResult& r) { return capability_test::result_text(r); }
 
 // ---- round_outputs ----
 

@@ -22,14 +22,7 @@ using capability_test::MdDebug;
 PyValue f(double d) { return PyValue::from_float(d); }
 PyValue s(std::string_view t) { return py_str_new(t); }
 
-std::string show(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  const auto& computed = std::get<ProcedureComputed>(r);
-  std::string text = "Computed";
-  for (const ProcedureOutput& out : computed.outputs) text += " " + out.name + "=" + json_write(out.value);
-  return text + " residual=" + std::to_string(computed.residual);
-}
+std::string show(const ProcedureResult& r) { return capability_test::result_text(r, true); }
 
 std::string symbols_of(const CapabilityEntry& e) {
   std::string text;

@@ -18,50 +18,28 @@
 #include "geometry/frame/hull.hpp"
 #include "geometry/topics/enclosing.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/stretch_support.hpp"
 
 namespace merido {
 namespace {
 
-using capability_test::outputs_text;
-using capability_test::residual_of;
+using stretch_test::Outcome;
 
-struct Outcome {
-  std::string outputs;
-  std::string residual;
-  std::uint64_t work = 0;
-};
-
-// One dispatch of `key` with a coordinate list, natively or counted, under a
-// budget of `budget` steps from now (none: unlimited).
-Outcome run(std::string_view key, const std::vector<double>& coords, bool native,
-        std::uint64_t budget = kNoWorkBudget) {
-  frame::native_stretches = native;
+ProcedureInputs points_of(const std::vector<double>& coords) {
   ProcedureInputs inputs;
   inputs.emplace("points", BoundValue{coords});
-  const std::uint64_t before = work_count();
-  if (budget != kNoWorkBudget) set_work_budget(before + budget);
-  const ProcedureResult r = dispatch_capability(key, inputs);
-  Outcome out{outputs_text(r), std::to_string(residual_of(r)), work_count() - before};
-  set_work_budget(kNoWorkBudget);
-  clear_work_exceeded();
-  frame::native_stretches = true;
-  return out;
+  return inputs;
 }
 
+Outcome run(std::string_view key, const std::vector<double>& coords, bool native,
+            std::uint64_t budget = kNoWorkBudget) {
+  return stretch_test::run(key, points_of(coords), native, budget);
+}
+
+// The native and the counted run agree without a budget, and with budgets that
+// end inside the run: both fail, at the same step.
 void expect_same(std::string_view key, const std::vector<double>& coords, const std::string& label) {
-  const Outcome counted = run(key, coords, false);
-  const Outcome native = run(key, coords, true);
-  EXPECT_EQ(native.outputs, counted.outputs) << key << " " << label;
-  EXPECT_EQ(native.residual, counted.residual) << key << " " << label;
-  ASSERT_EQ(native.work, counted.work) << key << " " << label;
-  // Budgets that end inside the run: both fail, at the same step.
-  for (const double part : {0.0, 0.001, 0.77, 0.999}) {
-    const auto budget = static_cast<std::uint64_t>(part * static_cast<double>(counted.work));
-    const Outcome c = run(key, coords, false, budget);
-    const Outcome n = run(key, coords, true, budget);
-    EXPECT_EQ(n.outputs, c.outputs) << key << " " << label << " budget " << budget;
-    EXPECT_EQ(n.work, c.work) << key << " " << label << " budget " << budget;
-  }
+  stretch_test::expect_same(key, points_of(coords), label, {0.0, 0.001, 0.77, 0.999}, false);
 }
 
 // Point sets where the fast paths decide most and where they must hand over:

@@ -18,56 +18,33 @@
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/proximity.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/stretch_support.hpp"
 
 namespace merido {
 namespace {
 
-using capability_test::outputs_text;
-using capability_test::residual_of;
-
-struct Outcome {
-  std::string outputs;
-  std::string residual;
-  std::uint64_t work = 0;
-};
 
 using Inputs = std::vector<std::pair<std::string, BoundValue>>;
 
-// One dispatch of `key`, natively or counted, under a budget of `budget` steps
-// from now (none: unlimited).
-Outcome run(std::string_view key, const Inputs& given, bool native, std::uint64_t budget = kNoWorkBudget) {
-  frame::native_stretches = native;
+ProcedureInputs inputs_of(const Inputs& given) {
   ProcedureInputs inputs;
   for (const auto& [name, value] : given) inputs.emplace(name, value);
-  const std::uint64_t before = work_count();
-  if (budget != kNoWorkBudget) set_work_budget(before + budget);
-  const ProcedureResult r = dispatch_capability(key, inputs);
-  Outcome out{outputs_text(r), std::to_string(residual_of(r)), work_count() - before};
-  set_work_budget(kNoWorkBudget);
-  clear_work_exceeded();
-  frame::native_stretches = true;
-  return out;
+  return inputs;
+}
+
+stretch_test::Outcome run(std::string_view key, const Inputs& given, bool native) {
+  return stretch_test::run(key, inputs_of(given), native);
 }
 
 // The native and the counted run agree, without a budget and with budgets
 // that end at the first step, inside the run and at its last step (only
 // without a budget when `budgets` is false, for the largest inputs).
-void expect_same(std::string_view key, const Inputs& inputs, const std::string& label, bool budgets = true) {
-  const Outcome counted = run(key, inputs, false);
-  const Outcome native = run(key, inputs, true);
-  EXPECT_EQ(native.outputs, counted.outputs) << key << " " << label;
-  EXPECT_EQ(native.residual, counted.residual) << key << " " << label;
-  ASSERT_EQ(native.work, counted.work) << key << " " << label;
-  if (!budgets) return;
-  for (const double part : {0.0, 0.001, 0.3, 0.77}) {
-    const auto budget = static_cast<std::uint64_t>(part * static_cast<double>(counted.work));
-    const Outcome c = run(key, inputs, false, budget);
-    const Outcome n = run(key, inputs, true, budget);
-    EXPECT_EQ(n.outputs, c.outputs) << key << " " << label << " budget " << budget;
-    EXPECT_EQ(n.work, c.work) << key << " " << label << " budget " << budget;
-  }
-  const Outcome last = run(key, inputs, true, counted.work - 1);
-  EXPECT_EQ(last.work, run(key, inputs, false, counted.work - 1).work) << key << " " << label << " last step";
+void expect_same(std::string_view key, const Inputs& given, const std::string& label, bool budgets = true) {
+  const ProcedureInputs inputs = inputs_of(given);
+  if (budgets)
+    stretch_test::expect_same(key, inputs, label, {0.0, 0.001, 0.3, 0.77}, true);
+  else
+    stretch_test::expect_same(key, inputs, label, {}, false);
 }
 
 Inputs points_input(std::vector<double> coords) { return {{"points", BoundValue{std::move(coords)}}}; }
