@@ -18,8 +18,10 @@
 #include "engine/core/solve.hpp"
 #include "geometry/model/model.hpp"
 
+// The build names the source tree; a build that does not reads the table
+// from the working directory.
 #ifndef MERIDO_SOURCE_DIR
-#error "MERIDO_SOURCE_DIR names the source tree"
+#define MERIDO_SOURCE_DIR "."
 #endif
 
 namespace merido {
