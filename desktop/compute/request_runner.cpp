@@ -220,10 +220,10 @@ std::string engine_request_text(const CapabilityForm& form) {
 
 AnswerView run_request(const EngineModel& model, const ModelDescriptor& descriptor, const CapabilityForm& form) {
   AnswerView view;
-  // 1-5. The request text.
+  // The request text.
   view.request_text = engine_request_text(form);
 
-  // 6-12. Read the request back, solve, keep a solved answer for the figure
+  // Read the request back, solve, keep a solved answer for the figure
   // request, and write the reply; the clock runs from the written request to
   // the written reply.
   const auto start = std::chrono::steady_clock::now();
@@ -244,7 +244,7 @@ AnswerView run_request(const EngineModel& model, const ModelDescriptor& descript
   }
   view.elapsed_ms = milliseconds_since(start);
 
-  // 14. The reply as the desktop reads it.
+  // The reply as the desktop reads it.
   auto parsed = json_parse(reply_text);
   AnswerView read = answer_view(parsed.is_error() ? JsonValue() : parsed.value(), descriptor, form);
   read.request_text = std::move(view.request_text);
@@ -261,7 +261,7 @@ AnswerView answer_view(const JsonValue& reply, const ModelDescriptor& descriptor
   view.solved = view.outcome == outcome_text(Outcome::Solved);
   if (!view.solved) return view;
 
-  // 15-17. Rows, heading, assumptions and explanation of a solved reply.
+  // Rows, heading, assumptions and explanation of a solved reply.
   const CapData* page = find_cap(descriptor, form.key);
   const std::vector<RawRow> rows = raw_rows(reply, form);
   for (const RawRow& raw : rows) view.rows.push_back(value_row(raw, form, page));

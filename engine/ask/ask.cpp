@@ -78,7 +78,7 @@ bool matches_agree(const FormMatch& a, const FormMatch& b) {
   return true;
 }
 
-// Step 5: the documented questions that the question matched.
+// The reply to a question that matched documented questions.
 JsonValue form_reply(const EngineModel& model, const std::vector<FormMatch>& matches, const TokenList& tokens) {
   std::vector<std::string> labels;
   for (const FormMatch& match : matches) labels.push_back(form_label(*match.form));
@@ -113,7 +113,7 @@ JsonValue form_reply(const EngineModel& model, const std::vector<FormMatch>& mat
   return reply;
 }
 
-// Step 6: at most 60 distinct normalised words of the trimmed question that
+// At most 60 distinct normalised words of the trimmed question that
 // are not stop words, in question order.
 std::vector<MatchList> query_words(const TokenList& tokens, TokenRange range) {
   std::vector<MatchList> query;
@@ -316,13 +316,13 @@ std::string reading_debug_line(const Reading& reading) {
 }
 
 JsonValue ask(const EngineModel& model, std::string_view question) {
-  // 1-2. Limits.
+  // Limits.
   if (utf8_length(question) > kQuestionCharLimit) return error_reply("INVALID_INPUT", kTooLong);
   const TokenList tokens = tokenize_question(question);
   if (tokens.size() >= kQuestionTokenLimit) return error_reply("INVALID_INPUT", kTooManyTokens);
   if (tokens.empty()) return error_reply("UNRECOGNIZED_FORMAT", kNoToken);
 
-  // 3. The index and the forms are held until the call returns; both caches
+  // The index and the forms are held until the call returns; both caches
   // know the model by one fingerprint.
   const std::uint64_t fingerprint = model_fingerprint(model);
   const std::shared_ptr<const ReaderIndex> held = reader_index(model, fingerprint);
@@ -330,7 +330,7 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
   const std::shared_ptr<const std::vector<DocumentedForm>> forms = documented_forms(model, fingerprint);
   const TokenRange range = trim_question(tokens);
 
-  // 4-5. Documented questions first.
+  // Documented questions first.
   if (!forms->empty()) {
     const TokenList trimmed = clone_tokens(tokens, range.start, range.end);
     std::vector<FormMatch> matches;
@@ -343,11 +343,11 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
     if (!matches.empty()) return form_reply(model, matches, tokens);
   }
 
-  // 6-7. The capabilities that the question's words reach.
+  // The capabilities that the question's words reach.
   const std::vector<CapabilityScore> scores = score_capabilities(index, query_words(tokens, range));
   if (scores.empty()) return error_reply("UNRECOGNIZED_FORMAT", kNoWordMatch);
 
-  // 8. Relations first.
+  // Relations first.
   std::vector<Reading> readings;
   std::vector<std::string> notes;
   if (!model.relations.empty()) {
@@ -355,7 +355,7 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
     readings = std::move(relation.readings);
     notes = std::move(relation.notes);
   }
-  // 9. The procedures among the best-ranked capabilities.
+  // The procedures among the best-ranked capabilities.
   const float threshold = kCandidateShare * scores.front().score;
   for (std::size_t k = 0; k < scores.size() && k < kCandidateLimit; ++k) {
     if (scores[k].score < threshold) break;
@@ -368,29 +368,29 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
     }
     readings.push_back(std::move(reading));
   }
-  // 10.
+  // Best score first; equal scores by key.
   sort_readings(readings);
-  // 11. The first direction word changes every reading's meaning.
+  // The first direction word changes every reading's meaning.
   for (const std::string& word : token_words(tokens)) {
     if (!in_word_list(kDirectionWords, word)) continue;
     const std::string doubt = "the word '" + word + "' changes the meaning in a way this reader does not read";
     for (Reading& reading : readings) reading.doubt.push_back(doubt);
     break;
   }
-  // 12. A complete relation reading wins over every procedure reading.
+  // A complete relation reading wins over every procedure reading.
   if (std::any_of(readings.begin(), readings.end(), [&](const Reading& r) {
         return r.complete() && is_relation_key(model.relations, r.capability);
       })) {
     keep_relation_readings(readings, model.relations);
   }
-  // 13.
+  // With MD_ASK_DEBUG=1, the first readings on standard error.
   if (ask_debug_enabled()) {
     for (std::size_t k = 0; k < readings.size() && k < kDebugLines; ++k) {
       std::cerr << reading_debug_line(readings[k]) << '\n';
     }
     std::cerr.flush();
   }
-  // 14.
+  // The reply chosen among the ordered readings.
   return reply_for_readings(model, index, readings, notes, scores);
 }
 

@@ -251,15 +251,15 @@ const QuantityKind* find_quantity_kind(const EngineModel& model, std::string_vie
 }
 
 void place_lists(ReadingState& state, const ReaderIndex& index, const Capability& capability) {
-  // 1-2. The lists of the question; groups are read whatever the inputs, runs
+  // The lists of the question; groups are read whatever the inputs, runs
   // of numbers only for a capability that takes a list.
   const bool has_structured = std::any_of(capability.inputs.begin(), capability.inputs.end(),
                                           [](const InputSpec& input) { return is_structured_type(input.type); });
   std::vector<ListEntry> entries = collect_lists(state, has_structured);
-  // 3. The structured inputs still free.
+  // The structured inputs still free.
   const std::vector<std::size_t> slots = all_slots(capability, state.bindings, is_structured_type);
 
-  // 4. Several lists and several inputs: by the words before each list, all
+  // Several lists and several inputs: by the words before each list, all
   // or nothing.
   if (entries.size() >= 2 && slots.size() >= 2) {
     std::vector<WordSet> slot_words;
@@ -284,7 +284,7 @@ void place_lists(ReadingState& state, const ReaderIndex& index, const Capability
     if (any_score) state.doubt.emplace_back("which list is which is not clear from the words before them");
   }
 
-  // 5. In input order: a list takes the next input it fits, passing over
+  // In input order: a list takes the next input it fits, passing over
   // optional inputs it does not fit and stopping at a required one.
   std::size_t k = 0;
   for (ListEntry& entry : entries) {
@@ -307,19 +307,19 @@ void place_lists(ReadingState& state, const ReaderIndex& index, const Capability
 void place_numbers(ReadingState& state, const ReaderIndex& index, const Capability& capability,
                    const EngineModel& model) {
   const TokenList& tokens = state.tokens;
-  // 1. Free numbers; a number right after "^" is an exponent, not a value.
+  // Free numbers; a number right after "^" is an exponent, not a value.
   std::vector<FreeNumber> numbers;
   for (std::size_t p = 0; p < tokens.size(); ++p) {
     if (tokens[p].kind != TokenKind::Number || state.used[p]) continue;
     if (p > 0 && tokens[p - 1].raw == "^") continue;
     numbers.push_back(free_number(tokens, p));
   }
-  // 2. Scalar inputs still free.
+  // Scalar inputs still free.
   const std::vector<std::size_t> slots = all_slots(capability, state.bindings, is_scalar_type);
   std::vector<WordSet> slot_words;
   for (const std::size_t k : slots) slot_words.push_back(slot_word_set(capability.inputs[k]));
 
-  // 3-4. Each number scores on the inputs it fits by the words near it.
+  // Each number scores on the inputs it fits by the words near it.
   ScoreMatrix matrix(numbers.size(), std::vector<float>(slots.size(), 0.0f));
   for (std::size_t row = 0; row < numbers.size(); ++row) {
     const double value = tokens[numbers[row].position].value;
@@ -329,10 +329,10 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
       }
     }
   }
-  // 5. Placement.
+  // Placement.
   Assignment assignment = assign_values_to_inputs(matrix, kNumberMargin);
 
-  // 6. The lone number: one number left, no word for it anywhere, and one
+  // The lone number: one number left, no word for it anywhere, and one
   // required input left.
   if (assignment.unplaced_rows.size() == 1) {
     const std::size_t row = assignment.unplaced_rows.front();
@@ -349,7 +349,7 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
     }
   }
 
-  // 7. A number whose words describe an output more than its input stays
+  // A number whose words describe an output more than its input stays
   // placed, with a doubt.
   std::vector<WordSet> output_words;
   for (const OutputSpec& output : capability.outputs) output_words.push_back(output_word_set(output));
@@ -365,12 +365,12 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
     }
   }
 
-  // 8. Binding, in placing order.
+  // Binding, in placing order.
   for (const auto& [row, col] : assignment.pairs) {
     const InputSpec& input = capability.inputs[slots[col]];
     state.bindings.insert(input.symbol, bound_number(numbers[row], tokens[numbers[row].position], input, model));
   }
-  // 9.
+  // Numbers that found no input are counted as unread.
   state.unread += assignment.unplaced_rows.size();
 }
 

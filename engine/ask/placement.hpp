@@ -61,10 +61,10 @@ WordSet slot_word_set(const InputSpec& input);
 // lacks it.
 const QuantityKind* find_quantity_kind(const EngineModel& model, std::string_view kind);
 
-// Step 3 of the procedure reader: lists onto the structured inputs.
+// Lists onto the structured inputs, after the assignments are read.
 void place_lists(ReadingState& state, const ReaderIndex& index, const Capability& capability);
 
-// Step 4: single numbers onto the scalar inputs.
+// Single numbers onto the scalar inputs, after the lists are placed.
 void place_numbers(ReadingState& state, const ReaderIndex& index, const Capability& capability,
                    const EngineModel& model);
 

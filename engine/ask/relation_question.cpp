@@ -117,20 +117,19 @@ bool phrase_occurs(std::string_view phrase, const std::vector<std::string>& word
 RelationQuestion analyse_relation_question(const TokenList& question, const EngineModel& model) {
   RelationQuestion q;
   const JsonValue& terms = model.terms;
-  // 1.
   q.words = question_words_of(question);
-  // 2.
+  // A note for each wording that this reader does not read.
   note_unread_wordings(q, terms);
-  // 3. Situations stated by phrases.
+  // Situations stated by phrases.
   if (const JsonValue* context = terms.is_object() ? terms.get("context") : nullptr; context && context->is_array()) {
     for (const JsonValue& entry : context->as_array()) {
       if (!entry.is_object()) continue;
       if (phrase_occurs(member_text(entry, "phrase"), q.words)) q.context_tags.insert(member_text(entry, "tag"));
     }
   }
-  // 4.
+  // The quantities stated with a unit.
   read_quantities(q, question);
-  // 5. Situations stated by the dimension of a quantity written.
+  // Situations stated by the dimension of a quantity written.
   if (const JsonValue* kind_tags = terms.is_object() ? terms.get("kind_tags") : nullptr;
       kind_tags && kind_tags->is_object()) {
     for (const auto& [kind_name, tag] : kind_tags->as_object()) {
@@ -142,11 +141,12 @@ RelationQuestion analyse_relation_question(const TokenList& question, const Engi
       if (stated) q.context_tags.insert(tag.is_string() ? tag.as_string() : std::string());
     }
   }
-  // 6.
+  // A situation that decides which state a stated quantity belongs to is a
+  // note.
   for (const std::string& tag : term_texts(terms, "role_default_tags", true)) {
     if (q.context_tags.contains(tag)) q.notes.emplace_back("the wording sets which state a stated quantity belongs to");
   }
-  // 7. The asked list: "how" first for a "How ..." question.
+  // The asked list: "how" first for a "How ..." question.
   std::vector<std::string> asked;
   const QuestionWord qw = find_question_word(question);
   if (qw.index < question.size() && question[qw.index].text == "how") asked.emplace_back("how");
@@ -157,9 +157,9 @@ RelationQuestion analyse_relation_question(const TokenList& question, const Engi
     std::string n = normalize_word(w);
     if (!is_stop_word(n)) q.asked_set.insert(std::move(n));
   }
-  // 8.
+  // The label that the asked words name.
   q.label = find_label(model, asked);
-  // 9.
+  // The asked words that the label's key words do not explain, in byte order.
   if (q.label) {
     WordSet key_words;
     for (const std::string& w : q.label->key_words) key_words.insert(normalize_word(w));

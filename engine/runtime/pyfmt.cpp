@@ -243,7 +243,8 @@ std::string_view prefix_of(IntType type) {
   }
 }
 
-// Steps 1 (for a value known to be in or out of range), 2 and 3.
+// The format's own errors for an int: a precision, or a comma with a type other
+// than decimal.
 PyStatus int_checks(const IntPlan& plan) {
   if (plan.spec.precision_given) return PyError::value(std::string(msg::precision_in_int_format));
   if (plan.spec.grouping == ',' && plan.type != IntType::Decimal) {
@@ -261,7 +262,8 @@ PyResultOf<std::optional<std::string>> char_text(const IntPlan& plan, bool in_ra
   return std::optional<std::string>(pad_formatted("", "", body, plan.spec, '<'));
 }
 
-// Steps 5 to 9 once the digits of the magnitude are known.
+// An int's text once the digits of its magnitude are known: the case, the
+// grouping, the sign, the prefix and the padding.
 std::string finish_int(const IntPlan& plan, bool negative, std::string digits) {
   if (plan.type == IntType::HexUpper) {
     for (char& c : digits) {

@@ -378,8 +378,8 @@ TEST(Pack, ProcedureFixture) {
   EXPECT_EQ(s.min->text, "0.5");
   EXPECT_EQ(s.max->value, -2.0);
   EXPECT_EQ(s.max->text, "-2");
-  EXPECT_FALSE(s.min_length);  // 6.0
-  EXPECT_FALSE(s.max_length);  // -1
+  EXPECT_FALSE(s.min_length);  // given as 6.0
+  EXPECT_FALSE(s.max_length);  // given as -1
   EXPECT_EQ(s.choices, (std::vector<std::string>{"a", "b"}));
 
   const InputSpec& third = c.inputs[2];
