@@ -70,7 +70,7 @@ std::optional<FigureRaster> render_figure(std::string_view svg, bool dark, float
 
 AnswerView computation_stopped_view() {
   AnswerView view;
-  view.outcome = std::string(outcome_text(Outcome::InternalError));
+  view.outcome = AnswerOutcome::InternalError;
   view.message = std::string(kComputationStoppedMessage);
   return view;
 }

@@ -11,6 +11,7 @@
 // outcome empties the slot. Nothing else is kept between calls.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,29 @@ struct ValueRow {
   std::string unit;       // empty when the unit is "1"
 };
 
+// The outcome of an answer as the desktop reads it from the engine's reply:
+// the engine's codes, and two that the answer view titles although the engine
+// emits neither today.
+enum class AnswerOutcome : std::uint8_t {
+  Solved,
+  NeedsInput,
+  InvalidInput,
+  OutOfScope,
+  UnrecognizedFormat,
+  Ambiguous,
+  InternalError,
+  NoSolution,
+  MissingInput,
+};
+
+// "SOLVED", ..., "INTERNAL_ERROR", "NO_SOLUTION", "MISSING_INPUT".
+std::string_view answer_outcome_text(AnswerOutcome outcome);
+// The outcome a reply's text names; any other text reads as an internal error,
+// as a reply without an outcome does.
+AnswerOutcome answer_outcome_from_text(std::string_view text);
+
 struct AnswerView {
-  std::string outcome;  // "INTERNAL_ERROR" when the reply has none
+  AnswerOutcome outcome = AnswerOutcome::InternalError;  // InternalError when the reply names none
   std::string message;
   std::vector<ValueRow> rows;
   std::string heading;  // the capability name, with ": {equation}" when it differs

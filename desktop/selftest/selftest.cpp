@@ -97,7 +97,7 @@ void check_capability(const SelftestSetup& setup, const ModelEntry& entry, std::
     ++row.solved;
     if (view.explanation) ++row.explained;
   } else {
-    row.not_answered.push_back(label + ": " + view.outcome + " " + view.message);
+    row.not_answered.push_back(label + ": " + std::string(answer_outcome_text(view.outcome)) + " " + view.message);
   }
   if (!figures.empty()) {
     ++row.capabilities_with_figures;

@@ -46,18 +46,18 @@ void value_row(const ValueRow& row, const Palette& palette) {
 
 }  // namespace
 
-std::string outcome_title(std::string_view outcome) {
-  const std::optional<Outcome> code = outcome_from_text(outcome);
-  if (!code) return "Not computed";
+std::string_view outcome_title(AnswerOutcome outcome) {
   // No default: a new outcome must be given its title here.
-  switch (*code) {
-    case Outcome::Solved: return "Answer";
-    case Outcome::UnrecognizedFormat: return "Not understood";
-    case Outcome::Ambiguous: return "More than one reading";
-    case Outcome::OutOfScope: return "Outside this model";
-    case Outcome::InvalidInput: return "An input cannot be used";
-    case Outcome::NeedsInput:
-    case Outcome::InternalError: return "Not computed";
+  switch (outcome) {
+    case AnswerOutcome::Solved: return "Answer";
+    case AnswerOutcome::UnrecognizedFormat: return "Not understood";
+    case AnswerOutcome::Ambiguous: return "More than one reading";
+    case AnswerOutcome::NoSolution: return "No admissible answer";
+    case AnswerOutcome::OutOfScope: return "Outside this model";
+    case AnswerOutcome::InvalidInput: return "An input cannot be used";
+    case AnswerOutcome::MissingInput: return "A value is missing";
+    case AnswerOutcome::NeedsInput:
+    case AnswerOutcome::InternalError: return "Not computed";
   }
   return "Not computed";
 }

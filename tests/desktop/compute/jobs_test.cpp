@@ -26,7 +26,7 @@ CapabilityForm fixture_form() {
 
 AnswerView solved_view() {
   AnswerView view;
-  view.outcome = "SOLVED";
+  view.outcome = AnswerOutcome::Solved;
   view.solved = true;
   view.request_text = R"({"key":"fixture","inputs":{},"target":null})";
   return view;
@@ -126,7 +126,7 @@ TEST(ComputeJob, AThrowingRunnerGivesTheFaultViewSentOnce) {
     throw std::runtime_error("the runner broke");
   }));
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_EQ(result.view.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(result.view.outcome, AnswerOutcome::InternalError);
   EXPECT_EQ(result.view.message, "This computation stopped unexpectedly. Try other inputs.");
   EXPECT_FALSE(result.view.solved);
   EXPECT_TRUE(result.view.rows.empty());
@@ -150,7 +150,7 @@ TEST(ComputeJob, AFaultInTheFigureRequestDropsTheAnswerToo) {
   };
   compute_job(std::move(job));
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_EQ(result.view.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(result.view.outcome, AnswerOutcome::InternalError);
   EXPECT_TRUE(result.figures.empty());
   EXPECT_EQ(probe.repaints, 1);
 }
@@ -160,13 +160,13 @@ TEST(ComputeJob, AnUnsolvedViewSkipsTheFigureRequest) {
   ComputeProbe probe;
   compute_job(compute_job_of(channel.sender, probe, [](const ModelEntry&, const CapabilityForm&) {
     AnswerView view;
-    view.outcome = "INVALID_INPUT";
+    view.outcome = AnswerOutcome::InvalidInput;
     view.message = "r: must be positive";
     view.request_text = "{}";
     return view;
   }));
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_EQ(result.view.outcome, "INVALID_INPUT");
+  EXPECT_EQ(result.view.outcome, AnswerOutcome::InvalidInput);
   EXPECT_EQ(result.view.message, "r: must be positive");
   EXPECT_TRUE(result.figures.empty());
   EXPECT_EQ(probe.figure_calls, 0);
@@ -197,7 +197,7 @@ TEST(ComputeJob, TheDilatePointWorkedExampleComesBackWithDrawnFigures) {
   int repaints = 0;
   compute_job(ComputeJob{channel.sender, *form, &geometry_entry(), [&repaints] { ++repaints; }, 3, false});
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_TRUE(result.view.solved) << result.view.outcome << " " << result.view.message;
+  EXPECT_TRUE(result.view.solved) << answer_outcome_text(result.view.outcome) << " " << result.view.message;
   ASSERT_FALSE(result.figures.empty());
   for (const FigureImage& image : result.figures) {
     ASSERT_TRUE(image.image) << image.slug << " was not drawn";
