@@ -118,9 +118,9 @@ QuestionRead reading(std::string_view question, const JsonValue& reply, const st
   }
   if (read.alternatives.size() > kRowLimit) read.alternatives.resize(kRowLimit);
 
-  read.outcome = text_or_empty(reply.get("outcome"));
+  read.outcome = stated_outcome(text_or_empty(reply.get("outcome")));
   const JsonValue* answer = reply.get("answer");
-  read.answered = read.outcome != "AMBIGUOUS" && answer != nullptr && !answer->is_null();
+  read.answered = !is_outcome(read.outcome, Outcome::Ambiguous) && answer != nullptr && !answer->is_null();
   read.message = text_or_empty(reply.get("message"));
   if (const JsonValue* needs = reply.get("needs"); needs != nullptr && needs->is_array()) {
     for (const JsonValue& need : needs->as_array()) {
@@ -164,8 +164,9 @@ QuestionResult read_question(std::string_view question, const QuestionServices& 
   not_read.rows = alternative_rows(reply);
   const JsonValue* outcome = reply.get("outcome");
   const JsonValue* message = reply.get("message");
-  if (outcome != nullptr && outcome->is_string() && outcome->as_string() == "AMBIGUOUS" && message != nullptr &&
-      message->is_string()) {
+  const bool ambiguous = outcome != nullptr && outcome->is_string() &&
+                         is_outcome(stated_outcome(outcome->as_string()), Outcome::Ambiguous);
+  if (ambiguous && message != nullptr && message->is_string()) {
     not_read.message = message->as_string();
   }
   if (not_read.rows.empty()) {

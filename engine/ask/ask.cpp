@@ -64,9 +64,21 @@ void remove_member(JsonValue& reply, std::string_view key) {
   reply = JsonValue::object(std::move(kept));
 }
 
-std::string form_label(const DocumentedForm& form) {
-  if (!form.key.empty()) return form.key;
-  return "!" + (form.outcome ? std::string(outcome_text(*form.outcome)) : std::string());
+// What tells matched forms apart: the capability a form answers, or, for a
+// form without one, the outcome it states.
+struct FormLabel {
+  std::string key;      // empty for a form without a capability
+  StatedOutcome outcome;  // compared only where there is no key
+
+  bool operator==(const FormLabel& other) const {
+    if (key.empty() != other.key.empty()) return false;
+    return key.empty() ? outcome == other.outcome : key == other.key;
+  }
+};
+
+FormLabel form_label(const DocumentedForm& form) {
+  if (!form.key.empty()) return {form.key, std::string()};
+  return {std::string(), form.outcome};
 }
 
 bool matches_agree(const FormMatch& a, const FormMatch& b) {
@@ -80,10 +92,11 @@ bool matches_agree(const FormMatch& a, const FormMatch& b) {
 
 // The reply to a question that matched documented questions.
 JsonValue form_reply(const EngineModel& model, const std::vector<FormMatch>& matches, const TokenList& tokens) {
-  std::vector<std::string> labels;
-  for (const FormMatch& match : matches) labels.push_back(form_label(*match.form));
-  sort_texts(labels);
-  dedup_texts(labels);
+  std::vector<FormLabel> labels;
+  for (const FormMatch& match : matches) {
+    FormLabel label = form_label(*match.form);
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(std::move(label));
+  }
   const bool agree = labels.size() == 1 && std::all_of(matches.begin(), matches.end(), [&](const FormMatch& m) {
                        return matches_agree(matches.front(), m);
                      });
@@ -100,13 +113,15 @@ JsonValue form_reply(const EngineModel& model, const std::vector<FormMatch>& mat
   }
   JsonValue reply;
   if (agree) {
-    reply = error_reply(outcome_text(first.outcome.value_or(Outcome::UnrecognizedFormat)), kFormWithoutKey);
+    const std::string_view stated = stated_outcome_text(first.outcome);
+    reply = error_reply(stated.empty() ? outcome_text(Outcome::UnrecognizedFormat) : stated, kFormWithoutKey);
   } else {
-    reply = error_reply("AMBIGUOUS", kFormsDisagree);
+    reply = error_reply(outcome_text(Outcome::Ambiguous), kFormsDisagree);
     std::vector<std::string> keys;
-    for (const std::string& label : labels) {
-      if (!label.starts_with("!")) keys.push_back(label);
+    for (const FormLabel& label : labels) {
+      if (!label.key.empty()) keys.push_back(label.key);
     }
+    sort_texts(keys);
     set_member(reply, "alternatives", JsonValue::array(alternatives_json(model, keys)));
   }
   set_member(reply, "reading", JsonValue::string("form"));

@@ -482,10 +482,10 @@ std::optional<DocumentedForm> read_documented_form(const JsonValue& entry, const
   // 2. Outcome, key, unit flags.
   const JsonValue* outcome = entry.get("outcome");
   const JsonValue* key = entry.get("key");
-  if (outcome != nullptr && outcome->is_string()) form.outcome = outcome_from_text(outcome->as_string());
+  if (outcome != nullptr && outcome->is_string()) form.outcome = stated_outcome(outcome->as_string());
   form.unit_flags.assign(form.tokens.size(), false);
   // 3. A question with an outcome of its own keeps no key and no inputs.
-  if (form.outcome != Outcome::Solved) return form;
+  if (!is_outcome(form.outcome, Outcome::Solved)) return form;
   // 4. A solved question needs its key and inputs.
   const JsonValue* inputs = entry.get("inputs");
   if (key == nullptr || !key->is_string() || key->as_string().empty() || inputs == nullptr ||

@@ -167,6 +167,16 @@ std::optional<Outcome> outcome_from_text(std::string_view text) {
   return std::nullopt;
 }
 
+StatedOutcome stated_outcome(std::string_view text) {
+  if (const std::optional<Outcome> code = outcome_from_text(text)) return *code;
+  return std::string(text);
+}
+
+std::string_view stated_outcome_text(const StatedOutcome& outcome) {
+  if (const Outcome* code = std::get_if<Outcome>(&outcome)) return outcome_text(*code);
+  return std::get<std::string>(outcome);
+}
+
 Answer outcome_answer(Outcome outcome, std::string_view message) {
   Answer answer;
   answer.outcome = outcome;
