@@ -18,8 +18,10 @@ JsonValue text_or_null(const std::optional<std::string>& text) {
 }  // namespace
 
 NameKind capability_name_kind(const EngineModel& model, std::string_view key) {
-  if (const Relation* relation = find_relation(model.relations, key)) return {relation->name, "formula"};
-  if (const Capability* procedure = find_procedure(model.procedures, key)) return {procedure->name, "procedure"};
+  if (const Relation* relation = find_relation(model.relations, key)) return {relation->name, CapabilityKind::Formula};
+  if (const Capability* procedure = find_procedure(model.procedures, key)) {
+    return {procedure->name, CapabilityKind::Procedure};
+  }
   return {};
 }
 
@@ -56,7 +58,7 @@ JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, st
                             std::vector<JsonValue> alternatives) {
   // The capability's name and kind.
   const NameKind named = capability_name_kind(model, reading.capability);
-  const bool formula = named.kind == "formula";
+  const bool formula = named.kind == CapabilityKind::Formula;
   // The request; a later input of the same name replaces the earlier
   // value in its place.
   JsonObject inputs;
@@ -69,7 +71,7 @@ JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, st
   JsonObject reply;
   reply.insert("capability", JsonValue::string(reading.capability));
   reply.insert("name", JsonValue::string(named.name));
-  reply.insert("kind", JsonValue::string(named.kind));
+  reply.insert("kind", JsonValue::string(named.kind ? std::string(capability_kind_text(*named.kind)) : std::string()));
   reply.insert("inputs", JsonValue::object(std::move(inputs)));
   reply.insert("target", text_or_null(reading.target));
   reply.insert("request", JsonValue::object(std::move(request)));

@@ -319,6 +319,10 @@ std::string text_or_empty(const JsonValue& v) { return v.is_string() ? v.as_stri
 
 }  // namespace
 
+std::string_view capability_kind_text(CapabilityKind kind) {
+  return kind == CapabilityKind::Formula ? "formula" : "procedure";
+}
+
 CompareOp compare_op_from_text(std::string_view text) {
   if (text == "<") return CompareOp::Less;
   if (text == "<=") return CompareOp::LessEqual;

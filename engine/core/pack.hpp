@@ -92,6 +92,11 @@ struct OutputSpec {
 // How a condition's difference compares with 0: "<", "<=", ">", ">=", "!="
 // as the pack writes them; an operator the engine does not know never holds.
 enum class CompareOp : std::uint8_t { Less, LessEqual, Greater, GreaterEqual, NotEqual, Unknown };
+
+// What a capability key names: a procedure, or a formula (one of the model's
+// relations). Written as "procedure" or "formula" only in a reply.
+enum class CapabilityKind : std::uint8_t { Procedure, Formula };
+std::string_view capability_kind_text(CapabilityKind kind);
 CompareOp compare_op_from_text(std::string_view text);
 
 struct Condition {

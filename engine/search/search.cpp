@@ -83,7 +83,7 @@ JsonValue hit_json(const IndexEntry& entry, float score, const WordWeights& matc
   JsonObject hit;
   hit.insert("key", JsonValue::string(entry.key));
   hit.insert("name", JsonValue::string(entry.name));
-  hit.insert("kind", JsonValue::string(entry.kind));
+  hit.insert("kind", JsonValue::string(std::string(capability_kind_text(entry.kind))));
   hit.insert("topic", JsonValue::string(entry.topic));
   hit.insert("score", *JsonValue::number_from_text(json_float_text(rounded)));
   hit.insert("snippet", JsonValue::string(snippet_of(entry, matched)));
