@@ -196,10 +196,10 @@ std::vector<std::string> keys_of_scores(const ReaderIndex& index, const std::vec
 }  // namespace
 
 JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index, const std::vector<Reading>& readings,
-                             const std::vector<std::string>& notes, const std::vector<CapabilityScore>& scores) {
+                             const std::vector<QuestionNote>& notes, const std::vector<CapabilityScore>& scores) {
   // 1. Nothing reads the question.
   if (readings.empty()) {
-    const std::string why = notes.empty() ? std::string() : " (" + join_texts(notes, "; ") + ")";
+    const std::string why = notes.empty() ? std::string() : " (" + join_texts(note_texts(notes), "; ") + ")";
     JsonValue reply = error_reply("OUT_OF_SCOPE", "No capability of this model reads this question" + why +
                                                       ". Search the capabilities, or use a documented example.");
     set_member(reply, "alternatives",
@@ -364,7 +364,7 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
 
   // Relations first.
   std::vector<Reading> readings;
-  std::vector<std::string> notes;
+  std::vector<QuestionNote> notes;
   if (!model.relations.empty()) {
     RelationReadings relation = read_with_relation(index, tokens, scores, model);
     readings = std::move(relation.readings);
@@ -378,8 +378,8 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
     if (procedure == nullptr) continue;
     Reading reading = read_with_procedure(index, *procedure, tokens, model);
     reading.score = scores[k].score + reading.reader_score;
-    for (const std::string& note : notes) {
-      if (note.starts_with("the wording")) reading.doubt.push_back(note);
+    for (const QuestionNote& note : notes) {
+      if (is_wording_note(note)) reading.doubt.push_back(note_text(note));
     }
     readings.push_back(std::move(reading));
   }

@@ -35,12 +35,12 @@ std::vector<std::string> question_words_of(const TokenList& tokens) {
 
 void note_unread_wordings(RelationQuestion& q, const JsonValue& terms) {
   for (const std::string& text : term_texts(terms, "unsupported")) {
-    if (phrase_occurs(text, q.words)) q.notes.push_back("the wording '" + text + "' is not read by this reader");
+    if (phrase_occurs(text, q.words)) q.notes.push_back({NoteKind::UnreadWording, text});
   }
   for (const std::string_view key : {"sign", "refine"}) {
     for (const std::string& text : term_texts(terms, key)) {
       if (phrase_occurs(text, q.words) || occurs_by_prefix(text, q.words)) {
-        q.notes.push_back("the wording '" + text + "' is not read by this reader");
+        q.notes.push_back({NoteKind::UnreadWording, text});
       }
     }
   }
@@ -50,7 +50,7 @@ void read_quantities(RelationQuestion& q, const TokenList& tokens) {
   std::size_t p = 0;
   while (p < tokens.size()) {
     const Token& token = tokens[p];
-    if (token.kind == TokenKind::Group) q.notes.emplace_back("a list of values");
+    if (token.kind == TokenKind::Group) q.notes.push_back({NoteKind::ValueList, {}});
     if (token.kind != TokenKind::Number || (p > 0 && tokens[p - 1].raw == "^")) {
       ++p;
       continue;
@@ -110,6 +110,27 @@ std::vector<std::string> term_texts(const JsonValue& terms, std::string_view key
   return texts;
 }
 
+std::string note_text(const QuestionNote& note) {
+  switch (note.kind) {
+    case NoteKind::UnreadWording: return "the wording '" + note.wording + "' is not read by this reader";
+    case NoteKind::WordingSetsState: return "the wording sets which state a stated quantity belongs to";
+    case NoteKind::ValueList: return "a list of values";
+    case NoteKind::AskedNotNamed: return "the asked quantity is not named";
+  }
+  return {};
+}
+
+std::vector<std::string> note_texts(const std::vector<QuestionNote>& notes) {
+  std::vector<std::string> texts;
+  texts.reserve(notes.size());
+  for (const QuestionNote& note : notes) texts.push_back(note_text(note));
+  return texts;
+}
+
+bool is_wording_note(const QuestionNote& note) {
+  return note.kind == NoteKind::UnreadWording || note.kind == NoteKind::WordingSetsState;
+}
+
 bool phrase_occurs(std::string_view phrase, const std::vector<std::string>& words) {
   return holds_word_run(words, name_words(phrase));
 }
@@ -144,7 +165,7 @@ RelationQuestion analyse_relation_question(const TokenList& question, const Engi
   // A situation that decides which state a stated quantity belongs to is a
   // note.
   for (const std::string& tag : term_texts(terms, "role_default_tags", true)) {
-    if (q.context_tags.contains(tag)) q.notes.emplace_back("the wording sets which state a stated quantity belongs to");
+    if (q.context_tags.contains(tag)) q.notes.push_back({NoteKind::WordingSetsState, {}});
   }
   // The asked list: "how" first for a "How ..." question.
   std::vector<std::string> asked;

@@ -162,7 +162,7 @@ std::optional<Reading> read_one_relation(const RelationQuestion& question, const
   // The reading: the situations' doubts, the question's notes, the target and
   // the word score.
   reading.doubt = std::move(doubts);
-  reading.doubt.insert(reading.doubt.end(), question.notes.begin(), question.notes.end());
+  for (const QuestionNote& note : question.notes) reading.doubt.push_back(note_text(note));
   reading.target = target->name;
   reading.score = word_score;
   // The first asked word, in byte order, that the target does not explain.
@@ -191,7 +191,7 @@ RelationReadings read_with_relation(const ReaderIndex& index, const TokenList& q
     }
   }
   out.notes = analysed.notes;
-  if (!analysed.label) out.notes.emplace_back("the asked quantity is not named");
+  if (!analysed.label) out.notes.push_back({NoteKind::AskedNotNamed, {}});
   return out;
 }
 
