@@ -64,10 +64,6 @@ std::vector<FigureImage> figure_images_of_request(const EngineModel& (*engine)()
   return figure_images(engine, request_text, dark, scale);
 }
 
-std::optional<FigureRaster> render_figure(std::string_view svg, bool dark, float scale) {
-  return svg_to_image(svg, dark, scale);
-}
-
 AnswerView computation_stopped_view() {
   AnswerView view;
   view.outcome = AnswerOutcome::InternalError;

@@ -55,7 +55,6 @@ const IndexEntry* find_entry(const ReaderIndex& index, std::string_view key) {
 
 }  // namespace
 
-std::span<const std::string_view> operation_words() { return kOperationWords; }
 
 float distinction_threshold(const ReaderIndex& index) {
   return std::log(static_cast<float>(index.entries.size()) / kEntriesPerDistinctWord + 1.0f);
