@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -93,14 +95,26 @@ TEST(JobChannel, ManySendersOneReceiverInSendOrderPerSender) {
 }
 
 TEST(JobChannel, ASendAfterTheReceiverIsGoneIsDropped) {
+  // Each result carries an image that only the queue holds once sent, so a
+  // result that is kept shows as an image still alive.
+  const auto with_image = [](std::uint64_t serial, std::weak_ptr<const FigureRaster>& watch) {
+    FigureImage image = figure("queued", "<svg/>");
+    auto raster = std::make_shared<const FigureRaster>(FigureRaster{{1, 2, 3, 4}, 1, 1});
+    watch = raster;
+    image.image = std::move(raster);
+    return ComputedResult{computation_stopped_view(), {std::move(image)}, serial, false};
+  };
+  std::weak_ptr<const FigureRaster> queued, late;
   std::optional<JobSender> sender;
   {
     JobChannel channel = JobChannel::create();
     sender = channel.sender;
-    sender->send(ComputedResult{computation_stopped_view(), {figure("queued", "<svg/>")}, 1, false});
+    sender->send(with_image(1, queued));
+    EXPECT_FALSE(queued.expired());  // held by the queue
   }  // the receiver and what it still held are gone
-  sender->send(ComputedResult{computation_stopped_view(), {}, 2, false});
-  SUCCEED();
+  EXPECT_TRUE(queued.expired());
+  sender->send(with_image(2, late));
+  EXPECT_TRUE(late.expired());  // dropped at once, not kept for a receiver that will never come
 }
 
 TEST(JobChannel, EndsWithoutAChannelAndAReceiverReplaced) {
