@@ -66,7 +66,7 @@ std::vector<FigureImage> figure_images_of_request(const EngineModel& (*engine)()
 
 AnswerView computation_stopped_view() {
   AnswerView view;
-  view.outcome = AnswerOutcome::InternalError;
+  view.outcome = Outcome::InternalError;
   view.message = std::string(kComputationStoppedMessage);
   return view;
 }

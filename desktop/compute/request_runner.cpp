@@ -253,27 +253,16 @@ AnswerView run_request(const EngineModel& model, const ModelDescriptor& descript
 }
 
 std::string_view answer_outcome_text(AnswerOutcome outcome) {
-  switch (outcome) {
-    case AnswerOutcome::Solved: return outcome_text(Outcome::Solved);
-    case AnswerOutcome::NeedsInput: return outcome_text(Outcome::NeedsInput);
-    case AnswerOutcome::InvalidInput: return outcome_text(Outcome::InvalidInput);
-    case AnswerOutcome::OutOfScope: return outcome_text(Outcome::OutOfScope);
-    case AnswerOutcome::UnrecognizedFormat: return outcome_text(Outcome::UnrecognizedFormat);
-    case AnswerOutcome::Ambiguous: return outcome_text(Outcome::Ambiguous);
-    case AnswerOutcome::InternalError: return outcome_text(Outcome::InternalError);
-    case AnswerOutcome::NoSolution: return "NO_SOLUTION";
-    case AnswerOutcome::MissingInput: return "MISSING_INPUT";
-  }
-  return outcome_text(Outcome::InternalError);
+  if (const Outcome* code = std::get_if<Outcome>(&outcome)) return outcome_text(*code);
+  return std::get<TitledOutcome>(outcome) == TitledOutcome::NoSolution ? "NO_SOLUTION" : "MISSING_INPUT";
 }
 
 AnswerOutcome answer_outcome_from_text(std::string_view text) {
-  for (AnswerOutcome o : {AnswerOutcome::Solved, AnswerOutcome::NeedsInput, AnswerOutcome::InvalidInput,
-                          AnswerOutcome::OutOfScope, AnswerOutcome::UnrecognizedFormat, AnswerOutcome::Ambiguous,
-                          AnswerOutcome::InternalError, AnswerOutcome::NoSolution, AnswerOutcome::MissingInput}) {
+  if (const std::optional<Outcome> code = outcome_from_text(text)) return *code;
+  for (TitledOutcome o : {TitledOutcome::NoSolution, TitledOutcome::MissingInput}) {
     if (answer_outcome_text(o) == text) return o;
   }
-  return AnswerOutcome::InternalError;
+  return Outcome::InternalError;
 }
 
 AnswerView answer_view(const JsonValue& reply, const ModelDescriptor& descriptor, const CapabilityForm& form) {
@@ -281,7 +270,7 @@ AnswerView answer_view(const JsonValue& reply, const ModelDescriptor& descriptor
   const JsonValue* outcome = reply.get("outcome");
   if (outcome != nullptr && outcome->is_string()) view.outcome = answer_outcome_from_text(outcome->as_string());
   view.message = string_or_empty(reply.get("message"));
-  view.solved = view.outcome == AnswerOutcome::Solved;
+  view.solved = view.outcome == AnswerOutcome(Outcome::Solved);
   if (!view.solved) return view;
 
   // Rows, heading, assumptions and explanation of a solved reply.

@@ -15,11 +15,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "desktop/data/catalogue.hpp"
 #include "desktop/data/forms.hpp"
 #include "engine/base/json.hpp"
+#include "engine/core/answer.hpp"
 #include "engine/core/pack.hpp"
 
 namespace merido {
@@ -32,20 +34,11 @@ struct ValueRow {
   std::string unit;       // empty when the unit is "1"
 };
 
-// The outcome of an answer as the desktop reads it from the engine's reply:
-// the engine's codes, and two that the answer view titles although the engine
-// emits neither today.
-enum class AnswerOutcome : std::uint8_t {
-  Solved,
-  NeedsInput,
-  InvalidInput,
-  OutOfScope,
-  UnrecognizedFormat,
-  Ambiguous,
-  InternalError,
-  NoSolution,
-  MissingInput,
-};
+// Two outcomes that the answer view titles although the engine emits neither
+// today.
+enum class TitledOutcome : std::uint8_t { NoSolution, MissingInput };
+// The outcome of an answer as the desktop reads it from the engine's reply.
+using AnswerOutcome = std::variant<Outcome, TitledOutcome>;
 
 // "SOLVED", ..., "INTERNAL_ERROR", "NO_SOLUTION", "MISSING_INPUT".
 std::string_view answer_outcome_text(AnswerOutcome outcome);
@@ -54,7 +47,7 @@ std::string_view answer_outcome_text(AnswerOutcome outcome);
 AnswerOutcome answer_outcome_from_text(std::string_view text);
 
 struct AnswerView {
-  AnswerOutcome outcome = AnswerOutcome::InternalError;  // InternalError when the reply names none
+  AnswerOutcome outcome = Outcome::InternalError;  // InternalError when the reply names none
   std::string message;
   std::vector<ValueRow> rows;
   std::string heading;  // the capability name, with ": {equation}" when it differs

@@ -1,7 +1,7 @@
 #include "desktop/app/pages/answer_view.hpp"
 
 #include <cstdio>
-#include <optional>
+#include <variant>
 
 #include <imgui.h>
 
@@ -47,17 +47,18 @@ void value_row(const ValueRow& row, const Palette& palette) {
 }  // namespace
 
 std::string_view outcome_title(AnswerOutcome outcome) {
+  if (const TitledOutcome* titled = std::get_if<TitledOutcome>(&outcome)) {
+    return *titled == TitledOutcome::NoSolution ? "No admissible answer" : "A value is missing";
+  }
   // No default: a new outcome must be given its title here.
-  switch (outcome) {
-    case AnswerOutcome::Solved: return "Answer";
-    case AnswerOutcome::UnrecognizedFormat: return "Not understood";
-    case AnswerOutcome::Ambiguous: return "More than one reading";
-    case AnswerOutcome::NoSolution: return "No admissible answer";
-    case AnswerOutcome::OutOfScope: return "Outside this model";
-    case AnswerOutcome::InvalidInput: return "An input cannot be used";
-    case AnswerOutcome::MissingInput: return "A value is missing";
-    case AnswerOutcome::NeedsInput:
-    case AnswerOutcome::InternalError: return "Not computed";
+  switch (std::get<Outcome>(outcome)) {
+    case Outcome::Solved: return "Answer";
+    case Outcome::UnrecognizedFormat: return "Not understood";
+    case Outcome::Ambiguous: return "More than one reading";
+    case Outcome::OutOfScope: return "Outside this model";
+    case Outcome::InvalidInput: return "An input cannot be used";
+    case Outcome::NeedsInput:
+    case Outcome::InternalError: return "Not computed";
   }
   return "Not computed";
 }

@@ -169,7 +169,7 @@ TEST(InputFormTest, OptionalFieldsSayTheyAre) {
 
 AnswerView solved_view() {
   AnswerView view;
-  view.outcome = AnswerOutcome::Solved;
+  view.outcome = Outcome::Solved;
   view.solved = true;
   ValueRow row;
   row.name = "area";
@@ -247,7 +247,7 @@ TEST(AnswerViewTest, TheCardOfASolvedAndAnUnsolvedAnswer) {
   EXPECT_NE(h.recorder.find("Assumes: a; b"), nullptr);
   EXPECT_NE(h.recorder.find("Convex hull: H"), nullptr);
   page->answer = AnswerView{};
-  page->answer->outcome = AnswerOutcome::NeedsInput;
+  page->answer->outcome = Outcome::NeedsInput;
   page->answer->message = "points is missing";
   h.frame();
   EXPECT_EQ(h.recorder.find("Not computed")->colour, palette(true).bad.u32());
@@ -308,7 +308,7 @@ TEST(FigureTest, SizesAndCards) {
   HeadlessApp h(opening("geometry/convex_hull"));
   ComputedResult result;
   result.serial = 1;
-  result.view.outcome = AnswerOutcome::Solved;
+  result.view.outcome = Outcome::Solved;
   result.view.solved = true;
   FigureImage figure;
   figure.slug = "convex-hull-1";

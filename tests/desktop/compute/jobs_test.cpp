@@ -28,7 +28,7 @@ CapabilityForm fixture_form() {
 
 AnswerView solved_view() {
   AnswerView view;
-  view.outcome = AnswerOutcome::Solved;
+  view.outcome = Outcome::Solved;
   view.solved = true;
   view.request_text = R"({"key":"fixture","inputs":{},"target":null})";
   return view;
@@ -140,7 +140,7 @@ TEST(ComputeJob, AThrowingRunnerGivesTheFaultViewSentOnce) {
     throw std::runtime_error("the runner broke");
   }));
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_EQ(result.view.outcome, AnswerOutcome::InternalError);
+  EXPECT_EQ(result.view.outcome, AnswerOutcome(Outcome::InternalError));
   EXPECT_EQ(result.view.message, "This computation stopped unexpectedly. Try other inputs.");
   EXPECT_FALSE(result.view.solved);
   EXPECT_TRUE(result.view.rows.empty());
@@ -164,7 +164,7 @@ TEST(ComputeJob, AFaultInTheFigureRequestDropsTheAnswerToo) {
   };
   compute_job(std::move(job));
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_EQ(result.view.outcome, AnswerOutcome::InternalError);
+  EXPECT_EQ(result.view.outcome, AnswerOutcome(Outcome::InternalError));
   EXPECT_TRUE(result.figures.empty());
   EXPECT_EQ(probe.repaints, 1);
 }
@@ -174,13 +174,13 @@ TEST(ComputeJob, AnUnsolvedViewSkipsTheFigureRequest) {
   ComputeProbe probe;
   compute_job(compute_job_of(channel.sender, probe, [](const ModelEntry&, const CapabilityForm&) {
     AnswerView view;
-    view.outcome = AnswerOutcome::InvalidInput;
+    view.outcome = Outcome::InvalidInput;
     view.message = "r: must be positive";
     view.request_text = "{}";
     return view;
   }));
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_EQ(result.view.outcome, AnswerOutcome::InvalidInput);
+  EXPECT_EQ(result.view.outcome, AnswerOutcome(Outcome::InvalidInput));
   EXPECT_EQ(result.view.message, "r: must be positive");
   EXPECT_TRUE(result.figures.empty());
   EXPECT_EQ(probe.figure_calls, 0);
