@@ -882,7 +882,7 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
     const PyValue p = TRY(py_getitem(pts, args[0]));
     return tuple_of({TRY(nearest_measure(p, qx, qy, by_norms)), args[0]});
   });
-  // Min evaluates the key once per position, in order.
+  // The builtin min evaluates the key once per position, in order.
   return nearest_answer(q, pts, TRY(py_min_max_key(list_of(std::move(positions)), key, false)));
 }
 
