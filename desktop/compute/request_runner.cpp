@@ -218,6 +218,19 @@ std::string engine_request_text(const CapabilityForm& form) {
   return json_write(JsonValue::object(std::move(request)));
 }
 
+std::string solve_and_keep(const EngineModel& model, const JsonValue& request) {
+  Answer answer = solve_engine_request(model, request);
+  const std::uint64_t work = answer.work;
+  std::string key = request_key(request);
+  std::string reply_text = write_reply(answer);
+  if (answer.outcome == Outcome::Solved) {
+    store_thread_answer(std::move(key), std::move(answer), work);
+  } else {
+    clear_thread_answer();
+  }
+  return reply_text;
+}
+
 AnswerView run_request(const EngineModel& model, const ModelDescriptor& descriptor, const CapabilityForm& form) {
   AnswerView view;
   // The request text.
@@ -232,15 +245,7 @@ AnswerView run_request(const EngineModel& model, const ModelDescriptor& descript
   if (request.is_error()) {
     reply_text = unrecognized_request_reply(request.error().text);
   } else {
-    Answer answer = solve_engine_request(model, request.value());
-    const std::uint64_t work = answer.work;
-    std::string key = request_key(request.value());
-    reply_text = write_reply(answer);
-    if (answer.outcome == Outcome::Solved) {
-      store_thread_answer(std::move(key), std::move(answer), work);
-    } else {
-      clear_thread_answer();
-    }
+    reply_text = solve_and_keep(model, request.value());
   }
   view.elapsed_ms = milliseconds_since(start);
 

@@ -73,6 +73,11 @@ std::string engine_request_text(const CapabilityForm& form);
 // and the time are left empty.
 AnswerView answer_view(const JsonValue& reply, const ModelDescriptor& descriptor, const CapabilityForm& form);
 
+// Solves the engine request `request` (a JSON value) against `model` on the
+// calling thread and keeps a solved answer in the thread's answer slot with
+// the work its solve took; any other outcome empties the slot. The reply text.
+std::string solve_and_keep(const EngineModel& model, const JsonValue& request);
+
 // Answers `form` against `model`, reading labels, outputs and explanation
 // templates from `descriptor`.
 AnswerView run_request(const EngineModel& model, const ModelDescriptor& descriptor, const CapabilityForm& form);
