@@ -30,10 +30,10 @@ std::size_t list_depth(const JsonValue& value) {
   return depth;
 }
 
-bool list_fits(const JsonValue& list, std::string_view type) {
+bool list_fits(const JsonValue& list, InputType type) {
   const std::size_t depth = list_depth(list);
-  if (type == "vector") return depth == 1;
-  return (type == "matrix" || type == "edges") && depth == 2;
+  if (type == InputType::Vector) return depth == 1;
+  return (type == InputType::Matrix || type == InputType::Edges) && depth == 2;
 }
 
 bool raw_is(const TokenList& tokens, std::size_t at, std::string_view raw) {
@@ -161,7 +161,7 @@ bool number_fits(const FreeNumber& number, double value, const InputSpec& input,
   } else if (!number.unitless) {
     return false;
   }
-  return input.type != "integer" || (is_whole(value) && !number.percent);
+  return input.type != InputType::Integer || (is_whole(value) && !number.percent);
 }
 
 // Whether the lone unplaced number may go to the one required input left:
@@ -172,7 +172,7 @@ bool lone_number_fits(const FreeNumber& number, double value, const InputSpec& i
   if (const QuantityKind* kind = find_quantity_kind(model, input.kind); kind && !is_dimensionless(kind->dimension)) {
     return false;
   }
-  if (input.type == "integer" && !is_whole(value)) return false;
+  if (input.type == InputType::Integer && !is_whole(value)) return false;
   if (!number.unitless) return false;
   for (const std::string& word : content_words(input.meaning)) {
     if (!is_data_set_noun(word) && utf8_length(word) >= 2) return false;
@@ -199,12 +199,12 @@ InputValue bound_number(const FreeNumber& number, const Token& token, const Inpu
   }
   const double v = token.value;
   if (number.percent && lower_case(input.meaning).find("percent") == std::string::npos) return InputValue{v / 100.0};
-  if (input.type == "integer") return InputValue{truncate_to_int(v)};
+  if (input.type == InputType::Integer) return InputValue{truncate_to_int(v)};
   return InputValue{v};
 }
 
 std::optional<std::size_t> next_slot(const Capability& capability, std::size_t from, const BindingMap& bindings,
-                                     bool (*in_class)(std::string_view)) {
+                                     bool (*in_class)(InputType)) {
   for (std::size_t k = from; k < capability.inputs.size(); ++k) {
     const InputSpec& input = capability.inputs[k];
     if (in_class(input.type) && bindings.find(input.symbol) == nullptr) return k;
@@ -213,7 +213,7 @@ std::optional<std::size_t> next_slot(const Capability& capability, std::size_t f
 }
 
 std::vector<std::size_t> all_slots(const Capability& capability, const BindingMap& bindings,
-                                   bool (*in_class)(std::string_view)) {
+                                   bool (*in_class)(InputType)) {
   std::vector<std::size_t> slots;
   for (std::optional<std::size_t> k = next_slot(capability, 0, bindings, in_class); k;
        k = next_slot(capability, *k + 1, bindings, in_class)) {
@@ -224,9 +224,11 @@ std::vector<std::size_t> all_slots(const Capability& capability, const BindingMa
 
 }  // namespace
 
-bool is_scalar_type(std::string_view type) { return type.empty() || type == "number" || type == "integer"; }
+bool is_scalar_type(InputType type) { return is_number_type(type) || type == InputType::Integer; }
 
-bool is_structured_type(std::string_view type) { return type == "vector" || type == "matrix" || type == "edges"; }
+bool is_structured_type(InputType type) {
+  return type == InputType::Vector || type == InputType::Matrix || type == InputType::Edges;
+}
 
 std::optional<std::size_t> next_structured_slot(const Capability& capability, std::size_t from,
                                                 const BindingMap& bindings) {

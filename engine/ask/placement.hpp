@@ -43,8 +43,8 @@ struct ReadingState {
 };
 
 // Input classes by type, compared byte for byte.
-bool is_scalar_type(std::string_view type);      // "", "number", "integer"
-bool is_structured_type(std::string_view type);  // "vector", "matrix", "edges"
+bool is_scalar_type(InputType type);      // Unstated, Number, Integer
+bool is_structured_type(InputType type);  // Vector, Matrix, Edges
 
 // The position of the next input at or after `from` of its class whose symbol
 // the binding map does not hold; the caller goes on at the position after it.

@@ -34,7 +34,7 @@ std::optional<InputValue> assigned_value(ReadingState& state, const InputSpec& i
   const bool dimensioned = kind != nullptr && !is_dimensionless(kind->dimension);
   switch (v.kind) {
     case TokenKind::Word:
-      if (input.type != "choice" && input.type != "text") return std::nullopt;
+      if (input.type != InputType::Choice && input.type != InputType::Text) return std::nullopt;
       if (ends_word_value(tokens, i + 3)) return InputValue{v.raw};
       state.doubt.push_back(input.symbol + " is written as an expression this reader does not read");
       return std::nullopt;
@@ -125,7 +125,7 @@ void assemble(ReadingState& state, Reading& reading, const Capability& capabilit
       reading.inputs.push_back({input.symbol, std::move(*value)});
     } else if (input.required) {
       reading.needs.push_back(input.symbol);
-    } else if (input.type != "choice") {
+    } else if (input.type != InputType::Choice) {
       for (const std::string& word : content_words(input.meaning)) {
         if (is_data_set_noun(word) || !said.contains(word)) continue;
         const auto idf = index.idf.find(word);
@@ -148,7 +148,7 @@ std::optional<std::size_t> next_choice_slot(const Capability& capability, std::s
                                             const BindingMap& bindings) {
   for (std::size_t k = from; k < capability.inputs.size(); ++k) {
     const InputSpec& input = capability.inputs[k];
-    if (input.type == "choice" && bindings.find(input.symbol) == nullptr) return k;
+    if (input.type == InputType::Choice && bindings.find(input.symbol) == nullptr) return k;
   }
   return std::nullopt;
 }

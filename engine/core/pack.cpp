@@ -253,7 +253,7 @@ InputSpec read_input(const JsonValue& object) {
   spec.symbol = text_field(object, "symbol");
   spec.kind = text_field(object, "kind");
   spec.meaning = text_field(object, "meaning");
-  spec.type = text_field(object, "type");
+  set_input_type(spec, text_field(object, "type"));
   spec.required = flag(object, "required", true);
   spec.choices = text_list(object, "choices");
   spec.min = read_bound(object.get("min"));
@@ -318,6 +318,42 @@ Result<Capability, Error> read_procedure(const JsonValue& object) {
 std::string text_or_empty(const JsonValue& v) { return v.is_string() ? v.as_string() : std::string(); }
 
 }  // namespace
+
+namespace {
+
+struct InputTypeName {
+  InputType type;
+  std::string_view text;
+};
+
+constexpr InputTypeName kInputTypeNames[] = {
+    {InputType::Number, "number"}, {InputType::Integer, "integer"}, {InputType::Choice, "choice"},
+    {InputType::Boolean, "boolean"}, {InputType::Text, "text"},       {InputType::Vector, "vector"},
+    {InputType::Matrix, "matrix"}, {InputType::Edges, "edges"},
+};
+
+}  // namespace
+
+InputType input_type_from_text(std::string_view text) {
+  if (text.empty()) return InputType::Unstated;
+  for (const InputTypeName& name : kInputTypeNames) {
+    if (name.text == text) return name.type;
+  }
+  return InputType::Other;
+}
+
+void set_input_type(InputSpec& spec, std::string_view text) {
+  spec.type = input_type_from_text(text);
+  spec.other_type = spec.type == InputType::Other ? std::string(text) : std::string();
+}
+
+std::string_view input_type_text(const InputSpec& spec) {
+  if (spec.type == InputType::Other) return spec.other_type;
+  for (const InputTypeName& name : kInputTypeNames) {
+    if (name.type == spec.type) return name.text;
+  }
+  return "";
+}
 
 std::string_view capability_kind_text(CapabilityKind kind) {
   return kind == CapabilityKind::Formula ? "formula" : "procedure";

@@ -129,7 +129,7 @@ std::optional<FigureDraft> choice_bars_figure(SampleBudget& budget, const PlanCo
   for (const RequestInput& input : context.inputs) {
     // A choice or boolean input of 2 to 12 choices that the samples cover.
     const InputInfo* info = info_named(context.input_infos, input.name);
-    if (info == nullptr || (info->type != "boolean" && info->type != "choice")) continue;
+    if (info == nullptr || (info->type != InputType::Boolean && info->type != InputType::Choice)) continue;
     const std::vector<std::string>& choices = info->choices;
     if (choices.size() < 2 || choices.size() > kMaxChoices) continue;
     if (samples_left(budget) < choices.size() - 1) continue;
@@ -199,7 +199,7 @@ std::optional<FigureDraft> matrix_cells_figure(const PlanContext& context) {
 std::optional<FigureDraft> letter_shift_figure(const PlanContext& context) {
   for (const RequestInput& input : context.inputs) {
     const InputInfo* info = info_named(context.input_infos, input.name);
-    if (info == nullptr || info->type != "text") continue;
+    if (info == nullptr || info->type != InputType::Text) continue;
     const std::optional<std::string> text = input_value_text(input.value);
     if (!text) continue;
     const std::string in = ascii_letters(*text);
@@ -382,7 +382,7 @@ std::vector<TextInput> text_inputs_for_prefixes(const PlanContext& context) {
   for (const RequestInput& input : context.inputs) {
     if (found.size() == kMaxTextInputs) break;
     const InputInfo* info = info_named(context.input_infos, input.name);
-    if (info == nullptr || info->type != "text") continue;
+    if (info == nullptr || info->type != InputType::Text) continue;
     const std::optional<std::string> text = input_value_text(input.value);
     if (!text) continue;
     const std::size_t chars = utf8_length(*text);

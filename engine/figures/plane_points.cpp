@@ -277,7 +277,7 @@ std::optional<FigureDraft> plane_points_figure(const PlanContext& context) {
   // The network figure draws an edge list and its points.
   for (const RequestInput& in : context.inputs) {
     const InputInfo* info = declared_input(context, in.name);
-    if (info && info->type == "edges") return std::nullopt;
+    if (info && info->type == InputType::Edges) return std::nullopt;
   }
   std::optional<std::string> matrix_name;
   std::vector<Point> points;

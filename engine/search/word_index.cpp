@@ -117,7 +117,8 @@ InputSignature collect_input_slots(const std::vector<InputSpec>& inputs, bool re
   InputSignature slots;
   for (const InputSpec& input : inputs) {
     if (required_only && !input.required) continue;
-    slots.push_back(InputSlot{input.type.empty() ? std::string("number") : input.type, input.kind});
+    const std::string_view type = is_number_type(input.type) ? "number" : input_type_text(input);
+    slots.push_back(InputSlot{std::string(type), input.kind});
   }
   std::sort(slots.begin(), slots.end());
   return slots;
