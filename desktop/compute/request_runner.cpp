@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/base/ascii.hpp"
 #include "engine/core/protocol.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/answer.hpp"
@@ -49,8 +50,6 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
   }
   return true;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A text of digits, signs, points and exponent letters that reads, as a whole,
 // as a finite double.
@@ -194,15 +193,15 @@ JsonValue explanation_input_value(std::string_view kind, std::string_view v) {
   bool all_digits = true;
   bool number_characters = true;
   for (const char c : rest) {
-    if (!is_digit(c)) all_digits = false;
-    if (!is_digit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') number_characters = false;
+    if (!is_ascii_digit(c)) all_digits = false;
+    if (!is_ascii_digit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') number_characters = false;
   }
   if (all_digits) {
     std::string_view digits = rest;
     while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
     return number_json((negative ? "-" : "") + std::string(digits));
   }
-  if (number_characters && (is_digit(rest.front()) || rest.front() == '.')) {
+  if (number_characters && (is_ascii_digit(rest.front()) || rest.front() == '.')) {
     if (const std::optional<double> x = finite_decimal(rest)) return float_json(negative ? -*x : *x);
   }
   return JsonValue::string(std::string(v));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "desktop/data/catalogue.hpp"
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/ask/ask.hpp"
 #include "geometry/model/model.hpp"
@@ -19,8 +20,6 @@ std::string text_or_empty(const JsonValue* value) {
   return value != nullptr && value->is_string() ? value->as_string() : std::string();
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The length of the number that opens `t`: a sign, digits and points, then an
 // exponent only after a digit or point and only with a digit of its own.
 // Zero when that number holds no digit.
@@ -29,16 +28,16 @@ std::size_t number_part_length(std::string_view t) {
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   const std::size_t body = i;
   bool digit = false;
-  while (i < t.size() && (is_digit(t[i]) || t[i] == '.')) {
-    digit = digit || is_digit(t[i]);
+  while (i < t.size() && (is_ascii_digit(t[i]) || t[i] == '.')) {
+    digit = digit || is_ascii_digit(t[i]);
     ++i;
   }
   if (!digit) return 0;
   if (i > body && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    if (j < t.size() && is_digit(t[j])) {
-      while (j < t.size() && is_digit(t[j])) ++j;
+    if (j < t.size() && is_ascii_digit(t[j])) {
+      while (j < t.size() && is_ascii_digit(t[j])) ++j;
       i = j;
     }
   }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {
@@ -25,8 +26,6 @@ constexpr int kMaxDepth = 512;
   std::abort();
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool is_continuation_byte(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -44,8 +43,8 @@ struct NumberScan {
 // One or more digits at `pos`.
 NumberScan scan_digits(std::string_view text, std::size_t pos) {
   if (pos == text.size()) return {NumberScan::Status::Eof, pos};
-  if (!is_digit(text[pos])) return {NumberScan::Status::Invalid, pos};
-  while (pos < text.size() && is_digit(text[pos])) ++pos;
+  if (!is_ascii_digit(text[pos])) return {NumberScan::Status::Invalid, pos};
+  while (pos < text.size() && is_ascii_digit(text[pos])) ++pos;
   return {NumberScan::Status::Ok, pos};
 }
 
@@ -56,7 +55,7 @@ NumberScan scan_number(std::string_view text, std::size_t pos) {
   if (pos < text.size() && text[pos] == '0') {
     ++pos;
     // A leading zero stands alone: "01" is refused rather than read as 0, 1.
-    if (pos < text.size() && is_digit(text[pos])) return {NumberScan::Status::Invalid, pos};
+    if (pos < text.size() && is_ascii_digit(text[pos])) return {NumberScan::Status::Invalid, pos};
   } else {
     NumberScan integer = scan_digits(text, pos);
     if (integer.status != NumberScan::Status::Ok) return integer;
@@ -90,7 +89,7 @@ std::int64_t leading_digit_exponent(std::string_view text) {
   std::size_t pos = text[0] == '-' ? 1 : 0;
   std::int64_t power = 0;
   bool found = false;
-  for (; pos < text.size() && is_digit(text[pos]); ++pos) {
+  for (; pos < text.size() && is_ascii_digit(text[pos]); ++pos) {
     if (!found && text[pos] != '0') {
       found = true;
       power = 0;
@@ -101,7 +100,7 @@ std::int64_t leading_digit_exponent(std::string_view text) {
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
     std::int64_t place = 0;
-    for (; pos < text.size() && is_digit(text[pos]); ++pos) {
+    for (; pos < text.size() && is_ascii_digit(text[pos]); ++pos) {
       if (place > -kSaturation) --place;
       if (!found && text[pos] != '0') {
         found = true;
@@ -114,7 +113,7 @@ std::int64_t leading_digit_exponent(std::string_view text) {
     ++pos;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    for (; pos < text.size() && is_digit(text[pos]); ++pos) {
+    for (; pos < text.size() && is_ascii_digit(text[pos]); ++pos) {
       if (exponent < kSaturation) exponent = exponent * 10 + (text[pos] - '0');
     }
     if (negative) exponent = -exponent;
@@ -284,7 +283,7 @@ class Parser {
       case '[':
       case '{': return parse_nested(out);
       default:
-        if (peek() == '-' || is_digit(peek())) return parse_number(out);
+        if (peek() == '-' || is_ascii_digit(peek())) return parse_number(out);
         return error_at(pos_, kExpectedValue);
     }
   }
@@ -638,7 +637,7 @@ JsonValue JsonValue::number_from_i64(std::int64_t value) {
 }
 
 std::optional<JsonValue> JsonValue::number_from_text(std::string text) {
-  if (text.empty() || !(text[0] == '-' || is_digit(text[0]))) return std::nullopt;
+  if (text.empty() || !(text[0] == '-' || is_ascii_digit(text[0]))) return std::nullopt;
   const NumberScan scan = scan_number(text, 0);
   if (scan.status != NumberScan::Status::Ok || scan.position != text.size()) return std::nullopt;
   return JsonValue(std::in_place_type<Number>, Number{std::move(text)});

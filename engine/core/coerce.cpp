@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/answer.hpp"
@@ -546,7 +547,7 @@ std::optional<std::pair<double, std::string>> split_number_unit(const InputValue
   }
   if (pos >= t.size()) return std::nullopt;
   const std::size_t start = pos;
-  auto is_digit = [&t](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  auto is_digit = [&t](std::size_t i) { return i < t.size() && is_ascii_digit(t[i]); };
   if (t[pos] == '+' || t[pos] == '-') ++pos;
   if (is_digit(pos)) {
     while (is_digit(pos)) ++pos;

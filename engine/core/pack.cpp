@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/base/ascii.hpp"
 #include "engine/core/answer.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/base/utf8.hpp"
@@ -101,8 +102,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal floating-point literal: an optional sign, then digits with an
 // optional point and exponent (at least one digit before or after the point),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/answer.hpp"
@@ -26,8 +27,6 @@ constexpr std::size_t kTextNumbers = 2;
 constexpr std::size_t kListBMax = 8;
 constexpr std::size_t kNodeEdges = 200;
 constexpr double kMaxInteger = 1e15;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const InputInfo* find_info(const std::vector<InputInfo>& infos, std::string_view name) {
   for (const InputInfo& info : infos) {
@@ -58,15 +57,15 @@ void text_candidates(const RequestInput& input, const std::string& text, std::ve
   std::size_t found = 0;
   std::size_t i = 0;
   while (i < text.size() && found < kTextNumbers) {
-    if (!is_digit(text[i])) {
+    if (!is_ascii_digit(text[i])) {
       ++i;
       continue;
     }
     const std::size_t begin = i;
-    while (i < text.size() && is_digit(text[i])) ++i;
+    while (i < text.size() && is_ascii_digit(text[i])) ++i;
     const std::size_t end = i;
     const bool after_point = begin > 0 && text[begin - 1] == '.';
-    const bool before_fraction = end + 1 < text.size() && text[end] == '.' && is_digit(text[end + 1]);
+    const bool before_fraction = end + 1 < text.size() && text[end] == '.' && is_ascii_digit(text[end + 1]);
     if (after_point || before_fraction || end - begin > kMaxDigitRun) continue;
     double n = 0;
     for (std::size_t k = begin; k < end; ++k) n = n * 10 + (text[k] - '0');  // at most 6 digits: exact
@@ -124,16 +123,16 @@ std::optional<std::pair<double, std::string>> parse_number_text(std::string_view
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   bool digit = false;
-  while (i < text.size() && (is_digit(text[i]) || text[i] == '.')) {
-    digit = digit || is_digit(text[i]);
+  while (i < text.size() && (is_ascii_digit(text[i]) || text[i] == '.')) {
+    digit = digit || is_ascii_digit(text[i]);
     ++i;
   }
   if (!digit) return std::nullopt;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < text.size() && is_digit(text[j])) {
-      while (j < text.size() && is_digit(text[j])) ++j;
+    if (j < text.size() && is_ascii_digit(text[j])) {
+      while (j < text.size() && is_ascii_digit(text[j])) ++j;
       i = j;
     }
   }

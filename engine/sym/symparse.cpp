@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"
 
@@ -17,7 +18,6 @@ using Node = std::unique_ptr<SyntaxNode>;
 
 // ---- characters ----
 
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_alphabetic(char32_t c) {
