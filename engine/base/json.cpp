@@ -215,45 +215,8 @@ class Parser {
     while (!at_end() && is_json_space(peek())) ++pos_;
   }
 
-  // Line and column of the character at `index`. The text before it is valid
-  // UTF-8, so every non-continuation byte starts a character. A line break
-  // belongs to the line it opens, at column 0.
-  ErrorText error_at(std::size_t index, std::string_view what) const {
-    std::size_t line = 1, column = 0;
-    for (std::size_t i = 0; i < index; ++i) {
-      const unsigned char c = static_cast<unsigned char>(text_[i]);
-      if (c == '\n') {
-        ++line;
-        column = 0;
-      } else if (!is_continuation_byte(c)) {
-        ++column;
-      }
-    }
-    if (text_[index] == '\n') {
-      ++line;
-      column = 0;
-    } else {
-      ++column;
-    }
-    return located(what, line, column);
-  }
-
-  // An error at the end of the input points at its last character.
-  ErrorText error_at_end(std::string_view what) const {
-    if (text_.empty()) return located(what, 1, 0);
-    std::size_t last = text_.size() - 1;
-    while (last > 0 && is_continuation_byte(static_cast<unsigned char>(text_[last]))) --last;
-    return error_at(last, what);
-  }
-
-  static ErrorText located(std::string_view what, std::size_t line, std::size_t column) {
-    std::string text(what);
-    text += " at line ";
-    text += std::to_string(line);
-    text += " column ";
-    text += std::to_string(column);
-    return ErrorText{std::move(text)};
-  }
+  ErrorText error_at(std::size_t index, std::string_view what) const { return json_error_at(text_, index, what); }
+  ErrorText error_at_end(std::string_view what) const { return json_error_at(text_, text_.size(), what); }
 
   Result<void, ErrorText> parse_value(JsonValue& out) {
     if (spans_ == nullptr) return parse_bare_value(out);
@@ -736,6 +699,40 @@ std::optional<double> JsonValue::number_as_f64() const {
 bool operator==(const JsonValue& a, const JsonValue& b) { return a.storage_ == b.storage_; }
 
 // ---------------------------------------------------------------------------
+
+ErrorText json_error_at(std::string_view text, std::size_t index, std::string_view what) {
+  std::size_t line = 1, column = 0;
+  if (!text.empty()) {
+    // Past the end: the last character, from its first byte.
+    if (index >= text.size()) {
+      index = text.size() - 1;
+      while (index > 0 && is_continuation_byte(static_cast<unsigned char>(text[index]))) --index;
+    }
+    // Every byte before that is not a continuation byte starts a character;
+    // a line break belongs to the line it opens, at column 0.
+    for (std::size_t i = 0; i < index; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == '\n') {
+        ++line;
+        column = 0;
+      } else if (!is_continuation_byte(c)) {
+        ++column;
+      }
+    }
+    if (text[index] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  std::string message(what);
+  message += " at line ";
+  message += std::to_string(line);
+  message += " column ";
+  message += std::to_string(column);
+  return ErrorText{std::move(message)};
+}
 
 Result<JsonValue, ErrorText> json_parse(std::string_view text) {
   return Parser(text).parse_document();
