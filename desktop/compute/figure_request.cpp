@@ -10,15 +10,6 @@
 
 namespace merido {
 
-namespace {
-
-std::string member_text(const JsonValue& object, std::string_view name) {
-  const JsonValue* value = object.get(name);
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
-}  // namespace
-
 std::optional<std::uint64_t> figure_budget(const JsonValue* value) {
   if (value == nullptr || !value->is_number()) return std::nullopt;
   const std::string& text = value->number_text();

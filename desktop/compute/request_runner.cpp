@@ -73,10 +73,6 @@ struct RawRow {
   std::string unit;
 };
 
-std::string string_or_empty(const JsonValue* value) {
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
 std::vector<RawRow> raw_rows(const JsonValue& reply, const CapabilityForm& form) {
   std::vector<RawRow> rows;
   const JsonValue* values = reply.get("values");

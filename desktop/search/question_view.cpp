@@ -16,10 +16,6 @@ namespace {
 constexpr std::size_t kRowLimit = 6;
 constexpr std::size_t kScoreSearchLimit = 20;
 
-std::string text_or_empty(const JsonValue* value) {
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
 // The length of the number that opens `t`: a sign, digits and points, then an
 // exponent only after a digit or point and only with a digit of its own.
 // Zero when that number holds no digit.
@@ -70,7 +66,7 @@ std::vector<SearchRow> alternative_rows(const JsonValue& reply) {
   for (const JsonValue& element : alternatives->as_array()) {
     const JsonValue* capability = element.get("capability");
     if (capability == nullptr || !capability->is_string()) continue;
-    rows.push_back(make_search_row(kServedModelId, capability->as_string(), text_or_empty(element.get("name")), 0.0f,
+    rows.push_back(make_search_row(kServedModelId, capability->as_string(), string_or_empty(element.get("name")), 0.0f,
                                    ""));
   }
   return rows;
@@ -95,7 +91,7 @@ float reading_score(std::string_view question, const std::string& capability, co
 QuestionRead reading(std::string_view question, const JsonValue& reply, const std::string& capability,
                      const QuestionServices& services) {
   QuestionRead read;
-  read.row = make_search_row(kServedModelId, capability, text_or_empty(reply.get("name")),
+  read.row = make_search_row(kServedModelId, capability, string_or_empty(reply.get("name")),
                              reading_score(question, capability, services.search), "");
 
   const JsonValue* request = reply.get("request");
@@ -117,10 +113,10 @@ QuestionRead reading(std::string_view question, const JsonValue& reply, const st
   }
   if (read.alternatives.size() > kRowLimit) read.alternatives.resize(kRowLimit);
 
-  read.outcome = stated_outcome(text_or_empty(reply.get("outcome")));
+  read.outcome = stated_outcome(string_or_empty(reply.get("outcome")));
   const JsonValue* answer = reply.get("answer");
   read.answered = !is_outcome(read.outcome, Outcome::Ambiguous) && answer != nullptr && !answer->is_null();
-  read.message = text_or_empty(reply.get("message"));
+  read.message = string_or_empty(reply.get("message"));
   if (const JsonValue* needs = reply.get("needs"); needs != nullptr && needs->is_array()) {
     for (const JsonValue& need : needs->as_array()) {
       if (need.is_string()) read.needs.push_back(need.as_string());

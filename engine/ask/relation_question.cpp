@@ -91,11 +91,6 @@ std::optional<AskedLabel> find_label(const EngineModel& model, const std::vector
 
 }  // namespace
 
-std::string member_text(const JsonValue& object, std::string_view key) {
-  const JsonValue* value = object.is_object() ? object.get(key) : nullptr;
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
 std::vector<std::string> term_texts(const JsonValue& terms, std::string_view key, bool keep_others) {
   std::vector<std::string> texts;
   const JsonValue* list = terms.is_object() ? terms.get(key) : nullptr;
@@ -159,7 +154,7 @@ RelationQuestion analyse_relation_question(const TokenList& question, const Engi
       const bool stated = std::any_of(q.quantities.begin(), q.quantities.end(), [&](const StatedQuantity& s) {
         return s.dimension == kind->second.dimension;
       });
-      if (stated) q.context_tags.insert(tag.is_string() ? tag.as_string() : std::string());
+      if (stated) q.context_tags.insert(string_or_empty(&tag));
     }
   }
   // A situation that decides which state a stated quantity belongs to is a

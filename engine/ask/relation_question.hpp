@@ -82,7 +82,4 @@ RelationQuestion analyse_relation_question(const TokenList& question, const Engi
 // passed over (or read as the empty text when `keep_others`).
 std::vector<std::string> term_texts(const JsonValue& terms, std::string_view key, bool keep_others = false);
 
-// A text member of a JSON object; empty when missing or not a text.
-std::string member_text(const JsonValue& object, std::string_view key);
-
 }  // namespace merido

@@ -734,6 +734,12 @@ ErrorText json_error_at(std::string_view text, std::size_t index, std::string_vi
   return ErrorText{std::move(message)};
 }
 
+std::string string_or_empty(const JsonValue* value) {
+  return value != nullptr && value->is_string() ? value->as_string() : std::string();
+}
+
+std::string member_text(const JsonValue& object, std::string_view key) { return string_or_empty(object.get(key)); }
+
 Result<JsonValue, ErrorText> json_parse(std::string_view text) {
   return Parser(text).parse_document();
 }

@@ -168,6 +168,12 @@ Result<JsonValue, ErrorText> json_parse(std::string_view text, std::vector<JsonS
 // positions of their own errors from the spans.
 ErrorText json_error_at(std::string_view text, std::size_t index, std::string_view what);
 
+// The text of `value` when it is a string; empty for anything else or none.
+std::string string_or_empty(const JsonValue* value);
+// The text of the member `key` of `object` when it is a string; empty when
+// there is no such member or it is no string.
+std::string member_text(const JsonValue& object, std::string_view key);
+
 // The key comparisons that object lookups (insert, find, contains) have made on
 // the calling thread since it started: the measure tests and benchmarks use to
 // show that a lookup in a large object stays short.
