@@ -72,7 +72,7 @@ std::vector<SearchRow> alternative_rows(const JsonValue& reply) {
   return rows;
 }
 
-bool same_capability(const SearchRow& a, const SearchRow& b) { return a.model_id == b.model_id && a.key == b.key; }
+bool same_capability(const SearchRow& a, const SearchRow& b) { return is_row_of(a, b.model_id, b.key); }
 
 // The score of `capability` among the first 20 hits of the question.
 float reading_score(std::string_view question, const std::string& capability, const SearchFunction& search) {

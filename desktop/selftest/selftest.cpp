@@ -190,7 +190,7 @@ void ask_pass(const SelftestSetup& setup) {
     const QuestionResult result = setup.read_question(cap.question);
     const auto* read = std::get_if<QuestionRead>(&result);
     if (read == nullptr) return;
-    const auto is_own = [&](const SearchRow& row) { return row.model_id == entry.id && row.key == key; };
+    const auto is_own = [&](const SearchRow& row) { return is_row_of(row, entry.id, key); };
     if (is_own(read->row)) {
       ++own;
       ++own_in_top6;

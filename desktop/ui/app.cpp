@@ -22,10 +22,6 @@ std::string title_from_key(std::string_view key) {
   return title;
 }
 
-bool same_capability(const SearchRow& row, std::string_view model_id, std::string_view key) {
-  return row.model_id == model_id && row.key == key;
-}
-
 }  // namespace
 
 CapabilityPage* capability_page(App& app) {
@@ -126,7 +122,7 @@ void open_read_capability(App& app, UiContext& ui, std::string_view model_id, st
   }
   // The page opens; whether it is the capability the reading chose decides what
   // follows.
-  const bool own = same_capability(app.reading->row, model_id, key);
+  const bool own = is_row_of(app.reading->row, model_id, key);
   open_capability(app, ui, model_id, key, false);
   app.reading_page = PageRef{std::string(model_id), std::string(key)};
   CapabilityPage* page = capability_page(app);

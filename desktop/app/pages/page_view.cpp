@@ -14,18 +14,14 @@ namespace {
 
 constexpr TextSize kCaptionStyle{FontFamily::Bold, 11.5f};
 
-bool is_page_of(const SearchRow& row, std::string_view model_id, std::string_view key) {
-  return row.model_id == model_id && row.key == key;
-}
-
 // The reading note belongs on the page that the reading opened, when the
 // page is the reading's capability or one of its alternatives.
 bool shows_reading_note(const App& app, const CapabilityPage& page, std::string_view model_id) {
   if (!app.reading_page || !app.reading_page->key || !app.reading) return false;
   if (app.reading_page->model_id != model_id || *app.reading_page->key != page.key) return false;
-  if (is_page_of(app.reading->row, model_id, page.key)) return true;
+  if (is_row_of(app.reading->row, model_id, page.key)) return true;
   return std::any_of(app.reading->alternatives.begin(), app.reading->alternatives.end(),
-                     [&](const SearchRow& row) { return is_page_of(row, model_id, page.key); });
+                     [&](const SearchRow& row) { return is_row_of(row, model_id, page.key); });
 }
 
 void capability_page_view(App& app, const Palette& palette, UiContext& ui, const FrameKeys& keys,
@@ -38,7 +34,7 @@ void capability_page_view(App& app, const Palette& palette, UiContext& ui, const
   if (shows_reading_note(app, page, model_id)) {
     {
       Card card("reading_note", palette);
-      const bool own = is_page_of(app.reading->row, model_id, page.key);
+      const bool own = is_row_of(app.reading->row, model_id, page.key);
       requests.chosen_reading = reading_note(page, model_id, own, app.ask_text, palette, *app.reading);
     }
     vgap(10.0f);
