@@ -11,12 +11,7 @@ namespace {
 
 using ask_test::join_texts;
 using ask_test::reader_model;
-
-const Capability& procedure(std::string_view key) {
-  const Capability* found = find_procedure(reader_model().procedures, key);
-  EXPECT_NE(found, nullptr) << key;
-  return *found;
-}
+using ask_test::reader_procedure;
 
 TEST(AskedTarget, WordsAndParts) {
   EXPECT_EQ(question_word_set(tokenize_question("What are the Circles' areas?")),
@@ -54,10 +49,10 @@ TEST(AskedTarget, TheTargetAndHowWellTheQuestionNamesIt) {
   };
   for (const auto& c : cases) {
     const TokenList question = tokenize_question(c.question);
-    const TargetReading reading = read_target(procedure(c.key), question);
+    const TargetReading reading = read_target(reader_procedure(c.key), question);
     EXPECT_EQ(reading.target.value_or("-"), c.target) << c.question;
     EXPECT_EQ(join_texts(reading.doubts), c.target_doubts) << c.question;
-    const AskedQuantityScore asked = score_asked_quantity(procedure(c.key), question, reading.target);
+    const AskedQuantityScore asked = score_asked_quantity(reader_procedure(c.key), question, reading.target);
     EXPECT_FLOAT_EQ(asked.score, c.score) << c.question;
     EXPECT_EQ(join_texts(asked.doubts), c.score_doubts) << c.question;
   }
@@ -67,7 +62,7 @@ TEST(AskedTarget, APhraseThatNamesAnInputBetterIsDoubted) {
   // The asked words share more with the input "radius" than with the target;
   // the capability's own words (name, topic, keywords, target) lack it too.
   const AskedQuantityScore asked = score_asked_quantity(
-      procedure("circle_area"), tokenize_question("What is the radius?"), std::string("area"));
+      reader_procedure("circle_area"), tokenize_question("What is the radius?"), std::string("area"));
   EXPECT_EQ(join_texts(asked.doubts),
             "the asked quantity is the input r | the asked 'radius' is not a word of this capability");
   EXPECT_FLOAT_EQ(asked.score, 1.5f);

@@ -12,12 +12,7 @@ namespace merido {
 namespace {
 
 using ask_test::reader_model;
-
-const Capability& procedure(std::string_view key) {
-  const Capability* found = find_procedure(reader_model().procedures, key);
-  EXPECT_NE(found, nullptr) << key;
-  return *found;
-}
+using ask_test::reader_procedure;
 
 float fixture_threshold() { return distinction_threshold(*reader_index(reader_model())); }
 
@@ -27,7 +22,7 @@ std::string asked_words(const Capability& capability, std::string_view question,
 }
 
 std::string siblings(std::string_view key, std::string_view question) {
-  return check_siblings(*reader_index(reader_model()), procedure(key), reader_model().procedures,
+  return check_siblings(*reader_index(reader_model()), reader_procedure(key), reader_model().procedures,
                         question_word_set(tokenize_question(question)))
       .value_or("");
 }
@@ -66,14 +61,17 @@ TEST(FitChecks, AskedWordsThatTheCapabilityNeverHolds) {
       {"circle_area", "What is the volume of the circle with radius 2?", asks_about("volume")},
       {"circle_area", "The tank volume. What is the area of the circle?", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(asked_words(procedure(c.key), c.question, threshold), c.doubt) << c.question;
+  for (const auto& c : cases) {
+    EXPECT_EQ(asked_words(reader_procedure(c.key), c.question, threshold), c.doubt) << c.question;
+  }
 
   // A word is distinctive only from the threshold on; capitals and operation
   // words are doubted whatever it is.
-  EXPECT_EQ(asked_words(procedure("circle_area"), "What is the volume of the circle?", 100.0f), "");
-  EXPECT_EQ(asked_words(procedure("circle_area"), "What is the ratio of the circle?", 100.0f), asks_about("ratio"));
+  EXPECT_EQ(asked_words(reader_procedure("circle_area"), "What is the volume of the circle?", 100.0f), "");
+  EXPECT_EQ(asked_words(reader_procedure("circle_area"), "What is the ratio of the circle?", 100.0f),
+            asks_about("ratio"));
   // A capability that the index does not hold is not doubted.
-  Capability unknown = procedure("circle_area");
+  Capability unknown = reader_procedure("circle_area");
   unknown.key = "not_in_the_model";
   EXPECT_EQ(asked_words(unknown, "What is the LCM / 2?", threshold), "");
 }
