@@ -40,7 +40,7 @@ void theme_switch(App& app, UiContext& ui, float row_right) {
 
 void top_panel(App& app, UiContext& ui, const Palette& palette, const FrameKeys& keys) {
   const float row_right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
-  // 1. The product name leads home.
+  // The product name leads home.
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 5.0f));
   ButtonOptions brand;
   brand.frameless = true;
@@ -50,7 +50,7 @@ void top_panel(App& app, UiContext& ui, const Palette& palette, const FrameKeys&
   ImGui::PopStyleVar();
   tooltip("Home");
   if (home) go_home(app);
-  // 2-3. The ask box.
+  // The ask box.
   ImGui::SameLine(0.0f, 10.0f);
   const float free = ImGui::GetContentRegionAvail().x;
   const float w = std::max(free - 190.0f, 160.0f);
@@ -58,14 +58,14 @@ void top_panel(App& app, UiContext& ui, const Palette& palette, const FrameKeys&
   ask_box.hint = kAskHint;
   ask_box.width = w - 70.0f;
   const TextBoxResult ask = text_box("##ask", app.ask_text, ask_box);
-  // 4-5. "Ask", or Enter that ended the editing.
+  // "Ask", or Enter that ended the editing.
   ImGui::SameLine();
   const bool has_text = !trim_white_space(app.ask_text).empty();
   ButtonOptions ask_button;
   ask_button.enabled = has_text;
   const bool clicked = button("Ask", ask_button);
   if (clicked || (ask.deactivated && keys.enter > 0)) ask_in_words(app, ui);
-  // 6. About and the theme at the right end.
+  // About and the theme at the right end.
   theme_switch(app, ui, row_right);
 }
 
@@ -197,16 +197,16 @@ void search_results(App& app, UiContext& ui, const Palette& palette, const std::
 }  // namespace
 
 void search_panel(App& app, UiContext& ui, const Palette& palette, const FrameKeys& keys) {
-  // 1-3. The search box.
+  // The search box.
   const bool focus = std::exchange(app.focus_search, false);
   TextBoxOptions search_box;
   search_box.hint = "Search this model  (Ctrl+K)";
   search_box.focus = focus;
   const TextBoxResult box = text_box("##search", app.search_text, search_box);
   if (box.changed) app.selected_row = 0;
-  // 4.
+  // The rows that match the search text, at most 60.
   const std::vector<SearchRow> rows = search_view(app.search_text, 60);
-  // 5. Arrows and Escape while the box holds the focus (Escape ends the
+  // Arrows and Escape while the box holds the focus (Escape ends the
   // editing, so the box lets go of the focus in that frame).
   if (box.active || box.deactivated) {
     if (keys.down > 0 && app.selected_row + 1 < rows.size()) app.selected_row += 1;
@@ -214,12 +214,12 @@ void search_panel(App& app, UiContext& ui, const Palette& palette, const FrameKe
     // After ImGui's own revert of the text, which Escape also asks for.
     if (keys.escape) app.search_text.clear();
   }
-  // 6. Enter opens the selected row.
+  // Enter opens the selected row.
   if (box.deactivated && keys.enter > 0 && app.selected_row < rows.size()) {
     const SearchRow& row = rows[app.selected_row];
     open_capability(app, ui, row.model_id, row.key, true);
   }
-  // 7.
+  // The rows, in a child window that scrolls on its own.
   vgap(6.0f);
   ImGui::BeginChild("search_results", ImVec2(0.0f, 0.0f), false);
   search_results(app, ui, palette, rows);

@@ -40,11 +40,10 @@ void central_panel(App& app, UiContext& ui, const Palette& palette, const FrameK
 }  // namespace
 
 void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
-  // 1. What the jobs finished.
+  // What the jobs finished.
   drain_results(app, ui);
-  // 2.
   const Palette& p = palette(app.dark);
-  // 3. Keys. Whether a widget holds the keyboard focus is what ImGui knew at
+  // Keys. Whether a widget holds the keyboard focus is what ImGui knew at
   // the end of the last frame: this frame's widgets have not run yet.
   if (keys.ctrl_k) app.focus_search = true;
   const bool focused = ImGui::GetIO().WantTextInput;
@@ -54,13 +53,13 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
     start_compute(app, ui);
   }
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  // 4. The top panel.
+  // The top panel.
   if (begin_panel("top_panel", ImVec2(0, 0), ImVec2(display.x, kTopBarHeight), p.panel, p.border,
                   ImVec2(14.0f, 9.0f), ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar)) {
     top_panel(app, ui, p, keys);
   }
   ImGui::End();
-  // 5. The side panel, resizable at its right edge.
+  // The side panel, resizable at its right edge.
   const float below = std::max(display.y - kTopBarHeight, 1.0f);
   const float widest = std::max(std::min(kSidePanelMax, display.x - 1.0f), kSidePanelMin);
   ImGui::SetNextWindowSizeConstraints(ImVec2(kSidePanelMin, below), ImVec2(widest, below));
@@ -71,14 +70,14 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
     search_panel(app, ui, p, keys);
   }
   ImGui::End();
-  // 6. The central panel.
+  // The central panel.
   if (begin_panel("central_panel", ImVec2(side_width, kTopBarHeight),
                   ImVec2(std::max(display.x - side_width, 1.0f), below), p.background, Rgba{0, 0, 0, 0},
                   ImVec2(20.0f, 14.0f), ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar)) {
     central_panel(app, ui, p, keys);
   }
   ImGui::End();
-  // 7. The About window; its close button clears the flag.
+  // The About window; its close button clears the flag.
   if (app.about_open) {
     bool open = true;
     ImGui::SetNextWindowSizeConstraints(ImVec2(420.0f, 0.0f), ImVec2(420.0f, FLT_MAX));

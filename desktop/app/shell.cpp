@@ -1,6 +1,7 @@
 #include "desktop/app/shell.hpp"
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -120,6 +121,22 @@ void set_icon(SDL_Window* window, std::span<const unsigned char> png) {
   stbi_image_free(pixels);
 }
 
+// Runs its step when it goes out of scope, unless kept: what the window made
+// is released in the reverse order of its making when a later step fails.
+class Undo {
+ public:
+  explicit Undo(std::function<void()> step) : step_(std::move(step)) {}
+  Undo(const Undo&) = delete;
+  Undo& operator=(const Undo&) = delete;
+  ~Undo() {
+    if (step_) step_();
+  }
+  void keep() { step_ = nullptr; }
+
+ private:
+  std::function<void()> step_;
+};
+
 }  // namespace
 
 bool is_modifier(SDL_Keycode key) {
@@ -182,6 +199,7 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 1);
   std::string error;
   if (!init_video(error)) return error;
+  Undo quit_video([] { SDL_Quit(); });
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -190,20 +208,13 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   SDL_Window* window =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                        options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
-  if (window == nullptr) {
-    error = SDL_GetError();
-    SDL_Quit();
-    return error;
-  }
+  if (window == nullptr) return std::string(SDL_GetError());
+  Undo destroy_window([window] { SDL_DestroyWindow(window); });
   SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
   set_icon(window, options.icon_png);
   SDL_GLContext gl = SDL_GL_CreateContext(window);
-  if (gl == nullptr) {
-    error = SDL_GetError();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return error;
-  }
+  if (gl == nullptr) return std::string(SDL_GetError());
+  Undo delete_gl([gl] { SDL_GL_DeleteContext(gl); });
   SDL_GL_MakeCurrent(window, gl);
   SDL_GL_SetSwapInterval(1);
 
@@ -214,6 +225,11 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   io.LogFilename = nullptr;
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL3_Init("#version 130");
+  Undo shut_imgui([] {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  });
 
   const Uint32 repaint_event = SDL_RegisterEvents(1);
   GlTextureStore textures;
@@ -226,15 +242,7 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
     SDL_PushEvent(&event);
   };
   Result<FrameFn, ErrorText> created = creator(ui);
-  if (created.is_error()) {
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return created.release_error().text;
-  }
+  if (created.is_error()) return created.release_error().text;
   FrameFn frame = created.release_value();
 
   std::vector<SDL_Event> deferred;
@@ -289,6 +297,11 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   }
   // The App and its textures go with the process: the caller exits without
   // running static destructors, while detached jobs may still be running.
+  // The window, its contexts and the video are left as they are.
+  shut_imgui.keep();
+  delete_gl.keep();
+  destroy_window.keep();
+  quit_video.keep();
   return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include <shared_mutex>
 
 #include "assets/embedded.hpp"
+#include "engine/base/ascii.hpp"
 
 namespace merido {
 
@@ -28,7 +29,6 @@ constexpr double kNumberLimit = 100000.0;
 constexpr double kPathLimit = 3000.0;
 constexpr double kClipLeft = -4000.0, kClipRight = 4520.0, kClipTop = -4000.0, kClipBottom = 4340.0;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -171,7 +171,7 @@ std::string clipped_path(const std::vector<PathSegment>& segments) {
 constexpr std::array<std::string_view, 14> kNumberAttributes{
     "x", "y", "r", "cx", "cy", "x1", "y1", "x2", "y2", "rx", "ry", "width", "height", "points"};
 
-bool is_name_character(char c) { return is_ascii_letter(c) || is_digit(c) || c == '-' || c == '_'; }
+bool is_name_character(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || c == '_'; }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -308,7 +308,7 @@ std::string clean_svg_number(std::string_view value) {
   std::string out;
   std::string token;
   for (const char c : value) {
-    if (is_digit(c) || c == '.') {
+    if (is_ascii_digit(c) || c == '.') {
       token += c;
     } else if (c == '+' || c == '-') {
       if (token.empty() || token.back() == 'e' || token.back() == 'E') {

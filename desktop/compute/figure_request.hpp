@@ -8,7 +8,8 @@
 // is. The figures cross as a JSON list of {"slug", "title", "svg",
 // "caption"} and come back as images. Nothing fails towards the caller: a
 // request that does not read gives no figures, and a figure whose SVG does
-// not render keeps its texts without an image.
+// not render keeps its texts without an image. The figures driver's line
+// is the same request answered as the list text.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@
 #include "engine/core/answer.hpp"
 #include "engine/core/coerce.hpp"
 #include "engine/core/pack.hpp"
+#include "engine/figures/plan_records.hpp"
+#include "engine/figures/sampling.hpp"
 #include "engine/svg/figure_doc.hpp"
 
 namespace merido {
@@ -48,12 +51,27 @@ std::vector<Figure> plan_request_figures(const EngineModel& model, std::string_v
                                          const CachedAnswer* cached);
 
 // The figures as the JSON list text that crosses to the desktop ("[]" when
-// it cannot be written).
-std::string figure_list_text(const std::vector<Figure>& figures);
+// it cannot be written); without `with_svg` each figure keeps only its slug,
+// title and caption.
+std::string figure_list_text(const std::vector<Figure>& figures, bool with_svg = true);
 
 // The figures of `request_text` against the model that `engine` gives, at
 // most four, in the planner's order, rendered at `scale` for the theme.
 std::vector<FigureImage> figure_images(const EngineModel& (*engine)(), std::string_view request_text, bool dark,
                                        float scale, const FigurePlanner& planner = plan_request_figures);
+
+// How the figures driver answers a line.
+struct FigureLineOptions {
+  // Solve the request first on this thread and keep its answer as the
+  // request runner does, so that the planner takes it from the slot.
+  bool cached = false;
+  bool with_svg = true;                    // false: the list leaves out "svg"
+  MicrosClock clock = steady_micros;       // the planner's clock
+  std::function<void(const Figure&)> seen;  // called with each planned figure, in order
+};
+
+// The figure list text of one figure request line (any text: a line that is
+// not JSON gives "[]").
+std::string figure_line_reply(const EngineModel& model, std::string_view line, const FigureLineOptions& options);
 
 }  // namespace merido

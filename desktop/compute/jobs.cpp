@@ -64,13 +64,9 @@ std::vector<FigureImage> figure_images_of_request(const EngineModel& (*engine)()
   return figure_images(engine, request_text, dark, scale);
 }
 
-std::optional<FigureRaster> render_figure(std::string_view svg, bool dark, float scale) {
-  return svg_to_image(svg, dark, scale);
-}
-
 AnswerView computation_stopped_view() {
   AnswerView view;
-  view.outcome = std::string(outcome_text(Outcome::InternalError));
+  view.outcome = Outcome::InternalError;
   view.message = std::string(kComputationStoppedMessage);
   return view;
 }

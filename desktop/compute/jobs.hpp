@@ -109,6 +109,9 @@ using RunRequestFunction = std::function<AnswerView(const ModelEntry&, const Cap
 using FigureImagesFunction =
     std::function<std::vector<FigureImage>(const EngineModel& (*engine)(), std::string_view request_text, bool dark,
                                            float scale)>;
+// run_request of a served model and figure_images with the default planner,
+// as the job's function values (run_request is overloaded, figure_images takes
+// a defaulted planner).
 AnswerView run_request_of_entry(const ModelEntry& entry, const CapabilityForm& form);
 std::vector<FigureImage> figure_images_of_request(const EngineModel& (*engine)(), std::string_view request_text,
                                                   bool dark, float scale);
@@ -126,7 +129,6 @@ struct ComputeJob {
 
 // The rasteriser of a re-render job, replaceable for tests.
 using RenderFunction = std::function<std::optional<FigureRaster>(std::string_view svg, bool dark, float scale)>;
-std::optional<FigureRaster> render_figure(std::string_view svg, bool dark, float scale);
 
 struct RerenderJob {
   JobSender sender;
@@ -134,7 +136,7 @@ struct RerenderJob {
   Repaint repaint;
   std::uint64_t serial = 0;
   bool dark = false;
-  RenderFunction render = render_figure;
+  RenderFunction render = svg_to_image;
 };
 
 // The text of the view that a faulted computation shows.

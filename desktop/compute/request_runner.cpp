@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/base/ascii.hpp"
 #include "engine/core/protocol.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/answer.hpp"
@@ -50,8 +51,6 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
   return true;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // A text of digits, signs, points and exponent letters that reads, as a whole,
 // as a finite double.
 std::optional<double> finite_decimal(std::string_view text) {
@@ -73,10 +72,6 @@ struct RawRow {
   JsonValue value;
   std::string unit;
 };
-
-std::string string_or_empty(const JsonValue* value) {
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
 
 std::vector<RawRow> raw_rows(const JsonValue& reply, const CapabilityForm& form) {
   std::vector<RawRow> rows;
@@ -194,15 +189,15 @@ JsonValue explanation_input_value(std::string_view kind, std::string_view v) {
   bool all_digits = true;
   bool number_characters = true;
   for (const char c : rest) {
-    if (!is_digit(c)) all_digits = false;
-    if (!is_digit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') number_characters = false;
+    if (!is_ascii_digit(c)) all_digits = false;
+    if (!is_ascii_digit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') number_characters = false;
   }
   if (all_digits) {
     std::string_view digits = rest;
     while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
     return number_json((negative ? "-" : "") + std::string(digits));
   }
-  if (number_characters && (is_digit(rest.front()) || rest.front() == '.')) {
+  if (number_characters && (is_ascii_digit(rest.front()) || rest.front() == '.')) {
     if (const std::optional<double> x = finite_decimal(rest)) return float_json(negative ? -*x : *x);
   }
   return JsonValue::string(std::string(v));
@@ -218,12 +213,25 @@ std::string engine_request_text(const CapabilityForm& form) {
   return json_write(JsonValue::object(std::move(request)));
 }
 
+std::string solve_and_keep(const EngineModel& model, const JsonValue& request) {
+  Answer answer = solve_engine_request(model, request);
+  const std::uint64_t work = answer.work;
+  std::string key = request_key(request);
+  std::string reply_text = write_reply(answer);
+  if (answer.outcome == Outcome::Solved) {
+    store_thread_answer(std::move(key), std::move(answer), work);
+  } else {
+    clear_thread_answer();
+  }
+  return reply_text;
+}
+
 AnswerView run_request(const EngineModel& model, const ModelDescriptor& descriptor, const CapabilityForm& form) {
   AnswerView view;
-  // 1-5. The request text.
+  // The request text.
   view.request_text = engine_request_text(form);
 
-  // 6-12. Read the request back, solve, keep a solved answer for the figure
+  // Read the request back, solve, keep a solved answer for the figure
   // request, and write the reply; the clock runs from the written request to
   // the written reply.
   const auto start = std::chrono::steady_clock::now();
@@ -232,19 +240,11 @@ AnswerView run_request(const EngineModel& model, const ModelDescriptor& descript
   if (request.is_error()) {
     reply_text = unrecognized_request_reply(request.error().text);
   } else {
-    Answer answer = solve_engine_request(model, request.value());
-    const std::uint64_t work = answer.work;
-    std::string key = request_key(request.value());
-    reply_text = write_reply(answer);
-    if (answer.outcome == Outcome::Solved) {
-      store_thread_answer(std::move(key), std::move(answer), work);
-    } else {
-      clear_thread_answer();
-    }
+    reply_text = solve_and_keep(model, request.value());
   }
   view.elapsed_ms = milliseconds_since(start);
 
-  // 14. The reply as the desktop reads it.
+  // The reply as the desktop reads it.
   auto parsed = json_parse(reply_text);
   AnswerView read = answer_view(parsed.is_error() ? JsonValue() : parsed.value(), descriptor, form);
   read.request_text = std::move(view.request_text);
@@ -252,16 +252,28 @@ AnswerView run_request(const EngineModel& model, const ModelDescriptor& descript
   return read;
 }
 
+std::string_view answer_outcome_text(AnswerOutcome outcome) {
+  if (const Outcome* code = std::get_if<Outcome>(&outcome)) return outcome_text(*code);
+  return std::get<TitledOutcome>(outcome) == TitledOutcome::NoSolution ? "NO_SOLUTION" : "MISSING_INPUT";
+}
+
+AnswerOutcome answer_outcome_from_text(std::string_view text) {
+  if (const std::optional<Outcome> code = outcome_from_text(text)) return *code;
+  for (TitledOutcome o : {TitledOutcome::NoSolution, TitledOutcome::MissingInput}) {
+    if (answer_outcome_text(o) == text) return o;
+  }
+  return Outcome::InternalError;
+}
+
 AnswerView answer_view(const JsonValue& reply, const ModelDescriptor& descriptor, const CapabilityForm& form) {
   AnswerView view;
   const JsonValue* outcome = reply.get("outcome");
-  view.outcome = outcome != nullptr && outcome->is_string() ? outcome->as_string()
-                                                            : std::string(outcome_text(Outcome::InternalError));
+  if (outcome != nullptr && outcome->is_string()) view.outcome = answer_outcome_from_text(outcome->as_string());
   view.message = string_or_empty(reply.get("message"));
-  view.solved = view.outcome == outcome_text(Outcome::Solved);
+  view.solved = view.outcome == AnswerOutcome(Outcome::Solved);
   if (!view.solved) return view;
 
-  // 15-17. Rows, heading, assumptions and explanation of a solved reply.
+  // Rows, heading, assumptions and explanation of a solved reply.
   const CapData* page = find_cap(descriptor, form.key);
   const std::vector<RawRow> rows = raw_rows(reply, form);
   for (const RawRow& raw : rows) view.rows.push_back(value_row(raw, form, page));

@@ -11,14 +11,17 @@
 // outcome empties the slot. Nothing else is kept between calls.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "desktop/data/catalogue.hpp"
 #include "desktop/data/forms.hpp"
 #include "engine/base/json.hpp"
+#include "engine/core/answer.hpp"
 #include "engine/core/pack.hpp"
 
 namespace merido {
@@ -31,8 +34,20 @@ struct ValueRow {
   std::string unit;       // empty when the unit is "1"
 };
 
+// Two outcomes that the answer view titles although the engine emits neither
+// today.
+enum class TitledOutcome : std::uint8_t { NoSolution, MissingInput };
+// The outcome of an answer as the desktop reads it from the engine's reply.
+using AnswerOutcome = std::variant<Outcome, TitledOutcome>;
+
+// "SOLVED", ..., "INTERNAL_ERROR", "NO_SOLUTION", "MISSING_INPUT".
+std::string_view answer_outcome_text(AnswerOutcome outcome);
+// The outcome a reply's text names; any other text reads as an internal error,
+// as a reply without an outcome does.
+AnswerOutcome answer_outcome_from_text(std::string_view text);
+
 struct AnswerView {
-  std::string outcome;  // "INTERNAL_ERROR" when the reply has none
+  AnswerOutcome outcome = Outcome::InternalError;  // InternalError when the reply names none
   std::string message;
   std::vector<ValueRow> rows;
   std::string heading;  // the capability name, with ": {equation}" when it differs
@@ -57,6 +72,11 @@ std::string engine_request_text(const CapabilityForm& form);
 // when solved, rows, heading, assumptions and explanation. The request text
 // and the time are left empty.
 AnswerView answer_view(const JsonValue& reply, const ModelDescriptor& descriptor, const CapabilityForm& form);
+
+// Solves the engine request `request` (a JSON value) against `model` on the
+// calling thread and keeps a solved answer in the thread's answer slot with
+// the work its solve took; any other outcome empties the slot. The reply text.
+std::string solve_and_keep(const EngineModel& model, const JsonValue& request);
 
 // Answers `form` against `model`, reading labels, outputs and explanation
 // templates from `descriptor`.

@@ -24,39 +24,6 @@ namespace {
 // walk the tree; they take the positions in their own messages from the spans,
 // and from them too the keys given twice, which a tree keeps only once.
 
-bool is_continuation_byte(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// "<what> at line <L> column <C>" for the character at `index`, counted as the
-// JSON reader counts: lines split at LF, columns in characters from 1, and a LF
-// at column 0 of the line that it opens.
-ErrorText located(std::string_view text, std::size_t index, std::string_view what) {
-  if (index >= text.size()) index = text.empty() ? 0 : text.size() - 1;
-  std::size_t line = 1, column = 0;
-  for (std::size_t i = 0; i < index; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    } else if (!is_continuation_byte(c)) {
-      ++column;
-    }
-  }
-  if (text.empty()) {
-    column = 0;
-  } else if (text[index] == '\n') {
-    ++line;
-    column = 0;
-  } else {
-    ++column;
-  }
-  std::string message(what);
-  message += " at line ";
-  message += std::to_string(line);
-  message += " column ";
-  message += std::to_string(column);
-  return ErrorText{std::move(message)};
-}
-
 // A number literal without fraction or exponent reads as an integer.
 bool is_integer_literal(std::string_view number) {
   return number.find_first_of(".eE") == std::string_view::npos;
@@ -77,7 +44,7 @@ struct Node {
 
   const JsonSpan& where() const { return doc->spans[span]; }
 
-  ErrorText error_at(std::size_t index, std::string_view what) const { return located(doc->text, index, what); }
+  ErrorText error_at(std::size_t index, std::string_view what) const { return json_error_at(doc->text, index, what); }
 
   // An error at the value's first character.
   ErrorText error_here(std::string_view what) const { return error_at(where().start, what); }

@@ -67,7 +67,7 @@ CapabilityForm procedure_form(const EngineModel& model, const CapData* page, con
   for (const InputSpec& spec : procedure.inputs) {
     FormField field = example_field(model, page, spec.symbol, spec.kind);
     field.label = spec.meaning;
-    field.kind = spec.type.empty() ? "number" : spec.type;
+    field.kind = is_number_type(spec.type) ? "number" : input_type_text(spec);
     field.choices = spec.choices;
     field.required = spec.required;
     form.fields.push_back(std::move(field));

@@ -95,20 +95,22 @@ FormulaBox stretched_delimiter(const LayoutContext& context, std::string_view te
 
 FormulaBox layout_delimited(const LayoutContext& context, std::string_view open, std::string_view close,
                             FormulaBox&& body, float s) {
-  // 1.
+  // Whether the body is tall enough for stretched delimiters; they reach a
+  // letter's height at least.
   const float h = body.ascent + body.descent;
   const bool tall = h > 1.15f * s;
   const float a = std::fmax(body.ascent, 0.74f * s);
   const float d = std::fmax(body.descent, 0.22f * s);
-  // 2.
+  // Each side: a thin space when empty, the glyph itself beside a short body, a
+  // stroked shape beside a tall one.
   const auto side = [&](std::string_view text) {
     if (text.empty()) return spacer(0.05f * s);
     if (!tall) return layout_atom(context.fonts, text, FontFamily::Math, s, context.math_colour);
     return stretched_delimiter(context, text, a + 0.08f * s, d + 0.08f * s, s);
   };
-  // 3.
+  // The gap between each delimiter and the body.
   const float g = tall ? 0.1f * s : 0.04f * s;
-  // 4.
+  // Opening side, body and closing side, left to right.
   FormulaBox box;
   float x = 0.0f;
   place(box, side(open), x);
@@ -124,7 +126,7 @@ FormulaBox layout_delimited(const LayoutContext& context, std::string_view open,
 FormulaBox layout_matrix(const LayoutContext& context, const JsonValue& rows, std::string_view open,
                          std::string_view close, std::string_view alignment, const LayoutStyle& style) {
   const float s = style.size;
-  // 1. Every cell, row by row; a row that is not a list has no cells.
+  // Every cell, row by row; a row that is not a list has no cells.
   const LayoutStyle cell_style{s, style.base_size, false};
   const std::vector<JsonValue>& row_list = rows.is_array() ? rows.as_array() : kNoNodes;
   std::vector<std::vector<FormulaBox>> cells;
@@ -136,7 +138,7 @@ FormulaBox layout_matrix(const LayoutContext& context, const JsonValue& rows, st
     }
   }
 
-  // 2.
+  // Each column as wide as its widest cell.
   std::size_t ncols = 0;
   for (const std::vector<FormulaBox>& row : cells) ncols = std::max(ncols, row.size());
   std::vector<float> col_w(ncols, 0.0f);
@@ -144,7 +146,7 @@ FormulaBox layout_matrix(const LayoutContext& context, const JsonValue& rows, st
     for (std::size_t j = 0; j < row.size(); ++j) col_w[j] = std::fmax(col_w[j], row[j].width);
   }
 
-  // 3.
+  // Each row's ascent and descent: its tallest cell's, a letter's at least.
   std::vector<float> asc(cells.size()), desc(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
     asc[i] = 0.7f * s;
@@ -155,13 +157,13 @@ FormulaBox layout_matrix(const LayoutContext& context, const JsonValue& rows, st
     }
   }
 
-  // 4. The grid is centred on the axis, 0.3 × s above the baseline.
+  // The grid is centred on the axis, 0.3 × s above the baseline.
   float h = 0.0f;
   for (std::size_t i = 0; i < cells.size(); ++i) h += asc[i] + desc[i];
   h += (static_cast<float>(cells.size()) - 1.0f) * 0.28f * s;
   const float top = 0.3f * s + h / 2.0f;
 
-  // 5. Column offsets and the gap after each column.
+  // Column offsets and the gap after each column.
   enum class Align { Left, RightLeft, Centre };
   const Align align = alignment == "l" ? Align::Left : alignment == "rl" ? Align::RightLeft : Align::Centre;
   std::vector<float> gap(ncols, 0.0f);  // none after the last column
@@ -185,7 +187,7 @@ FormulaBox layout_matrix(const LayoutContext& context, const JsonValue& rows, st
     return (col_w[j] - cell_width) / 2.0f;
   };
 
-  // 6. Rows from the top.
+  // Rows from the top.
   FormulaBox grid;
   float y = 0.0f;
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -197,13 +199,13 @@ FormulaBox layout_matrix(const LayoutContext& context, const JsonValue& rows, st
     y += asc[i] + desc[i] + 0.28f * s;
   }
 
-  // 7.
+  // The grid's width and its extent about the baseline.
   for (float w : col_w) grid.width += w;
   for (float g : gap) grid.width += g;
   grid.ascent = std::fmax(grid.ascent, top);
   grid.descent = std::fmax(grid.descent, h - top);
 
-  // 8. Matrix delimiters are always stretched.
+  // Matrix delimiters are always stretched.
   if (open.empty() && close.empty()) return grid;
   const float t = grid.ascent + 0.06f * s;
   const float d = grid.descent + 0.06f * s;
@@ -215,7 +217,7 @@ FormulaBox layout_matrix(const LayoutContext& context, const JsonValue& rows, st
   pen += 0.18f * s;
   if (!close.empty()) place(box, stretched_delimiter(context, close, t, d, s), pen);
   box.width = pen;
-  // 9.
+  // The whole is no longer one italic letter.
   box.single_italic = false;
   return box;
 }

@@ -60,17 +60,17 @@ JsonValue group_node(std::span<const JsonValue> nodes) {
 FormulaBox layout_scripts(const LayoutContext& context, const JsonValue& base, const JsonValue* subscript,
                           const JsonValue* superscript, const LayoutStyle& style) {
   const float s = style.size;
-  // 1. Scripts on a large operator are its limits; its own limits are ignored.
+  // Scripts on a large operator are its limits; its own limits are ignored.
   const std::string* base_tag = formula_tag(base);
   if (base_tag != nullptr && *base_tag == "L") {
     return layout_large_operator(context, formula_text(base, 1), subscript ? *subscript : kNull,
                                  superscript ? *superscript : kNull, style);
   }
 
-  // 2.
+  // The base in the current style.
   FormulaBox b = layout_formula(context, base, style);
 
-  // 3. Primes sit beside the base, a little raised, not as a superscript.
+  // Primes sit beside the base, a little raised, not as a superscript.
   std::optional<JsonValue> rest;  // holds what is left of a primed superscript group
   if (superscript != nullptr) {
     if (std::optional<Prime> prime = leading_prime(*superscript)) {
@@ -86,13 +86,13 @@ FormulaBox layout_scripts(const LayoutContext& context, const JsonValue& base, c
     }
   }
 
-  // 4.
+  // The scripts in the script style.
   const LayoutStyle script = script_style(style);
   std::optional<FormulaBox> sb, sp;
   if (subscript != nullptr) sb = layout_formula(context, *subscript, script);
   if (superscript != nullptr) sp = layout_formula(context, *superscript, script);
 
-  // 5. u raises the superscript's baseline, v lowers the subscript's.
+  // u raises the superscript's baseline, v lowers the subscript's.
   float u = 0.0f, v = 0.0f;
   if (sp) u = std::fmax(std::fmax(0.42f * s, b.ascent - 0.3f * s), sp->descent + 0.25f * s);
   if (sb) v = std::fmax(std::fmax(0.18f * s, b.descent + 0.06f * s), sb->ascent - 0.55f * s);
@@ -102,7 +102,8 @@ FormulaBox layout_scripts(const LayoutContext& context, const JsonValue& base, c
     if (gap < 0.12f * s) v = v + (0.12f * s - gap);
   }
 
-  // 6.
+  // The scripts after the base, a superscript past the italic correction k; e
+  // is the width they add.
   const float k = b.single_italic ? 0.06f * s : 0.02f * s;
   float e = 0.0f;
   if (sp) {
@@ -114,7 +115,8 @@ FormulaBox layout_scripts(const LayoutContext& context, const JsonValue& base, c
     append(b, std::move(*sb), b.width + 0.02f * s, v);
   }
 
-  // 7.
+  // The width covers the wider script and a small space after it; the whole is
+  // no longer one italic letter.
   b.width = b.width + e + 0.04f * s;
   b.single_italic = false;
   return b;
@@ -123,7 +125,7 @@ FormulaBox layout_scripts(const LayoutContext& context, const JsonValue& base, c
 FormulaBox layout_large_operator(const LayoutContext& context, std::string_view op, const JsonValue& lower,
                                  const JsonValue& upper, const LayoutStyle& style) {
   const float s = style.size;
-  // 1.
+  // The limits in the script style.
   const LayoutStyle script = script_style(style);
   std::optional<FormulaBox> lo, up;
   if (!lower.is_null()) lo = layout_formula(context, lower, script);
@@ -133,10 +135,10 @@ FormulaBox layout_large_operator(const LayoutContext& context, std::string_view 
   bool beside = false;
   const bool integral = is_integral(op);
   if (utf8_length(op) > 1) {
-    // 2. A named operator keeps the size and takes its limits above and below.
+    // A named operator keeps the size and takes its limits above and below.
     o = layout_atom(context.fonts, op, FontFamily::Math, s, context.math_colour);
   } else {
-    // 3. An enlarged sign, its vertical centre on the axis 0.3 × s above the baseline.
+    // An enlarged sign, its vertical centre on the axis 0.3 × s above the baseline.
     const float f = style.display ? (integral ? 1.75f : 1.45f) : (integral ? 1.25f : 1.1f);
     FormulaBox g = layout_atom(context.fonts, op, FontFamily::Math, s * f, context.math_colour);
     const float a = (integral ? 0.93f : 0.77f) * s * f;
@@ -146,14 +148,14 @@ FormulaBox layout_large_operator(const LayoutContext& context, std::string_view 
     append(o, std::move(g), 0.0f, c);
     o.ascent = a - c;
     o.descent = dd + c;
-    // 4.
+    // An integral, or any sign in text style, takes its limits at the side.
     beside = integral || !style.display;
   }
 
   FormulaBox box;
   const float o_width = o.width, o_ascent = o.ascent, o_descent = o.descent;
   if (!beside) {
-    // 5. Limits above and below, each centred.
+    // Limits above and below, each centred.
     const float w = std::fmax(std::fmax(o_width, lo ? lo->width : 0.0f), up ? up->width : 0.0f);
     const float g = 0.12f * s;
     append(box, std::move(o), (w - o_width) / 2.0f, 0.0f);
@@ -167,7 +169,7 @@ FormulaBox layout_large_operator(const LayoutContext& context, std::string_view 
     }
     box.width = w + 0.1f * s;
   } else {
-    // 6. Limits at the side; an integral's lower limit tucks under its foot.
+    // Limits at the side; an integral's lower limit tucks under its foot.
     append(box, std::move(o), 0.0f, 0.0f);
     float widest = 0.0f;
     if (up) {
@@ -184,7 +186,7 @@ FormulaBox layout_large_operator(const LayoutContext& context, std::string_view 
     }
     box.width = o_width + widest + 0.12f * s;
   }
-  // 7.
+  // The operator with its limits is no longer one italic letter.
   box.single_italic = false;
   return box;
 }
@@ -192,7 +194,8 @@ FormulaBox layout_large_operator(const LayoutContext& context, std::string_view 
 FormulaBox layout_accent(const LayoutContext& context, std::string_view name, const JsonValue& body,
                          const LayoutStyle& style) {
   const float s = style.size;
-  // 1.
+  // The body, and where the accent sits: centred over it, further right over an
+  // italic letter.
   FormulaBox b = layout_formula(context, body, style);
   const float skew = b.single_italic ? 0.08f * s : 0.0f;
   const float y0 = b.ascent + 0.1f * s;  // the accent's base height
@@ -200,7 +203,7 @@ FormulaBox layout_accent(const LayoutContext& context, std::string_view name, co
   const float cx = b.width / 2.0f + skew;
   const float h = std::fmin(std::fmax(0.45f * b.width, 0.18f * s), 2.0f * s);  // half the accent's width
 
-  // 2.
+  // The accent's shape by its name; any other name draws a tilde.
   if (name == "hat") {
     add_item(b, Polyline{{{cx - h, -y0}, {cx, -y0 - 0.16f * s}, {cx + h, -y0}}, w});
   } else if (name == "bar") {
@@ -226,7 +229,7 @@ FormulaBox layout_accent(const LayoutContext& context, std::string_view name, co
     add_item(b, std::move(tilde));
   }
 
-  // 3.
+  // Room above for the accent; the whole is no longer one italic letter.
   b.ascent = std::fmax(b.ascent, y0 + 0.22f * s);
   b.single_italic = false;
   return b;

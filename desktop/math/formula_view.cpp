@@ -58,7 +58,7 @@ JsonValue space_node() {
 // shrunk when it is still too wide.
 std::vector<FormulaBox> break_into_lines(const LayoutContext& context, const JsonValue& math,
                                          const LayoutStyle& style, float room) {
-  // 1. Segments.
+  // Segments.
   std::vector<JsonValue> segments;
   const std::string* tag = formula_tag(math);
   const JsonValue* list = formula_arg(math, 1);
@@ -77,7 +77,7 @@ std::vector<FormulaBox> break_into_lines(const LayoutContext& context, const Jso
     segments.push_back(math);
   }
 
-  // 2. and 3. Greedy filling.
+  // Greedy filling.
   std::vector<std::vector<JsonValue>> lines;
   std::vector<JsonValue> line;
   float lw = 0.0f;
@@ -97,7 +97,8 @@ std::vector<FormulaBox> break_into_lines(const LayoutContext& context, const Jso
   }
   if (!line.empty()) lines.push_back(std::move(line));
 
-  // 4.
+  // Each line laid out; a line still too wide shrinks to fit, to 0.7 of the
+  // size at the least.
   std::vector<FormulaBox> boxes;
   for (std::vector<JsonValue>& nodes : lines) {
     const JsonValue group = group_node(nodes);
@@ -225,26 +226,26 @@ void formula_widget(const TextMeasurer& fonts, const CapData& page, ImU32 colour
 }
 
 void formula_widget(const TextMeasurer& fonts, const CapData& page, ImU32 colour, FormulaPainter& painter) {
-  // 1.
   const float avail = ImGui::GetContentRegionAvail().x;
-  // 2.
+  // A formula tree that is missing or malformed falls back to the equation's
+  // text.
   if (!page.math || check_formula(*page.math).is_error()) {
     eq_label(fonts, page.eq, colour, avail, painter);
     return;
   }
-  // 3.
+  // The formula on one line at the display size.
   const float room = std::fmax(avail, kMinRoom);
   const LayoutStyle style{kFormulaSize, kFormulaSize, true};
   const LayoutContext context{fonts, colour, colour};
   FormulaBox m = layout_formula(context, *page.math, style);
-  // 4.
+  // Too wide for the column: broken into lines.
   std::vector<FormulaBox> lines;
   if (m.width <= room) {
     lines.push_back(std::move(m));
   } else {
     lines = break_into_lines(context, *page.math, style, room);
   }
-  // 5. The lines touch: no item spacing between them, the usual after the last.
+  // The lines touch: no item spacing between them, the usual after the last.
   const float spacing_x = ImGui::GetStyle().ItemSpacing.x;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const FormulaBox& line = lines[i];
@@ -264,12 +265,12 @@ void formula_frame(const TextMeasurer& fonts, ImU32 formula_colour, ImU32 bullet
 
 void formula_frame(const TextMeasurer& fonts, ImU32 formula_colour, ImU32 bullet_colour, const JsonValue* tree,
                    const JsonValue& condition, FormulaPainter& painter) {
-  // 1.
+  // The bullet.
   ImGui::PushStyleColor(ImGuiCol_Text, bullet_colour);
   ImGui::TextUnformatted("•");
   ImGui::PopStyleColor();
   ImGui::SameLine();
-  // 2. A long condition wraps at the column's edge.
+  // A long condition wraps at the column's edge.
   if (tree == nullptr) {
     const std::string text = condition.is_string() ? condition.as_string() : json_write(condition);
     ImGui::PushTextWrapPos(0.0f);
@@ -277,7 +278,8 @@ void formula_frame(const TextMeasurer& fonts, ImU32 formula_colour, ImU32 bullet
     ImGui::PopTextWrapPos();
     return;
   }
-  // 3.
+  // The condition's tree, shrunk to fit the column, down to 11.625 at the
+  // least.
   const float room = std::fmax(ImGui::GetContentRegionAvail().x, kMinRoom);
   const LayoutContext context{fonts, formula_colour, formula_colour};
   FormulaBox c = layout_formula(context, *tree, {kConditionSize, kConditionSize, false});
@@ -285,7 +287,7 @@ void formula_frame(const TextMeasurer& fonts, ImU32 formula_colour, ImU32 bullet
     const float size = std::fmax(room * kConditionSize / c.width, 11.625f);
     c = layout_formula(context, *tree, {size, size, false});
   }
-  // 4.
+  // Painted at its laid-out width, the column's at most.
   allocate_and_paint(painter, c, formula_colour, std::fmin(c.width, room), c.ascent + c.descent + 2.0f,
                      1.0f + c.ascent);
 }

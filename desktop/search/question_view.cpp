@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "desktop/data/catalogue.hpp"
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/ask/ask.hpp"
 #include "geometry/model/model.hpp"
@@ -15,12 +16,6 @@ namespace {
 constexpr std::size_t kRowLimit = 6;
 constexpr std::size_t kScoreSearchLimit = 20;
 
-std::string text_or_empty(const JsonValue* value) {
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The length of the number that opens `t`: a sign, digits and points, then an
 // exponent only after a digit or point and only with a digit of its own.
 // Zero when that number holds no digit.
@@ -29,16 +24,16 @@ std::size_t number_part_length(std::string_view t) {
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   const std::size_t body = i;
   bool digit = false;
-  while (i < t.size() && (is_digit(t[i]) || t[i] == '.')) {
-    digit = digit || is_digit(t[i]);
+  while (i < t.size() && (is_ascii_digit(t[i]) || t[i] == '.')) {
+    digit = digit || is_ascii_digit(t[i]);
     ++i;
   }
   if (!digit) return 0;
   if (i > body && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    if (j < t.size() && is_digit(t[j])) {
-      while (j < t.size() && is_digit(t[j])) ++j;
+    if (j < t.size() && is_ascii_digit(t[j])) {
+      while (j < t.size() && is_ascii_digit(t[j])) ++j;
       i = j;
     }
   }
@@ -71,13 +66,13 @@ std::vector<SearchRow> alternative_rows(const JsonValue& reply) {
   for (const JsonValue& element : alternatives->as_array()) {
     const JsonValue* capability = element.get("capability");
     if (capability == nullptr || !capability->is_string()) continue;
-    rows.push_back(make_search_row(kServedModelId, capability->as_string(), text_or_empty(element.get("name")), 0.0f,
+    rows.push_back(make_search_row(kServedModelId, capability->as_string(), string_or_empty(element.get("name")), 0.0f,
                                    ""));
   }
   return rows;
 }
 
-bool same_capability(const SearchRow& a, const SearchRow& b) { return a.model_id == b.model_id && a.key == b.key; }
+bool same_capability(const SearchRow& a, const SearchRow& b) { return is_row_of(a, b.model_id, b.key); }
 
 // The score of `capability` among the first 20 hits of the question.
 float reading_score(std::string_view question, const std::string& capability, const SearchFunction& search) {
@@ -96,7 +91,7 @@ float reading_score(std::string_view question, const std::string& capability, co
 QuestionRead reading(std::string_view question, const JsonValue& reply, const std::string& capability,
                      const QuestionServices& services) {
   QuestionRead read;
-  read.row = make_search_row(kServedModelId, capability, text_or_empty(reply.get("name")),
+  read.row = make_search_row(kServedModelId, capability, string_or_empty(reply.get("name")),
                              reading_score(question, capability, services.search), "");
 
   const JsonValue* request = reply.get("request");
@@ -118,10 +113,10 @@ QuestionRead reading(std::string_view question, const JsonValue& reply, const st
   }
   if (read.alternatives.size() > kRowLimit) read.alternatives.resize(kRowLimit);
 
-  read.outcome = text_or_empty(reply.get("outcome"));
+  read.outcome = stated_outcome(string_or_empty(reply.get("outcome")));
   const JsonValue* answer = reply.get("answer");
-  read.answered = read.outcome != "AMBIGUOUS" && answer != nullptr && !answer->is_null();
-  read.message = text_or_empty(reply.get("message"));
+  read.answered = !is_outcome(read.outcome, Outcome::Ambiguous) && answer != nullptr && !answer->is_null();
+  read.message = string_or_empty(reply.get("message"));
   if (const JsonValue* needs = reply.get("needs"); needs != nullptr && needs->is_array()) {
     for (const JsonValue& need : needs->as_array()) {
       if (need.is_string()) read.needs.push_back(need.as_string());
@@ -164,8 +159,9 @@ QuestionResult read_question(std::string_view question, const QuestionServices& 
   not_read.rows = alternative_rows(reply);
   const JsonValue* outcome = reply.get("outcome");
   const JsonValue* message = reply.get("message");
-  if (outcome != nullptr && outcome->is_string() && outcome->as_string() == "AMBIGUOUS" && message != nullptr &&
-      message->is_string()) {
+  const bool ambiguous = outcome != nullptr && outcome->is_string() &&
+                         is_outcome(stated_outcome(outcome->as_string()), Outcome::Ambiguous);
+  if (ambiguous && message != nullptr && message->is_string()) {
     not_read.message = message->as_string();
   }
   if (not_read.rows.empty()) {

@@ -22,6 +22,7 @@
 
 #include "desktop/search/search_view.hpp"
 #include "engine/base/json.hpp"
+#include "engine/core/answer.hpp"
 
 namespace merido {
 
@@ -37,7 +38,7 @@ struct QuestionRead {
   SearchRow row;
   std::vector<ReadInput> inputs;
   std::vector<SearchRow> alternatives;  // at most 6, score 0
-  std::string outcome;
+  StatedOutcome outcome = std::string();  // the reply's; empty text when it names none
   std::string message;
   std::vector<std::string> needs;
   std::optional<std::string> target;

@@ -37,6 +37,11 @@ struct SearchRow {
 SearchRow make_search_row(std::string_view model_id, std::string_view key, std::string_view name, float score,
                           std::string_view topic);
 
+// Whether `row` is the capability `key` of the model `model_id`.
+inline bool is_row_of(const SearchRow& row, std::string_view model_id, std::string_view key) {
+  return row.model_id == model_id && row.key == key;
+}
+
 // The engine search as the views call it: the hits of `text` as JSON text.
 using SearchFunction = std::function<std::string(std::string_view text, std::size_t limit)>;
 

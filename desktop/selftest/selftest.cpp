@@ -97,7 +97,7 @@ void check_capability(const SelftestSetup& setup, const ModelEntry& entry, std::
     ++row.solved;
     if (view.explanation) ++row.explained;
   } else {
-    row.not_answered.push_back(label + ": " + view.outcome + " " + view.message);
+    row.not_answered.push_back(label + ": " + std::string(answer_outcome_text(view.outcome)) + " " + view.message);
   }
   if (!figures.empty()) {
     ++row.capabilities_with_figures;
@@ -181,7 +181,7 @@ double share_of(std::size_t part, std::size_t whole) {
   return static_cast<double>(part) * 100.0 / static_cast<double>(whole == 0 ? 1 : whole);
 }
 
-// Step 10: every example question through the question view.
+// Every example question through the question view.
 void ask_pass(const SelftestSetup& setup) {
   std::size_t questions = 0, own = 0, own_in_top6 = 0;
   for_each_page(setup, [&](const ModelEntry& entry, std::string_view key, const CapData& cap) {
@@ -190,7 +190,7 @@ void ask_pass(const SelftestSetup& setup) {
     const QuestionResult result = setup.read_question(cap.question);
     const auto* read = std::get_if<QuestionRead>(&result);
     if (read == nullptr) return;
-    const auto is_own = [&](const SearchRow& row) { return row.model_id == entry.id && row.key == key; };
+    const auto is_own = [&](const SearchRow& row) { return is_row_of(row, entry.id, key); };
     if (is_own(read->row)) {
       ++own;
       ++own_in_top6;
@@ -202,7 +202,7 @@ void ask_pass(const SelftestSetup& setup) {
         questions, own, share_of(own, questions), own_in_top6, share_of(own_in_top6, questions));
 }
 
-// Steps 11 and 12: every formula and condition formula typeset; the failure
+// Every formula and condition formula typeset; the failure
 // lines, for the verdict.
 std::size_t formula_pass(const SelftestSetup& setup) {
   std::size_t formulas = 0, typeset = 0, conditions = 0, conditions_typeset = 0;
@@ -246,13 +246,13 @@ void print_lines(std::FILE* out, const char* prefix, const std::vector<std::stri
 }  // namespace
 
 int run_selftest(const SelftestSetup& setup) {
-  // 1-2. The clock and the title line.
+  // The clock and the title line.
   const double start = setup.now_ms();
   print(setup.out, "%s %s self-test: %zu models\n", setup.title.c_str(), std::string(kAppVersion).c_str(),
         setup.models.size());
   std::fflush(setup.out);
 
-  // 3-5. The workers, each computing whole models.
+  // The workers, each computing whole models.
   WorkerShare share(setup);
   if (!run_workers(share)) {
     if (setup.verbose) {
@@ -262,7 +262,7 @@ int run_selftest(const SelftestSetup& setup) {
     return 1;
   }
 
-  // 7-8. The rows in the order of the served models, and their totals.
+  // The rows in the order of the served models, and their totals.
   std::stable_sort(share.rows.begin(), share.rows.end(),
                    [](const SelftestRow& a, const SelftestRow& b) { return a.model_position < b.model_position; });
   print(setup.out, "%-26s %5s %7s %8s %8s %9s\n", "model", "caps", "solved", "figures", "explain", "ms");
@@ -286,17 +286,17 @@ int run_selftest(const SelftestSetup& setup) {
     }
   }
 
-  // 9. What went wrong, the long lists cut.
+  // What went wrong, the long lists cut.
   print_lines(setup.out, "not answered", total.not_answered, kListedLineLimit);
   print_lines(setup.out, "crashed", total.crashed, total.crashed.size());
   print_lines(setup.out, "figure not drawn", total.figures_not_drawn, kListedLineLimit);
   std::fflush(setup.out);
 
-  // 10-12. Questions and formulas, on this thread.
+  // Questions and formulas, on this thread.
   ask_pass(setup);
   const std::size_t formula_failures = formula_pass(setup);
 
-  // 13-15. The verdict.
+  // The verdict.
   const bool pass = total.solved == total.capabilities && total.crashed.empty() && total.figures_not_drawn.empty() &&
                     formula_failures == 0;
   print(setup.out,

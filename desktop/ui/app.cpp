@@ -22,10 +22,6 @@ std::string title_from_key(std::string_view key) {
   return title;
 }
 
-bool same_capability(const SearchRow& row, std::string_view model_id, std::string_view key) {
-  return row.model_id == model_id && row.key == key;
-}
-
 }  // namespace
 
 CapabilityPage* capability_page(App& app) {
@@ -47,20 +43,20 @@ bool decide_theme(const std::optional<std::string>& theme_arg, bool current) {
 Result<std::unique_ptr<App>, ErrorText> create_app(const std::optional<std::string>& open_arg,
                                                    const std::optional<std::string>& theme_arg,
                                                    const std::optional<std::string>& ask_arg, UiContext& ui) {
-  // 1. Fonts first: the text styles name their families.
+  // Fonts first: the text styles name their families.
   Result<FontFamilies, ErrorText> fonts = install_fonts(*ImGui::GetIO().Fonts, window_text_sizes());
   if (fonts.is_error()) return fonts.release_error();
   ui.fonts = fonts.release_value();
   set_kit_fonts(&ui.fonts);
-  // 2-3. ImGui's own style is dark, so that is the theme without --theme.
+  // ImGui's own style is dark, so that is the theme without --theme.
   const bool dark = decide_theme(theme_arg, true);
   apply_theme(ImGui::GetStyle(), dark);
-  // 4. The App with its channel.
+  // The App with its channel.
   auto app = std::make_unique<App>();
   app->dark = dark;
-  // 5. The warm-up; a thread that cannot start is no error.
+  // The warm-up; a thread that cannot start is no error.
   if (ui.warm_up) (void)ui.launch(warm_up_job);
-  // 6-7. --ask wins over --open.
+  // --ask wins over --open.
   if (ask_arg) {
     app->ask_text = *ask_arg;
     ask_in_words(*app, ui);
@@ -119,13 +115,14 @@ void ask_in_words(App& app, UiContext& ui) {
 }
 
 void open_read_capability(App& app, UiContext& ui, std::string_view model_id, std::string_view key) {
-  // 1. Without a reading this is a plain opening.
+  // Without a reading this is a plain opening.
   if (!app.reading) {
     open_capability(app, ui, model_id, key, true);
     return;
   }
-  // 2-4.
-  const bool own = same_capability(app.reading->row, model_id, key);
+  // The page opens; whether it is the capability the reading chose decides what
+  // follows.
+  const bool own = is_row_of(app.reading->row, model_id, key);
   open_capability(app, ui, model_id, key, false);
   app.reading_page = PageRef{std::string(model_id), std::string(key)};
   CapabilityPage* page = capability_page(app);
@@ -141,11 +138,11 @@ void open_read_capability(App& app, UiContext& ui, std::string_view model_id, st
     }
     return nullptr;
   };
-  // 6. A formula form takes the reading's target when it names a field.
+  // A formula form takes the reading's target when it names a field.
   if (form.formula && reading.target && has_field(*reading.target)) form.target = reading.target;
   const std::optional<std::string> target = form.target;
   auto is_target = [&target](const FormField& field) { return target && field.name == *target; };
-  // 7-8. No stated value fits an alternative: it computes its worked example.
+  // No stated value fits an alternative: it computes its worked example.
   const auto fitting = std::count_if(form.fields.begin(), form.fields.end(), [&](const FormField& field) {
     return !is_target(field) && read_input(field.name) != nullptr;
   });
@@ -153,7 +150,7 @@ void open_read_capability(App& app, UiContext& ui, std::string_view model_id, st
     start_compute(app, ui);
     return;
   }
-  // 9. The stated values replace the worked example; the others are emptied.
+  // The stated values replace the worked example; the others are emptied.
   for (FormField& field : form.fields) {
     if (is_target(field)) continue;
     const ReadInput* input = read_input(field.name);
@@ -164,7 +161,7 @@ void open_read_capability(App& app, UiContext& ui, std::string_view model_id, st
     field.value = input->value;
     if (!field.default_unit.empty() && field.default_unit != "1") field.unit = input->unit;
   }
-  // 10. The first required field still empty.
+  // The first required field still empty.
   const FormField* missing = nullptr;
   for (const FormField& field : form.fields) {
     if (field.required && !is_target(field) && trim_white_space(field.value).empty()) {
@@ -172,7 +169,9 @@ void open_read_capability(App& app, UiContext& ui, std::string_view model_id, st
       break;
     }
   }
-  // 11.
+  // The reading's own capability computes when the reading is answered, or
+  // takes the focus to what it needs; another computes once no required field
+  // is empty.
   if (own) {
     if (reading.answered) {
       start_compute(app, ui);

@@ -26,7 +26,8 @@
 #include "desktop/data/catalogue.hpp"
 #include "desktop/data/forms.hpp"
 #include "desktop/math/formula_fonts.hpp"
-#include "desktop/ui/search_seam.hpp"
+#include "desktop/search/question_view.hpp"
+#include "desktop/search/search_view.hpp"
 #include "desktop/ui/ui_kit.hpp"
 
 namespace merido {

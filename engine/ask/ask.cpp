@@ -64,9 +64,21 @@ void remove_member(JsonValue& reply, std::string_view key) {
   reply = JsonValue::object(std::move(kept));
 }
 
-std::string form_label(const DocumentedForm& form) {
-  if (!form.key.empty()) return form.key;
-  return "!" + (form.outcome ? std::string(outcome_text(*form.outcome)) : std::string());
+// What tells matched forms apart: the capability a form answers, or, for a
+// form without one, the outcome it states.
+struct FormLabel {
+  std::string key;      // empty for a form without a capability
+  StatedOutcome outcome;  // compared only where there is no key
+
+  bool operator==(const FormLabel& other) const {
+    if (key.empty() != other.key.empty()) return false;
+    return key.empty() ? outcome == other.outcome : key == other.key;
+  }
+};
+
+FormLabel form_label(const DocumentedForm& form) {
+  if (!form.key.empty()) return {form.key, std::string()};
+  return {std::string(), form.outcome};
 }
 
 bool matches_agree(const FormMatch& a, const FormMatch& b) {
@@ -78,12 +90,13 @@ bool matches_agree(const FormMatch& a, const FormMatch& b) {
   return true;
 }
 
-// Step 5: the documented questions that the question matched.
+// The reply to a question that matched documented questions.
 JsonValue form_reply(const EngineModel& model, const std::vector<FormMatch>& matches, const TokenList& tokens) {
-  std::vector<std::string> labels;
-  for (const FormMatch& match : matches) labels.push_back(form_label(*match.form));
-  sort_texts(labels);
-  dedup_texts(labels);
+  std::vector<FormLabel> labels;
+  for (const FormMatch& match : matches) {
+    FormLabel label = form_label(*match.form);
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(std::move(label));
+  }
   const bool agree = labels.size() == 1 && std::all_of(matches.begin(), matches.end(), [&](const FormMatch& m) {
                        return matches_agree(matches.front(), m);
                      });
@@ -100,20 +113,22 @@ JsonValue form_reply(const EngineModel& model, const std::vector<FormMatch>& mat
   }
   JsonValue reply;
   if (agree) {
-    reply = error_reply(outcome_text(first.outcome.value_or(Outcome::UnrecognizedFormat)), kFormWithoutKey);
+    const std::string_view stated = stated_outcome_text(first.outcome);
+    reply = error_reply(stated.empty() ? outcome_text(Outcome::UnrecognizedFormat) : stated, kFormWithoutKey);
   } else {
-    reply = error_reply("AMBIGUOUS", kFormsDisagree);
+    reply = error_reply(outcome_text(Outcome::Ambiguous), kFormsDisagree);
     std::vector<std::string> keys;
-    for (const std::string& label : labels) {
-      if (!label.starts_with("!")) keys.push_back(label);
+    for (const FormLabel& label : labels) {
+      if (!label.key.empty()) keys.push_back(label.key);
     }
+    sort_texts(keys);
     set_member(reply, "alternatives", JsonValue::array(alternatives_json(model, keys)));
   }
   set_member(reply, "reading", JsonValue::string("form"));
   return reply;
 }
 
-// Step 6: at most 60 distinct normalised words of the trimmed question that
+// At most 60 distinct normalised words of the trimmed question that
 // are not stop words, in question order.
 std::vector<MatchList> query_words(const TokenList& tokens, TokenRange range) {
   std::vector<MatchList> query;
@@ -181,10 +196,10 @@ std::vector<std::string> keys_of_scores(const ReaderIndex& index, const std::vec
 }  // namespace
 
 JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index, const std::vector<Reading>& readings,
-                             const std::vector<std::string>& notes, const std::vector<CapabilityScore>& scores) {
+                             const std::vector<QuestionNote>& notes, const std::vector<CapabilityScore>& scores) {
   // 1. Nothing reads the question.
   if (readings.empty()) {
-    const std::string why = notes.empty() ? std::string() : " (" + join_texts(notes, "; ") + ")";
+    const std::string why = notes.empty() ? std::string() : " (" + join_texts(note_texts(notes), "; ") + ")";
     JsonValue reply = error_reply("OUT_OF_SCOPE", "No capability of this model reads this question" + why +
                                                       ". Search the capabilities, or use a documented example.");
     set_member(reply, "alternatives",
@@ -316,13 +331,13 @@ std::string reading_debug_line(const Reading& reading) {
 }
 
 JsonValue ask(const EngineModel& model, std::string_view question) {
-  // 1-2. Limits.
+  // Limits.
   if (utf8_length(question) > kQuestionCharLimit) return error_reply("INVALID_INPUT", kTooLong);
   const TokenList tokens = tokenize_question(question);
   if (tokens.size() >= kQuestionTokenLimit) return error_reply("INVALID_INPUT", kTooManyTokens);
   if (tokens.empty()) return error_reply("UNRECOGNIZED_FORMAT", kNoToken);
 
-  // 3. The index and the forms are held until the call returns; both caches
+  // The index and the forms are held until the call returns; both caches
   // know the model by one fingerprint.
   const std::uint64_t fingerprint = model_fingerprint(model);
   const std::shared_ptr<const ReaderIndex> held = reader_index(model, fingerprint);
@@ -330,7 +345,7 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
   const std::shared_ptr<const std::vector<DocumentedForm>> forms = documented_forms(model, fingerprint);
   const TokenRange range = trim_question(tokens);
 
-  // 4-5. Documented questions first.
+  // Documented questions first.
   if (!forms->empty()) {
     const TokenList trimmed = clone_tokens(tokens, range.start, range.end);
     std::vector<FormMatch> matches;
@@ -343,19 +358,19 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
     if (!matches.empty()) return form_reply(model, matches, tokens);
   }
 
-  // 6-7. The capabilities that the question's words reach.
+  // The capabilities that the question's words reach.
   const std::vector<CapabilityScore> scores = score_capabilities(index, query_words(tokens, range));
   if (scores.empty()) return error_reply("UNRECOGNIZED_FORMAT", kNoWordMatch);
 
-  // 8. Relations first.
+  // Relations first.
   std::vector<Reading> readings;
-  std::vector<std::string> notes;
+  std::vector<QuestionNote> notes;
   if (!model.relations.empty()) {
     RelationReadings relation = read_with_relation(index, tokens, scores, model);
     readings = std::move(relation.readings);
     notes = std::move(relation.notes);
   }
-  // 9. The procedures among the best-ranked capabilities.
+  // The procedures among the best-ranked capabilities.
   const float threshold = kCandidateShare * scores.front().score;
   for (std::size_t k = 0; k < scores.size() && k < kCandidateLimit; ++k) {
     if (scores[k].score < threshold) break;
@@ -363,34 +378,34 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
     if (procedure == nullptr) continue;
     Reading reading = read_with_procedure(index, *procedure, tokens, model);
     reading.score = scores[k].score + reading.reader_score;
-    for (const std::string& note : notes) {
-      if (note.starts_with("the wording")) reading.doubt.push_back(note);
+    for (const QuestionNote& note : notes) {
+      if (is_wording_note(note)) reading.doubt.push_back(note_text(note));
     }
     readings.push_back(std::move(reading));
   }
-  // 10.
+  // Best score first; equal scores by key.
   sort_readings(readings);
-  // 11. The first direction word changes every reading's meaning.
+  // The first direction word changes every reading's meaning.
   for (const std::string& word : token_words(tokens)) {
     if (!in_word_list(kDirectionWords, word)) continue;
     const std::string doubt = "the word '" + word + "' changes the meaning in a way this reader does not read";
     for (Reading& reading : readings) reading.doubt.push_back(doubt);
     break;
   }
-  // 12. A complete relation reading wins over every procedure reading.
+  // A complete relation reading wins over every procedure reading.
   if (std::any_of(readings.begin(), readings.end(), [&](const Reading& r) {
         return r.complete() && is_relation_key(model.relations, r.capability);
       })) {
     keep_relation_readings(readings, model.relations);
   }
-  // 13.
+  // With MD_ASK_DEBUG=1, the first readings on standard error.
   if (ask_debug_enabled()) {
     for (std::size_t k = 0; k < readings.size() && k < kDebugLines; ++k) {
       std::cerr << reading_debug_line(readings[k]) << '\n';
     }
     std::cerr.flush();
   }
-  // 14.
+  // The reply chosen among the ordered readings.
   return reply_for_readings(model, index, readings, notes, scores);
 }
 

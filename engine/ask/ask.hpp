@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/ask/procedure_reader.hpp"
+#include "engine/ask/relation_question.hpp"
 #include "engine/base/json.hpp"
 #include "engine/core/pack.hpp"
 #include "engine/search/search.hpp"
@@ -31,7 +32,7 @@ JsonValue ask(const EngineModel& model, std::string_view question);
 // The last step of `ask`: the reply chosen among the ordered readings, with
 // the relation notes and the capability scores for the out-of-scope reply.
 JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index, const std::vector<Reading>& readings,
-                             const std::vector<std::string>& notes, const std::vector<CapabilityScore>& scores);
+                             const std::vector<QuestionNote>& notes, const std::vector<CapabilityScore>& scores);
 
 // By score, highest first; equal scores by capability key in byte order;
 // stable.

@@ -18,8 +18,10 @@ JsonValue text_or_null(const std::optional<std::string>& text) {
 }  // namespace
 
 NameKind capability_name_kind(const EngineModel& model, std::string_view key) {
-  if (const Relation* relation = find_relation(model.relations, key)) return {relation->name, "formula"};
-  if (const Capability* procedure = find_procedure(model.procedures, key)) return {procedure->name, "procedure"};
+  if (const Relation* relation = find_relation(model.relations, key)) return {relation->name, CapabilityKind::Formula};
+  if (const Capability* procedure = find_procedure(model.procedures, key)) {
+    return {procedure->name, CapabilityKind::Procedure};
+  }
   return {};
 }
 
@@ -54,10 +56,10 @@ JsonValue error_reply(std::string_view outcome, std::string_view message) {
 
 JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, std::string_view label,
                             std::vector<JsonValue> alternatives) {
-  // 1.
+  // The capability's name and kind.
   const NameKind named = capability_name_kind(model, reading.capability);
-  const bool formula = named.kind == "formula";
-  // 2. The request; a later input of the same name replaces the earlier
+  const bool formula = named.kind == CapabilityKind::Formula;
+  // The request; a later input of the same name replaces the earlier
   // value in its place.
   JsonObject inputs;
   for (const RequestInput& input : reading.inputs) inputs.insert(input.name, input_value_json(input.value));
@@ -65,17 +67,17 @@ JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, st
   request.insert("key", JsonValue::string(reading.capability));
   request.insert("inputs", JsonValue::object(inputs));
   request.insert("target", formula ? text_or_null(reading.target) : JsonValue());
-  // 3.
+  // The reply: what was read, the request that solves it and how it was read.
   JsonObject reply;
   reply.insert("capability", JsonValue::string(reading.capability));
   reply.insert("name", JsonValue::string(named.name));
-  reply.insert("kind", JsonValue::string(named.kind));
+  reply.insert("kind", JsonValue::string(named.kind ? std::string(capability_kind_text(*named.kind)) : std::string()));
   reply.insert("inputs", JsonValue::object(std::move(inputs)));
   reply.insert("target", text_or_null(reading.target));
   reply.insert("request", JsonValue::object(std::move(request)));
   reply.insert("reading", JsonValue::string(std::string(label)));
   if (!alternatives.empty()) reply.insert("alternatives", JsonValue::array(std::move(alternatives)));
-  // 4. Incomplete: what is missing, in one message.
+  // Incomplete: what is missing, in one message.
   if (!reading.complete()) {
     std::vector<std::string> parts;
     if (!reading.needs.empty()) parts.push_back("it needs: " + join_texts(reading.needs, ", "));
@@ -88,7 +90,7 @@ JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, st
                                               join_texts(parts, "; ") + "). Check the inputs and solve it from the form."));
     return JsonValue::object(std::move(reply));
   }
-  // 5. Complete: solved here; only a formula capability takes the target.
+  // Complete: solved here; only a formula capability takes the target.
   std::optional<std::string_view> target;
   if (formula && reading.target) target = *reading.target;
   const Answer answer = solve(model, reading.capability, reading.inputs, target);

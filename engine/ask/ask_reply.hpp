@@ -11,6 +11,7 @@
 // wrong while solving comes back as the answer's outcome and message.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,8 @@
 namespace merido {
 
 struct NameKind {
-  std::string name;  // empty when the model has no such key
-  std::string kind;  // "formula", "procedure", or empty
+  std::string name;                   // empty when the model has no such key
+  std::optional<CapabilityKind> kind;  // none when the model has no such key
 };
 
 // The capability's name and kind: relations are looked up first, then

@@ -68,7 +68,7 @@ OutputWords output_words(const OutputSpec& output) {
 std::optional<std::string> by_asked_word(const Capability& procedure, const std::vector<OutputWords>& sets,
                                          const std::vector<std::string>& asked, const std::string& h) {
   const std::vector<OutputSpec>& outputs = procedure.outputs;
-  // 1. The outputs that h names; all of them when it names none.
+  // The outputs that h names; all of them when it names none.
   std::vector<std::size_t> named;
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     const auto& parts = sets[k].symbol_parts;
@@ -79,7 +79,7 @@ std::optional<std::string> by_asked_word(const Capability& procedure, const std:
   if (named.empty()) {
     for (std::size_t k = 0; k < outputs.size(); ++k) named.push_back(k);
   }
-  // 2-3. Those that contain h, scored by the asked words they contain.
+  // Those that contain h, scored by the asked words they contain.
   std::optional<std::size_t> best;
   std::size_t best_score = 0;
   bool tie = false;
@@ -96,7 +96,7 @@ std::optional<std::string> by_asked_word(const Capability& procedure, const std:
     }
   }
   if (best) return tie ? std::nullopt : std::optional<std::string>(outputs[*best].symbol);
-  // 4. No output holds h: when h ends the capability's own name, its primary
+  // No output holds h: when h ends the capability's own name, its primary
   // output, else its only output.
   const std::string name_head = phrase_head(procedure.name);
   if (name_head.empty() || name_head != h || outputs.empty()) return std::nullopt;

@@ -38,13 +38,12 @@ std::vector<std::string> hyphen_parts(std::string_view word) {
 
 TargetReading read_target(const Capability& capability, const TokenList& question) {
   TargetReading out;
-  // 1.
+  // The output that the question asks for; without one, a doubt.
   out.target = choose_asked_output(capability, question);
   if (!out.target) {
     out.doubts.emplace_back("the question does not name a result this capability gives");
     return out;
   }
-  // 2.
   const OutputSpec* output = nullptr;
   for (const OutputSpec& o : capability.outputs) {
     if (o.symbol == *out.target) {
@@ -53,11 +52,11 @@ TargetReading read_target(const Capability& capability, const TokenList& questio
     }
   }
   if (output == nullptr) return out;
-  // 3. The output's own phrase; its last word names the quantity itself.
+  // The output's own phrase; its last word names the quantity itself.
   const TokenList meaning = tokenize_question(output->meaning);
   const std::vector<std::string> phrase = asked_quantity_phrase(meaning, 0, meaning.size()).words;
   if (phrase.size() < 2) return out;
-  // 4. The first qualifier part that the question does not say.
+  // The first qualifier part that the question does not say.
   const WordSet said = question_word_set(question);
   for (std::size_t k = 0; k + 1 < phrase.size(); ++k) {
     for (const std::string& part : hyphen_parts(phrase[k])) {
@@ -73,15 +72,14 @@ TargetReading read_target(const Capability& capability, const TokenList& questio
 AskedQuantityScore score_asked_quantity(const Capability& capability, const TokenList& question,
                                         const std::optional<std::string>& target) {
   AskedQuantityScore out;
-  // 1. The asked phrase, read after the question word.
+  // The asked phrase, read after the question word.
   const QuestionWord q = find_question_word(question);
   const bool skip = q.index < question.size() && question[q.index].kind == TokenKind::Word &&
                     in_word_list(question_words(), question[q.index].text);
   AskedPhrase phrase;
   if (!find_asked_phrase(question).empty()) phrase = asked_quantity_phrase(question, q.index + (skip ? 1 : 0), q.sentence_end);
-  // 2.
   if (phrase.words.empty()) out.doubts.emplace_back("the question does not say which quantity it asks for");
-  // 3. The asked set.
+  // The asked set.
   WordSet asked;
   for (const auto* list : {&phrase.words, &phrase.object_words}) {
     for (const std::string& w : *list) {
@@ -89,7 +87,7 @@ AskedQuantityScore score_asked_quantity(const Capability& capability, const Toke
       if (!is_plain_word(n)) asked.insert(std::move(n));
     }
   }
-  // 4. With a target: the shared words score, and an input that the phrase
+  // With a target: the shared words score, and an input that the phrase
   // names better than the target is a doubt.
   const OutputSpec* output = nullptr;
   if (target) {
@@ -110,7 +108,7 @@ AskedQuantityScore score_asked_quantity(const Capability& capability, const Toke
       }
     }
   }
-  // 5. The capability's vocabulary.
+  // The capability's vocabulary.
   WordSet vocabulary;
   insert_all(vocabulary, content_words(capability.name));
   insert_all(vocabulary, content_words(capability.topic));
@@ -121,7 +119,7 @@ AskedQuantityScore score_asked_quantity(const Capability& capability, const Toke
     for (const std::string_view part : split_pieces(symbol, "_")) vocabulary.insert(normalize_word(part));
     vocabulary.insert(normalize_word(symbol));
   }
-  // 6. The asked words against it.
+  // The asked words against it.
   for (const std::string& w : phrase.words) {
     const std::string n = normalize_word(w);
     if (is_plain_word(n)) continue;
@@ -138,7 +136,7 @@ AskedQuantityScore score_asked_quantity(const Capability& capability, const Toke
     out.doubts.push_back("the asked '" + n + "' is not a word of this capability");
     break;
   }
-  // 7. The object words against everything the capability names.
+  // The object words against everything the capability names.
   if (!phrase.object_words.empty()) {
     WordSet names;
     insert_all(names, content_words(capability.name));

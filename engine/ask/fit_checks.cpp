@@ -55,7 +55,6 @@ const IndexEntry* find_entry(const ReaderIndex& index, std::string_view key) {
 
 }  // namespace
 
-std::span<const std::string_view> operation_words() { return kOperationWords; }
 
 float distinction_threshold(const ReaderIndex& index) {
   return std::log(static_cast<float>(index.entries.size()) / kEntriesPerDistinctWord + 1.0f);
@@ -106,7 +105,7 @@ std::optional<std::string> check_asked_words(const ReaderIndex& index, const Cap
 
 std::optional<std::string> check_siblings(const ReaderIndex& index, const Capability& capability,
                                           const std::vector<Capability>& procedures, const WordSet& said) {
-  // 1-2. The capabilities with the same inputs, all or the required ones.
+  // The capabilities with the same inputs, all or the required ones.
   InputSignature full = collect_input_slots(capability.inputs, false);
   full.push_back(InputSlot{"*", "all"});
   InputSignature required = collect_input_slots(capability.inputs, true);
@@ -119,7 +118,7 @@ std::optional<std::string> check_siblings(const ReaderIndex& index, const Capabi
     }
   }
   if (siblings.size() < 2) return std::nullopt;
-  // 3-4. The first sibling that only a word of this name tells apart, when
+  // The first sibling that only a word of this name tells apart, when
   // the question does not say that word.
   const WordSet own = content_words_without_data_nouns(capability.name);
   std::size_t examined = 0;

@@ -33,9 +33,6 @@ bool entry_has_word(const IndexEntry& entry, std::string_view word);
 // not data-set nouns.
 WordSet content_words_without_data_nouns(std::string_view text);
 
-// The 30 operation words, in their order.
-std::span<const std::string_view> operation_words();
-
 std::optional<std::string> check_asked_words(const ReaderIndex& index, const Capability& capability,
                                              const TokenList& question, float threshold);
 

@@ -111,7 +111,7 @@ std::optional<SlotReading> plain_candidate(const EntryContext& ctx, std::size_t 
   if (token.kind == TokenKind::Number) {
     const double x = token.value;
     if (const std::optional<double> v = finite_number(value)) {
-      // 2. A number value.
+      // A number value.
       if (numbers_close(x, *v)) return SlotNumber{written_as_integer(value)};
       if (i + 1 < ctx.tokens.size() && ctx.tokens[i + 1].raw == "%" && numbers_close(x / 100, *v)) {
         return SlotPercent{};
@@ -122,7 +122,7 @@ std::optional<SlotReading> plain_candidate(const EntryContext& ctx, std::size_t 
       return std::nullopt;
     }
     if (value.is_string()) {
-      // 3. A number and a unit given as text: the unit written after the
+      // A number and a unit given as text: the unit written after the
       // question's number must be the value's unit as written.
       const std::string_view trimmed = trim_white_space(value.as_string());
       const TokenList parts = tokenize_question(trimmed);
@@ -139,13 +139,13 @@ std::optional<SlotReading> plain_candidate(const EntryContext& ctx, std::size_t 
   }
   // A Group token.
   if (value.is_array()) {
-    // 4. A list value.
+    // A list value.
     const std::optional<JsonValue> list = read_number_text(token.raw);
     if (list && json_numbers_equal(*list, value)) return SlotList{};
     return std::nullopt;
   }
   if (value.is_string()) {
-    // 5. A list given as text, with or without its brackets.
+    // A list given as text, with or without its brackets.
     const std::string_view trimmed = trim_white_space(value.as_string());
     const bool brackets = !trimmed.empty() && trimmed.front() == '[';
     const std::optional<JsonValue> list = read_number_text(token.raw);
@@ -166,7 +166,7 @@ std::vector<Candidate> collect_candidates(const EntryContext& ctx, const JsonObj
     if (token.kind != TokenKind::Number && token.kind != TokenKind::Group) continue;
     for (const auto& [name, value] : inputs) {
       if (ctx.relation != nullptr && token.kind == TokenKind::Number) {
-        // 1. Only this rule applies to a Number token of a relation form.
+        // Only this rule applies to a Number token of a relation form.
         if (auto reading = relation_candidate(ctx, i, name, value)) {
           candidates.push_back({name, i, std::nullopt, std::move(*reading)});
         }
@@ -176,7 +176,7 @@ std::vector<Candidate> collect_candidates(const EntryContext& ctx, const JsonObj
         candidates.push_back({name, i, std::nullopt, std::move(*reading)});
         continue;
       }
-      // 6. Elements of a Group that equal a number value; never in a
+      // Elements of a Group that equal a number value; never in a
       // relation form.
       if (token.kind != TokenKind::Group || ctx.relation != nullptr) continue;
       const std::optional<double> v = finite_number(value);
@@ -482,10 +482,10 @@ std::optional<DocumentedForm> read_documented_form(const JsonValue& entry, const
   // 2. Outcome, key, unit flags.
   const JsonValue* outcome = entry.get("outcome");
   const JsonValue* key = entry.get("key");
-  if (outcome != nullptr && outcome->is_string()) form.outcome = outcome_from_text(outcome->as_string());
+  if (outcome != nullptr && outcome->is_string()) form.outcome = stated_outcome(outcome->as_string());
   form.unit_flags.assign(form.tokens.size(), false);
   // 3. A question with an outcome of its own keeps no key and no inputs.
-  if (form.outcome != Outcome::Solved) return form;
+  if (!is_outcome(form.outcome, Outcome::Solved)) return form;
   // 4. A solved question needs its key and inputs.
   const JsonValue* inputs = entry.get("inputs");
   if (key == nullptr || !key->is_string() || key->as_string().empty() || inputs == nullptr ||
@@ -535,9 +535,9 @@ std::optional<DocumentedForm> read_documented_form(const JsonValue& entry, const
 
 std::optional<std::vector<RequestInput>> match_documented_form(const DocumentedForm& form,
                                                                const TokenList& question) {
-  // 1. The same number of tokens.
+  // The same number of tokens.
   if (question.size() != form.tokens.size()) return std::nullopt;
-  // 2-4. Slotted positions and literals.
+  // Slotted positions and literals.
   std::vector<bool> slotted(form.tokens.size(), false);
   for (const FormInput& input : form.inputs) {
     if (const FormSlot* slot = input.slot(); slot && slot->position < slotted.size()) slotted[slot->position] = true;
@@ -547,7 +547,7 @@ std::optional<std::vector<RequestInput>> match_documented_form(const DocumentedF
                                     : literal_matches(form.tokens[k], question[k], form.unit_flags[k]);
     if (!matches) return std::nullopt;
   }
-  // 5. The inputs.
+  // The inputs.
   std::vector<RequestInput> read;
   read.reserve(form.inputs.size());
   for (const FormInput& input : form.inputs) {

@@ -75,7 +75,7 @@ struct FormInput {
 struct DocumentedForm {
   TokenList tokens;              // the question after trim_question
   std::vector<bool> unit_flags;  // per token: part of a unit written after a slot
-  std::optional<Outcome> outcome;  // the outcome the question gets; none when the entry names none we know
+  StatedOutcome outcome = std::string();  // the outcome the question gets, as the entry names it (empty: none)
   std::string key;               // empty unless SOLVED
   std::vector<FormInput> inputs; // in the entry's order; empty unless SOLVED
   std::optional<std::string> target;

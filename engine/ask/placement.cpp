@@ -30,10 +30,10 @@ std::size_t list_depth(const JsonValue& value) {
   return depth;
 }
 
-bool list_fits(const JsonValue& list, std::string_view type) {
+bool list_fits(const JsonValue& list, InputType type) {
   const std::size_t depth = list_depth(list);
-  if (type == "vector") return depth == 1;
-  return (type == "matrix" || type == "edges") && depth == 2;
+  if (type == InputType::Vector) return depth == 1;
+  return (type == InputType::Matrix || type == InputType::Edges) && depth == 2;
 }
 
 bool raw_is(const TokenList& tokens, std::size_t at, std::string_view raw) {
@@ -161,7 +161,7 @@ bool number_fits(const FreeNumber& number, double value, const InputSpec& input,
   } else if (!number.unitless) {
     return false;
   }
-  return input.type != "integer" || (is_whole(value) && !number.percent);
+  return input.type != InputType::Integer || (is_whole(value) && !number.percent);
 }
 
 // Whether the lone unplaced number may go to the one required input left:
@@ -172,7 +172,7 @@ bool lone_number_fits(const FreeNumber& number, double value, const InputSpec& i
   if (const QuantityKind* kind = find_quantity_kind(model, input.kind); kind && !is_dimensionless(kind->dimension)) {
     return false;
   }
-  if (input.type == "integer" && !is_whole(value)) return false;
+  if (input.type == InputType::Integer && !is_whole(value)) return false;
   if (!number.unitless) return false;
   for (const std::string& word : content_words(input.meaning)) {
     if (!is_data_set_noun(word) && utf8_length(word) >= 2) return false;
@@ -199,12 +199,12 @@ InputValue bound_number(const FreeNumber& number, const Token& token, const Inpu
   }
   const double v = token.value;
   if (number.percent && lower_case(input.meaning).find("percent") == std::string::npos) return InputValue{v / 100.0};
-  if (input.type == "integer") return InputValue{truncate_to_int(v)};
+  if (input.type == InputType::Integer) return InputValue{truncate_to_int(v)};
   return InputValue{v};
 }
 
 std::optional<std::size_t> next_slot(const Capability& capability, std::size_t from, const BindingMap& bindings,
-                                     bool (*in_class)(std::string_view)) {
+                                     bool (*in_class)(InputType)) {
   for (std::size_t k = from; k < capability.inputs.size(); ++k) {
     const InputSpec& input = capability.inputs[k];
     if (in_class(input.type) && bindings.find(input.symbol) == nullptr) return k;
@@ -213,7 +213,7 @@ std::optional<std::size_t> next_slot(const Capability& capability, std::size_t f
 }
 
 std::vector<std::size_t> all_slots(const Capability& capability, const BindingMap& bindings,
-                                   bool (*in_class)(std::string_view)) {
+                                   bool (*in_class)(InputType)) {
   std::vector<std::size_t> slots;
   for (std::optional<std::size_t> k = next_slot(capability, 0, bindings, in_class); k;
        k = next_slot(capability, *k + 1, bindings, in_class)) {
@@ -224,9 +224,11 @@ std::vector<std::size_t> all_slots(const Capability& capability, const BindingMa
 
 }  // namespace
 
-bool is_scalar_type(std::string_view type) { return type.empty() || type == "number" || type == "integer"; }
+bool is_scalar_type(InputType type) { return is_number_type(type) || type == InputType::Integer; }
 
-bool is_structured_type(std::string_view type) { return type == "vector" || type == "matrix" || type == "edges"; }
+bool is_structured_type(InputType type) {
+  return type == InputType::Vector || type == InputType::Matrix || type == InputType::Edges;
+}
 
 std::optional<std::size_t> next_structured_slot(const Capability& capability, std::size_t from,
                                                 const BindingMap& bindings) {
@@ -251,15 +253,15 @@ const QuantityKind* find_quantity_kind(const EngineModel& model, std::string_vie
 }
 
 void place_lists(ReadingState& state, const ReaderIndex& index, const Capability& capability) {
-  // 1-2. The lists of the question; groups are read whatever the inputs, runs
+  // The lists of the question; groups are read whatever the inputs, runs
   // of numbers only for a capability that takes a list.
   const bool has_structured = std::any_of(capability.inputs.begin(), capability.inputs.end(),
                                           [](const InputSpec& input) { return is_structured_type(input.type); });
   std::vector<ListEntry> entries = collect_lists(state, has_structured);
-  // 3. The structured inputs still free.
+  // The structured inputs still free.
   const std::vector<std::size_t> slots = all_slots(capability, state.bindings, is_structured_type);
 
-  // 4. Several lists and several inputs: by the words before each list, all
+  // Several lists and several inputs: by the words before each list, all
   // or nothing.
   if (entries.size() >= 2 && slots.size() >= 2) {
     std::vector<WordSet> slot_words;
@@ -284,7 +286,7 @@ void place_lists(ReadingState& state, const ReaderIndex& index, const Capability
     if (any_score) state.doubt.emplace_back("which list is which is not clear from the words before them");
   }
 
-  // 5. In input order: a list takes the next input it fits, passing over
+  // In input order: a list takes the next input it fits, passing over
   // optional inputs it does not fit and stopping at a required one.
   std::size_t k = 0;
   for (ListEntry& entry : entries) {
@@ -307,19 +309,19 @@ void place_lists(ReadingState& state, const ReaderIndex& index, const Capability
 void place_numbers(ReadingState& state, const ReaderIndex& index, const Capability& capability,
                    const EngineModel& model) {
   const TokenList& tokens = state.tokens;
-  // 1. Free numbers; a number right after "^" is an exponent, not a value.
+  // Free numbers; a number right after "^" is an exponent, not a value.
   std::vector<FreeNumber> numbers;
   for (std::size_t p = 0; p < tokens.size(); ++p) {
     if (tokens[p].kind != TokenKind::Number || state.used[p]) continue;
     if (p > 0 && tokens[p - 1].raw == "^") continue;
     numbers.push_back(free_number(tokens, p));
   }
-  // 2. Scalar inputs still free.
+  // Scalar inputs still free.
   const std::vector<std::size_t> slots = all_slots(capability, state.bindings, is_scalar_type);
   std::vector<WordSet> slot_words;
   for (const std::size_t k : slots) slot_words.push_back(slot_word_set(capability.inputs[k]));
 
-  // 3-4. Each number scores on the inputs it fits by the words near it.
+  // Each number scores on the inputs it fits by the words near it.
   ScoreMatrix matrix(numbers.size(), std::vector<float>(slots.size(), 0.0f));
   for (std::size_t row = 0; row < numbers.size(); ++row) {
     const double value = tokens[numbers[row].position].value;
@@ -329,10 +331,10 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
       }
     }
   }
-  // 5. Placement.
+  // Placement.
   Assignment assignment = assign_values_to_inputs(matrix, kNumberMargin);
 
-  // 6. The lone number: one number left, no word for it anywhere, and one
+  // The lone number: one number left, no word for it anywhere, and one
   // required input left.
   if (assignment.unplaced_rows.size() == 1) {
     const std::size_t row = assignment.unplaced_rows.front();
@@ -349,7 +351,7 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
     }
   }
 
-  // 7. A number whose words describe an output more than its input stays
+  // A number whose words describe an output more than its input stays
   // placed, with a doubt.
   std::vector<WordSet> output_words;
   for (const OutputSpec& output : capability.outputs) output_words.push_back(output_word_set(output));
@@ -365,12 +367,12 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
     }
   }
 
-  // 8. Binding, in placing order.
+  // Binding, in placing order.
   for (const auto& [row, col] : assignment.pairs) {
     const InputSpec& input = capability.inputs[slots[col]];
     state.bindings.insert(input.symbol, bound_number(numbers[row], tokens[numbers[row].position], input, model));
   }
-  // 9.
+  // Numbers that found no input are counted as unread.
   state.unread += assignment.unplaced_rows.size();
 }
 

@@ -43,8 +43,8 @@ struct ReadingState {
 };
 
 // Input classes by type, compared byte for byte.
-bool is_scalar_type(std::string_view type);      // "", "number", "integer"
-bool is_structured_type(std::string_view type);  // "vector", "matrix", "edges"
+bool is_scalar_type(InputType type);      // Unstated, Number, Integer
+bool is_structured_type(InputType type);  // Vector, Matrix, Edges
 
 // The position of the next input at or after `from` of its class whose symbol
 // the binding map does not hold; the caller goes on at the position after it.
@@ -61,10 +61,10 @@ WordSet slot_word_set(const InputSpec& input);
 // lacks it.
 const QuantityKind* find_quantity_kind(const EngineModel& model, std::string_view kind);
 
-// Step 3 of the procedure reader: lists onto the structured inputs.
+// Lists onto the structured inputs, after the assignments are read.
 void place_lists(ReadingState& state, const ReaderIndex& index, const Capability& capability);
 
-// Step 4: single numbers onto the scalar inputs.
+// Single numbers onto the scalar inputs, after the lists are placed.
 void place_numbers(ReadingState& state, const ReaderIndex& index, const Capability& capability,
                    const EngineModel& model);
 

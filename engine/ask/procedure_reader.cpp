@@ -34,7 +34,7 @@ std::optional<InputValue> assigned_value(ReadingState& state, const InputSpec& i
   const bool dimensioned = kind != nullptr && !is_dimensionless(kind->dimension);
   switch (v.kind) {
     case TokenKind::Word:
-      if (input.type != "choice" && input.type != "text") return std::nullopt;
+      if (input.type != InputType::Choice && input.type != InputType::Text) return std::nullopt;
       if (ends_word_value(tokens, i + 3)) return InputValue{v.raw};
       state.doubt.push_back(input.symbol + " is written as an expression this reader does not read");
       return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<InputValue> assigned_value(ReadingState& state, const InputSpec& i
   return std::nullopt;
 }
 
-// Step 2: "name = value" and "name: value".
+// Values given by name: "name = value" and "name: value".
 void read_assignments(ReadingState& state, const ReaderIndex& index, const Capability& capability,
                       const EngineModel& model) {
   const TokenList& tokens = state.tokens;
@@ -98,7 +98,7 @@ void read_assignments(ReadingState& state, const ReaderIndex& index, const Capab
   }
 }
 
-// Step 5: choices written as words.
+// Choices written as words.
 void read_choices(ReadingState& state, const Capability& capability) {
   const std::vector<std::string> words = token_words(state.tokens);
   for (std::optional<std::size_t> k = next_choice_slot(capability, 0, state.bindings); k;
@@ -116,7 +116,7 @@ void read_choices(ReadingState& state, const Capability& capability) {
   }
 }
 
-// Step 7: the inputs in the capability's order, the needs, and the doubt
+// The inputs in the capability's order, the needs, and the doubt
 // about an optional input that the question mentions but does not give.
 void assemble(ReadingState& state, Reading& reading, const Capability& capability, const ReaderIndex& index,
               const WordSet& said, float threshold) {
@@ -125,7 +125,7 @@ void assemble(ReadingState& state, Reading& reading, const Capability& capabilit
       reading.inputs.push_back({input.symbol, std::move(*value)});
     } else if (input.required) {
       reading.needs.push_back(input.symbol);
-    } else if (input.type != "choice") {
+    } else if (input.type != InputType::Choice) {
       for (const std::string& word : content_words(input.meaning)) {
         if (is_data_set_noun(word) || !said.contains(word)) continue;
         const auto idf = index.idf.find(word);
@@ -148,39 +148,40 @@ std::optional<std::size_t> next_choice_slot(const Capability& capability, std::s
                                             const BindingMap& bindings) {
   for (std::size_t k = from; k < capability.inputs.size(); ++k) {
     const InputSpec& input = capability.inputs[k];
-    if (input.type == "choice" && bindings.find(input.symbol) == nullptr) return k;
+    if (input.type == InputType::Choice && bindings.find(input.symbol) == nullptr) return k;
   }
   return std::nullopt;
 }
 
 Reading read_with_procedure(const ReaderIndex& index, const Capability& procedure, const TokenList& question,
                             const EngineModel& model) {
-  // 1.
   Reading reading;
   reading.capability = procedure.key;
   ReadingState state(question);
-  // 2-5. Values, in the order that lets an explicit name win over position.
+  // Values, in the order that lets an explicit name win over position.
   read_assignments(state, index, procedure, model);
   place_lists(state, index, procedure);
   place_numbers(state, index, procedure, model);
   read_choices(state, procedure);
-  // 6.
+  // The weight above which a word tells capabilities apart, and the words the
+  // question says.
   const float threshold = distinction_threshold(index);
   const WordSet said = question_word_set(question);
-  // 7.
+  // The placed values become the reading's inputs and needs.
   assemble(state, reading, procedure, index, said, threshold);
-  // 8.
+  // The asked result, with any doubt about it.
   TargetReading target = read_target(procedure, question);
   reading.target = std::move(target.target);
   append(state.doubt, std::move(target.doubts));
-  // 9-10.
+  // Doubts: words of the question that this capability lacks, and a sibling
+  // that the question's words name instead.
   if (auto doubt = check_asked_words(index, procedure, question, threshold)) state.doubt.push_back(std::move(*doubt));
   if (auto doubt = check_siblings(index, procedure, model.procedures, said)) state.doubt.push_back(std::move(*doubt));
-  // 11.
+  // How well the asked phrase names the target, added to the reading's score.
   AskedQuantityScore asked = score_asked_quantity(procedure, question, reading.target);
   reading.reader_score = asked.score;
   append(state.doubt, std::move(asked.doubts));
-  // 12.
+  // The doubts, and the count of values not placed.
   reading.doubt = std::move(state.doubt);
   reading.unread = state.unread;
   return reading;

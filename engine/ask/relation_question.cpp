@@ -35,12 +35,12 @@ std::vector<std::string> question_words_of(const TokenList& tokens) {
 
 void note_unread_wordings(RelationQuestion& q, const JsonValue& terms) {
   for (const std::string& text : term_texts(terms, "unsupported")) {
-    if (phrase_occurs(text, q.words)) q.notes.push_back("the wording '" + text + "' is not read by this reader");
+    if (phrase_occurs(text, q.words)) q.notes.push_back({NoteKind::UnreadWording, text});
   }
   for (const std::string_view key : {"sign", "refine"}) {
     for (const std::string& text : term_texts(terms, key)) {
       if (phrase_occurs(text, q.words) || occurs_by_prefix(text, q.words)) {
-        q.notes.push_back("the wording '" + text + "' is not read by this reader");
+        q.notes.push_back({NoteKind::UnreadWording, text});
       }
     }
   }
@@ -50,7 +50,7 @@ void read_quantities(RelationQuestion& q, const TokenList& tokens) {
   std::size_t p = 0;
   while (p < tokens.size()) {
     const Token& token = tokens[p];
-    if (token.kind == TokenKind::Group) q.notes.emplace_back("a list of values");
+    if (token.kind == TokenKind::Group) q.notes.push_back({NoteKind::ValueList, {}});
     if (token.kind != TokenKind::Number || (p > 0 && tokens[p - 1].raw == "^")) {
       ++p;
       continue;
@@ -91,11 +91,6 @@ std::optional<AskedLabel> find_label(const EngineModel& model, const std::vector
 
 }  // namespace
 
-std::string member_text(const JsonValue& object, std::string_view key) {
-  const JsonValue* value = object.is_object() ? object.get(key) : nullptr;
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
 std::vector<std::string> term_texts(const JsonValue& terms, std::string_view key, bool keep_others) {
   std::vector<std::string> texts;
   const JsonValue* list = terms.is_object() ? terms.get(key) : nullptr;
@@ -110,6 +105,27 @@ std::vector<std::string> term_texts(const JsonValue& terms, std::string_view key
   return texts;
 }
 
+std::string note_text(const QuestionNote& note) {
+  switch (note.kind) {
+    case NoteKind::UnreadWording: return "the wording '" + note.wording + "' is not read by this reader";
+    case NoteKind::WordingSetsState: return "the wording sets which state a stated quantity belongs to";
+    case NoteKind::ValueList: return "a list of values";
+    case NoteKind::AskedNotNamed: return "the asked quantity is not named";
+  }
+  return {};
+}
+
+std::vector<std::string> note_texts(const std::vector<QuestionNote>& notes) {
+  std::vector<std::string> texts;
+  texts.reserve(notes.size());
+  for (const QuestionNote& note : notes) texts.push_back(note_text(note));
+  return texts;
+}
+
+bool is_wording_note(const QuestionNote& note) {
+  return note.kind == NoteKind::UnreadWording || note.kind == NoteKind::WordingSetsState;
+}
+
 bool phrase_occurs(std::string_view phrase, const std::vector<std::string>& words) {
   return holds_word_run(words, name_words(phrase));
 }
@@ -117,20 +133,19 @@ bool phrase_occurs(std::string_view phrase, const std::vector<std::string>& word
 RelationQuestion analyse_relation_question(const TokenList& question, const EngineModel& model) {
   RelationQuestion q;
   const JsonValue& terms = model.terms;
-  // 1.
   q.words = question_words_of(question);
-  // 2.
+  // A note for each wording that this reader does not read.
   note_unread_wordings(q, terms);
-  // 3. Situations stated by phrases.
+  // Situations stated by phrases.
   if (const JsonValue* context = terms.is_object() ? terms.get("context") : nullptr; context && context->is_array()) {
     for (const JsonValue& entry : context->as_array()) {
       if (!entry.is_object()) continue;
       if (phrase_occurs(member_text(entry, "phrase"), q.words)) q.context_tags.insert(member_text(entry, "tag"));
     }
   }
-  // 4.
+  // The quantities stated with a unit.
   read_quantities(q, question);
-  // 5. Situations stated by the dimension of a quantity written.
+  // Situations stated by the dimension of a quantity written.
   if (const JsonValue* kind_tags = terms.is_object() ? terms.get("kind_tags") : nullptr;
       kind_tags && kind_tags->is_object()) {
     for (const auto& [kind_name, tag] : kind_tags->as_object()) {
@@ -139,14 +154,15 @@ RelationQuestion analyse_relation_question(const TokenList& question, const Engi
       const bool stated = std::any_of(q.quantities.begin(), q.quantities.end(), [&](const StatedQuantity& s) {
         return s.dimension == kind->second.dimension;
       });
-      if (stated) q.context_tags.insert(tag.is_string() ? tag.as_string() : std::string());
+      if (stated) q.context_tags.insert(string_or_empty(&tag));
     }
   }
-  // 6.
+  // A situation that decides which state a stated quantity belongs to is a
+  // note.
   for (const std::string& tag : term_texts(terms, "role_default_tags", true)) {
-    if (q.context_tags.contains(tag)) q.notes.emplace_back("the wording sets which state a stated quantity belongs to");
+    if (q.context_tags.contains(tag)) q.notes.push_back({NoteKind::WordingSetsState, {}});
   }
-  // 7. The asked list: "how" first for a "How ..." question.
+  // The asked list: "how" first for a "How ..." question.
   std::vector<std::string> asked;
   const QuestionWord qw = find_question_word(question);
   if (qw.index < question.size() && question[qw.index].text == "how") asked.emplace_back("how");
@@ -157,9 +173,9 @@ RelationQuestion analyse_relation_question(const TokenList& question, const Engi
     std::string n = normalize_word(w);
     if (!is_stop_word(n)) q.asked_set.insert(std::move(n));
   }
-  // 8.
+  // The label that the asked words name.
   q.label = find_label(model, asked);
-  // 9.
+  // The asked words that the label's key words do not explain, in byte order.
   if (q.label) {
     WordSet key_words;
     for (const std::string& w : q.label->key_words) key_words.insert(normalize_word(w));

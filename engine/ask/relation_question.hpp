@@ -13,6 +13,7 @@
 // depends only on the question and the model.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,9 +40,31 @@ struct AskedLabel {
   std::vector<std::string> key_words;  // name_words of its key
 };
 
+// A note about the question as a whole, by what it says; its text is written
+// only into a doubt or a reply. The notes about a wording also go to every
+// procedure reading.
+enum class NoteKind : std::uint8_t {
+  UnreadWording,     // "the wording '{}' is not read by this reader"
+  WordingSetsState,  // "the wording sets which state a stated quantity belongs to"
+  ValueList,         // "a list of values"
+  AskedNotNamed,     // "the asked quantity is not named"
+};
+
+struct QuestionNote {
+  NoteKind kind = NoteKind::UnreadWording;
+  std::string wording;  // the wording not read; empty for the other kinds
+
+  bool operator==(const QuestionNote&) const = default;
+};
+
+std::string note_text(const QuestionNote& note);
+std::vector<std::string> note_texts(const std::vector<QuestionNote>& notes);
+// Whether the note is about a wording: UnreadWording and WordingSetsState.
+bool is_wording_note(const QuestionNote& note);
+
 struct RelationQuestion {
   std::vector<std::string> words;        // each Word token's "-" parts, apostrophes removed
-  std::vector<std::string> notes;        // about the whole question, in the order made
+  std::vector<QuestionNote> notes;       // about the whole question, in the order made
   WordSet context_tags;                  // situations the question states
   std::vector<StatedQuantity> quantities;
   WordSet asked_set;                     // the asked words normalised, stop words removed
@@ -58,8 +81,5 @@ RelationQuestion analyse_relation_question(const TokenList& question, const Engi
 // The texts of the terms' array `key`, in order, elements of other types
 // passed over (or read as the empty text when `keep_others`).
 std::vector<std::string> term_texts(const JsonValue& terms, std::string_view key, bool keep_others = false);
-
-// A text member of a JSON object; empty when missing or not a text.
-std::string member_text(const JsonValue& object, std::string_view key);
 
 }  // namespace merido

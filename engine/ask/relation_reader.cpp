@@ -25,7 +25,7 @@ std::size_t distinct_shared(std::string_view text, const WordSet& asked) {
   return count_shared_words(words, asked);
 }
 
-// 1. The symbol that the label names: by kind and role ("plain" takes any
+// The symbol that the label names: by kind and role ("plain" takes any
 // role), several told apart by the asked words in their descriptions.
 const RelationSymbol* choose_target(const RelationQuestion& question, const Relation& relation) {
   const AskedLabel& label = *question.label;
@@ -79,10 +79,10 @@ std::vector<ImpliedTerm> implied_terms(const JsonValue& terms) {
 
 std::optional<Reading> read_one_relation(const RelationQuestion& question, const Relation& relation, float word_score,
                                          const WordWeights& idf, const EngineModel& model) {
-  // 1.
+  // The symbol that the question asks for; without one, no reading.
   const RelationSymbol* target = choose_target(question, relation);
   if (target == nullptr) return std::nullopt;
-  // 2. Situations.
+  // Situations.
   std::vector<std::string> doubts;
   for (const std::string& tag : relation.requires_) {
     if (!question.context_tags.contains(tag)) {
@@ -92,7 +92,7 @@ std::optional<Reading> read_one_relation(const RelationQuestion& question, const
   for (const std::string& tag : relation.excludes) {
     if (question.context_tags.contains(tag)) return std::nullopt;
   }
-  // 3. The inputs and their words: descriptions and the keys of the labels
+  // The inputs and their words: descriptions and the keys of the labels
   // of exactly their kind and role.
   std::vector<const RelationSymbol*> inputs;
   std::vector<WordSet> input_words;
@@ -105,7 +105,7 @@ std::optional<Reading> read_one_relation(const RelationQuestion& question, const
     }
     input_words.push_back(std::move(words));
   }
-  // 4. Stated quantities on inputs of their dimension; the only input of a
+  // Stated quantities on inputs of their dimension; the only input of a
   // dimension takes its quantity without a word.
   ScoreMatrix matrix(question.quantities.size(), std::vector<float>(inputs.size(), 0.0f));
   if (!question.quantities.empty() && !inputs.empty() && !model.kinds.empty()) {
@@ -124,15 +124,15 @@ std::optional<Reading> read_one_relation(const RelationQuestion& question, const
       }
     }
   }
-  // 5.
+  // Every stated quantity placed, or no reading.
   const Assignment assignment = assign_values_to_inputs(matrix, kRelationMargin);
   if (!assignment.unplaced_rows.empty()) return std::nullopt;
-  // 6.
+  // The placed quantities become the inputs' values.
   BindingMap bindings;
   for (const auto& [row, col] : assignment.pairs) {
     bindings.insert(inputs[col]->name, InputValue{question.quantities[row].text});
   }
-  // 7. Implied values never replace placed ones.
+  // Implied values never replace placed ones.
   for (const ImpliedTerm& term : implied_terms(model.terms)) {
     if (!phrase_occurs(term.phrase, question.words)) continue;
     for (const RelationSymbol* s : inputs) {
@@ -141,7 +141,8 @@ std::optional<Reading> read_one_relation(const RelationQuestion& question, const
       break;
     }
   }
-  // 8-9.
+  // An input without a value is needed, unless it has a default that no stated
+  // situation overrides.
   Reading reading;
   reading.capability = relation.key;
   for (const RelationSymbol* s : inputs) {
@@ -158,12 +159,13 @@ std::optional<Reading> read_one_relation(const RelationQuestion& question, const
   for (const RelationSymbol& s : relation.symbols) {
     if (std::optional<InputValue> value = bindings.remove(s.name)) reading.inputs.push_back({s.name, std::move(*value)});
   }
-  // 10.
+  // The reading: the situations' doubts, the question's notes, the target and
+  // the word score.
   reading.doubt = std::move(doubts);
-  reading.doubt.insert(reading.doubt.end(), question.notes.begin(), question.notes.end());
+  for (const QuestionNote& note : question.notes) reading.doubt.push_back(note_text(note));
   reading.target = target->name;
   reading.score = word_score;
-  // 11. The first asked word, in byte order, that the target does not explain.
+  // The first asked word, in byte order, that the target does not explain.
   WordSet target_words = word_set_from_list(content_words(target->desc));
   for (const std::string_view part : split_pieces(target->kind, "_")) target_words.insert(normalize_word(part));
   for (const std::string_view part : split_pieces(target->role, "_")) target_words.insert(normalize_word(part));
@@ -189,7 +191,7 @@ RelationReadings read_with_relation(const ReaderIndex& index, const TokenList& q
     }
   }
   out.notes = analysed.notes;
-  if (!analysed.label) out.notes.emplace_back("the asked quantity is not named");
+  if (!analysed.label) out.notes.push_back({NoteKind::AskedNotNamed, {}});
   return out;
 }
 

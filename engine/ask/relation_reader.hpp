@@ -29,7 +29,7 @@ namespace merido {
 
 struct RelationReadings {
   std::vector<Reading> readings;   // in the order of the ranked list
-  std::vector<std::string> notes;  // about the whole question
+  std::vector<QuestionNote> notes;  // about the whole question
 };
 
 // `ranked` is the question's capability scores, best first.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {
@@ -25,8 +26,6 @@ constexpr int kMaxDepth = 512;
   std::abort();
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool is_continuation_byte(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -44,8 +43,8 @@ struct NumberScan {
 // One or more digits at `pos`.
 NumberScan scan_digits(std::string_view text, std::size_t pos) {
   if (pos == text.size()) return {NumberScan::Status::Eof, pos};
-  if (!is_digit(text[pos])) return {NumberScan::Status::Invalid, pos};
-  while (pos < text.size() && is_digit(text[pos])) ++pos;
+  if (!is_ascii_digit(text[pos])) return {NumberScan::Status::Invalid, pos};
+  while (pos < text.size() && is_ascii_digit(text[pos])) ++pos;
   return {NumberScan::Status::Ok, pos};
 }
 
@@ -56,7 +55,7 @@ NumberScan scan_number(std::string_view text, std::size_t pos) {
   if (pos < text.size() && text[pos] == '0') {
     ++pos;
     // A leading zero stands alone: "01" is refused rather than read as 0, 1.
-    if (pos < text.size() && is_digit(text[pos])) return {NumberScan::Status::Invalid, pos};
+    if (pos < text.size() && is_ascii_digit(text[pos])) return {NumberScan::Status::Invalid, pos};
   } else {
     NumberScan integer = scan_digits(text, pos);
     if (integer.status != NumberScan::Status::Ok) return integer;
@@ -90,7 +89,7 @@ std::int64_t leading_digit_exponent(std::string_view text) {
   std::size_t pos = text[0] == '-' ? 1 : 0;
   std::int64_t power = 0;
   bool found = false;
-  for (; pos < text.size() && is_digit(text[pos]); ++pos) {
+  for (; pos < text.size() && is_ascii_digit(text[pos]); ++pos) {
     if (!found && text[pos] != '0') {
       found = true;
       power = 0;
@@ -101,7 +100,7 @@ std::int64_t leading_digit_exponent(std::string_view text) {
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
     std::int64_t place = 0;
-    for (; pos < text.size() && is_digit(text[pos]); ++pos) {
+    for (; pos < text.size() && is_ascii_digit(text[pos]); ++pos) {
       if (place > -kSaturation) --place;
       if (!found && text[pos] != '0') {
         found = true;
@@ -114,7 +113,7 @@ std::int64_t leading_digit_exponent(std::string_view text) {
     ++pos;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    for (; pos < text.size() && is_digit(text[pos]); ++pos) {
+    for (; pos < text.size() && is_ascii_digit(text[pos]); ++pos) {
       if (exponent < kSaturation) exponent = exponent * 10 + (text[pos] - '0');
     }
     if (negative) exponent = -exponent;
@@ -216,45 +215,8 @@ class Parser {
     while (!at_end() && is_json_space(peek())) ++pos_;
   }
 
-  // Line and column of the character at `index`. The text before it is valid
-  // UTF-8, so every non-continuation byte starts a character. A line break
-  // belongs to the line it opens, at column 0.
-  ErrorText error_at(std::size_t index, std::string_view what) const {
-    std::size_t line = 1, column = 0;
-    for (std::size_t i = 0; i < index; ++i) {
-      const unsigned char c = static_cast<unsigned char>(text_[i]);
-      if (c == '\n') {
-        ++line;
-        column = 0;
-      } else if (!is_continuation_byte(c)) {
-        ++column;
-      }
-    }
-    if (text_[index] == '\n') {
-      ++line;
-      column = 0;
-    } else {
-      ++column;
-    }
-    return located(what, line, column);
-  }
-
-  // An error at the end of the input points at its last character.
-  ErrorText error_at_end(std::string_view what) const {
-    if (text_.empty()) return located(what, 1, 0);
-    std::size_t last = text_.size() - 1;
-    while (last > 0 && is_continuation_byte(static_cast<unsigned char>(text_[last]))) --last;
-    return error_at(last, what);
-  }
-
-  static ErrorText located(std::string_view what, std::size_t line, std::size_t column) {
-    std::string text(what);
-    text += " at line ";
-    text += std::to_string(line);
-    text += " column ";
-    text += std::to_string(column);
-    return ErrorText{std::move(text)};
-  }
+  ErrorText error_at(std::size_t index, std::string_view what) const { return json_error_at(text_, index, what); }
+  ErrorText error_at_end(std::string_view what) const { return json_error_at(text_, text_.size(), what); }
 
   Result<void, ErrorText> parse_value(JsonValue& out) {
     if (spans_ == nullptr) return parse_bare_value(out);
@@ -284,7 +246,7 @@ class Parser {
       case '[':
       case '{': return parse_nested(out);
       default:
-        if (peek() == '-' || is_digit(peek())) return parse_number(out);
+        if (peek() == '-' || is_ascii_digit(peek())) return parse_number(out);
         return error_at(pos_, kExpectedValue);
     }
   }
@@ -638,7 +600,7 @@ JsonValue JsonValue::number_from_i64(std::int64_t value) {
 }
 
 std::optional<JsonValue> JsonValue::number_from_text(std::string text) {
-  if (text.empty() || !(text[0] == '-' || is_digit(text[0]))) return std::nullopt;
+  if (text.empty() || !(text[0] == '-' || is_ascii_digit(text[0]))) return std::nullopt;
   const NumberScan scan = scan_number(text, 0);
   if (scan.status != NumberScan::Status::Ok || scan.position != text.size()) return std::nullopt;
   return JsonValue(std::in_place_type<Number>, Number{std::move(text)});
@@ -737,6 +699,46 @@ std::optional<double> JsonValue::number_as_f64() const {
 bool operator==(const JsonValue& a, const JsonValue& b) { return a.storage_ == b.storage_; }
 
 // ---------------------------------------------------------------------------
+
+ErrorText json_error_at(std::string_view text, std::size_t index, std::string_view what) {
+  std::size_t line = 1, column = 0;
+  if (!text.empty()) {
+    // Past the end: the last character, from its first byte.
+    if (index >= text.size()) {
+      index = text.size() - 1;
+      while (index > 0 && is_continuation_byte(static_cast<unsigned char>(text[index]))) --index;
+    }
+    // Every byte before that is not a continuation byte starts a character;
+    // a line break belongs to the line it opens, at column 0.
+    for (std::size_t i = 0; i < index; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == '\n') {
+        ++line;
+        column = 0;
+      } else if (!is_continuation_byte(c)) {
+        ++column;
+      }
+    }
+    if (text[index] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  std::string message(what);
+  message += " at line ";
+  message += std::to_string(line);
+  message += " column ";
+  message += std::to_string(column);
+  return ErrorText{std::move(message)};
+}
+
+std::string string_or_empty(const JsonValue* value) {
+  return value != nullptr && value->is_string() ? value->as_string() : std::string();
+}
+
+std::string member_text(const JsonValue& object, std::string_view key) { return string_or_empty(object.get(key)); }
 
 Result<JsonValue, ErrorText> json_parse(std::string_view text) {
   return Parser(text).parse_document();

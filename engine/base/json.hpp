@@ -162,6 +162,18 @@ struct JsonSpan {
 // list is empty.
 Result<JsonValue, ErrorText> json_parse(std::string_view text, std::vector<JsonSpan>& spans);
 
+// "<what> at line <L> column <C>" for the character at byte `index` of `text`,
+// counted as json_parse counts; an index at or past the end stands for the
+// last character, and "" gives line 1 column 0. For readers that report the
+// positions of their own errors from the spans.
+ErrorText json_error_at(std::string_view text, std::size_t index, std::string_view what);
+
+// The text of `value` when it is a string; empty for anything else or none.
+std::string string_or_empty(const JsonValue* value);
+// The text of the member `key` of `object` when it is a string; empty when
+// there is no such member or it is no string.
+std::string member_text(const JsonValue& object, std::string_view key);
+
 // The key comparisons that object lookups (insert, find, contains) have made on
 // the calling thread since it started: the measure tests and benchmarks use to
 // show that a lookup in a large object stays short.

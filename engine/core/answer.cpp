@@ -167,6 +167,16 @@ std::optional<Outcome> outcome_from_text(std::string_view text) {
   return std::nullopt;
 }
 
+StatedOutcome stated_outcome(std::string_view text) {
+  if (const std::optional<Outcome> code = outcome_from_text(text)) return *code;
+  return std::string(text);
+}
+
+std::string_view stated_outcome_text(const StatedOutcome& outcome) {
+  if (const Outcome* code = std::get_if<Outcome>(&outcome)) return outcome_text(*code);
+  return std::get<std::string>(outcome);
+}
+
 Answer outcome_answer(Outcome outcome, std::string_view message) {
   Answer answer;
   answer.outcome = outcome;
@@ -213,11 +223,11 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
                      const SiValues& si, const std::vector<std::string>& given_names,
                      const FormulaBindings& numbers, const TextInputs& texts, double residual,
                      const EngineModel& model) {
-  // 1. The primary output's spec and kind.
+  // The primary output's spec and kind.
   const OutputSpec* primary_spec = output_spec_of(capability, capability.primary);
   const std::string primary_kind = primary_spec ? primary_spec->kind : std::string();
 
-  // 2. The primary value: a number whose text reads as a finite double.
+  // The primary value: a number whose text reads as a finite double.
   std::optional<double> candidate;
   for (const AnswerValue& v : values) {
     if (v.name != capability.primary) continue;
@@ -227,7 +237,7 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
     break;
   }
 
-  // 3. The check; written so that a NaN residual fails.
+  // The check; written so that a NaN residual fails.
   Answer answer;
   if (residual <= kResidualThreshold) {
     answer.outcome = Outcome::Solved;
@@ -238,7 +248,7 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
     answer.message = std::string(msg::check_failed);
   }
 
-  // 4-8. The describing fields, kept whether or not the check passed.
+  // The describing fields, kept whether or not the check passed.
   answer.unit = default_unit_of_kind(model, primary_kind);
   answer.solved_for = capability.primary;
   answer.target = capability.primary;
@@ -249,7 +259,7 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
   answer.equation = capability.method;
   answer.assumptions = capability.assumptions;
 
-  // 9. The number inputs in the order given, then the text inputs.
+  // The number inputs in the order given, then the text inputs.
   for (const std::string& name : given_names) {
     const InputSpec* spec = input_spec_of(capability, name);
     const auto number = numbers.find(name);

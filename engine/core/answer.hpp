@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/core/expr.hpp"
@@ -39,6 +40,20 @@ enum class Outcome : std::uint8_t {
 std::string_view outcome_text(Outcome outcome);
 // The outcome a text names, exactly as outcome_text writes it; none otherwise.
 std::optional<Outcome> outcome_from_text(std::string_view text);
+
+// An outcome as a model's data or a reply states it: one of the engine's codes,
+// or a text outside that set kept as written (a documented question may name an
+// outcome of its own; empty when it names none).
+using StatedOutcome = std::variant<Outcome, std::string>;
+// The engine's code when `text` names one, else the text itself.
+StatedOutcome stated_outcome(std::string_view text);
+// The code's text, or the text as stated.
+std::string_view stated_outcome_text(const StatedOutcome& outcome);
+// Whether `outcome` is the engine's code `code`.
+inline bool is_outcome(const StatedOutcome& outcome, Outcome code) {
+  const Outcome* held = std::get_if<Outcome>(&outcome);
+  return held != nullptr && *held == code;
+}
 
 // A computed result passes its check when the residual is at most this (a NaN
 // residual never does).

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/answer.hpp"
@@ -514,15 +515,19 @@ Result<double, ErrorText> coerce_number(std::string_view name, const InputValue&
 }
 
 Result<BoundValue, CoerceFailure> coerce_input(const InputSpec& spec, const InputValue& v) {
-  const std::string& type = spec.type;
-  if (type == "text") return coerce_text(spec, v);
-  if (type == "edges") return coerce_edges(spec, v);
-  if (type == "vector") return coerce_vector(spec, v);
-  if (type == "matrix") return coerce_matrix(spec, v);
-  if (type == "choice") return coerce_choice(spec, v);
-  if (type == "integer") return coerce_integer(spec, v);
-  if (type == "boolean") return coerce_boolean(spec, v);
-  return failure(fill_format(msg::unknown_input_type, {spec.symbol, py_str_repr(type)}));
+  switch (spec.type) {
+    case InputType::Text: return coerce_text(spec, v);
+    case InputType::Edges: return coerce_edges(spec, v);
+    case InputType::Vector: return coerce_vector(spec, v);
+    case InputType::Matrix: return coerce_matrix(spec, v);
+    case InputType::Choice: return coerce_choice(spec, v);
+    case InputType::Integer: return coerce_integer(spec, v);
+    case InputType::Boolean: return coerce_boolean(spec, v);
+    case InputType::Unstated:
+    case InputType::Number:
+    case InputType::Other: break;
+  }
+  return failure(fill_format(msg::unknown_input_type, {spec.symbol, py_str_repr(input_type_text(spec))}));
 }
 
 std::optional<std::pair<double, std::string>> split_number_unit(const InputValue& v,
@@ -542,7 +547,7 @@ std::optional<std::pair<double, std::string>> split_number_unit(const InputValue
   }
   if (pos >= t.size()) return std::nullopt;
   const std::size_t start = pos;
-  auto is_digit = [&t](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  auto is_digit = [&t](std::size_t i) { return i < t.size() && is_ascii_digit(t[i]); };
   if (t[pos] == '+' || t[pos] == '-') ++pos;
   if (is_digit(pos)) {
     while (is_digit(pos)) ++pos;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/base/ascii.hpp"
 #include "engine/core/answer.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/base/utf8.hpp"
@@ -19,12 +20,6 @@ using Error = ErrorText;
 Error error(std::string text) { return Error{std::move(text)}; }
 
 // ---- The lenient field readers: they never fail. ----
-
-// A JSON string gives its text; an absent key or any other type gives "".
-std::string text_field(const JsonValue& object, std::string_view key) {
-  const JsonValue* v = object.get(key);
-  return v && v->is_string() ? v->as_string() : std::string();
-}
 
 // The string elements of an array, in order; anything else gives no texts.
 std::vector<std::string> text_list(const JsonValue* v) {
@@ -85,7 +80,7 @@ Result<QuantityKind, Error> read_kind(const std::string& name, const JsonValue& 
     if (!exponent) return error("bad dimension of " + name);
     kind.dimension.exponents[i] = *exponent;
   }
-  kind.unit = text_field(entry, "unit");
+  kind.unit = member_text(entry, "unit");
   kind.difference = flag(entry, "difference", false);
   return kind;
 }
@@ -101,8 +96,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal floating-point literal: an optional sign, then digits with an
 // optional point and exponent (at least one digit before or after the point),
@@ -156,16 +149,16 @@ Result<RelationSymbol, Error> read_symbol(const std::string& name, const JsonVal
   if (const JsonValue* d = object.get("default"); d && d->is_object()) {
     RelationDefault def;
     def.value = TRY(read_default_value(d->get("value"), relation_key));
-    def.unit = text_field(*d, "unit");
+    def.unit = member_text(*d, "unit");
     if (const JsonValue* a = d->get("assumption"); a && a->is_string()) def.assumption = a->as_string();
     def.unless = text_list(*d, "unless");
     symbol.default_value = std::move(def);
   }
-  symbol.role = text_field(object, "role");
+  symbol.role = member_text(object, "role");
   if (symbol.role.empty()) symbol.role = "plain";
-  symbol.sign = sign_domain_from_text(text_field(object, "sign"));
-  symbol.kind = text_field(object, "kind");
-  symbol.desc = text_field(object, "desc");
+  symbol.sign = sign_domain_from_text(member_text(object, "sign"));
+  symbol.kind = member_text(object, "kind");
+  symbol.desc = member_text(object, "desc");
   return symbol;
 }
 
@@ -184,7 +177,7 @@ Result<RelationForm, Error> read_form(const JsonValue& object) {
 Result<Relation, Error> read_relation(const JsonValue& object) {
   Relation relation;
   // The key names the relation in messages before the plain fields are read.
-  relation.key = text_field(object, "key");
+  relation.key = member_text(object, "key");
 
   const JsonValue* symbols = object.get("symbols");
   if (!symbols || !symbols->is_object()) return error("no symbols");
@@ -204,16 +197,16 @@ Result<Relation, Error> read_relation(const JsonValue& object) {
     relation.forms.insert_or_assign(quantity, std::move(read));
   }
 
-  relation.name = text_field(object, "name");
-  relation.equation = text_field(object, "equation");
-  relation.lhs = text_field(object, "lhs");
+  relation.name = member_text(object, "name");
+  relation.equation = member_text(object, "equation");
+  relation.lhs = member_text(object, "lhs");
   relation.assumptions = text_list(object, "assumptions");
   relation.requires_ = text_list(object, "requires");
   relation.excludes = text_list(object, "excludes");
   relation.dimensions_consistent = flag(object, "dimensions_consistent", false);
   relation.residual_terms = TRY(required_expr_list(object, "residual_terms"));
   relation.residual_bounded = TRY(required_expr_list(object, "residual_bounded"));
-  relation.family = text_field(object, "family");
+  relation.family = member_text(object, "family");
   relation.examples = text_list(object, "examples");
   return relation;
 }
@@ -250,10 +243,10 @@ std::optional<std::uint64_t> read_count(const JsonValue* v) {
 
 InputSpec read_input(const JsonValue& object) {
   InputSpec spec;
-  spec.symbol = text_field(object, "symbol");
-  spec.kind = text_field(object, "kind");
-  spec.meaning = text_field(object, "meaning");
-  spec.type = text_field(object, "type");
+  spec.symbol = member_text(object, "symbol");
+  spec.kind = member_text(object, "kind");
+  spec.meaning = member_text(object, "meaning");
+  set_input_type(spec, member_text(object, "type"));
   spec.required = flag(object, "required", true);
   spec.choices = text_list(object, "choices");
   spec.min = read_bound(object.get("min"));
@@ -266,15 +259,15 @@ InputSpec read_input(const JsonValue& object) {
 Result<OutputSpec, Error> read_output(const JsonValue& object) {
   OutputSpec spec;
   if (const JsonValue* e = object.get("expr"); e && !e->is_null()) spec.expr = TRY(read_formula_expr(*e));
-  spec.symbol = text_field(object, "symbol");
-  spec.kind = text_field(object, "kind");
-  spec.meaning = text_field(object, "meaning");
+  spec.symbol = member_text(object, "symbol");
+  spec.kind = member_text(object, "kind");
+  spec.meaning = member_text(object, "meaning");
   return spec;
 }
 
 Result<Condition, Error> read_condition(const JsonValue& object) {
   FormulaExpr diff = TRY(required_expr(object, "diff"));
-  return Condition{text_field(object, "text"), std::move(diff), compare_op_from_text(text_field(object, "op"))};
+  return Condition{member_text(object, "text"), std::move(diff), compare_op_from_text(member_text(object, "op"))};
 }
 
 Result<Equation, Error> read_equation(const JsonValue& object) {
@@ -301,23 +294,62 @@ Result<Capability, Error> read_procedure(const JsonValue& object) {
   for (const JsonValue& item : elements(object, "equations")) {
     c.equations.push_back(TRY(read_equation(item)));
   }
-  c.key = text_field(object, "key");
-  c.name = text_field(object, "name");
-  c.method = text_field(object, "method");
-  c.primary = text_field(object, "primary");
+  c.key = member_text(object, "key");
+  c.name = member_text(object, "name");
+  c.method = member_text(object, "method");
+  c.primary = member_text(object, "primary");
   c.assumptions = text_list(object, "assumptions");
-  c.structured_example = text_field(object, "structured_example");
+  c.structured_example = member_text(object, "structured_example");
   c.native = flag(object, "native", false);
-  c.topic = text_field(object, "topic");
+  c.topic = member_text(object, "topic");
   c.keywords = text_list(object, "keywords");
   c.templates = text_list(object, "templates");
   c.questions = text_list(object, "questions");
   return c;
 }
 
-std::string text_or_empty(const JsonValue& v) { return v.is_string() ? v.as_string() : std::string(); }
 
 }  // namespace
+
+namespace {
+
+struct InputTypeName {
+  InputType type;
+  std::string_view text;
+};
+
+constexpr InputTypeName kInputTypeNames[] = {
+    {InputType::Number, "number"}, {InputType::Integer, "integer"}, {InputType::Choice, "choice"},
+    {InputType::Boolean, "boolean"}, {InputType::Text, "text"},       {InputType::Vector, "vector"},
+    {InputType::Matrix, "matrix"}, {InputType::Edges, "edges"},
+};
+
+}  // namespace
+
+InputType input_type_from_text(std::string_view text) {
+  if (text.empty()) return InputType::Unstated;
+  for (const InputTypeName& name : kInputTypeNames) {
+    if (name.text == text) return name.type;
+  }
+  return InputType::Other;
+}
+
+void set_input_type(InputSpec& spec, std::string_view text) {
+  spec.type = input_type_from_text(text);
+  spec.other_type = spec.type == InputType::Other ? std::string(text) : std::string();
+}
+
+std::string_view input_type_text(const InputSpec& spec) {
+  if (spec.type == InputType::Other) return spec.other_type;
+  for (const InputTypeName& name : kInputTypeNames) {
+    if (name.type == spec.type) return name.text;
+  }
+  return "";
+}
+
+std::string_view capability_kind_text(CapabilityKind kind) {
+  return kind == CapabilityKind::Formula ? "formula" : "procedure";
+}
 
 CompareOp compare_op_from_text(std::string_view text) {
   if (text == "<") return CompareOp::Less;
@@ -373,12 +405,12 @@ Result<EngineModel, ErrorText> load_model_pack(std::string_view text) {
     for (const auto& [name, value] : labels->as_object()) {
       if (!value.is_array() || value.as_array().size() != 2) continue;
       model.labels.insert_or_assign(
-          name, std::pair{text_or_empty(value.as_array()[0]), text_or_empty(value.as_array()[1])});
+          name, std::pair{string_or_empty(&value.as_array()[0]), string_or_empty(&value.as_array()[1])});
     }
   }
-  model.model = text_field(pack, "model");
-  model.distribution = text_field(pack, "distribution");
-  model.version = text_field(pack, "version");
+  model.model = member_text(pack, "model");
+  model.distribution = member_text(pack, "distribution");
+  model.version = member_text(pack, "version");
   if (const JsonValue* terms = pack.get("terms")) model.terms = *terms;
   model.forms = elements(pack, "forms");
 

@@ -69,11 +69,24 @@ struct InputBound {
   std::string text;  // "3", "-2", "0.5"
 };
 
+// The type of an input as the pack names it ("number", "integer", "choice",
+// "boolean", "text", "vector", "matrix", "edges"). Unstated when the pack
+// names none, bound as a number like Number; Other for a name the engine does
+// not know, whose text the input keeps for the message that refuses it.
+enum class InputType : std::uint8_t { Unstated, Number, Integer, Choice, Boolean, Text, Vector, Matrix, Edges, Other };
+
+// The type that `text` names: Unstated for "", Other for a name outside the set.
+InputType input_type_from_text(std::string_view text);
+
+// A number input: Unstated or Number.
+inline bool is_number_type(InputType type) { return type == InputType::Unstated || type == InputType::Number; }
+
 struct InputSpec {
   std::string symbol;
   std::string kind;
   std::string meaning;
-  std::string type;  // "number", "integer", "choice", ...; not checked here
+  InputType type = InputType::Unstated;  // not checked here
+  std::string other_type;                // the pack's text of an Other type; empty otherwise
   bool required = true;
   std::vector<std::string> choices;
   std::optional<InputBound> min;
@@ -81,6 +94,11 @@ struct InputSpec {
   std::optional<std::uint64_t> min_length;
   std::optional<std::uint64_t> max_length;
 };
+
+// The type as the pack wrote it: "" when Unstated, the kept text when Other.
+std::string_view input_type_text(const InputSpec& spec);
+// Sets the type that `text` names, keeping the text of an Other type.
+void set_input_type(InputSpec& spec, std::string_view text);
 
 struct OutputSpec {
   std::string symbol;
@@ -92,6 +110,11 @@ struct OutputSpec {
 // How a condition's difference compares with 0: "<", "<=", ">", ">=", "!="
 // as the pack writes them; an operator the engine does not know never holds.
 enum class CompareOp : std::uint8_t { Less, LessEqual, Greater, GreaterEqual, NotEqual, Unknown };
+
+// What a capability key names: a procedure, or a formula (one of the model's
+// relations). Written as "procedure" or "formula" only in a reply.
+enum class CapabilityKind : std::uint8_t { Procedure, Formula };
+std::string_view capability_kind_text(CapabilityKind kind);
 CompareOp compare_op_from_text(std::string_view text);
 
 struct Condition {

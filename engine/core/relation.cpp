@@ -476,7 +476,7 @@ void analyse_overflow(const RelationForm& form, const FormulaBindings& bindings,
 // a flag.
 void try_form(const Relation& relation, const std::string& target, const FormulaBindings& bindings,
               SignDomain domain, const RelationForm& form, Findings& found) {
-  // 1-2. The expression to use: the form itself when its value is finite,
+  // The expression to use: the form itself when its value is finite,
   // else its alternative, else its first finite variant.
   const auto first = eval_formula_expr(form.form, bindings);
   if (first.is_error()) return;
@@ -512,7 +512,7 @@ void try_form(const Relation& relation, const std::string& target, const Formula
     }
   }
 
-  // 3. Sharpening: a variant that loses fewer digits replaces the expression.
+  // Sharpening: a variant that loses fewer digits replaces the expression.
   for (const FormulaExpr& x : form.variants) {
     const auto eb = eval_formula_with_bound(*e, bindings);
     const auto xb = eval_formula_with_bound(x, bindings);
@@ -527,7 +527,7 @@ void try_form(const Relation& relation, const std::string& target, const Formula
     }
   }
 
-  // 4. An unreliable expression gives way to the first reliable variant.
+  // An unreliable expression gives way to the first reliable variant.
   if (!is_reliable(*e, bindings)) {
     for (const FormulaExpr& x : form.variants) {
       if (!is_reliable(x, bindings)) continue;
@@ -541,12 +541,12 @@ void try_form(const Relation& relation, const std::string& target, const Formula
 
   const double re = current.re;
   const double im = current.im;
-  // 5. A subnormal result has underflowed.
+  // A subnormal result has underflowed.
   if (im == 0.0 && std::isfinite(re) && re != 0.0 && std::fabs(re) < kSmallestNormal) {
     found.out_of_range = log10_f64(std::fabs(re));
     return;
   }
-  // 6. An exact zero may be cancellation or underflow rather than a zero.
+  // An exact zero may be cancellation or underflow rather than a zero.
   if (re == 0.0 && im == 0.0) {
     if (!is_reliable(*e, bindings) && contains_log1p(*e)) {
       const FormulaExpr* x = reliable_expression(form, bindings);
@@ -572,10 +572,10 @@ void try_form(const Relation& relation, const std::string& target, const Formula
       }
     }
   }
-  // 7. A value with more than a rounding trace of an imaginary part is not real.
+  // A value with more than a rounding trace of an imaginary part is not real.
   if (std::fabs(im) > std::max(std::fabs(re), 1.0) * 1e-9) return;
 
-  // 8. The candidate and its error.
+  // The candidate and its error.
   double x = re == 0.0 ? 0.0 : re;
   double err = kInfinity;
   const auto bounded = eval_formula_with_bound(*e, bindings);
@@ -588,20 +588,20 @@ void try_form(const Relation& relation, const std::string& target, const Formula
     err = polished.err;
   }
 
-  // 9. The target's domain.
+  // The target's domain.
   if (outside_domain(domain, x)) {
     found.inadmissible.push_back(x);
     return;
   }
-  // 10. The relation must hold.
+  // The relation must hold.
   work[target] = x;
   const auto check = residual_check(relation, work);
   if (!check || (check->r > kResidualThreshold && check->r > 4 * check->e)) return;
-  // 11. A value already found.
+  // A value already found.
   for (double a : found.accepted) {
     if (std::fabs(x - a) <= std::max(std::fabs(a), 1.0) * 1e-6) return;
   }
-  // 12. Accept.
+  // Accept.
   found.accepted.push_back(x);
   found.errors.push_back(nan_min(bounded.has_value() ? bounded.value().bound : kInfinity, err));
 }
@@ -612,23 +612,23 @@ Result<RelationSolution, RelationFailure> solve_relation(const Relation& relatio
                                                          const FormulaBindings& bindings) {
   using Failure = RelationFailure;
   const std::string goal(target);
-  // 1. A bound quantity outside its own domain (a NaN passes).
+  // A bound quantity outside its own domain (a NaN passes).
   for (const RelationSymbol& q : relation.symbols) {
     const auto value = bindings.find(q.name);
     if (value == bindings.end()) continue;
     if (outside_domain(q.sign, value->second)) return Failure{Failure::Violates{value->second, q.name}};
   }
-  // 2-3. The target's domain and forms.
+  // The target's domain and forms.
   const RelationSymbol* q = find_symbol(relation.symbols, target);
   const SignDomain domain = q == nullptr ? SignDomain::Any : q->sign;
   const auto forms = relation.forms.find(target);
   if (forms == relation.forms.end() || forms->second.empty()) return Failure{Failure::NoRealValue{goal}};
 
-  // 4-5. Every form in order.
+  // Every form in order.
   Findings found;
   for (const RelationForm& form : forms->second) try_form(relation, goal, bindings, domain, form, found);
 
-  // 6. The decision.
+  // The decision.
   if (found.accepted.size() >= 2) return Failure{Failure::Ambiguous{goal, found.accepted}};
   if (found.accepted.size() == 1) {
     const double v = found.accepted.front();

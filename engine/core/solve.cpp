@@ -190,20 +190,20 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
       return outcome_answer(Outcome::InvalidInput, fill_format(msg::not_an_input,
                                                               {input.name, c.key, takes_inputs(c)}));
     }
-    if (spec->type.empty() || spec->type == "number") {
+    if (is_number_type(spec->type)) {
       if (auto refusal = bind_number(model, *spec, input, state)) return std::move(*refusal);
       continue;
     }
-    if (spec->type != "choice" && !c.native) {
+    if (spec->type != InputType::Choice && !c.native) {
       return outcome_answer(Outcome::InvalidInput, fill_format(msg::input_type_unsupported,
-                                                              {input.name, spec->type}));
+                                                              {input.name, input_type_text(*spec)}));
     }
     auto bound = coerce_input(*spec, input.value);
     if (bound.is_error()) {
       const CoerceFailure fail = bound.release_error();
       if (!fail.message) {
         return outcome_answer(Outcome::InvalidInput, fill_format(msg::expected_kind,
-                                                                {input.name, spec->type,
+                                                                {input.name, input_type_text(*spec),
                                                                  input_value_repr(input.value)}));
       }
       return outcome_answer(Outcome::InvalidInput, *fail.message + ".");

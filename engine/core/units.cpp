@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {
@@ -233,8 +234,6 @@ std::optional<UnitDef> unit_symbol(std::string_view symbol) {
 // Exponents.
 
 namespace {
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool all_digits(std::string_view s) {
   for (char c : s) {

@@ -94,7 +94,7 @@ std::optional<std::string> fill_explanation(std::string_view template_text, cons
       pos = open + 1;
       continue;
     }
-    // 3.1 The entry, in the group or groups that the prefix names.
+    // The entry, in the group or groups that the prefix names.
     const JsonValue* entry = nullptr;
     if (placeholder->prefix == "in") {
       entry = lookup(inputs, placeholder->name);
@@ -105,7 +105,7 @@ std::optional<std::string> fill_explanation(std::string_view template_text, cons
       if (entry == nullptr) entry = lookup(inputs, placeholder->name);
     }
     if (entry == nullptr || !entry->is_object()) return std::nullopt;
-    // 3.2-3.4 The unit alone, or the value and its unit.
+    // The unit alone, or the value and its unit.
     const std::string unit = unit_text(*entry);
     if (placeholder->prefix == "unit") {
       if (unit.empty()) return std::nullopt;
@@ -121,7 +121,7 @@ std::optional<std::string> fill_explanation(std::string_view template_text, cons
         out += unit;
       }
     }
-    // 3.5 On after the "}".
+    // On after the "}".
     pos = open + 1 + placeholder->length;
   }
   return out;

@@ -177,17 +177,17 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
                                  std::optional<std::uint64_t> budget_cap, std::optional<double> ms,
                                  const CachedAnswer* cached, MicrosClock clock) {
   std::vector<Figure> figures;
-  // 1. The budget and the first answer.
+  // The budget and the first answer.
   SampleBudget budget = create_sample_budget(model, key, target, budget_cap, ms, clock);
   const std::optional<Answer> first = take_first_answer(budget, inputs, cached);
   if (!first) return figures;
 
-  // 2. The outputs.
+  // The outputs.
   PlanContext context;
   context.outputs = answer_outputs(model, key, *first);
   if (context.outputs.empty()) return figures;
 
-  // 3-7. The target, what is plotted, the shading output, the summary and
+  // The target, what is plotted, the shading output, the summary and
   // the declared inputs.
   if (const Capability* procedure = find_procedure(model, key)) {
     context.target_name = procedure->primary;
@@ -200,16 +200,16 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
   context.input_infos = capability_input_infos(model, key);
   context.inputs = inputs;
 
-  // 8. The figures' identity and the sentence every caption ends with.
+  // The figures' identity and the sentence every caption ends with.
   const std::string figure_key = replace_all(key, "_", "-");
   const std::string sentence = plan_inputs_sentence(inputs);
   auto push = [&](std::optional<FigureDraft> draft) { push_figure(sentence, figure_key, figures, std::move(draft)); };
 
-  // 9-10. The sweep list.
+  // The sweep list.
   std::vector<SweepInput> sweeps =
       rank_sweep_inputs(sweep_candidates(context.inputs, context.input_infos, budget), context, budget);
 
-  // 11.1 The first sweep; when no sample may be taken any more, no kind
+  // The first sweep; when no sample may be taken any more, no kind
   // sweeps.
   bool first_used = false;
   if (!sweeps.empty() && sample_allowed(budget)) {
@@ -221,14 +221,14 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
     sweeps.clear();
   }
 
-  // 11.2 Choice bars.
+  // Choice bars.
   if (!context.target_refs.empty()) push(choice_bars_figure(budget, context));
 
-  // 11.3-4 Truth tables and genotypes.
+  // Truth tables and genotypes.
   push(truth_table_figure(context, budget));
   for (FigureDraft& draft : genotype_figures(context, budget)) push(std::move(draft));
 
-  // 11.5 The special views: all are computed, the first two are pushed.
+  // The special views: all are computed, the first two are pushed.
   std::optional<FigureDraft> views[] = {
       network_figure(context),
       plane_points_figure(context),
@@ -245,12 +245,12 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
     ++views_pushed;
   }
 
-  // 11.6 The two-input grid.
+  // The two-input grid.
   if (sweeps.size() >= 2 && sweeps[0].shade_output && sweeps[0].is_plain_input() && sweeps[1].is_plain_input()) {
     push(two_input_grid_figure(budget, context, sweeps[0], sweeps[1]));
   }
 
-  // 11.7 One further sweep, with one more input to fall back on.
+  // One further sweep, with one more input to fall back on.
   std::size_t next = first_used ? 1 : 0;
   for (int tries = 0; tries < 2 && next < sweeps.size(); ++tries, ++next) {
     if (figures.size() >= 3) break;
@@ -264,14 +264,14 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
     }
   }
 
-  // 11.8 The prefix figures: one text input gives a series, two a grid.
+  // The prefix figures: one text input gives a series, two a grid.
   if (figures.size() < 2 && !context.target_refs.empty()) {
     const std::vector<TextInput> texts = text_inputs_for_prefixes(context);
     if (texts.size() == 1) push(prefix_series_figure(budget, context, texts[0]));
     if (texts.size() == 2) push(prefix_grid_figure(budget, context, texts[0], texts[1]));
   }
 
-  // 11.9 The answer's values, when little else applies.
+  // The answer's values, when little else applies.
   if (figures.size() < 2) {
     push(values_side_by_side_figure(context, 2));
     if (figures.empty()) push(map_output_bars_figure(context, 1));

@@ -127,21 +127,21 @@ std::optional<FigureDraft> choice_bars_figure(SampleBudget& budget, const PlanCo
   if (context.target_refs.empty()) return std::nullopt;
   const OutputRef& target = context.target_refs.front();
   for (const RequestInput& input : context.inputs) {
-    // 1. A choice or boolean input of 2 to 12 choices that the samples cover.
+    // A choice or boolean input of 2 to 12 choices that the samples cover.
     const InputInfo* info = info_named(context.input_infos, input.name);
-    if (info == nullptr || (info->type != "boolean" && info->type != "choice")) continue;
+    if (info == nullptr || (info->type != InputType::Boolean && info->type != InputType::Choice)) continue;
     const std::vector<std::string>& choices = info->choices;
     if (choices.size() < 2 || choices.size() > kMaxChoices) continue;
     if (samples_left(budget) < choices.size() - 1) continue;
 
-    // 2. The user's choice, whatever its case and blanks (the last match counts).
+    // The user's choice, whatever its case and blanks (the last match counts).
     const std::string typed = lowered(trim_white_space(input_value_text(input.value).value_or("")));
     std::optional<std::size_t> mine;
     for (std::size_t i = 0; i < choices.size(); ++i) {
       if (lowered(choices[i]) == typed) mine = i;
     }
 
-    // 3. One value per choice; the user's from the user's answer.
+    // One value per choice; the user's from the user's answer.
     std::vector<std::optional<double>> values;
     for (std::size_t i = 0; i < choices.size(); ++i) {
       if (mine && i == *mine) {
@@ -151,10 +151,10 @@ std::optional<FigureDraft> choice_bars_figure(SampleBudget& budget, const PlanCo
       }
     }
 
-    // 4. Values that do not differ: the next input.
+    // Values that do not differ: the next input.
     if (!values_differ(values)) continue;
 
-    // 5-7. The chart, its title and its caption.
+    // The chart, its title and its caption.
     const std::string label = output_label(context.outputs, target);
     FigureDraft draft;
     draft.body = choice_bars_body(choices, values, mine, capitalize_first(shorten_label(info->meaning, 50)), label,
@@ -199,7 +199,7 @@ std::optional<FigureDraft> matrix_cells_figure(const PlanContext& context) {
 std::optional<FigureDraft> letter_shift_figure(const PlanContext& context) {
   for (const RequestInput& input : context.inputs) {
     const InputInfo* info = info_named(context.input_infos, input.name);
-    if (info == nullptr || info->type != "text") continue;
+    if (info == nullptr || info->type != InputType::Text) continue;
     const std::optional<std::string> text = input_value_text(input.value);
     if (!text) continue;
     const std::string in = ascii_letters(*text);
@@ -208,7 +208,7 @@ std::optional<FigureDraft> letter_shift_figure(const PlanContext& context) {
       if (!entry.value.is_string()) continue;
       const std::string out = ascii_letters(entry.value.as_string());
       if (out.size() != n || n < 2 || n > kMaxShiftLetters) continue;
-      // 3. One bar per pair of letters, the first 40 pairs.
+      // One bar per pair of letters, the first 40 pairs.
       std::vector<std::string> labels;
       std::vector<std::optional<double>> shifts;
       for (std::size_t i = 0; i < n && i < kMaxShiftPairs; ++i) {
@@ -382,7 +382,7 @@ std::vector<TextInput> text_inputs_for_prefixes(const PlanContext& context) {
   for (const RequestInput& input : context.inputs) {
     if (found.size() == kMaxTextInputs) break;
     const InputInfo* info = info_named(context.input_infos, input.name);
-    if (info == nullptr || info->type != "text") continue;
+    if (info == nullptr || info->type != InputType::Text) continue;
     const std::optional<std::string> text = input_value_text(input.value);
     if (!text) continue;
     const std::size_t chars = utf8_length(*text);
@@ -428,7 +428,7 @@ std::optional<FigureDraft> prefix_series_figure(SampleBudget& budget, const Plan
   const OutputRef& target = context.target_refs.front();
   const std::size_t length = utf8_length(input.text);
   const std::optional<double> user = output_number(context.outputs, target);
-  // 1-2. The target for each prefix length; the full text is the user's answer.
+  // The target for each prefix length; the full text is the user's answer.
   const std::uint64_t left = samples_left(budget);
   const std::vector<std::size_t> lengths =
       prefix_lengths(length, static_cast<std::size_t>(std::min<std::uint64_t>(left, kMaxSeriesLengths)));
@@ -442,7 +442,7 @@ std::optional<FigureDraft> prefix_series_figure(SampleBudget& budget, const Plan
     ys.push_back(y);
     series.points.push_back(y ? PlotPoint(std::pair{static_cast<double>(k), *y}) : PlotPoint());
   }
-  // 3. At least 3 points that are not flat, and the user's own value.
+  // At least 3 points that are not flat, and the user's own value.
   const std::size_t present = static_cast<std::size_t>(std::count_if(ys.begin(), ys.end(), [](auto& y) { return y.has_value(); }));
   if (present < 3 || !values_differ(ys) || !user) return std::nullopt;
 
@@ -463,7 +463,7 @@ std::optional<FigureDraft> prefix_grid_figure(SampleBudget& budget, const PlanCo
                                               const TextInput& first, const TextInput& second) {
   if (context.target_refs.empty()) return std::nullopt;
   const OutputRef& target = context.target_refs.front();
-  // 1. A square of n x n prefix lengths that the samples cover.
+  // A square of n x n prefix lengths that the samples cover.
   const auto k = static_cast<std::size_t>(std::floor(std::sqrt(static_cast<double>(samples_left(budget)))));
   if (k < 3) return std::nullopt;
   const std::size_t n = std::min(k, kMaxGridSide);
@@ -472,7 +472,7 @@ std::optional<FigureDraft> prefix_grid_figure(SampleBudget& budget, const PlanCo
   const std::vector<std::size_t> rows = prefix_lengths(l1, n);
   const std::vector<std::size_t> columns = prefix_lengths(l2, n);
 
-  // 2-3. Every cell; the bottom-right one is the user's answer.
+  // Every cell; the bottom-right one is the user's answer.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<std::vector<double>> grid(rows.size(), std::vector<double>(columns.size(), nan));
   std::size_t finite = 0;
@@ -493,7 +493,7 @@ std::optional<FigureDraft> prefix_grid_figure(SampleBudget& budget, const PlanCo
       }
     }
   }
-  // 4. At least 4 cells with a value.
+  // At least 4 cells with a value.
   if (finite < 4) return std::nullopt;
 
   const std::string label = output_label(context.outputs, target);

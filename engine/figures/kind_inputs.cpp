@@ -23,7 +23,7 @@ std::vector<TextInput> text_inputs(const PlanContext& context) {
   std::vector<TextInput> out;
   for (const RequestInput& in : context.inputs) {
     const InputInfo* info = declared_input(context, in.name);
-    if (!info || info->type != "text") continue;
+    if (!info || info->type != InputType::Text) continue;
     if (auto text = input_value_text(in.value)) out.push_back(TextInput{in.name, std::move(*text)});
   }
   return out;

@@ -54,7 +54,7 @@ std::optional<EdgeList> find_edges(const PlanContext& context) {
   EdgeList list;
   for (const RequestInput& in : context.inputs) {
     const InputInfo* info = declared_input(context, in.name);
-    if (!info || info->type != "edges") continue;
+    if (!info || info->type != InputType::Edges) continue;
     auto bound = read_declared(context, in);
     if (!bound || bound->kind() != BoundValue::Edges) continue;
     list.edges = std::get<std::vector<Edge>>(std::move(bound->value));
@@ -84,7 +84,7 @@ std::optional<std::vector<std::pair<double, double>>> matrix_coordinates(const P
   std::optional<std::vector<std::pair<double, double>>> chosen;
   for (const RequestInput& in : context.inputs) {
     const InputInfo* info = declared_input(context, in.name);
-    if (!info || info->type != "matrix") continue;
+    if (!info || info->type != InputType::Matrix) continue;
     const auto bound = read_declared(context, in);
     if (!bound || bound->kind() != BoundValue::Matrix) continue;
     const auto& rows = std::get<std::vector<std::vector<double>>>(bound->value);
@@ -173,9 +173,9 @@ std::optional<FigureDraft> network_figure(const PlanContext& context) {
     if (!info) continue;
     const std::string text = input_value_text(in.value).value_or("");
     std::vector<std::string> pieces;
-    if (info->type == "text" || info->type == "integer" || info->type == "vector") {
+    if (info->type == InputType::Text || info->type == InputType::Integer || info->type == InputType::Vector) {
       pieces = split_node_names(text);
-    } else if (info->type == "number") {
+    } else if (info->type == InputType::Number) {
       const std::string_view piece = trim_white_space(text);
       if (!piece.empty()) pieces.emplace_back(piece);
     } else {

@@ -80,7 +80,7 @@ struct SampleBudget {
 struct InputInfo {
   std::string name;
   std::string meaning;
-  std::string type;  // "number", "integer", "choice", "boolean", "vector", "matrix", "edges", "text"
+  InputType type = InputType::Number;  // never Unstated: a number input is Number
   std::string unit;  // of the input's quantity kind; empty for "number" or an unknown kind
   std::optional<double> min;
   std::optional<double> max;

@@ -70,7 +70,7 @@ std::optional<FigureDraft> points_mode(const PlanContext& context, const std::st
                                        const std::vector<Point>& points, const std::vector<PlaneVector>& input_vectors) {
   const std::size_t rows = points.size();
 
-  // 1. Labels: an output of one number or text per row, else a vector input of
+  // Labels: an output of one number or text per row, else a vector input of
   // one entry per row.
   std::vector<std::string> labels;
   std::string label_name;
@@ -103,7 +103,7 @@ std::optional<FigureDraft> points_mode(const PlanContext& context, const std::st
   }
   const bool labelled = !label_name.empty();
 
-  // 2. Squares: point sets of the outputs, then small matrix inputs.
+  // Squares: point sets of the outputs, then small matrix inputs.
   std::vector<SquareGroup> squares;
   for (const OutputEntry& e : context.outputs) {
     const auto set = json_number_rows(e.value);
@@ -116,7 +116,7 @@ std::optional<FigureDraft> points_mode(const PlanContext& context, const std::st
     if (set && set->size() <= 20) squares.push_back(SquareGroup{in.name, as_points(*set)});
   }
 
-  // 3. and 4. Stars, and the line w.x + b = 0.
+  // Stars, and the line w.x + b = 0.
   std::vector<const PlaneVector*> stars;
   const PlaneVector* w = nullptr;
   for (const PlaneVector& v : input_vectors) {
@@ -134,7 +134,7 @@ std::optional<FigureDraft> points_mode(const PlanContext& context, const std::st
     }
   }
 
-  // 5. One scale over every point drawn.
+  // One scale over every point drawn.
   std::vector<Point> all = points;
   for (const SquareGroup& g : squares) all.insert(all.end(), g.points.begin(), g.points.end());
   for (const PlaneVector* s : stars) all.push_back(s->at);
@@ -144,7 +144,7 @@ std::optional<FigureDraft> points_mode(const PlanContext& context, const std::st
   const auto px = [&](double v) { return axis_map(x, v); };
   const auto py = [&](double v) { return axis_map(y, v); };
 
-  // 6. The body.
+  // The body.
   std::string body;
   plot_frame_and_axes(body, x, y, "First column", "Second column", context.answer_text);
   open_clip_group(body);
@@ -203,7 +203,7 @@ std::optional<FigureDraft> points_mode(const PlanContext& context, const std::st
     legend_swatch(body, legend);
   }
 
-  // 7. and 8. Title and caption.
+  // Title and caption.
   std::string title = fill_format("The points of {} in the plane", {matrix_name});
   std::string caption = fill_format("The {} rows of {} as points (first column across, second up)",
                                     {std::to_string(rows), matrix_name});
@@ -277,7 +277,7 @@ std::optional<FigureDraft> plane_points_figure(const PlanContext& context) {
   // The network figure draws an edge list and its points.
   for (const RequestInput& in : context.inputs) {
     const InputInfo* info = declared_input(context, in.name);
-    if (info && info->type == "edges") return std::nullopt;
+    if (info && info->type == InputType::Edges) return std::nullopt;
   }
   std::optional<std::string> matrix_name;
   std::vector<Point> points;

@@ -139,22 +139,22 @@ bool sample_allowed(const SampleBudget& budget) {
 }
 
 std::optional<Answer> solve_sample(SampleBudget& budget, const std::vector<RequestInput>& inputs) {
-  // 1-4. The interrupted flag of the previous sample, then the three refusals.
+  // The interrupted flag of the previous sample, then the three refusals.
   budget.last_interrupted = false;
   if (!sample_allowed(budget)) return std::nullopt;
 
-  // 5. The sample counts from here, whatever the solve gives.
+  // The sample counts from here, whatever the solve gives.
   budget.samples_taken += 1;
   const std::uint64_t c0 = work_count();
   Answer answer;
   if (!budget.first_done) {
-    // 6. The first solve runs without a work limit and fixes the first cost.
+    // The first solve runs without a work limit and fixes the first cost.
     answer = solve(*budget.model, budget.key, inputs, target_view(budget));
     budget.first_cost = std::max(work_count() - c0, kMinFirstCost);
     budget.first_done = true;
     budget.work_used = budget.first_cost;
   } else {
-    // 7. A budgeted solve under its allowance.
+    // A budgeted solve under its allowance.
     const std::uint64_t total = total_work(budget);
     const std::uint64_t remaining = positive_difference(total, budget.work_used);
     std::uint64_t allowance =
@@ -173,7 +173,7 @@ std::optional<Answer> solve_sample(SampleBudget& budget, const std::vector<Reque
     budget.budgeted_solves += 1;
     if (interrupted) return std::nullopt;
   }
-  // 8. Only a SOLVED answer is a sample's result.
+  // Only a SOLVED answer is a sample's result.
   if (answer.outcome != Outcome::Solved) return std::nullopt;
   return std::optional<Answer>(std::move(answer));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/answer.hpp"
@@ -26,8 +27,6 @@ constexpr std::size_t kTextNumbers = 2;
 constexpr std::size_t kListBMax = 8;
 constexpr std::size_t kNodeEdges = 200;
 constexpr double kMaxInteger = 1e15;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const InputInfo* find_info(const std::vector<InputInfo>& infos, std::string_view name) {
   for (const InputInfo& info : infos) {
@@ -58,15 +57,15 @@ void text_candidates(const RequestInput& input, const std::string& text, std::ve
   std::size_t found = 0;
   std::size_t i = 0;
   while (i < text.size() && found < kTextNumbers) {
-    if (!is_digit(text[i])) {
+    if (!is_ascii_digit(text[i])) {
       ++i;
       continue;
     }
     const std::size_t begin = i;
-    while (i < text.size() && is_digit(text[i])) ++i;
+    while (i < text.size() && is_ascii_digit(text[i])) ++i;
     const std::size_t end = i;
     const bool after_point = begin > 0 && text[begin - 1] == '.';
-    const bool before_fraction = end + 1 < text.size() && text[end] == '.' && is_digit(text[end + 1]);
+    const bool before_fraction = end + 1 < text.size() && text[end] == '.' && is_ascii_digit(text[end + 1]);
     if (after_point || before_fraction || end - begin > kMaxDigitRun) continue;
     double n = 0;
     for (std::size_t k = begin; k < end; ++k) n = n * 10 + (text[k] - '0');  // at most 6 digits: exact
@@ -93,11 +92,11 @@ std::vector<InputInfo> capability_input_infos(const EngineModel& model, std::str
       InputInfo info;
       info.name = spec.symbol;
       info.meaning = spec.meaning;
-      info.type = spec.type.empty() ? "number" : spec.type;
+      info.type = is_number_type(spec.type) ? InputType::Number : spec.type;
       info.unit = default_unit_of_kind(model, spec.kind);
       if (spec.min) info.min = spec.min->value;
       if (spec.max) info.max = spec.max->value;
-      info.choices = info.type == "boolean" ? std::vector<std::string>{"true", "false"} : spec.choices;
+      info.choices = info.type == InputType::Boolean ? std::vector<std::string>{"true", "false"} : spec.choices;
       info.declaration = spec;
       infos.push_back(std::move(info));
     }
@@ -108,7 +107,7 @@ std::vector<InputInfo> capability_input_infos(const EngineModel& model, std::str
       InputInfo info;
       info.name = symbol.name;
       info.meaning = symbol.desc;
-      info.type = "number";
+      info.type = InputType::Number;
       info.unit = default_unit_of_kind(model, symbol.kind);
       if (symbol.sign != SignDomain::Any) info.min = 0.0;
       infos.push_back(std::move(info));
@@ -124,16 +123,16 @@ std::optional<std::pair<double, std::string>> parse_number_text(std::string_view
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   bool digit = false;
-  while (i < text.size() && (is_digit(text[i]) || text[i] == '.')) {
-    digit = digit || is_digit(text[i]);
+  while (i < text.size() && (is_ascii_digit(text[i]) || text[i] == '.')) {
+    digit = digit || is_ascii_digit(text[i]);
     ++i;
   }
   if (!digit) return std::nullopt;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < text.size() && is_digit(text[j])) {
-      while (j < text.size() && is_digit(text[j])) ++j;
+    if (j < text.size() && is_ascii_digit(text[j])) {
+      while (j < text.size() && is_ascii_digit(text[j])) ++j;
       i = j;
     }
   }
@@ -155,7 +154,7 @@ bool keep_sweep_input(const std::vector<std::string>& node_names, const std::vec
   const std::string text = py_int_text(round_to_whole(v));
   if (std::find(node_names.begin(), node_names.end(), text) == node_names.end()) return true;
   const InputInfo* info = find_info(infos, candidate.input_name);
-  return !(info && (info->type == "number" || info->type == "vector"));
+  return !(info && (info->type == InputType::Number || info->type == InputType::Vector));
 }
 
 std::vector<SweepInput> sweep_candidates(const std::vector<RequestInput>& inputs,
@@ -167,15 +166,15 @@ std::vector<SweepInput> sweep_candidates(const std::vector<RequestInput>& inputs
   for (const RequestInput& input : inputs) {
     const InputInfo* info = find_info(infos, input.name);
     if (info == nullptr) continue;
-    const std::string& type = info->type;
-    if (type == "number" || type == "integer") {
+    const InputType type = info->type;
+    if (type == InputType::Number || type == InputType::Integer) {
       const std::optional<std::string> text = input_value_text(input.value);
       if (!text) continue;
       const auto number = parse_number_text(*text);
       if (!number) continue;
       SweepInput c = whole_input(input, *info);
       c.value = number->first;
-      if (type == "number") {
+      if (type == InputType::Number) {
         c.typed_unit = number->second;
         c.unit = number->second.empty() ? info->unit : number->second;
       } else {
@@ -185,7 +184,7 @@ std::vector<SweepInput> sweep_candidates(const std::vector<RequestInput>& inputs
         c.whole = true;
       }
       list_a.push_back(std::move(c));
-    } else if (type == "vector") {
+    } else if (type == InputType::Vector) {
       const std::optional<BoundValue> bound = coerced(*info, input.value);
       if (!bound || bound->kind() != BoundValue::Vector) continue;
       const auto& vector = std::get<std::vector<double>>(bound->value);
@@ -201,7 +200,7 @@ std::vector<SweepInput> sweep_candidates(const std::vector<RequestInput>& inputs
         c.unit = info->unit;
         list_b.push_back(std::move(c));
       }
-    } else if (type == "matrix") {
+    } else if (type == InputType::Matrix) {
       const std::optional<BoundValue> bound = coerced(*info, input.value);
       if (!bound || bound->kind() != BoundValue::Matrix) continue;
       const auto& rows = std::get<std::vector<std::vector<double>>>(bound->value);
@@ -223,7 +222,7 @@ std::vector<SweepInput> sweep_candidates(const std::vector<RequestInput>& inputs
         c.unit = info->unit;
         list_c.push_back(std::move(c));
       }
-    } else if (type == "text") {
+    } else if (type == InputType::Text) {
       const std::optional<std::string> text = input_value_text(input.value);
       if (!text || text->size() > kMaxTextBytes) continue;
       // Truth assignments and boolean formulas hold no numbers to sweep.
@@ -249,7 +248,7 @@ std::vector<SweepInput> sweep_candidates(const std::vector<RequestInput>& inputs
   std::vector<std::string> node_names;
   for (const RequestInput& input : inputs) {
     const InputInfo* info = find_info(infos, input.name);
-    if (info == nullptr || info->type != "edges") continue;
+    if (info == nullptr || info->type != InputType::Edges) continue;
     const std::optional<BoundValue> bound = coerced(*info, input.value);
     if (!bound || bound->kind() != BoundValue::Edges) continue;
     const auto& edges = std::get<std::vector<Edge>>(bound->value);

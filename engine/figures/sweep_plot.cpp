@@ -50,7 +50,7 @@ class Sweep {
     return s;
   }
 
-  // 3. One position solved: a sample with values, an empty sample where the
+  // One position solved: a sample with values, an empty sample where the
   // inputs admit no answer, or a too-long entry when the work budget cut the
   // solve off.
   void solve_at(double x) {
@@ -72,7 +72,7 @@ class Sweep {
            std::find(too_long.begin(), too_long.end(), x) != too_long.end();
   }
 
-  // 6. Positions visited coarse to fine; the user's own position takes the
+  // Positions visited coarse to fine; the user's own position takes the
   // user's sample, and a position the budget would refuse is passed over.
   void visit(const std::vector<double>& positions, const SweepSample& user) {
     for (const std::size_t i : coarse_to_fine_order(positions.size())) {
@@ -145,16 +145,16 @@ void sort_samples_by_x(std::vector<SweepSample>& samples) {
 
 std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext& context, const SweepInput& input,
                                         std::size_t count) {
-  // 1. Nothing to plot and nothing to shade.
+  // Nothing to plot and nothing to shade.
   if (input.plot_refs.empty() && !input.shade_output) return std::nullopt;
   const double v = input.value;
   Sweep sweep(budget, context, input);
 
-  // 2. The user's sample, from the user's answer.
+  // The user's sample, from the user's answer.
   const SweepSample user = sweep.sample_of(v, context.outputs);
 
   if (input.walk_outward) {
-    // 5. Outward from the user's value, one whole step at a time, each side.
+    // Outward from the user's value, one whole step at a time, each side.
     sweep.samples.push_back(user);
     const std::size_t max_tries = 4 * std::max<std::size_t>(count, 24);
     std::size_t tries = 0;
@@ -172,10 +172,10 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
     }
     sort_samples_by_x(sweep.samples);
   } else {
-    // 6-7. The positions, coarse to fine.
+    // The positions, coarse to fine.
     sweep.visit(sweep_positions(input, std::max<std::size_t>(count, 3)), user);
     sort_samples_by_x(sweep.samples);
-    // 8. One refinement where the answers are, when they are few.
+    // One refinement where the answers are, when they are few.
     const std::size_t answered = sweep.answered();
     const std::uint64_t m = samples_left(budget);
     if (!input.step && !input.explicit_values && !input.whole && answered >= 1 &&
@@ -196,11 +196,11 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
     }
   }
 
-  // 9. Enough answers to draw.
+  // Enough answers to draw.
   const std::size_t answered = sweep.answered();
   if (answered < ((input.whole || input.step) ? 2u : 3u)) return std::nullopt;
 
-  // 10. Shading by 2 to 4 distinct labels.
+  // Shading by 2 to 4 distinct labels.
   std::vector<std::string> distinct;
   std::size_t labels = 0;
   for (const SweepSample& s : sweep.samples) {
@@ -210,7 +210,7 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
   }
   const bool shaded = labels >= 2 && distinct.size() >= 2 && distinct.size() <= kMaxShadeLabels;
 
-  // 11. Flatness over every value of the answered samples.
+  // Flatness over every value of the answered samples.
   bool any_value = false;
   double ymin = 0.0;
   double ymax = 0.0;
@@ -232,7 +232,7 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
   const bool flat = !any_value || std::max(std::fabs(ymin), std::fabs(ymax)) * 1e-12 >= ymax - ymin;
   if (flat && !shaded) return std::nullopt;
 
-  // 12. The drawn range covers the answers and the user's value.
+  // The drawn range covers the answers and the user's value.
   const double range_lo = std::min(xlo, v);
   const double range_hi = std::max(xhi, v);
   std::vector<SweepSample> drawn;
@@ -240,7 +240,7 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
     if (s.x >= range_lo && s.x <= range_hi) drawn.push_back(std::move(s));
   }
 
-  // 13. One series per plotted output with at least two points.
+  // One series per plotted output with at least two points.
   std::vector<ChartSeries> series;
   if (!flat) {
     for (std::size_t r = 0; r < input.plot_refs.size(); ++r) {
@@ -259,13 +259,13 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
     }
   }
 
-  // 14. The bands of the shading.
+  // The bands of the shading.
   std::vector<ShadeBand> bands;
   if (shaded) {
     for (const SweepSample& s : drawn) bands.push_back(ShadeBand{s.x, s.label});
   }
 
-  // 15-16. The user's point and its text.
+  // The user's point and its text.
   const std::string entry_label = input_entry_label(input);
   std::optional<double> user_main;
   if (!input.plot_refs.empty()) user_main = user.values.front();
@@ -276,7 +276,7 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
           ? fill_format("{} = {} at {} = {}", {main_name, format4(*user_main), entry_label, format4(v)})
           : fill_format("your {} = {}", {entry_label, format4(v)});
 
-  // 17. The y-axis title.
+  // The y-axis title.
   std::string y_title;
   if (!input.plot_refs.empty() && !series.empty()) {
     const OutputRef& main = input.plot_refs.front();
@@ -289,7 +289,7 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
     }
   }
 
-  // 18. The body.
+  // The body.
   std::optional<std::pair<double, double>> point;
   if (marker) point = std::pair{v, *user_main};
   const bool dots = input.whole || input.step.has_value();

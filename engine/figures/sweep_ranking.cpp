@@ -177,10 +177,10 @@ std::vector<SweepInput> rank_sweep_inputs(std::vector<SweepInput> candidates, co
                                           SampleBudget& budget) {
   const Probes p = probes_of(context);
 
-  // 3. Too few samples to probe.
+  // Too few samples to probe.
   if (samples_left(budget) < kProbeSamplesMin) return without_probes(std::move(candidates), context, budget);
 
-  // 4. Probe each candidate until one of its windows shows an effect.
+  // Probe each candidate until one of its windows shows an effect.
   std::vector<std::pair<double, SweepInput>> kept;
   for (SweepInput& c : candidates) {
     if (samples_left(budget) < kMinSamplesToProbe) break;  // this one and all that follow are dropped
@@ -219,7 +219,7 @@ std::vector<SweepInput> rank_sweep_inputs(std::vector<SweepInput> candidates, co
       }
       if (records.empty()) continue;
 
-      // 5. The window's score: the largest relative change, plus 1 when a
+      // The window's score: the largest relative change, plus 1 when a
       // watched text changed.
       std::vector<double> moved(p.refs.size());
       double score = 0.0;
@@ -234,7 +234,7 @@ std::vector<SweepInput> rank_sweep_inputs(std::vector<SweepInput> candidates, co
       if (changed_text) score += 1.0;
       if (!(score > kEffect)) continue;
 
-      // 6. The first effective window decides how the input is swept.
+      // The first effective window decides how the input is swept.
       c.symmetric = window.test == SweepWindow::Test::Symmetric;
       c.log_like = window.test == SweepWindow::Test::LogLike;
       c.walk_outward = walk;
@@ -271,7 +271,7 @@ std::vector<SweepInput> rank_sweep_inputs(std::vector<SweepInput> candidates, co
     if (out_of_samples) break;  // the candidates not yet scored are dropped
   }
 
-  // 5. Strongest first; equal scores keep their order.
+  // Strongest first; equal scores keep their order.
   std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<SweepInput> ranked;
   ranked.reserve(kept.size());

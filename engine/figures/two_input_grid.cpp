@@ -56,7 +56,7 @@ std::optional<std::string> output_short_text(const std::vector<OutputEntry>& out
 
 std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const PlanContext& context,
                                                  const SweepInput& a, const SweepInput& b) {
-  // 1. The side from what the budget still allows: 5 to 11.
+  // The side from what the budget still allows: 5 to 11.
   const std::uint64_t left = samples_left(budget);
   const std::uint64_t m = std::max<std::uint64_t>(std::min<std::uint64_t>(left, 25),
                                                   static_cast<std::uint64_t>(std::floor(0.6 * static_cast<double>(left))));
@@ -64,12 +64,12 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
   while ((side + 1) * (side + 1) <= std::min<std::uint64_t>(m, 121)) ++side;
   if (side < 5) return std::nullopt;
 
-  // 2. Positions.
+  // Positions.
   const std::vector<double> xs = pick_evenly(sweep_positions(a, side - 1), side);
   const std::vector<double> ys = pick_evenly(sweep_positions(b, side - 1), side);
   if (xs.empty() || ys.empty()) return std::nullopt;
 
-  // 3. One solve a cell, rows of B outside, columns of A inside.
+  // One solve a cell, rows of B outside, columns of A inside.
   std::vector<std::string> categories;
   std::vector<GridCell> cells;
   for (std::size_t j = 0; j < ys.size(); ++j) {
@@ -89,10 +89,10 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
       cells.push_back(GridCell{i, j, static_cast<std::size_t>(found - categories.begin())});
     }
   }
-  // 4. Something to compare.
+  // Something to compare.
   if (categories.size() < 2 || cells.size() <= 7) return std::nullopt;
 
-  // 5. and 6. Axes and body.
+  // Axes and body.
   const PlotAxis x = grid_axis(xs, true);
   const PlotAxis y = grid_axis(ys, false);
   std::string body;
@@ -118,7 +118,7 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
   for (std::size_t k = 0; k < categories.size(); ++k) legend.push_back({categories[k], cycled_class("mdp-b", k)});
   legend_swatch(body, legend);
 
-  // 7. to 9. Title and caption.
+  // Title and caption.
   const std::string name = output_display_name(context.outputs, a.shade_output.value_or(""));
   const std::string a_label = input_entry_label(a);
   const std::string b_label = input_entry_label(b);

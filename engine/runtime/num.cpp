@@ -7,6 +7,7 @@
 // std::from_chars.
 #include "engine/runtime/num.hpp"
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 
 #include <mpfr.h>
@@ -126,8 +127,6 @@ void append_exponent(std::string& out, int exponent) {
 
 // ---- the decimal reader ---------------------------------------------------
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 
 // Decodes the UTF-8 character at [p, end) (p < end) into cp and returns its
 // length, or 0 when the bytes there are not a valid encoding (a bad lead byte, a
@@ -228,14 +227,14 @@ constexpr std::int64_t kExponentCap = 1'000'000'000'000;
 std::optional<double> convert_decimal(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < n && is_digit(s[i])) ++i;
+  while (i < n && is_ascii_digit(s[i])) ++i;
   const std::size_t int_end = i;
   std::size_t frac_begin = i;
   std::size_t frac_end = i;
   if (i < n && s[i] == '.') {
     ++i;
     frac_begin = i;
-    while (i < n && is_digit(s[i])) ++i;
+    while (i < n && is_ascii_digit(s[i])) ++i;
     frac_end = i;
   }
   if (int_end == 0 && frac_end == frac_begin) return std::nullopt;
@@ -249,7 +248,7 @@ std::optional<double> convert_decimal(std::string_view s) {
       ++i;
     }
     const std::size_t begin = i;
-    while (i < n && is_digit(s[i])) {
+    while (i < n && is_ascii_digit(s[i])) {
       if (exponent < kExponentCap) exponent = exponent * 10 + (s[i] - '0');
       ++i;
     }
@@ -533,7 +532,7 @@ std::optional<double> parse_decimal(std::string_view text) {
   bool underscores = false;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (rest[i] != '_') continue;
-    if (i == 0 || i + 1 == rest.size() || !is_digit(rest[i - 1]) || !is_digit(rest[i + 1])) {
+    if (i == 0 || i + 1 == rest.size() || !is_ascii_digit(rest[i - 1]) || !is_ascii_digit(rest[i + 1])) {
       return std::nullopt;
     }
     underscores = true;

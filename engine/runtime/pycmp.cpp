@@ -109,59 +109,59 @@ std::optional<SmallFraction> small_side(const PyValue& v) {
 Eq eq_at(const PyValue& a, const PyValue& b, int depth) {
   if (depth > kMaxCompareDepth) return Eq::TooDeep;
   ++depth;
-  // Two floats or two ints, as step 13 compares them.
+  // Two floats or two ints, as the machine numbers' case below compares them.
   if (a.kind() == b.kind()) {
     if (a.is_float()) return from_bool(a.as_float() == b.as_float());
     if (a.is_int()) return from_bool(a.as_int() == b.as_int());
   }
-  // A small Fraction with a small Fraction, an int or a bool, as step 12
-  // compares them. Each value has one form, so the pairs decide.
+  // A small Fraction with a small Fraction, an int or a bool, as the exact
+  // case below compares them. Each value has one form, so the pairs decide.
   if (a.is_fraction() || b.is_fraction()) {
     const std::optional<SmallFraction> x = small_fraction_of(a);
     const std::optional<SmallFraction> y = small_fraction_of(b);
     if (x && y) return from_bool(*x == *y);
   }
-  // 1.
+  // None equals only None.
   if (a.is_none()) return from_bool(b.is_none());
-  // 2.
+  // Two strings: the same object or the same text.
   if (a.is_str() && b.is_str()) return from_bool(a.object() == b.object() || a.as_str() == b.as_str());
-  // 3, 4.
+  // Lists with lists and tuples with tuples, item by item.
   if (a.is_list() && b.is_list()) return sequence_eq(a.list_items(), b.list_items(), depth);
   if (a.is_tuple() && b.is_tuple()) return sequence_eq(a.tuple_items(), b.tuple_items(), depth);
-  // 5.
+  // Two sets, by their items.
   if (a.is_set() && b.is_set()) return set_eq(a.set_items(), b.set_items(), depth);
-  // 6.
+  // Two polynomials.
   if (a.is_poly() && b.is_poly()) return from_bool(poly_eq(py_poly_of(a), py_poly_of(b)));
-  // 7.
+  // An mpf with any number, in MPFR.
   if (a.is_mpf() || b.is_mpf()) return from_bool(py_mpf_cmp(a, b) == Ordering::Equal);
-  // 8.
+  // A polynomial equals nothing else.
   if (a.is_poly() || b.is_poly()) return Eq::No;
-  // 9.
+  // A symbolic value: both sides as expressions, equal in structure.
   if (a.is_sym() || b.is_sym()) {
     auto x = py_sym_operand(a);
     auto y = py_sym_operand(b);
     return from_bool(x && y && sym_eq(*x, *y));
   }
-  // 10.
+  // Two dicts, by their pairs.
   if (a.is_dict() && b.is_dict()) return dict_eq(a.dict_pairs(), b.dict_pairs(), depth);
-  // 11.
+  // A complex with a number: both parts equal.
   if (a.is_complex() || b.is_complex()) {
     auto x = py_as_complex(a);
     auto y = py_as_complex(b);
     if (x && y) return from_bool(x->first == y->first && x->second == y->second);
   }
-  // 12.
+  // A big int or a Fraction on either side: exactly.
   if (a.is_big_int() || a.is_fraction() || b.is_big_int() || b.is_fraction()) {
     auto c = py_exact_cmp(a, b);
     return from_bool(!c.is_error() && c.value() == Ordering::Equal);
   }
-  // 13.
+  // Ints, bools and floats on the machine.
   if (is_real_machine(a) && is_real_machine(b)) {
     if (is_small_int(a) && is_small_int(b)) return from_bool(small_int(a) == small_int(b));
     // An int meets a float as a double: 2^53 + 1 equals the float 2^53.
     return from_bool(MUST(py_as_f64(a)) == MUST(py_as_f64(b)));
   }
-  // 14.
+  // Anything else is unequal.
   return Eq::No;
 }
 
@@ -236,35 +236,36 @@ std::optional<Ordering> py_mpf_cmp(const PyValue& a, const PyValue& b) {
 }
 
 PyResultOf<Ordering> py_order(const PyValue& a, const PyValue& b) {
-  // Two floats, as step 5 orders them.
+  // Two floats, as order_of_doubles orders them.
   if (a.is_float() && b.is_float()) {
     const double x = a.as_float(), y = b.as_float();
     if (std::isnan(x) || std::isnan(y)) [[unlikely]] return PyError::unsupported("nan");
     return x < y ? Ordering::Less : x > y ? Ordering::Greater : Ordering::Equal;
   }
-  // 1.
+  // Two small ints.
   if (is_small_int(a) && is_small_int(b)) return compare_ints(small_int(a), small_int(b));
-  // 2.
+  // An mpf on either side, in MPFR; a NaN or a non-number has no order.
   if (a.is_mpf() || b.is_mpf()) {
     auto c = py_mpf_cmp(a, b);
     if (!c) return PyError::unsupported("nan or not a number");
     return *c;
   }
   const bool symbolic = a.is_sym() || b.is_sym();
-  // 3.
+  // A big int or a Fraction on either side, exactly, unless a side is symbolic.
   if (!symbolic && (a.is_big_int() || a.is_fraction() || b.is_big_int() || b.is_fraction())) {
     auto c = TRY(py_exact_cmp(a, b));
     if (!c) return PyError::unsupported("nan");
     return *c;
   }
-  // 4.
+  // Not two machine numbers: strings and sequences have their order, the rest
+  // none.
   if (!symbolic && !(is_real_machine(a) && is_real_machine(b))) {
     if (a.is_str() && b.is_str()) return from_sign(a.as_str().compare(b.as_str()));
     if (a.is_list() && b.is_list()) return order_sequences(a.list_items(), b.list_items());
     if (a.is_tuple() && b.is_tuple()) return order_sequences(a.tuple_items(), b.tuple_items());
     return PyError::type("'<' not supported");
   }
-  // 5.
+  // Machine numbers, as doubles.
   return order_of_doubles(a, b);
 }
 
@@ -283,31 +284,32 @@ bool py_set_subset(const PyValue& a, const PyValue& b) {
 }
 
 PyResult detail::lt_stepped(const PyValue& a, const PyValue& b) {
-  // 1, 2.
+  // Sets: a proper subset; a set with anything else has no order.
   if (a.is_set() || b.is_set()) {
     if (!(a.is_set() && b.is_set())) return PyError::type("unsupported operand for <");
     return bool_value(py_set_subset(a, b) && !py_set_subset(b, a));
   }
-  // 3.
+  // An mpf on either side, in MPFR (False with a NaN).
   if (a.is_mpf() || b.is_mpf()) return bool_value(py_mpf_cmp(a, b) == Ordering::Less);
-  // 4.
+  // Machine numbers: exactly where an int is big or both are small ints, else
+  // as doubles.
   if (is_real_machine(a) && is_real_machine(b)) {
     if (a.is_big_int() || b.is_big_int() || (is_small_int(a) && is_small_int(b))) {
       return bool_value(TRY(py_order(a, b)) == Ordering::Less);
     }
     return bool_value(MUST(py_as_f64(a)) < MUST(py_as_f64(b)));  // False with a NaN
   }
-  // 5.
+  // Everything else through the ordering.
   return bool_value(TRY(py_order(a, b)) == Ordering::Less);
 }
 
 PyResult detail::le_stepped(const PyValue& a, const PyValue& b) {
-  // 1, 2.
+  // Sets: a subset; a set with anything else has no order.
   if (a.is_set() || b.is_set()) {
     if (!(a.is_set() && b.is_set())) return PyError::type("unsupported operand for <=");
     return bool_value(py_set_subset(a, b));
   }
-  // 3.
+  // Numbers: exactly where a double could round, else as doubles.
   if (is_le_number(a) && is_le_number(b)) {
     const bool exact = (is_small_int(a) && (is_small_int(b) || b.is_big_int())) || a.is_big_int() ||
                        ((a.is_float() || a.is_mpf()) && b.is_big_int());
@@ -318,7 +320,7 @@ PyResult detail::le_stepped(const PyValue& a, const PyValue& b) {
     // An mpf is compared at double precision here.
     return bool_value(TRY(py_as_f64(a)) <= TRY(py_as_f64(b)));
   }
-  // 4.
+  // Everything else through the ordering.
   const Ordering o = TRY(py_order(a, b));
   return bool_value(o != Ordering::Greater);
 }

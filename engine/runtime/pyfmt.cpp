@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine/base/ascii.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pyrepr.hpp"
@@ -31,7 +32,6 @@ constexpr std::uint64_t kExactDecimals = 1074;
   std::abort();
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_align_char(char32_t c) { return c == U'<' || c == U'=' || c == U'>' || c == U'^'; }
 
@@ -243,7 +243,8 @@ std::string_view prefix_of(IntType type) {
   }
 }
 
-// Steps 1 (for a value known to be in or out of range), 2 and 3.
+// The format's own errors for an int: a precision, or a comma with a type other
+// than decimal.
 PyStatus int_checks(const IntPlan& plan) {
   if (plan.spec.precision_given) return PyError::value(std::string(msg::precision_in_int_format));
   if (plan.spec.grouping == ',' && plan.type != IntType::Decimal) {
@@ -261,7 +262,8 @@ PyResultOf<std::optional<std::string>> char_text(const IntPlan& plan, bool in_ra
   return std::optional<std::string>(pad_formatted("", "", body, plan.spec, '<'));
 }
 
-// Steps 5 to 9 once the digits of the magnitude are known.
+// An int's text once the digits of its magnitude are known: the case, the
+// grouping, the sign, the prefix and the padding.
 std::string finish_int(const IntPlan& plan, bool negative, std::string digits) {
   if (plan.type == IntType::HexUpper) {
     for (char& c : digits) {
@@ -328,7 +330,7 @@ std::optional<std::uint64_t> fraction_fixed_precision(std::string_view spec) {
   if (mid.empty() || mid.size() > 16) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : mid) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!is_ascii_digit(c)) return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return value;
@@ -416,7 +418,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view s) {
     spec.zero = true;
     ++pos;
   }
-  while (pos < s.size() && is_digit(s[pos])) {
+  while (pos < s.size() && is_ascii_digit(s[pos])) {
     spec.width = spec.width * 10 + static_cast<std::uint64_t>(s[pos++] - '0');
     if (spec.width > kMaxFormatWidth) return std::nullopt;
   }
@@ -424,7 +426,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view s) {
   if (pos < s.size() && s[pos] == '.') {
     ++pos;
     const std::size_t begin = pos;
-    while (pos < s.size() && is_digit(s[pos])) ++pos;
+    while (pos < s.size() && is_ascii_digit(s[pos])) ++pos;
     if (pos == begin) return std::nullopt;
     const auto r = std::from_chars(s.data() + begin, s.data() + pos, spec.precision, 10);
     if (r.ec != std::errc{}) return std::nullopt;
@@ -494,7 +496,7 @@ std::string group_thousands(std::string_view text) {
     i = 1;
   }
   std::size_t j = i;
-  while (j < text.size() && is_digit(text[j])) ++j;
+  while (j < text.size() && is_ascii_digit(text[j])) ++j;
   append_grouped(out, text.substr(i, j - i), ',', 3);
   out.append(text.substr(j));
   return out;

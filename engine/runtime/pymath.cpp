@@ -204,31 +204,31 @@ double sinpi(double x) {
 }
 
 PyResultOf<double> math_gamma(double x) {
-  // 1-2. Non-finite arguments and zero.
+  // Non-finite arguments and zero.
   if (std::isnan(x)) return x;
   if (std::isinf(x)) {
     if (x > 0.0) return x;
     return domain_error();
   }
   if (x == 0.0) return domain_error();
-  // 3. Whole numbers: poles below zero, the factorial table up to 23.
+  // Whole numbers: poles below zero, the factorial table up to 23.
   if (std::floor(x) == x) {
     if (x < 0.0) return domain_error();
     if (x <= 23.0) return kFactorials[static_cast<std::size_t>(x) - 1];
   }
-  // 4. Tiny arguments: gamma(x) is 1/x to double precision.
+  // Tiny arguments: gamma(x) is 1/x to double precision.
   const double a = std::fabs(x);
   if (a < 1e-20) {
     const double r = 1.0 / x;
     if (std::isinf(r)) return PyError::overflow();
     return r;
   }
-  // 5. Large arguments: beyond the range above, a signed zero below.
+  // Large arguments: beyond the range above, a signed zero below.
   if (a > 200.0) {
     if (x > 0.0) return PyError::overflow();
     return 0.0 / sinpi(x);
   }
-  // 6. The Lanczos approximation; z corrects for the rounding of y = a + h.
+  // The Lanczos approximation; z corrects for the rounding of y = a + h.
   const double y = a + kLanczosGMinusHalf;
   double z;
   if (a > kLanczosGMinusHalf) {
@@ -414,11 +414,11 @@ double log10_f64(double x) {
 // ---- the Euclidean norm ----
 
 double py_vector_norm(std::span<double> values, double max, bool found_nan) {
-  // 1. An infinity wins over a NaN; a single value or all zeros is its own norm.
+  // An infinity wins over a NaN; a single value or all zeros is its own norm.
   if (std::isinf(max)) return max;
   if (found_nan) return std::nan("");
   if (values.size() <= 1 || max == 0.0) return max;
-  // 2. Below 2^-1024 the scale 2^-e would not be a double: lift everything by
+  // Below 2^-1024 the scale 2^-e would not be a double: lift everything by
   // 2^1022 (exact, as these are subnormal or tiny) and scale the result back.
   int e = 0;
   std::frexp(max, &e);
@@ -427,7 +427,7 @@ double py_vector_norm(std::span<double> values, double max, bool found_nan) {
     for (double& v : values) v *= kUp;
     return py_vector_norm(values, max * kUp, false) * 0x1p-1022;
   }
-  // 3-4. Scaled so that the largest value lies in [0.5, 1): no square can
+  // Scaled so that the largest value lies in [0.5, 1): no square can
   // overflow or underflow. Each square is split into its rounded value and the
   // exact rounding error (fma), and the running sum, offset by 1.0, keeps its
   // own rounding errors in frac2.
@@ -444,9 +444,9 @@ double py_vector_norm(std::span<double> values, double max, bool found_nan) {
     csum = s;
     frac1 = frac1 + lo;
   }
-  // 5. First root.
+  // First root.
   double h = std::sqrt(csum - 1.0 + (frac1 + frac2));
-  // 6. One Newton step on the residual of h² against the compensated sum.
+  // One Newton step on the residual of h² against the compensated sum.
   {
     const double hi = -h * h;
     const double lo = std::fma(-h, h, -hi);
@@ -457,7 +457,7 @@ double py_vector_norm(std::span<double> values, double max, bool found_nan) {
     const double x = csum - 1.0 + (frac1 + frac2);
     h = h + x / (2.0 * h);
   }
-  // 7. Undo the scaling.
+  // Undo the scaling.
   return h / scale;
 }
 

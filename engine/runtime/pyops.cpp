@@ -81,7 +81,7 @@ PyResult dispatch(Op op, const PyValue& a, const PyValue& b) {
   return unsupported_operand("?");
 }
 
-// Steps 1 to 5 of the numeric ladder for + - *: exact integers, complex,
+// The exact rungs of the numeric ladder for + - *: integers, complex,
 // Fractions, and a Fraction met by a float. Nothing when none applies.
 std::optional<PyResult> ladder_exact(Op op, const PyValue& a, const PyValue& b) {
   // 1. Two 64-bit ints; on overflow the exact result.
@@ -182,7 +182,7 @@ inline std::optional<PyResult> fast_path(Op op, const PyValue& a, const PyValue&
 }
 
 // A Fraction with a Fraction, an int or a bool, all in the small form, while
-// the result stays small: what step 4 of the ladder gives, without an mpq.
+// the result stays small: what the ladder's Fraction rung gives, without an mpq.
 inline std::optional<PyValue> small_fraction_path(Op op, const PyValue& a, const PyValue& b) {
   if (!a.is_fraction() && !b.is_fraction()) return std::nullopt;
   const std::optional<SmallFraction> x = small_fraction_of(a);
@@ -199,7 +199,8 @@ inline std::optional<PyValue> small_fraction_path(Op op, const PyValue& a, const
   return py_fraction_small(*r);
 }
 
-// Steps 7 and 8: doubles, or the operator's Type error.
+// The ladder's last rungs: two machine numbers as doubles, anything else the
+// operator's Type error.
 PyResult ladder_float(Op op, const PyValue& a, const PyValue& b) {
   if (is_real_machine(a) && is_real_machine(b)) {
     const double x = TRY(py_as_f64(a));

@@ -116,7 +116,7 @@ std::optional<PyValue> small_fraction_power(const PyValue& a, std::int64_t m) {
   return py_fraction_small(*r);
 }
 
-// Step 4 of py_pow: a Fraction on either side (and no complex).
+// py_pow with a Fraction on either side (and no complex).
 PyResult fraction_pow(const PyValue& a, const PyValue& b) {
   const std::optional<std::int64_t> m = TRY(fraction_exponent(b));
   if (!m) {
@@ -136,7 +136,7 @@ PyResult fraction_pow(const PyValue& a, const PyValue& b) {
   return unsupported_operand();
 }
 
-// Step 5 of py_pow: two bools or ints.
+// py_pow of two bools or ints.
 PyResult small_int_pow(std::int64_t e, std::int64_t d) {
   if (d < 0) {
     if (e == 0) return PyError::zero_division();
@@ -163,7 +163,7 @@ PyResult small_int_pow(std::int64_t e, std::int64_t d) {
   return PyValue::from_int(result);
 }
 
-// Step 6 of py_pow: a big int on either side, both integers.
+// py_pow with a big int on either side, both integers.
 PyResult big_int_pow(const PyValue& a, const PyValue& b) {
   const bool exponent_negative = b.is_big_int() ? sgn(b.as_big_int()) < 0 : small_int(b) < 0;
   if (exponent_negative) return float_pow_of(a, b);

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/base/ascii.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "engine/base/utf8.hpp"
@@ -150,8 +151,6 @@ PyResultOf<CompiledRegex> compile_form(std::string_view text) {
   return CompiledRegex(code);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The length of the counted quantifier body that starts at `from` (just after
 // a '{') and is closed by a '}', or 0 when the '{' starts no quantifier. The
 // body is one of: digits; digits and a comma; digits, a comma and digits; a
@@ -159,12 +158,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // scan stops at the first other character.
 std::size_t quantifier_body(std::string_view p, std::size_t from) {
   std::size_t j = from;
-  while (j < p.size() && is_digit(p[j])) ++j;
+  while (j < p.size() && is_ascii_digit(p[j])) ++j;
   const bool first = j > from;
   bool second = false;
   if (j < p.size() && p[j] == ',') {
     const std::size_t k = ++j;
-    while (j < p.size() && is_digit(p[j])) ++j;
+    while (j < p.size() && is_ascii_digit(p[j])) ++j;
     second = j > k;
   }
   if (j >= p.size() || p[j] != '}' || (!first && !second)) return 0;
@@ -222,7 +221,7 @@ bool read_group_number(std::string_view name, std::uint64_t& value) {
   if (name.empty()) return false;
   value = 0;
   for (char c : name) {
-    if (!is_digit(c)) return false;
+    if (!is_ascii_digit(c)) return false;
     const auto d = static_cast<std::uint64_t>(c - '0');
     if (value > (UINT64_MAX - d) / 10) return false;
     value = value * 10 + d;
@@ -246,10 +245,10 @@ PyStatus expand_into(std::string& out, std::string_view t, const MatchView& m, s
       break;
     }
     const char c = t[i + 1];
-    if (is_digit(c)) {
+    if (is_ascii_digit(c)) {
       std::uint64_t index = static_cast<std::uint64_t>(c - '0');
       std::size_t j = i + 2;
-      if (j < t.size() && is_digit(t[j])) index = index * 10 + static_cast<std::uint64_t>(t[j++] - '0');
+      if (j < t.size() && is_ascii_digit(t[j])) index = index * 10 + static_cast<std::uint64_t>(t[j++] - '0');
       TRY(append_group(out, m, index, limit));
       i = j;
       continue;

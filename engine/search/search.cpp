@@ -83,7 +83,7 @@ JsonValue hit_json(const IndexEntry& entry, float score, const WordWeights& matc
   JsonObject hit;
   hit.insert("key", JsonValue::string(entry.key));
   hit.insert("name", JsonValue::string(entry.name));
-  hit.insert("kind", JsonValue::string(entry.kind));
+  hit.insert("kind", JsonValue::string(std::string(capability_kind_text(entry.kind))));
   hit.insert("topic", JsonValue::string(entry.topic));
   hit.insert("score", *JsonValue::number_from_text(json_float_text(rounded)));
   hit.insert("snippet", JsonValue::string(snippet_of(entry, matched)));
@@ -190,7 +190,7 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
   const std::shared_ptr<const ReaderIndex> held = reader_index(model);
   const ReaderIndex& index = *held;
 
-  // 1. The cut text; it is being typed unless it ends in white space.
+  // The cut text; it is being typed unless it ends in white space.
   const std::string cut = take_chars(text, kSearchCharLimit);
   bool typing = true;
   if (!cut.empty()) {
@@ -200,7 +200,7 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
     typing = !is_white_space(utf8_next(cut, pos));
   }
 
-  // 2. The query words: Word tokens, lower-case, without apostrophes, 12 at most.
+  // The query words: Word tokens, lower-case, without apostrophes, 12 at most.
   std::vector<std::string> words;
   for (const Token& token : tokenize_question(cut)) {
     if (token.kind != TokenKind::Word) continue;
@@ -208,7 +208,7 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
     words.push_back(without_apostrophes(token.text));
   }
 
-  // 3. One match list per searched word, then one per part of it. A typed key
+  // One match list per searched word, then one per part of it. A typed key
   // such as "convex_hull" is one word that matches nothing whole, so its parts
   // at "_" are searched as those at "-" are.
   std::vector<MatchList> lists;
@@ -224,7 +224,7 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
     }
   }
 
-  // 4. The lowered query.
+  // The lowered query.
   const std::string lowered = lower_case(trim_white_space(cut));
   const std::string lowered_key = replace_all(lowered, " ", "_");
   const std::size_t lowered_chars = utf8_length(lowered);
@@ -238,7 +238,7 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
     }
   }
 
-  // 5. Scores and the bonuses for a spelled-out name or key.
+  // Scores and the bonuses for a spelled-out name or key.
   std::vector<CapabilityScore> scores = score_capabilities(index, lists);
   for (CapabilityScore& score : scores) {
     const IndexEntry& entry = index.entries[score.entry];
@@ -258,10 +258,10 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
       score.score = score.score + 3.0f;
     }
   }
-  // 6. Ranked again.
+  // Ranked again.
   rank(scores, index);
 
-  // 7-9. The hits.
+  // The hits.
   std::vector<JsonValue> hits;
   const std::size_t n = std::min(limit, scores.size());
   for (std::size_t k = 0; k < n; ++k) {

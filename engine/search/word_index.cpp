@@ -16,7 +16,7 @@ IndexEntry relation_entry(const Relation& relation) {
   entry.key = relation.key;
   entry.name = relation.name;
   entry.topic = relation.family.empty() ? std::string("formulas") : spaced(relation.family);
-  entry.kind = "formula";
+  entry.kind = CapabilityKind::Formula;
   entry.method = relation.equation;
   std::vector<std::string> descriptions;
   for (const RelationSymbol& symbol : relation.symbols) {
@@ -38,7 +38,7 @@ IndexEntry procedure_entry(const Capability& procedure) {
   entry.key = procedure.key;
   entry.name = procedure.name;
   entry.topic = procedure.topic.empty() ? std::string("other") : spaced(procedure.topic);
-  entry.kind = "procedure";
+  entry.kind = CapabilityKind::Procedure;
   entry.method = procedure.method;
   std::vector<std::string> meanings;
   for (const InputSpec& input : procedure.inputs) meanings.push_back(input.meaning);
@@ -117,7 +117,8 @@ InputSignature collect_input_slots(const std::vector<InputSpec>& inputs, bool re
   InputSignature slots;
   for (const InputSpec& input : inputs) {
     if (required_only && !input.required) continue;
-    slots.push_back(InputSlot{input.type.empty() ? std::string("number") : input.type, input.kind});
+    const std::string_view type = is_number_type(input.type) ? "number" : input_type_text(input);
+    slots.push_back(InputSlot{std::string(type), input.kind});
   }
   std::sort(slots.begin(), slots.end());
   return slots;

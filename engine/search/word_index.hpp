@@ -55,7 +55,7 @@ struct IndexEntry {
   // Procedure: templates, questions, method; relation: examples, equation.
   std::vector<std::string> snippets;
   std::string method;  // a relation's equation
-  std::string kind;    // "procedure" or "formula"
+  CapabilityKind kind = CapabilityKind::Procedure;
 };
 
 // An entry's name as distinct content words in byte order, and the sum of

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pymethods.hpp"
@@ -56,7 +57,6 @@ constexpr std::array<GreekName, 12> kGreekNames = {{
 }};
 
 bool is_white(char32_t c) { return is_white_space(c); }
-bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_letter(char32_t c) {
@@ -65,7 +65,7 @@ bool is_letter(char32_t c) {
 }
 
 bool is_numeric(char32_t c) {
-  if (is_digit(c)) return true;
+  if (is_ascii_digit(c)) return true;
   return c >= 0xB2 && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
 }
 
@@ -100,17 +100,17 @@ bool is_decimal_piece(std::u32string_view s) {
   std::size_t p = 0;
   if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
   std::size_t digits = 0;
-  while (p < s.size() && is_digit(s[p])) ++p, ++digits;
+  while (p < s.size() && is_ascii_digit(s[p])) ++p, ++digits;
   if (p < s.size() && s[p] == '.') {
     ++p;
-    while (p < s.size() && is_digit(s[p])) ++p, ++digits;
+    while (p < s.size() && is_ascii_digit(s[p])) ++p, ++digits;
   }
   if (digits == 0) return false;
   if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
     ++p;
     if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
     std::size_t exponent_digits = 0;
-    while (p < s.size() && is_digit(s[p])) ++p, ++exponent_digits;
+    while (p < s.size() && is_ascii_digit(s[p])) ++p, ++exponent_digits;
     if (exponent_digits == 0) return false;
   }
   return p == s.size();
@@ -154,7 +154,7 @@ class Tokenizer {
     } else if (ch == '[') {
       if (auto end = read_bracket_group(i, space_before, tokens)) return *end;
     }
-    if (is_digit(ch) || (ch == '.' && is_digit(at(i + 1))) || is_signed_sign(i)) {
+    if (is_ascii_digit(ch) || (ch == '.' && is_ascii_digit(at(i + 1))) || is_signed_sign(i)) {
       return read_number(i, space_before, tokens);
     }
     if (is_letter(ch) || ch == '_') return read_word(i, space_before, tokens);
@@ -217,7 +217,7 @@ class Tokenizer {
   // after one of "([{,=:;<>".
   bool is_signed_sign(std::size_t i) const {
     if (c_[i] != '+' && c_[i] != '-') return false;
-    if (!(is_digit(at(i + 1)) || (at(i + 1) == '.' && is_digit(at(i + 2))))) return false;
+    if (!(is_ascii_digit(at(i + 1)) || (at(i + 1) == '.' && is_ascii_digit(at(i + 2))))) return false;
     if (i == 0 || is_white(c_[i - 1])) return true;
     return std::u32string_view(U"([{,=:;<>").find(c_[i - 1]) != std::u32string_view::npos;
   }
@@ -225,20 +225,20 @@ class Tokenizer {
   std::size_t read_number(std::size_t i, bool space_before, TokenList& tokens) {
     std::size_t p = i;
     if (c_[p] == '+' || c_[p] == '-') ++p;
-    while (is_digit(at(p))) ++p;
+    while (is_ascii_digit(at(p))) ++p;
     // A point belongs to the number only with a digit after it: "5." is 5 and ".".
-    if (at(p) == '.' && is_digit(at(p + 1))) {
+    if (at(p) == '.' && is_ascii_digit(at(p + 1))) {
       ++p;
-      while (is_digit(at(p))) ++p;
+      while (is_ascii_digit(at(p))) ++p;
     }
     // An exponent belongs to the number unless a letter follows its digits:
     // "2e5" is one number, "2e5m" the number 2 and the word "e5m".
     if (at(p) == 'e' || at(p) == 'E') {
       std::size_t q = p + 1;
       if (at(q) == '+' || at(q) == '-') ++q;
-      if (is_digit(at(q))) {
+      if (is_ascii_digit(at(q))) {
         std::size_t r = q;
-        while (is_digit(at(r))) ++r;
+        while (is_ascii_digit(at(r))) ++r;
         if (!is_letter(at(r))) p = r;
       }
     }

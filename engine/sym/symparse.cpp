@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"
 
@@ -17,7 +18,6 @@ using Node = std::unique_ptr<SyntaxNode>;
 
 // ---- characters ----
 
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_alphabetic(char32_t c) {
@@ -130,7 +130,8 @@ std::optional<std::vector<ExprToken>> tokenize_expression(std::string_view text)
   const std::size_t n = c.size();
   while (i < n) {
     const char32_t ch = c[i];
-    // 1-4.
+    // Blanks, line ends (inside brackets, or before blank lines only), comments
+    // and line continuations.
     if (ch == '\t' || ch == '\f' || ch == ' ') {
       ++i;
       continue;
@@ -154,7 +155,7 @@ std::optional<std::vector<ExprToken>> tokenize_expression(std::string_view text)
       }
       return std::nullopt;
     }
-    // 5. A number: its letters, digits, points and underscores, and a sign
+    // A number: its letters, digits, points and underscores, and a sign
     // after an exponent's e (not in a hexadecimal literal).
     if (is_ascii_digit(ch) || (ch == '.' && i + 1 < n && is_ascii_digit(c[i + 1]))) {
       const std::size_t start = i;
@@ -175,7 +176,7 @@ std::optional<std::vector<ExprToken>> tokenize_expression(std::string_view text)
       out.push_back({ExprTokenKind::Number, encode(c, start, i)});
       continue;
     }
-    // 6. A name, or the prefix of a string.
+    // A name, or the prefix of a string.
     if (starts_name(ch)) {
       const std::size_t start = i;
       ++i;
@@ -186,7 +187,7 @@ std::optional<std::vector<ExprToken>> tokenize_expression(std::string_view text)
         continue;
       }
     }
-    // 7.
+    // A string, with or without its prefix.
     if (i < n && (c[i] == '\'' || c[i] == '"')) {
       auto end = string_end(c, i);
       if (!end) return std::nullopt;
@@ -194,7 +195,7 @@ std::optional<std::vector<ExprToken>> tokenize_expression(std::string_view text)
       out.push_back({ExprTokenKind::String, {}});
       continue;
     }
-    // 8, 9.
+    // An operator; the brackets must balance.
     auto op = operator_at(c, i);
     if (!op) return std::nullopt;
     if (op->size() == 1) {

@@ -286,31 +286,31 @@ PyResultOf<int> xcross_sign(const PyValue& o, const PyValue& a, const PyValue& b
 }
 
 PyResult on_segment(const PyValue& p, const PyValue& a, const PyValue& b) {
-  // 1. Off the line through a and b: exactly, not within a tolerance.
+  // Off the line through a and b: exactly, not within a tolerance.
   const PyValue side = TRY(xcross(a, b, p));
   if (!py_eq(side, index_value(0))) return PyValue::from_bool(false);
-  // 2-3. Inside the bounding box, x first.
+  // Inside the bounding box, x first.
   if (!TRY(within(p, a, b, 0))) return PyValue::from_bool(false);
   return PyValue::from_bool(TRY(within(p, a, b, 1)));
 }
 
 PyResult segments_intersect(const PyValue& p1, const PyValue& p2, const PyValue& p3, const PyValue& p4) {
-  // 1. The sides of each segment's end points relative to the other segment's
+  // The sides of each segment's end points relative to the other segment's
   // directed line, all four before any test.
   // Only their signs are looked at.
   const int d1 = TRY(xcross_sign(p3, p4, p1));
   const int d2 = TRY(xcross_sign(p3, p4, p2));
   const int d3 = TRY(xcross_sign(p1, p2, p3));
   const int d4 = TRY(xcross_sign(p1, p2, p4));
-  // 2. A proper crossing: each segment's ends strictly on both sides of the
+  // A proper crossing: each segment's ends strictly on both sides of the
   // other's line.
   if (TRY(opposite_signs(d1, d2)) && TRY(opposite_signs(d3, d4))) return PyValue::from_bool(true);
-  // 3. Touching: an end point on the other segment, collinear overlap included.
+  // Touching: an end point on the other segment, collinear overlap included.
   if (d1 == 0 && is_true(TRY(on_segment(p1, p3, p4)))) return PyValue::from_bool(true);
   if (d2 == 0 && is_true(TRY(on_segment(p2, p3, p4)))) return PyValue::from_bool(true);
   if (d3 == 0 && is_true(TRY(on_segment(p3, p1, p2)))) return PyValue::from_bool(true);
   if (d4 == 0 && is_true(TRY(on_segment(p4, p1, p2)))) return PyValue::from_bool(true);
-  // 4.
+  // Neither crossing nor touching.
   return PyValue::from_bool(false);
 }
 

@@ -262,7 +262,7 @@ PyResultOf<std::optional<std::pair<std::int64_t, std::int64_t>>> first_meeting_e
   return Pair();
 }
 
-// Step 5: whether some vertex q has its neighbours p and r on one line through
+// Whether some vertex q has its neighbours p and r on one line through
 // it, with the edge leaving q turning back along the edge arriving at q.
 PyResultOf<bool> folds_back(const PyValue& points, const PyValue& n) {
   const PyValue zero = int_value(0);

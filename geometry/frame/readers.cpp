@@ -112,11 +112,11 @@ PyValue int_value(std::size_t n) { return PyValue::from_int(static_cast<std::int
 }  // namespace
 
 PyResult require_finite(const PyValue& value, const PyValue& name) {
-  // 1-2. Only the machine-number kinds are numbers here; a bool is not.
+  // Only the machine-number kinds are numbers here; a bool is not.
   if (value.is_bool() || !(value.is_int() || value.is_big_int() || value.is_float())) {
     return named_refusal(name, msg::must_be_finite);
   }
-  // 3. A big int beyond the float range is infinite as a float, so it is
+  // A big int beyond the float range is infinite as a float, so it is
   // refused like an infinity rather than failing the conversion.
   if (value.is_big_int() && std::isinf(mpz_to_nearest_double(value.as_big_int()))) {
     return named_refusal(name, msg::must_be_finite);
@@ -129,7 +129,7 @@ PyResult require_finite(const PyValue& value, const PyValue& name) {
   }
   const PyValue finite = TRY(py_math_call("isfinite", value));
   if (!py_truthy(finite)) return named_refusal(name, msg::must_be_finite);
-  // 4.
+  // The value as a float.
   return py_float(value);
 }
 
@@ -253,10 +253,10 @@ PyResult read_points_2d(const PyValue& values, const PyValue& name, const PyValu
 }
 
 PyResult read_points_3d(const PyValue& values, const PyValue& name, const PyValue& count) {
-  // 1.
+  // The coordinates as one list of floats.
   std::vector<PyValue> floats = TRY(read_coordinates(values, name));
   const PyValue three = PyValue::from_int(3);
-  // 2. Three coordinates per point, exactly.
+  // Three coordinates per point, exactly.
   const PyValue needed = TRY(py_mul(three, count));
   if (!py_eq(int_value(floats.size()), needed)) {
     std::string text = TRY(name_text(name));
@@ -265,7 +265,7 @@ PyResult read_points_3d(const PyValue& values, const PyValue& name, const PyValu
     text += msg::points_of_three_end;
     return refusal(std::move(text));
   }
-  // 3. Point i is the tuple of the slice vals[3 * i : 3 * i + 3].
+  // Point i is the tuple of the slice vals[3 * i : 3 * i + 3].
   const std::int64_t n = TRY(py_as_i64(count));
   const PyValue list = py_list_new(std::move(floats));
   std::vector<PyValue> points;

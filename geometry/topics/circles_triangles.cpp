@@ -194,14 +194,14 @@ PyResult call3(const PyValue& f, const PyValue& x, const PyValue& y, const PyVal
 }  // namespace
 
 PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
-  // 1. The validated sides, in the order given.
+  // The validated sides, in the order given.
   {
     auto sides = TRY(unpack<3>(TRY(validate_triangle_sides(a, b, c))));
     a = std::move(sides[0]);
     b = std::move(sides[1]);
     c = std::move(sides[2]);
   }
-  // 2-3. Heron's formula in its stable form, on the sides largest first:
+  // Heron's formula in its stable form, on the sides largest first:
   // every factor is a sum or a difference of sides that does not cancel.
   const auto [s1, s2, s3] = TRY(unpack<3>(TRY(py_sorted(tuple_of({a, b, c}), true))));
   const PyValue f1 = TRY(py_add(s1, TRY(py_add(s2, s3))));
@@ -212,10 +212,10 @@ PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
   const PyValue f4 = TRY(py_add(s1, TRY(py_sub(s2, s3))));
   const PyValue p1234 = TRY(py_mul(p123, f4));
   const PyValue K = TRY(py_mul(num(0.25), TRY(py_math_call("sqrt", p1234))));
-  // 4. The two cevian functions, made for this call.
+  // The two cevian functions, made for this call.
   const PyValue median = cevian_function<median_length>("triangle_cevians_nested2");
   const PyValue bisector = cevian_function<bisector_length>("triangle_cevians_nested1");
-  // 5. Each item in its turn; the outputs follow the sides as given, not the
+  // Each item in its turn; the outputs follow the sides as given, not the
   // sorted ones.
   const PyValue median_a = TRY(call3(median, a, b, c));
   const PyValue median_b = TRY(call3(median, b, a, c));
@@ -238,13 +238,12 @@ PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
 }
 
 PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
-  // 1.
   const PyValue a = TRY(item(inputs, "a"));
   const PyValue b = TRY(item(inputs, "b"));
   const PyValue c = TRY(item(inputs, "c"));
-  // 2.
+  // The pairs of values that must agree.
   const PyValue pairs = list_of({});
-  // 3. Stewart's theorem for the median and the bisector to each side x, with
+  // Stewart's theorem for the median and the bisector to each side x, with
   // y and z the other two: y^2 m + z^2 n = x (d^2 + m n) for a cevian d whose
   // foot cuts x into m (next to z) and n (next to y).
   const struct {
@@ -255,7 +254,7 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
   } cevians[] = {{a, b, c, "a"}, {b, a, c, "b"}, {c, a, b, "c"}};
   const PyValue two = integer(2);
   for (const auto& [x, y, z, name] : cevians) {
-    // 3.1-3.2. The median's foot halves x.
+    // The median's foot halves x.
     const PyValue m = TRY(item(outputs, "median_" + std::string(name)));
     const PyValue yyx = TRY(py_mul(TRY(py_mul(y, y)), x));
     const PyValue left_y = TRY(py_truediv(yyx, two));
@@ -266,10 +265,10 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
     const PyValue quarter = TRY(py_truediv(TRY(py_mul(x, x)), integer(4)));
     const PyValue median_right = TRY(py_mul(x, TRY(py_add(mm, quarter))));
     TRY(py_call_method(pairs, "append", std::array<PyValue, 1>{tuple_of({median_left, median_right})}));
-    // 3.3. The bisector's foot cuts x in the ratio z : y.
+    // The bisector's foot cuts x in the ratio z : y.
     const PyValue u = TRY(py_truediv(TRY(py_mul(x, z)), TRY(py_add(y, z))));
     const PyValue v = TRY(py_truediv(TRY(py_mul(x, y)), TRY(py_add(y, z))));
-    // 3.4-3.5.
+    // Stewart's theorem for the bisector.
     const PyValue t = TRY(item(outputs, "bisector_" + std::string(name)));
     const PyValue yyu = TRY(py_mul(TRY(py_mul(y, y)), u));
     const PyValue zzv = TRY(py_mul(TRY(py_mul(z, z)), v));
@@ -279,7 +278,7 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
     const PyValue bisector_right = TRY(py_mul(x, TRY(py_add(tt, uv))));
     TRY(py_call_method(pairs, "append", std::array<PyValue, 1>{tuple_of({bisector_left, bisector_right})}));
   }
-  // 4-5. The area from the law of cosines, another route than Heron's.
+  // The area from the law of cosines, another route than Heron's.
   const PyValue aa = TRY(py_mul(a, a));
   const PyValue bb = TRY(py_mul(b, b));
   const PyValue sum = TRY(py_add(aa, bb));
@@ -292,7 +291,7 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
   const std::array<PyValue, 2> clamp{num(0.0), sin_sq};
   const PyValue sin_c = TRY(py_math_call("sqrt", TRY(py_min_max(clamp, true))));
   const PyValue area = TRY(py_mul(half_ab, sin_c));
-  // 6. Side times altitude is twice the area.
+  // Side times altitude is twice the area.
   const PyValue alt_a = TRY(py_mul(a, TRY(item(outputs, "altitude_a"))));
   const PyValue twice_a = TRY(py_mul(two, area));
   const PyValue alt_b = TRY(py_mul(b, TRY(item(outputs, "altitude_b"))));
@@ -300,7 +299,7 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
   const PyValue alt_c = TRY(py_mul(c, TRY(item(outputs, "altitude_c"))));
   const PyValue twice_c = TRY(py_mul(two, area));
   TRY(py_iadd(pairs, list_of({tuple_of({alt_a, twice_a}), tuple_of({alt_b, twice_b}), tuple_of({alt_c, twice_c})})));
-  // 7. Every tested value is looked at before the verdict.
+  // Every tested value is looked at before the verdict.
   const std::vector<PyValue> tested = TRY(py_iter_collect(pairs));
   std::vector<PyValue> finite;
   finite.reserve(tested.size());
@@ -311,7 +310,7 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
   for (const PyValue& f : finite) {
     if (!py_truthy(f)) return num(1.0);
   }
-  // 8.
+  // The largest relative difference of the pairs.
   std::vector<PyValue> diffs;
   diffs.reserve(tested.size());
   for (const PyValue& pair : tested) {

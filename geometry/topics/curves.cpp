@@ -152,7 +152,7 @@ PyResult poly_eval(const PyValue& coeffs, const PyValue& x) {
 }
 
 PyResult curvature_of_graph(PyValue coefficients, PyValue x0) {
-  // 1-2. Every coefficient converted and checked, in order, then x0.
+  // Every coefficient converted and checked, in order, then x0.
   {
     const PyValue checked = list_of({});
     PyIter it = TRY(py_iter(coefficients));
@@ -161,13 +161,13 @@ PyResult curvature_of_graph(PyValue coefficients, PyValue x0) {
     coefficients = checked;
   }
   x0 = TRY(require_finite(x0, text("x0")));
-  // 3. Leading zeros count: the limit is on the list, not the true degree.
+  // Leading zeros count: the limit is on the list, not the true degree.
   if (py_truthy(TRY(py_lt(integer(kMaxCoefficients), TRY(py_len(coefficients))))))
     return refuse(std::string(msg::polynomial_too_long));
-  // 4. The second derivative is derived twice from the coefficients.
+  // The second derivative is derived twice from the coefficients.
   const PyValue d1 = TRY(poly_derivative(coefficients));
   const PyValue d2 = TRY(poly_derivative(TRY(poly_derivative(coefficients))));
-  // 5-7.
+  // The slope, the second derivative and the curvature at x0.
   const PyValue slope = TRY(poly_eval(d1, x0));
   const PyValue second = TRY(poly_eval(d2, x0));
   const PyValue curvature = TRY(graph_curvature(second, slope));
@@ -190,20 +190,20 @@ PyValue polynomial_function(PyValue c) {
 }  // namespace
 
 PyResult check_curvature_of_graph(PyValue inputs, PyValue outputs) {
-  // 1. The coefficients as floats, not checked again.
+  // The coefficients as floats, not checked again.
   const PyValue c = list_of({});
   {
     PyIter it = TRY(py_iter(TRY(item(inputs, "coefficients"))));
     while (std::optional<PyValue> v = py_iter_next(it)) TRY(append(c, TRY(py_float(*v))));
   }
   const PyValue x0 = TRY(item(inputs, "x0"));
-  // 2. The step grows with |x0| so that x0 + h differs from x0.
+  // The step grows with |x0| so that x0 + h differs from x0.
   const frame::Values step_scale{num(1.0), TRY(py_abs(x0))};
   const PyValue h = TRY(py_mul(num(0.001), TRY(py_min_max(step_scale, true))));
-  // 3-4.
+  // The exact slope at x0, and p as a function for the differences.
   const PyValue dp = TRY(poly_eval(TRY(poly_derivative(c)), x0));
   const PyValue p = polynomial_function(c);
-  // 5. The five-point second difference, summed left to right:
+  // The five-point second difference, summed left to right:
   // (-p(x0 + 2h) + 16 p(x0 + h) - 30 p(x0) + 16 p(x0 - h) - p(x0 - 2h)) / (12 h h).
   PyValue fd = TRY(py_neg(TRY(call1(p, TRY(py_add(x0, TRY(py_mul(integer(2), h))))))));
   fd = TRY(py_add(fd, TRY(py_mul(integer(16), TRY(call1(p, TRY(py_add(x0, h))))))));
@@ -212,20 +212,20 @@ PyResult check_curvature_of_graph(PyValue inputs, PyValue outputs) {
   fd = TRY(py_sub(fd, TRY(call1(p, TRY(py_sub(x0, TRY(py_mul(integer(2), h))))))));
   const PyValue divisor = TRY(py_mul(TRY(py_mul(integer(12), h)), h));
   const PyValue fd2 = TRY(py_truediv(fd, divisor));
-  // 6-7. The finite difference must confirm the curvature to 1e-4 (relative
+  // The finite difference must confirm the curvature to 1e-4 (relative
   // above 1) before the exact comparisons count.
   const PyValue k_fd = TRY(graph_curvature(fd2, dp));
   const std::array<PyValue, 2> tolerance_scale{num(1.0), k_fd};
   const PyValue tolerance = TRY(py_mul(num(0.0001), TRY(py_min_max(tolerance_scale, true))));
   const PyValue miss = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "curvature")), k_fd))));
   if (py_truthy(TRY(py_lt(tolerance, miss)))) return num(1.0);
-  // 8-9. The exact second derivative against the curvature times (1 + y'^2)^(3/2).
+  // The exact second derivative against the curvature times (1 + y'^2)^(3/2).
   const PyValue second = TRY(poly_eval(TRY(poly_derivative(TRY(poly_derivative(c)))), x0));
   const PyValue slope = TRY(item(outputs, "slope"));
   const PyValue k = TRY(item(outputs, "curvature"));
   const PyValue scaled = TRY(py_mul(k, TRY(py_pow(TRY(py_add(integer(1), TRY(py_mul(dp, dp)))), num(1.5)))));
   PyValue r = TRY(max_rel_diff(tuple_of({pair(slope, dp), pair(scaled, TRY(py_abs(second)))})));
-  // 10. The radius only where there is one.
+  // The radius only where there is one.
   if (py_truthy(TRY(item(outputs, "curvature")))) {
     const PyValue radius = TRY(item(outputs, "radius_of_curvature"));
     const PyValue rk = TRY(py_mul(radius, TRY(item(outputs, "curvature"))));
@@ -364,18 +364,18 @@ std::optional<double> panels_total_native(const PyValue& a_value, const PyValue&
 }  // namespace
 
 PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
-  // 1. c is not read: it does not change the length.
+  // c is not read: it does not change the length.
   const PyValue a = TRY(item(inputs, "a"));
   const PyValue b = TRY(item(inputs, "b"));
   const PyValue x0 = TRY(item(inputs, "x0"));
   const PyValue x1 = TRY(item(inputs, "x1"));
-  // 2. The ten nodes: the five negative ones, then their negations.
+  // The ten nodes: the five negative ones, then their negations.
   std::vector<PyValue> rows;
   for (const auto& [t, w] : kGaussLegendre) rows.push_back(pair(num(t), num(w)));
   const PyValue table = TRY(negated_nodes(list_of(std::move(rows))));
   TRY(py_iadd(table, TRY(negated_nodes(table))));
   const std::vector<PyValue> nodes = TRY(py_iter_collect(table));
-  // 3. Equal panels over the interval in increasing order.
+  // Equal panels over the interval in increasing order.
   const std::array<PyValue, 2> ends{x0, x1};
   const PyValue lo = TRY(py_min_max(ends, false));
   const PyValue hi = TRY(py_min_max(ends, true));
@@ -386,7 +386,7 @@ PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
     return rel_diff(TRY(item(outputs, "length")), num(*native));
   }
   PyValue total = num(0.0);
-  // 4. Each panel's sum is the runtime's sum (compensated over floats).
+  // Each panel's sum is the runtime's sum (compensated over floats).
   for (std::int64_t k = 0; k < kPanels; ++k) {
     const PyValue mid = TRY(py_add(lo, TRY(py_mul(TRY(py_add(integer(k), num(0.5))), h))));
     std::vector<PyValue> terms;
@@ -401,7 +401,7 @@ PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
     const PyValue s = TRY(py_sum(list_of(std::move(terms))));
     total = TRY(py_iadd(total, TRY(py_truediv(TRY(py_mul(s, h)), integer(2)))));
   }
-  // 5.
+  // The reported length against the quadrature's.
   return rel_diff(TRY(item(outputs, "length")), total);
 }
 

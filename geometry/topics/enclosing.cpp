@@ -183,14 +183,14 @@ PyResult polygon_area_in_range(const PyValue& vertices) {
 // ---- convex_hull ----
 
 PyResult convex_hull(PyValue points) {
-  // 1. Between 3 and 5000 points, repeats counted.
+  // Between 3 and 5000 points, repeats counted.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(5000)));
-  // 2. Counterclockwise from the smallest point, strict corners only; the
+  // Counterclockwise from the smallest point, strict corners only; the
   // vertices are the input's own tuples.
   const PyValue hull = TRY(monotone_chain_hull(pts));
-  // 3.
+  // Fewer than three corners: the points lie on one line.
   if (TRY(lt(TRY(py_len(hull)), integer(3)))) return refuse(std::string(msg::hull_no_area));
-  // 4. The reported vertices are new [x, y] lists of the input floats, which
+  // The reported vertices are new [x, y] lists of the input floats, which
   // the rounding of the outputs leaves as they are.
   std::vector<PyValue> vertices;
   PyIter it = TRY(py_iter(hull));
@@ -377,16 +377,16 @@ PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::
 }  // namespace
 
 PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
-  // 1.
+  // The points, read as the solve reads them.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(5000)));
-  // 2. The reported vertices as tuples, comparable with the input points.
+  // The reported vertices as tuples, comparable with the input points.
   std::vector<PyValue> vertices;
   PyIter it = TRY(py_iter(TRY(item(outputs, "hull"))));
   while (const std::optional<PyValue> v = py_iter_next(it)) vertices.push_back(tuple_of(TRY(py_iter_collect(*v))));
   const PyValue hull = list_of(vertices);
-  // 3.
+  // The distinct input points.
   const PyValue distinct = TRY(distinct_set(pts));
-  // 4. Structure: the count, at least a triangle, input points only, and the
+  // Structure: the count, at least a triangle, input points only, and the
   // smallest point first.
   const PyValue count = TRY(py_len(hull));
   if (!py_eq(TRY(item(outputs, "n_vertices")), count)) return truth(false);
@@ -396,7 +396,7 @@ PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
     if (!TRY(members.contains(v))) return truth(false);
   }
   if (!py_eq(vertices[0], TRY(minimum_of(hull)))) return truth(false);
-  // 5. A strict left turn at every vertex, exactly: a right turn, a straight
+  // A strict left turn at every vertex, exactly: a right turn, a straight
   // angle or a repeated vertex gives a turn <= 0. All turns are taken before
   // any is judged.
   const std::int64_t h = count.as_int();
@@ -413,14 +413,14 @@ PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
     TRY(work_tick());  // turn <= 0
     if (turn <= 0) return truth(false);
   }
-  // 6. Containment: no distinct point strictly right of an edge. A point on
+  // Containment: no distinct point strictly right of an edge. A point on
   // an edge or on its line gives 0 and passes.
   // This is the check's longest part (every distinct point against every
   // edge), so the edge's end hull[(i + 1) % h] is taken from the vertex list
   // with the work step of the + counted in its place: the same vertex and the
   // same count as the runtime's + and %, which cannot fail here otherwise.
   if (!TRY(hull_contains(vertices, distinct.set_items()))) return truth(false);
-  // 7. The measures against the recomputed ones, area first.
+  // The measures against the recomputed ones, area first.
   const PyValue area_pair = tuple_of({TRY(item(outputs, "area")), TRY(polygon_area_in_range(hull))});
   const PyValue perimeter_pair = tuple_of({TRY(item(outputs, "perimeter")), TRY(edge_lengths(hull, truth(true)))});
   return max_rel_diff(list_of({area_pair, perimeter_pair}));
@@ -606,18 +606,18 @@ class HullExtents {
 }  // namespace
 
 PyResult min_area_rectangle(PyValue points) {
-  // 1-2.
+  // The points and their hull.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(5000)));
   const PyValue hull = TRY(monotone_chain_hull(pts));
-  // 3.
+  // Fewer than three corners: no rectangle with an area.
   if (TRY(lt(TRY(py_len(hull)), integer(3)))) return refuse(std::string(msg::rectangle_no_area));
-  // 4.
+  // The smallest (area, width, length) so far.
   PyValue best;  // None before the first edge
   const PyValue n = TRY(py_len(hull));
   const std::vector<PyValue> vertices = TRY(py_iter_collect(hull));
   HullExtents extents(vertices);
   const PyValue x0 = integer(0), y1 = integer(1);
-  // 5. One side along each hull edge, from vertex i to vertex i + 1.
+  // One side along each hull edge, from vertex i to vertex i + 1.
   for (std::int64_t i = 0; i < n.as_int(); ++i) {
     const PyValue ex = TRY(py_sub(TRY(py_getitem(TRY(py_getitem(hull, TRY(wrapped(i, 1, n)))), x0)),
                                   TRY(py_getitem(TRY(at(hull, i)), x0))));
@@ -661,17 +661,15 @@ PyResult min_area_rectangle(PyValue points) {
   if (!finite_float(TRY(at(best, 0))) || !finite_float(TRY(at(best, 2)))) {
     return refuse(std::string(msg::rectangle_area_range));
   }
-  // 6.
   return result_dict({{"area", TRY(at(best, 0))}, {"width", TRY(at(best, 1))}, {"length", TRY(at(best, 2))}});
 }
 
 namespace {
 
-// Steps 2 and 3 of the check on a hull: the smallest w * h over its edges.
+// The check's search on a hull: the smallest w * h over its edges.
 PyResult rectangle_check_best(const PyValue& hull) {
-  // 2.
   PyValue best = num(INFINITY);
-  // 3. The same edges another way: from vertex i back to vertex i - 1 (the
+  // The same edges another way: from vertex i back to vertex i - 1 (the
   // last one for i = 0), measured from vertex i, divided per projection.
   const PyValue n = TRY(py_len(hull));
   const std::vector<PyValue> vertices = TRY(py_iter_collect(hull));
@@ -724,10 +722,10 @@ PyResult rectangle_check_best(const PyValue& hull) {
 }  // namespace
 
 PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
-  // 1. The hull again; the solve has already refused a collinear input.
+  // The hull again; the solve has already refused a collinear input.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(5000)));
   const PyValue hull = TRY(monotone_chain_hull(pts));
-  // 2-3. The check's products of two coordinate differences overflow beyond
+  // The check's products of two coordinate differences overflow beyond
   // about 2^510, although the rectangle itself may be in range (a thin one),
   // and fall into the subnormals below about 2^-500, where they lose their
   // digits: there the steps run on the hull scaled by a power of two that
@@ -740,7 +738,7 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
   } else {
     best = TRY(rectangle_check_best(hull));
   }
-  // 4. The area against the recomputed minimum, then the sides through their
+  // The area against the recomputed minimum, then the sides through their
   // product.
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue product = TRY(py_mul(TRY(item(outputs, "width")), TRY(item(outputs, "length"))));
@@ -767,25 +765,25 @@ PyResultOf<bool> counterclockwise_exactly(const PyValue& points) {
 }  // namespace
 
 PyResult convex_polygon_intersection_require_convex(const PyValue& points, const PyValue& name) {
-  // 1. A simple polygon of 3 to 400 distinct vertices with nonzero area.
+  // A simple polygon of 3 to 400 distinct vertices with nonzero area.
   TRY(validate_polygon(points, name));
-  // 2. The flat coordinates, x then y of each vertex.
+  // The flat coordinates, x then y of each vertex.
   std::vector<PyValue> flat;
   PyIter vertices = TRY(py_iter(points));
   while (const std::optional<PyValue> v = py_iter_next(vertices)) {
     PyIter coordinates = TRY(py_iter(*v));
     while (const std::optional<PyValue> c = py_iter_next(coordinates)) flat.push_back(*c);
   }
-  // 3. The exact turn test of polygon_is_convex, which reads the vertices
+  // The exact turn test of polygon_is_convex, which reads the vertices
   // again under its own name; they have passed already.
   const PyValue verdict = TRY(polygon_is_convex(list_of(std::move(flat))));
-  // 4.
+  // A polygon that turns both ways is refused by its name.
   if (!py_eq(TRY(item(verdict, "convex")), text("yes"))) {
     std::string message = TRY(py_format(name, ""));
     message += msg::polygon_not_convex;
     return refuse(std::move(message));
   }
-  // 5. Counterclockwise: the list itself, or a reversed copy (the area is
+  // Counterclockwise: the list itself, or a reversed copy (the area is
   // nonzero after validation). Where the shoelace products leave the float
   // range its sign says nothing, and the turns decide.
   const PyValue signed_area = TRY(shoelace_area(points));
@@ -833,10 +831,10 @@ PyResultOf<double> exact_cut_parameter(const PyValue& p, const PyValue& q, const
 
 PyResult convex_polygon_intersection_cut_point(const PyValue& p, const PyValue& q, const PyValue& a,
                                                const PyValue& b) {
-  // 1. The sides again, not taken over from the caller.
+  // The sides again, not taken over from the caller.
   const PyValue c1 = TRY(cross2(a, b, p));
   const PyValue c2 = TRY(cross2(a, b, q));
-  // 2. Exactly one end is inside, so c1 - c2 is not zero. Sides whose float
+  // Exactly one end is inside, so c1 - c2 is not zero. Sides whose float
   // products leave the range give the parameter on exact rationals, with the
   // steps of the - and the / it stands for.
   PyValue t;
@@ -848,21 +846,20 @@ PyResult convex_polygon_intersection_cut_point(const PyValue& p, const PyValue& 
   } else {
     t = TRY(py_truediv(c1, span));
   }
-  // 3. Along the subject edge from p.
+  // Along the subject edge from p.
   const PyValue x0 = integer(0), y1 = integer(1);
   const PyValue px = TRY(py_getitem(p, x0));
   const PyValue x = TRY(py_add(px, TRY(py_mul(t, TRY(py_sub(TRY(py_getitem(q, x0)), TRY(py_getitem(p, x0))))))));
   const PyValue py = TRY(py_getitem(p, y1));
   const PyValue y = TRY(py_add(py, TRY(py_mul(t, TRY(py_sub(TRY(py_getitem(q, y1)), TRY(py_getitem(p, y1))))))));
-  // 4.
   return tuple_of({x, y});
 }
 
 PyResult convex_polygon_intersection_clip(const PyValue& subject, const PyValue& clipper) {
-  // 1. The subject itself is the first pass's input; it is never changed.
+  // The subject itself is the first pass's input; it is never changed.
   PyValue out = subject;
   const PyValue n = TRY(py_len(clipper));
-  // 2. One pass per clipper edge, the last from the last vertex to the first.
+  // One pass per clipper edge, the last from the last vertex to the first.
   for (std::int64_t i = 0; i < n.as_int(); ++i) {
     const PyValue a = TRY(at(clipper, i));
     const PyValue b = TRY(py_getitem(clipper, TRY(wrapped(i, 1, n))));
@@ -891,7 +888,7 @@ PyResult convex_polygon_intersection_clip(const PyValue& subject, const PyValue&
       }
     }
   }
-  // 3.
+  // What is left of the subject; empty when they do not overlap.
   return out;
 }
 
@@ -906,14 +903,14 @@ PyResult clipped_area(const PyValue& clipped) {
 }  // namespace
 
 PyResult convex_polygon_intersection(PyValue p, PyValue q) {
-  // 1-3. p is read, validated and tested completely before q is read.
+  // p is read, validated and tested completely before q is read.
   PyValue pp = TRY(read_points_2d(p, text("p"), integer(3), PyValue::none()));
   pp = TRY(convex_polygon_intersection_require_convex(pp, text("p")));
   PyValue qq = TRY(read_points_2d(q, text("q"), integer(3), PyValue::none()));
   qq = TRY(convex_polygon_intersection_require_convex(qq, text("q")));
-  // 4. q is the subject, p the clipper.
+  // q is the subject, p the clipper.
   const PyValue clipped = TRY(convex_polygon_intersection_clip(qq, pp));
-  // 5-6. An overlap beyond the float range is refused rather than reported as
+  // An overlap beyond the float range is refused rather than reported as
   // an infinity.
   const PyValue area = TRY(clipped_area(clipped));
   if (!finite_float(area)) return refuse(std::string(msg::overlap_area_range));
@@ -921,22 +918,22 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
 }
 
 PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
-  // 1. The same reading and tests as the solve.
+  // The same reading and tests as the solve.
   const PyValue pp = TRY(convex_polygon_intersection_require_convex(
       TRY(read_points_2d(TRY(item(inputs, "p")), text("p"), integer(3), PyValue::none())), text("p")));
   const PyValue qq = TRY(convex_polygon_intersection_require_convex(
       TRY(read_points_2d(TRY(item(inputs, "q")), text("q"), integer(3), PyValue::none())), text("q")));
-  // 2. This time p is the subject and q the clipper.
+  // This time p is the subject and q the clipper.
   const PyValue clipped = TRY(convex_polygon_intersection_clip(pp, qq));
-  // 3.
+  // The area of the overlap found this way.
   const PyValue inter = TRY(clipped_area(clipped));
-  // 4. The larger polygon area sets the floor.
+  // The larger polygon area sets the floor.
   const frame::Values areas{TRY(polygon_area_in_range(pp)), TRY(polygon_area_in_range(qq))};
   const PyValue scale = TRY(maximum(areas));
-  // 5. Two empty overlaps agree; the output is read here only when the
+  // Two empty overlaps agree; the output is read here only when the
   // recomputed area is zero.
   if (!py_truthy(inter) && !py_truthy(TRY(item(outputs, "area")))) return num(0.0);
-  // 6. Relative to the recomputed area, never below 1e-12 of the larger
+  // Relative to the recomputed area, never below 1e-12 of the larger
   // polygon nor below 1e-300.
   const PyValue difference = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "area")), inter))));
   const frame::Values floors{inter, TRY(py_mul(num(1e-12), scale)), num(1e-300)};
@@ -947,10 +944,10 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
 
 namespace {
 
-// Steps 4 and 5 of delaunay_voronoi_counts on raw numbers: the first triple
-// that is collinear or quadruple that is concyclic, in the combinations'
-// order, and the work steps the counted loops take up to it (7 per triple, 29
-// per quadruple, the failing one included).
+// The general-position tests of delaunay_voronoi_counts on raw numbers: the
+// first triple that is collinear or quadruple that is concyclic, in the
+// combinations' order, and the work steps the counted loops take up to it (7
+// per triple, 29 per quadruple, the failing one included).
 //
 // Each test is decided on doubles first: the points' floats differ from the
 // decimals they stand for by at most half a unit in the last place, so the
@@ -1068,11 +1065,11 @@ PyStatus counted_general_position(const PyValue& exact);
 }  // namespace
 
 PyResult delaunay_voronoi_counts(PyValue points) {
-  // 1.
+  // Between 3 and 25 points.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(25)));
-  // 2. Two points repeat when both coordinates are equal (0.0 == -0.0).
+  // Two points repeat when both coordinates are equal (0.0 == -0.0).
   if (!py_eq(TRY(py_len(TRY(distinct_set(pts)))), TRY(py_len(pts)))) return refuse(std::string(msg::point_repeated));
-  // 3. Each coordinate as the decimal it prints as.
+  // Each coordinate as the decimal it prints as.
   std::vector<PyValue> exact_points;
   PyIter it = TRY(py_iter(pts));
   while (const std::optional<PyValue> p = py_iter_next(it)) {
@@ -1081,18 +1078,18 @@ PyResult delaunay_voronoi_counts(PyValue points) {
   }
   const PyValue exact = list_of(std::move(exact_points));
   const PyValue x0 = integer(0), y1 = integer(1), zero = integer(0);
-  // Steps 4 and 5 natively when the budget takes their steps; the counted
-  // loops below otherwise, which then fail at their own step.
+  // No three on a line and no four on a circle: natively when the budget takes
+  // their steps; the counted loops otherwise, which then fail at their own step.
   if (const auto scan = general_position_native(pts, exact); scan && take_work(scan->steps)) {
     if (scan->verdict == Position::ThreeCollinear) return refuse(std::string(msg::three_collinear));
     if (scan->verdict == Position::FourConcyclic) return refuse(std::string(msg::four_concyclic));
   } else {
     TRY(counted_general_position(exact));
   }
-  // 6. The counts follow from n and the hull's vertices by Euler's formula.
+  // The counts follow from n and the hull's vertices by Euler's formula.
   const PyValue n = TRY(py_len(pts));
   const PyValue h = TRY(py_len(TRY(monotone_chain_hull(pts))));
-  // 7. The triangle count is computed twice: once as such, once as the
+  // The triangle count is computed twice: once as such, once as the
   // Voronoi vertices.
   const PyValue triangles = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(2), n)), integer(2))), h));
   const PyValue edges = TRY(py_sub(TRY(py_sub(TRY(py_mul(integer(3), n)), integer(3))), h));
@@ -1106,10 +1103,10 @@ PyResult delaunay_voronoi_counts(PyValue points) {
 
 namespace {
 
-// Steps 4 and 5 on the runtime's Fractions, each operation counted.
+// The general-position tests on the runtime's Fractions, each operation counted.
 PyStatus counted_general_position(const PyValue& exact) {
   const PyValue x0 = integer(0), y1 = integer(1), zero = integer(0);
-  // 4. No three on a line: every triple before any quadruple.
+  // No three on a line: every triple before any quadruple.
   const PyValue triples = TRY(py_combinations(exact, integer(3)));
   for (const PyValue& triple : triples.list_items()) {
     const auto abc = TRY(unpack<3>(triple));
@@ -1120,7 +1117,7 @@ PyStatus counted_general_position(const PyValue& exact) {
     const PyValue second = TRY(py_mul(TRY(py_sub(by, ay)), TRY(py_sub(cx, ax))));
     if (py_eq(TRY(py_sub(first, second)), zero)) return refuse(std::string(msg::three_collinear));
   }
-  // 5. No four on a circle: the in-circle determinant with d as origin. As no
+  // No four on a circle: the in-circle determinant with d as origin. As no
   // three points are collinear, it is zero exactly when d lies on the circle
   // through a, b and c.
   const PyValue two = integer(2);
@@ -1154,20 +1151,20 @@ PyStatus counted_general_position(const PyValue& exact) {
 }  // namespace
 
 PyResult check_delaunay_voronoi_counts(PyValue inputs, PyValue outputs) {
-  // 1-2.
+  // The number of points, and the hull count reported.
   const PyValue n = TRY(py_floordiv(TRY(py_len(TRY(item(inputs, "points")))), integer(2)));
   const PyValue h = TRY(item(outputs, "hull_vertices"));
-  // 3. V - E + F = 2, the outer face counted.
+  // V - E + F = 2, the outer face counted.
   const PyValue vertices_less_edges = TRY(py_sub(n, TRY(item(outputs, "edges"))));
   const PyValue faces = TRY(py_add(TRY(item(outputs, "triangles")), integer(1)));
   if (!py_eq(TRY(py_add(vertices_less_edges, faces)), integer(2))) return truth(false);
-  // 4. Three edges per triangle: interior edges shared by two, hull edges by one.
+  // Three edges per triangle: interior edges shared by two, hull edges by one.
   const PyValue sides = TRY(py_add(TRY(py_mul(integer(3), TRY(item(outputs, "triangles")))), h));
   if (!py_eq(sides, TRY(py_mul(integer(2), TRY(item(outputs, "edges")))))) return truth(false);
-  // 5-6. The dual.
+  // The dual.
   if (!py_eq(TRY(item(outputs, "voronoi_vertices")), TRY(item(outputs, "triangles")))) return truth(false);
   if (!py_eq(TRY(item(outputs, "unbounded_cells")), h)) return truth(false);
-  // 7. The hull counted again from the inputs.
+  // The hull counted again from the inputs.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(25)));
   return truth(py_eq(h, TRY(py_len(TRY(monotone_chain_hull(pts))))));
 }
@@ -1300,28 +1297,28 @@ PyResult farthest_pair(const PyValue& p, const PyValue& q, const PyValue& r) {
 }  // namespace
 
 PyResult min_enclosing_circle_contains(const PyValue& c, const PyValue& p) {
-  // 1-2.
+  // The distance from the centre to the point.
   const PyValue dx = TRY(py_sub(TRY(at(p, 0)), TRY(at(c, 0))));
   const PyValue dy = TRY(py_sub(TRY(at(p, 1)), TRY(at(c, 1))));
   const std::array<PyValue, 2> d{dx, dy};
   const PyValue h = TRY(py_math_hypot(d));
-  // 3-4. A relative and an absolute allowance, so that a zero radius still
+  // A relative and an absolute allowance, so that a zero radius still
   // takes points within 1e-12 of its centre.
   const PyValue bound = TRY(py_add(TRY(py_mul(TRY(at(c, 2)), TRY(one_plus(1e-12)))), num(1e-12)));
   return py_le(h, bound);
 }
 
 PyResult min_enclosing_circle_circle3(const PyValue& a, const PyValue& b, const PyValue& c) {
-  // 1. Relative to a.
+  // Relative to a.
   const PyValue bx = TRY(py_sub(TRY(at(b, 0)), TRY(at(a, 0))));
   const PyValue by = TRY(py_sub(TRY(at(b, 1)), TRY(at(a, 1))));
   const PyValue cx = TRY(py_sub(TRY(at(c, 0)), TRY(at(a, 0))));
   const PyValue cy = TRY(py_sub(TRY(at(c, 1)), TRY(at(a, 1))));
-  // 2-3. Only an exactly zero determinant gives no circle; nearly collinear
+  // Only an exactly zero determinant gives no circle; nearly collinear
   // points give a large one.
   const PyValue d = TRY(py_mul(integer(2), TRY(py_sub(TRY(py_mul(bx, cy)), TRY(py_mul(by, cx))))));
   if (py_eq(d, integer(0))) return PyValue::none();
-  // 4-5. The sums of squares are computed anew in each coordinate.
+  // The sums of squares are computed anew in each coordinate.
   auto squares = [](const PyValue& u, const PyValue& v) -> PyResult {
     return py_add(TRY(py_mul(u, u)), TRY(py_mul(v, v)));
   };
@@ -1331,7 +1328,7 @@ PyResult min_enclosing_circle_circle3(const PyValue& a, const PyValue& b, const 
   const PyValue uy_first = TRY(py_mul(bx, TRY(squares(cx, cy))));
   const PyValue uy_second = TRY(py_mul(cx, TRY(squares(bx, by))));
   const PyValue uy = TRY(py_truediv(TRY(py_sub(uy_first, uy_second)), d));
-  // 6.
+  // The centre back in place, and the radius.
   const PyValue x = TRY(py_add(TRY(at(a, 0)), ux));
   const PyValue y = TRY(py_add(TRY(at(a, 1)), uy));
   const std::array<PyValue, 2> u{ux, uy};
@@ -1665,7 +1662,7 @@ PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const s
   }
   const double x = cx.as_float(), y = cy.as_float(), radius = r.as_float();
   const auto coordinate = [&](std::size_t k, std::size_t axis) { return points[k].tuple_items()[axis].as_float(); };
-  // 4. reach = r * (1 + 1e-9), then reach + slack < dist(centre, p): 3 steps a
+  // With reach = r * (1 + 1e-9), the test reach + slack < dist(centre, p): 3 steps a
   // point.
   if (!frame::take_work(3 * points.size())) return Native();
   CircleSupport support;
@@ -1674,7 +1671,7 @@ PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const s
     support.outside |= reach + slack < hypot_of_two(x - coordinate(k, 0), y - coordinate(k, 1));
   }
   if (support.outside) return Native(std::move(support));
-  // 5. abs(dist - r) <= 1e-9 * r + slack: 3 steps a point, then 2 for its
+  // The test abs(dist - r) <= 1e-9 * r + slack: 3 steps a point, then 2 for its
   // direction.
   std::uint64_t steps = 3 * points.size();
   for (std::size_t k = 0; k < points.size(); ++k) {
@@ -1693,14 +1690,13 @@ PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const s
 }  // namespace
 
 PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
-  // 1. Every given point, repeats included.
+  // Every given point, repeats included.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(1), integer(2000)));
   const std::vector<PyValue> points = TRY(py_iter_collect(pts));
-  // 2.
   const PyValue centre = tuple_of({TRY(item(outputs, "cx")), TRY(item(outputs, "cy"))});
   const PyValue r = TRY(item(outputs, "radius"));
   const double slack = circle_slack(TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), points);
-  // 3. A point circle: a single distinct point, or points that all lie
+  // A point circle: a single distinct point, or points that all lie
   // within the slack of its centre (the solve's allowance makes one circle of
   // them).
   if (py_eq(r, integer(0))) {
@@ -1711,7 +1707,7 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
     }
     return truth(true);
   }
-  // 4-5 on raw doubles when every value is a float: the same IEEE steps, with
+  // On raw doubles when every value is a float: the same IEEE steps, with
   // the 3 work steps per point of each loop and 2 per point on the circle
   // taken at once; the counted loops otherwise, or when the budget is short.
   std::optional<CircleSupport> native =
@@ -1721,7 +1717,7 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   if (native) {
     angle_list = std::move(native->angles);
   } else {
-    // 4. Containment, every answer first.
+    // Containment, every answer first.
     std::vector<bool> outside;
     outside.reserve(points.size());
     for (const PyValue& p : points) {
@@ -1731,7 +1727,7 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
     for (const bool o : outside) {
       if (o) return truth(false);
     }
-    // 5. The directions of the points on the circle.
+    // The directions of the points on the circle.
     for (const PyValue& p : points) {
       const PyValue off = TRY(py_abs(TRY(py_sub(TRY(py_math_dist(centre, p)), r))));
       if (!TRY(le(off, loosened(TRY(py_mul(num(1e-9), r)), slack)))) continue;
@@ -1741,9 +1737,9 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
     }
   }
   const PyValue angles = list_of(std::move(angle_list));
-  // 6.
+  // A circle with a radius rests on two points at least.
   if (TRY(lt(TRY(py_len(angles)), integer(2)))) return truth(false);
-  // 7-8. The gaps between neighbours around the centre, the wrap-around last.
+  // The gaps between neighbours around the centre, the wrap-around last.
   TRY(py_list_sort(angles));
   std::vector<PyValue> gap_list;
   const std::int64_t last = TRY(py_sub(TRY(py_len(angles)), integer(1))).as_int();
@@ -1753,7 +1749,7 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   }
   const PyValue turn = TRY(py_mul(integer(2), pi()));
   gap_list.push_back(TRY(py_add(TRY(py_sub(turn, TRY(at(angles, -1)))), TRY(at(angles, 0)))));
-  // 9. No half-plane through the centre holds every support point.
+  // No half-plane through the centre holds every support point.
   const PyValue widest = TRY(maximum_of(list_of(std::move(gap_list))));
   return py_le(widest, loosened(TRY(py_mul(pi(), TRY(one_plus(1e-9)))), angle_slack(r, slack)));
 }

@@ -316,7 +316,7 @@ PyResult check_tangent_from_point(PyValue inputs, PyValue outputs) {
 // ---- circle_line_intersection ----
 
 PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, PyValue b, PyValue c) {
-  // 1-2. The circle, then the line.
+  // The circle, then the line.
   cx = TRY(require_finite(cx, text("cx")));
   cy = TRY(require_finite(cy, text("cy")));
   r = TRY(require_positive(r, text("r")));
@@ -326,7 +326,7 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
     b = abc[1];
     c = abc[2];
   }
-  // 3-4. Miss, touch or cut, exactly on the written decimals: disc =
+  // Miss, touch or cut, exactly on the written decimals: disc =
   // r^2 (a^2 + b^2) - (a cx + b cy + c)^2 has the sign of r^2 - d^2. The line
   // 0.6x + 0.8y + 0.54 = 0 touches the circle (0, 0.2; 0.7) on paper, while
   // floats put it about 1.7e-16 outside.
@@ -339,9 +339,9 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
   const PyValue num_ = TRY(squared(TRY(py_add(TRY(sum_of_products(A, X, B, Y)), C))));
   const PyValue ab2 = TRY(sum_of_products(A, A, B, B));
   const PyValue disc = TRY(py_sub(TRY(py_mul(TRY(py_mul(R, R)), ab2)), num_));
-  // 5. The line misses the circle.
+  // The line misses the circle.
   if (py_truthy(TRY(py_lt(disc, integer(0))))) return pack_intersections(list_of({}));
-  // 6. The foot of the perpendicular from the centre, in floats. Coefficients
+  // The foot of the perpendicular from the centre, in floats. Coefficients
   // whose squares underflow make nn 0.0 and the division fails: nothing is
   // computed.
   const PyValue s = TRY(py_add(TRY(sum_of_products(a, cx, b, cy)), c));
@@ -349,14 +349,14 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
   const PyValue t = TRY(py_truediv(s, nn));
   const PyValue fx = TRY(py_sub(cx, TRY(py_mul(a, t))));
   const PyValue fy = TRY(py_sub(cy, TRY(py_mul(b, t))));
-  // 7. The line touches the circle at the foot.
+  // The line touches the circle at the foot.
   if (py_eq(disc, integer(0))) return pack_intersections(list_of({tuple_of({fx, fy})}));
-  // 8. The half-chord sqrt(r^2 - d^2) from the exact quotient, converted once;
+  // The half-chord sqrt(r^2 - d^2) from the exact quotient, converted once;
   // the step along the line's unit direction (-b, a).
   const PyValue h = TRY(sqrt_of(TRY(py_float(TRY(py_truediv(disc, ab2))))));
   const PyValue norm = TRY(sqrt_of(TRY(sum_of_products(a, a, b, b))));
   const PyValue k = TRY(py_truediv(h, norm));
-  // 9. The two points, each coordinate the product first; nothing is snapped.
+  // The two points, each coordinate the product first; nothing is snapped.
   const PyValue p1x = TRY(py_sub(fx, TRY(py_mul(b, k))));
   const PyValue p1y = TRY(py_add(fy, TRY(py_mul(a, k))));
   const PyValue p2x = TRY(py_add(fx, TRY(py_mul(b, k))));
@@ -365,16 +365,16 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
 }
 
 PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
-  // 1. The inputs as they are.
+  // The inputs as they are.
   const PyValue cx = TRY(item(inputs, "cx"));
   const PyValue cy = TRY(item(inputs, "cy"));
   const PyValue r = TRY(item(inputs, "r"));
   const PyValue a = TRY(item(inputs, "a"));
   const PyValue b = TRY(item(inputs, "b"));
   const PyValue c = TRY(item(inputs, "c"));
-  // 2. The distance from the centre to the line, in floats.
+  // The distance from the centre to the line, in floats.
   const PyValue d = TRY(py_truediv(TRY(py_abs(TRY(py_add(TRY(sum_of_products(a, cx, b, cy)), c)))), TRY(hypot2(a, b))));
-  // 3-4. The reported points must be as many as the count says, the first
+  // The reported points must be as many as the count says, the first
   // `count` of them present.
   const std::vector<PyValue> pts = TRY(reported_points(outputs));
   const PyValue count = TRY(item(outputs, "count"));
@@ -382,13 +382,13 @@ PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
   // The count now equals the number of reported points.
   for (std::int64_t i = 1; i <= static_cast<std::int64_t>(pts.size()); ++i)
     if (TRY(item(outputs, coordinate_key('x', i))).is_none()) return num(1.0);
-  // 5. No point: the line must lie outside. The factor lets a line that lies
+  // No point: the line must lie outside. The factor lets a line that lies
   // outside by the least amount pass although d is computed in floats.
   if (py_eq(count, integer(0))) {
     const PyValue factor = TRY(py_sub(integer(1), num(1e-12)));
     return py_truthy(TRY(py_lt(TRY(py_mul(r, factor)), d))) ? num(0.0) : num(1.0);
   }
-  // 6-7. Each point on the circle and on the line; the line's miss relative to
+  // Each point on the circle and on the line; the line's miss relative to
   // the largest of 1.0, the point's coordinates and the radius.
   std::vector<PyValue> errors;
   const PyValue centre = tuple_of({cx, cy});
@@ -403,12 +403,12 @@ PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
     errors.push_back(TRY(max_of({e1, e2})));
   }
   PyValue err = TRY(max_over(std::move(errors)));
-  // 8. A tangent: the line at distance r.
+  // A tangent: the line at distance r.
   if (py_eq(count, integer(1))) {
     err = TRY(max_of({err, TRY(py_truediv(TRY(py_abs(TRY(py_sub(d, r)))), r))}));
     return err;
   }
-  // 9. Two reported points that coincide (the rounding can merge them) are no
+  // Two reported points that coincide (the rounding can merge them) are no
   // secant.
   if (py_eq(TRY(dist(pts[0], pts[1])), integer(0))) return num(1.0);
   return err;
@@ -417,7 +417,7 @@ PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
 // ---- line_intersection ----
 
 PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
-  // 1-2. Line 1 completely, then line 2.
+  // Line 1 completely, then line 2.
   {
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
     a1 = abc[0];
@@ -430,7 +430,7 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
     b2 = abc[1];
     c2 = abc[2];
   }
-  // 3. Parallel (or one line twice), exactly on the written decimals: in
+  // Parallel (or one line twice), exactly on the written decimals: in
   // floats 0.1 * 0.9 - 0.3 * 0.3 is about 1.4e-17, not 0. The constants play
   // no part, so equal and parallel distinct lines are refused alike.
   const PyValue fa1 = TRY(to_fraction(a1));
@@ -439,10 +439,10 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   const PyValue fb1 = TRY(to_fraction(b1));
   if (py_eq(TRY(difference_of_products(fa1, fb2, fa2, fb1)), integer(0)))
     return refuse(std::string(msg::lines_parallel));
-  // 4. Cramer's rule in floats. A D of 0.0 (products that underflow or round
+  // Cramer's rule in floats. A D of 0.0 (products that underflow or round
   // to the same float) fails the division: nothing is computed.
   const PyValue D = TRY(difference_of_products(a1, b2, a2, b1));
-  // 5-7. Noise within 1e-13 of the constants' size is 0.0; -0.0 never leaves.
+  // Noise within 1e-13 of the constants' size is 0.0; -0.0 never leaves.
   const PyValue scale = TRY(max_of({TRY(py_abs(c1)), TRY(py_abs(c2)), num(1.0)}));
   const PyValue x = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(b1, c2, b2, c1)), D)), scale));
   const PyValue y = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(c1, a2, c2, a1)), D)), scale));
@@ -477,14 +477,14 @@ PyResult run_check_line_intersection(PyValue inputs, PyValue outputs) {
 // ---- circle_circle_intersection ----
 
 PyResult circle_circle_intersection(PyValue x1, PyValue y1, PyValue r1, PyValue x2, PyValue y2, PyValue r2) {
-  // 1. Each input completely before the next.
+  // Each input completely before the next.
   x1 = TRY(require_finite(x1, text("x1")));
   y1 = TRY(require_finite(y1, text("y1")));
   r1 = TRY(require_positive(r1, text("r1")));
   x2 = TRY(require_finite(x2, text("x2")));
   y2 = TRY(require_finite(y2, text("y2")));
   r2 = TRY(require_positive(r2, text("r2")));
-  // 2-3. The decisions on the written decimals: the circles (0, 0; 0.1) and
+  // The decisions on the written decimals: the circles (0, 0; 0.1) and
   // (0.3, 0; 0.2) touch, although 0.1 + 0.2 is not 0.3 in floats.
   const PyValue X1 = TRY(to_fraction(x1));
   const PyValue Y1 = TRY(to_fraction(y1));
@@ -493,28 +493,28 @@ PyResult circle_circle_intersection(PyValue x1, PyValue y1, PyValue r1, PyValue 
   const PyValue Y2 = TRY(to_fraction(y2));
   const PyValue R2 = TRY(to_fraction(r2));
   const PyValue D2 = TRY(py_add(TRY(squared(TRY(py_sub(X2, X1)))), TRY(squared(TRY(py_sub(Y2, Y1))))));
-  // 4. One centre: the same circle, or concentric circles that never meet.
+  // One centre: the same circle, or concentric circles that never meet.
   if (py_eq(D2, integer(0))) {
     if (py_eq(R1, R2)) return refuse(std::string(msg::circles_coincide));
     return pack_intersections(list_of({}));
   }
-  // 5. Apart, or one inside the other without touching.
+  // Apart, or one inside the other without touching.
   if (py_truthy(TRY(py_lt(TRY(squared(TRY(py_add(R1, R2)))), D2)))) return pack_intersections(list_of({}));
   if (py_truthy(TRY(py_lt(D2, TRY(squared(TRY(py_sub(R1, R2)))))))) return pack_intersections(list_of({}));
-  // 6-7. Q = a d and the squared half chord, exactly; H2 is 0 exactly when the
+  // Q = a d and the squared half chord, exactly; H2 is 0 exactly when the
   // circles touch (from outside or inside).
   const PyValue Q = TRY(py_truediv(TRY(py_sub(TRY(py_add(D2, TRY(py_mul(R1, R1)))), TRY(py_mul(R2, R2)))), integer(2)));
   const PyValue H2 = TRY(py_sub(TRY(py_mul(R1, R1)), TRY(py_truediv(TRY(py_mul(Q, Q)), D2))));
-  // 8-11. The foot of the common chord on the centre line, in floats.
+  // The foot of the common chord on the centre line, in floats.
   const PyValue d = TRY(sqrt_of(TRY(py_float(D2))));
   const PyValue ux = TRY(py_truediv(TRY(py_sub(x2, x1)), d));
   const PyValue uy = TRY(py_truediv(TRY(py_sub(y2, y1)), d));
   const PyValue a = TRY(py_truediv(TRY(py_float(Q)), d));
   const PyValue mx = TRY(py_add(x1, TRY(py_mul(a, ux))));
   const PyValue my = TRY(py_add(y1, TRY(py_mul(a, uy))));
-  // 12. Touching circles meet at the foot.
+  // Touching circles meet at the foot.
   if (py_eq(H2, integer(0))) return pack_intersections(list_of({tuple_of({mx, my})}));
-  // 13-14. Half the chord across the centre line, both ways; nothing snapped.
+  // Half the chord across the centre line, both ways; nothing snapped.
   const PyValue h = TRY(sqrt_of(TRY(py_float(H2))));
   const PyValue p1x = TRY(py_sub(mx, TRY(py_mul(h, uy))));
   const PyValue p1y = TRY(py_add(my, TRY(py_mul(h, ux))));
@@ -524,14 +524,14 @@ PyResult circle_circle_intersection(PyValue x1, PyValue y1, PyValue r1, PyValue 
 }
 
 PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
-  // 1-3. The centres from the inputs, the points from the outputs (the same
+  // The centres from the inputs, the points from the outputs (the same
   // names, each from its own dict).
   const PyValue c1 = tuple_of({TRY(item(inputs, "x1")), TRY(item(inputs, "y1"))});
   const PyValue c2 = tuple_of({TRY(item(inputs, "x2")), TRY(item(inputs, "y2"))});
   const std::vector<PyValue> pts = TRY(reported_points(outputs));
   const PyValue count = TRY(item(outputs, "count"));
   if (!py_eq(integer(static_cast<std::int64_t>(pts.size())), count)) return num(1.0);
-  // 4-5. No point: the circles must lie apart, nested or concentric, judged
+  // No point: the circles must lie apart, nested or concentric, judged
   // in floats.
   const PyValue d = TRY(dist(c1, c2));
   if (py_eq(count, integer(0))) {
@@ -542,7 +542,7 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
     if (py_eq(d, integer(0)) && !py_eq(r1, r2)) return num(0.0);
     return num(1.0);
   }
-  // 6-7. Each point on both circles: the larger relative radius error.
+  // Each point on both circles: the larger relative radius error.
   std::vector<PyValue> errors;
   for (const PyValue& p : pts) {
     const PyValue r1 = TRY(item(inputs, "r1"));
@@ -552,7 +552,7 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
     errors.push_back(TRY(max_of({e1, e2})));
   }
   const PyValue err = TRY(max_over(std::move(errors)));
-  // 8. Two reported points that are one (merged by the rounding).
+  // Two reported points that are one (merged by the rounding).
   if (py_eq(count, integer(2)) && py_eq(TRY(dist(pts[0], pts[1])), integer(0))) return num(1.0);
   return err;
 }
@@ -560,7 +560,7 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
 // ---- angle_between_lines ----
 
 PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
-  // 1-2. Line 1 completely, then line 2; the constants are checked and then
+  // Line 1 completely, then line 2; the constants are checked and then
   // take no part.
   {
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
@@ -572,7 +572,7 @@ PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyV
     a2 = abc[0];
     b2 = abc[1];
   }
-  // 3-5. The directions (b, -a): cross and dot written in the coefficients.
+  // The directions (b, -a): cross and dot written in the coefficients.
   // Both atan2 arguments are >= 0, so the angle is 0 to 90 and never -0.0.
   const PyValue cross = TRY(difference_of_products(a1, b2, a2, b1));
   const PyValue dot = TRY(sum_of_products(a1, a2, b1, b2));
@@ -585,20 +585,20 @@ PyResult check_angle_between_lines(PyValue inputs, PyValue outputs) {
   const PyValue b1 = TRY(item(inputs, "b1"));
   const PyValue a2 = TRY(item(inputs, "a2"));
   const PyValue b2 = TRY(item(inputs, "b2"));
-  // 1-3. The sine and cosine of the angle from the normalised cross and dot
+  // The sine and cosine of the angle from the normalised cross and dot
   // products of the normals. Norms that underflow make the division fail.
   const PyValue norm1 = TRY(hypot2(a1, b1));
   const PyValue norm2 = TRY(hypot2(a2, b2));
   const PyValue s =
       TRY(py_truediv(TRY(py_abs(TRY(difference_of_products(a1, b2, a2, b1)))), TRY(py_mul(norm1, norm2))));
   const PyValue c = TRY(py_truediv(TRY(py_abs(TRY(sum_of_products(a1, a2, b1, b2)))), TRY(py_mul(norm1, norm2))));
-  // 4-5. Against the sine and cosine of the reported angle: absolute errors,
+  // Against the sine and cosine of the reported angle: absolute errors,
   // both lie between 0 and 1.
   const PyValue angle = TRY(item(outputs, "angle"));
   const PyValue t = TRY(py_math_call("radians", angle));
   const PyValue e1 = TRY(py_abs(TRY(py_sub(TRY(py_math_call("sin", t)), s))));
   const PyValue e2 = TRY(py_abs(TRY(py_sub(TRY(py_math_call("cos", t)), c))));
-  // 6. The angle within 0 to 90 (the second comparison only when the first
+  // The angle within 0 to 90 (the second comparison only when the first
   // holds).
   bool in_range = py_truthy(TRY(py_le(integer(0), angle)));
   if (in_range) in_range = py_truthy(TRY(py_le(angle, integer(90))));

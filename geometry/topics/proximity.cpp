@@ -358,28 +358,28 @@ PyResult segment_intersection_nested1(const PyValue& P, const PyValue& scale, co
 }  // namespace
 
 PyResult segment_intersection(PyValue points) {
-  // 1.
+  // Exactly four points: the ends of the two segments.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(4), integer(4)));
   const PyValue p1 = pts.list_items()[0];
   const PyValue p2 = pts.list_items()[1];
   const PyValue p3 = pts.list_items()[2];
   const PyValue p4 = pts.list_items()[3];
-  // 2.
+  // A segment needs two distinct ends.
   if (py_eq(p1, p2) || py_eq(p3, p4)) return refuse(std::string(msg::segment_equal_endpoints));
-  // 3.
+  // The answer when they do not meet.
   PyValue answer = result_dict({{"status", text("none")}, {"x", PyValue::none()}, {"y", PyValue::none()}});
-  // 4. Closed segments, decided exactly: touching counts as meeting.
+  // Closed segments, decided exactly: touching counts as meeting.
   if (!py_truthy(TRY(segments_intersect(p1, p2, p3, p4)))) return answer;
-  // 5.
+  // The coordinates as exact fractions.
   const PyValue x1 = TRY(to_fraction(x_of(p1))), y1 = TRY(to_fraction(y_of(p1)));
   const PyValue x2 = TRY(to_fraction(x_of(p2))), y2 = TRY(to_fraction(y_of(p2)));
   const PyValue x3 = TRY(to_fraction(x_of(p3))), y3 = TRY(to_fraction(y_of(p3)));
   const PyValue x4 = TRY(to_fraction(x_of(p4))), y4 = TRY(to_fraction(y_of(p4)));
-  // 6.
+  // The directions and their cross product; zero means parallel.
   const PyValue rx = TRY(py_sub(x2, x1)), ry = TRY(py_sub(y2, y1));
   const PyValue sx = TRY(py_sub(x4, x3)), sy = TRY(py_sub(y4, y3));
   const PyValue den = TRY(py_sub(TRY(py_mul(rx, sy)), TRY(py_mul(ry, sx))));
-  // 7. Lines not parallel: the one crossing point, exactly.
+  // Lines not parallel: the one crossing point, exactly.
   if (!py_eq(den, integer(0))) {
     const PyValue dx3 = TRY(py_sub(x3, x1)), dy3 = TRY(py_sub(y3, y1));
     const PyValue t = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx3, sy)), TRY(py_mul(dy3, sx)))), den));
@@ -387,8 +387,8 @@ PyResult segment_intersection(PyValue points) {
     const PyValue y = TRY(py_add(y1, TRY(py_mul(t, ry))));
     return point_answer(x, y);
   }
-  // 8. Collinear and touching (step 4): the parameters of C and D along AB,
-  // the common interval clamped to AB.
+  // Collinear and touching (as the exact test found): the parameters of C and
+  // D along AB, the common interval clamped to AB.
   const PyValue rr = TRY(py_add(TRY(squared(rx)), TRY(squared(ry))));
   const PyValue dx3 = TRY(py_sub(x3, x1)), dy3 = TRY(py_sub(y3, y1));
   const PyValue t0 = TRY(py_truediv(TRY(py_add(TRY(py_mul(dx3, rx)), TRY(py_mul(dy3, ry)))), rr));
@@ -396,7 +396,7 @@ PyResult segment_intersection(PyValue points) {
   const PyValue t1 = TRY(py_truediv(TRY(py_add(TRY(py_mul(dx4, rx)), TRY(py_mul(dy4, ry)))), rr));
   const PyValue lo = TRY(max2(TRY(py_fraction(integer(0))), TRY(min2(t0, t1))));
   const PyValue hi = TRY(min2(TRY(py_fraction(integer(1))), TRY(max2(t0, t1))));
-  // 9. One shared endpoint, or a shared piece (reported without coordinates).
+  // One shared endpoint, or a shared piece (reported without coordinates).
   if (py_eq(lo, hi)) {
     const PyValue x = TRY(py_add(x1, TRY(py_mul(lo, rx))));
     const PyValue y = TRY(py_add(y1, TRY(py_mul(lo, ry))));
@@ -406,20 +406,19 @@ PyResult segment_intersection(PyValue points) {
 }
 
 PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
-  // 1.
+  // The four points, as the solve reads them.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(4), integer(4)));
   const PyValue A = pts.list_items()[0];
   const PyValue B = pts.list_items()[1];
   const PyValue C = pts.list_items()[2];
   const PyValue D = pts.list_items()[3];
-  // 2.
+  // The directions, their cross product and the scale of the segments.
   const PyValue rx = TRY(py_sub(x_of(B), x_of(A))), ry = TRY(py_sub(y_of(B), y_of(A)));
   const PyValue sx = TRY(py_sub(x_of(D), x_of(C))), sy = TRY(py_sub(y_of(D), y_of(C)));
   const PyValue den = TRY(py_sub(TRY(py_mul(rx, sy)), TRY(py_mul(ry, sx))));
   const PyValue scale = TRY(max2(TRY(hypot(rx, ry)), TRY(hypot(sx, sy))));
-  // 3.
   const PyValue status = TRY(item(outputs, "status"));
-  // 4. A point: how far the reported point lies from each segment.
+  // A point: how far the reported point lies from each segment.
   if (py_eq(status, text("point"))) {
     const PyValue P = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y"))});
     const PyValue f = py_function_new([P, scale](std::span<const PyValue> args) -> PyResult {
@@ -432,15 +431,15 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
     const PyValue on_cd = TRY(py_call(f, cd));
     return max2(on_ab, on_cd);
   }
-  // 5. Collinear: parallel, and C on the line AB up to the scale's rounding.
+  // Collinear: parallel, and C on the line AB up to the scale's rounding.
   bool collinear = false;
   if (py_eq(den, integer(0))) {
     const PyValue bound = TRY(py_mul(TRY(py_mul(num(1e-12), scale)), scale));
     collinear = TRY(le(TRY(py_abs(TRY(cross2(A, B, C)))), bound));
   }
-  // 6. Only the collinearity of an overlap is verified.
+  // Only the collinearity of an overlap is verified.
   if (py_eq(status, text("overlap"))) return truth(collinear);
-  // 7. "none": parallel lines apart, collinear pieces apart, or crossing
+  // "none": parallel lines apart, collinear pieces apart, or crossing
   // parameters outside [0, 1] by more than 1e-9.
   if (py_eq(den, integer(0))) {
     if (!collinear) return truth(true);
@@ -465,7 +464,7 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
 // ---- point_segment_distance ----
 
 PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, PyValue x2, PyValue y2) {
-  // 1.
+  // Each coordinate finite, as a float.
   const PyValue P = tuple_of({TRY(require_finite(px, text("px"))), TRY(require_finite(py, text("py")))});
   const PyValue fx1 = TRY(require_finite(x1, text("x1")));
   const PyValue fy1 = TRY(require_finite(y1, text("y1")));
@@ -473,20 +472,20 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
   const PyValue fy2 = TRY(require_finite(y2, text("y2")));
   const PyValue A = tuple_of({fx1, fy1});
   const PyValue B = tuple_of({fx2, fy2});
-  // 2.
+  // A segment needs two distinct ends.
   if (py_eq(A, B)) return refuse(std::string(msg::segment_endpoints_coincide));
-  // 3.
+  // The segment's direction.
   const PyValue dx = TRY(py_sub(x_of(B), x_of(A)));
   const PyValue dy = TRY(py_sub(y_of(B), y_of(A)));
-  // 4. The parameter of the foot of the perpendicular; a squared length that
+  // The parameter of the foot of the perpendicular; a squared length that
   // underflows to 0.0 fails ZeroDivision.
   const PyValue along = TRY(py_add(TRY(py_mul(TRY(py_sub(x_of(P), x_of(A))), dx)),
                                    TRY(py_mul(TRY(py_sub(y_of(P), y_of(A))), dy))));
   const PyValue length2 = TRY(py_add(TRY(py_mul(dx, dx)), TRY(py_mul(dy, dy))));
   PyValue t = TRY(py_truediv(along, length2));
-  // 5. Clamped to [0, 1]: -0.0 and a NaN become 0.0.
+  // Clamped to [0, 1]: -0.0 and a NaN become 0.0.
   t = TRY(min2(num(1.0), TRY(max2(num(0.0), t))));
-  // 6. An endpoint answer is the endpoint itself.
+  // An endpoint answer is the endpoint itself.
   PyValue Q;
   if (TRY(lt(integer(0), t)) && TRY(lt(t, integer(1)))) {
     Q = tuple_of({TRY(py_add(x_of(A), TRY(py_mul(t, dx)))), TRY(py_add(y_of(A), TRY(py_mul(t, dy))))});
@@ -495,7 +494,8 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
   } else {
     Q = B;
   }
-  // 7.
+  // The distance to the closest point; + 0.0 turns a coordinate of -0.0 into
+  // a plain zero.
   const PyValue distance = TRY(dist(P, Q));
   const PyValue qx = TRY(py_add(x_of(Q), num(0.0)));
   const PyValue qy = TRY(py_add(y_of(Q), num(0.0)));
@@ -503,45 +503,44 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
 }
 
 PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
-  // 1.
+  // The points and the reported answer.
   const PyValue P = tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))});
   const PyValue A = tuple_of({TRY(item(inputs, "x1")), TRY(item(inputs, "y1"))});
   const PyValue B = tuple_of({TRY(item(inputs, "x2")), TRY(item(inputs, "y2"))});
   const PyValue Q = tuple_of({TRY(item(outputs, "qx")), TRY(item(outputs, "qy"))});
   const PyValue d = TRY(item(outputs, "distance"));
-  // 2.
+  // The scale: the segment's length and P's distance from A, 1.0 at the least.
   const PyValue L = TRY(dist(A, B));
   const PyValue PA = TRY(dist(P, A));
   const std::array<PyValue, 3> scale_args{num(1.0), L, PA};
   const PyValue scale = TRY(py_min_max(scale_args, true));
-  // 3. How far Q lies off the line AB, and outside the segment.
+  // How far Q lies off the line AB, and outside the segment.
   const PyValue off_line = TRY(py_truediv(TRY(py_abs(TRY(cross2(A, B, Q)))), TRY(py_mul(L, scale))));
   const PyValue through = TRY(py_sub(TRY(py_add(TRY(dist(A, Q)), TRY(dist(Q, B)))), L));
   const PyValue outside = TRY(py_truediv(TRY(max2(num(0.0), through)), scale));
   PyValue err = TRY(py_add(off_line, outside));
-  // 4. The reported distance against the distance to the reported point.
+  // The reported distance against the distance to the reported point.
   const PyValue PQ = TRY(dist(P, Q));
   err = TRY(max2(err, TRY(py_truediv(TRY(py_abs(TRY(py_sub(d, PQ)))), scale))));
-  // 5. Never farther than the nearer endpoint.
+  // Never farther than the nearer endpoint.
   const PyValue nearer = TRY(min2(TRY(dist(P, A)), TRY(dist(P, B))));
   const PyValue limit = TRY(py_add(TRY(py_mul(nearer, TRY(py_add(integer(1), num(1e-10))))), num(1e-300)));
   if (TRY(lt(limit, d))) return num(1.0);
   const PyValue qpx = TRY(py_sub(x_of(P), x_of(Q)));
   const PyValue qpy = TRY(py_sub(y_of(P), y_of(Q)));
-  // 6. An interior answer: PQ perpendicular to AB.
+  // An interior answer: PQ perpendicular to AB.
   if (!py_eq(Q, A) && !py_eq(Q, B)) {
     const PyValue along = TRY(py_add(TRY(py_mul(qpx, TRY(py_sub(x_of(B), x_of(A))))),
                                      TRY(py_mul(qpy, TRY(py_sub(y_of(B), y_of(A)))))));
     return max2(err, TRY(py_truediv(TRY(py_abs(along)), TRY(py_mul(L, scale)))));
   }
-  // 7. An endpoint answer: the foot of the perpendicular must not lie inside
+  // An endpoint answer: the foot of the perpendicular must not lie inside
   // the segment, beyond that endpoint towards the other one.
   const PyValue E = py_eq(Q, A) ? B : A;
   const PyValue toward = TRY(py_add(TRY(py_mul(qpx, TRY(py_sub(x_of(E), x_of(Q))))),
                                     TRY(py_mul(qpy, TRY(py_sub(y_of(E), y_of(Q)))))));
   const PyValue bound = TRY(py_mul(TRY(py_mul(num(1e-10), L)), scale));
   if (TRY(lt(bound, toward))) return num(1.0);
-  // 8.
   return err;
 }
 
@@ -593,9 +592,9 @@ double farthest_distance_native(const std::vector<double>& xs, const std::vector
 }  // namespace
 
 PyResult farthest_pair(PyValue points) {
-  // 1.
+  // Between 2 and 5000 points.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), integer(5000)));
-  // 2. The farthest pair are hull vertices; one or two distinct points are
+  // The farthest pair are hull vertices; one or two distinct points are
   // their own candidates.
   const PyValue distinct = TRY(distinct_set(pts));
   PyValue candidates;
@@ -604,7 +603,7 @@ PyResult farthest_pair(PyValue points) {
   } else {
     candidates = TRY(py_sorted(distinct));
   }
-  // 3, 4. The largest distance over all pairs of candidates, or 0.0 for no
+  // The largest distance over all pairs of candidates, or 0.0 for no
   // pair. The pairs are taken one at a time, never as a list, so a hull of any
   // size the input allows is answered (a list of the pairs of 4,473 or more
   // hull vertices would exceed the runtime's limit on combinations); the
@@ -629,18 +628,17 @@ PyResult farthest_pair(PyValue points) {
   }
   // Two points farther apart than the largest float: no distance to give.
   if (!std::isfinite(D.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
-  // 5.
   return result_dict({{"distance", D}});
 }
 
 PyResult check_farthest_pair(PyValue inputs, PyValue outputs) {
-  // 1.
+  // The points, read as the solve reads them.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), integer(5000)));
-  // 2, 3. Brute force over every pair of input points, repeats included; the
+  // Brute force over every pair of input points, repeats included; the
   // largest square is found pair by pair, so 5000 points need no list of 12.5
   // million squares.
   const PyValue best = TRY(extreme_pair_distance(pts, true));
-  // 4.
+  // The difference relative to the true distance, kept off zero.
   const PyValue diff = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), best))));
   return py_truediv(diff, TRY(max2(best, num(1e-300))));
 }
@@ -648,26 +646,26 @@ PyResult check_farthest_pair(PyValue inputs, PyValue outputs) {
 // ---- point_in_polygon ----
 
 PyResult point_in_polygon(PyValue px, PyValue py, PyValue points) {
-  // 1, 2. The polygon first, so that a bad polygon is reported even when the
+  // The polygon first, so that a bad polygon is reported even when the
   // point is bad too.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), PyValue::none()));
   TRY(validate_polygon(pts, text("points")));
-  // 3.
+  // The point, each coordinate finite.
   const PyValue P = tuple_of({TRY(require_finite(px, text("px"))), TRY(require_finite(py, text("py")))});
   const PyValue n = TRY(py_len(pts));
   const std::vector<PyValue>& v = pts.list_items();
   const std::int64_t count = n.as_int();
-  // 4. Every vertex and every point of every edge is boundary, exactly.
+  // Every vertex and every point of every edge is boundary, exactly.
   for (std::int64_t i = 0; i < count; ++i) {
     const PyValue& a = v[static_cast<std::size_t>(i)];
     const PyValue b = TRY(py_getitem(pts, TRY(wrapped(i, 1, n))));
     if (py_truthy(TRY(on_segment(P, a, b)))) return result_dict({{"location", text("boundary")}});
   }
-  // 5.
+  // The point's coordinates as exact fractions.
   const PyValue X = TRY(to_fraction(x_of(P)));
   const PyValue Y = TRY(to_fraction(y_of(P)));
   bool inside = false;
-  // 6. Even-odd rule on the ray towards +x, half-open in y: an end at the
+  // Even-odd rule on the ray towards +x, half-open in y: an end at the
   // point's height counts as below, so horizontal edges never count.
   for (std::int64_t i = 0; i < count; ++i) {
     const PyValue& va = v[static_cast<std::size_t>(i)];
@@ -677,29 +675,28 @@ PyResult point_in_polygon(PyValue px, PyValue py, PyValue points) {
     const bool a_above = TRY(lt(Y, ay));
     const bool b_above = TRY(lt(Y, by));
     if (a_above == b_above) continue;
-    // 6.1. Where the edge crosses the point's height; by != ay here.
+    // Where the edge crosses the point's height; by != ay here.
     const PyValue product = TRY(py_mul(TRY(py_sub(Y, ay)), TRY(py_sub(bx, ax))));
     const PyValue xc = TRY(py_add(ax, TRY(py_truediv(product, TRY(py_sub(by, ay))))));
-    // 6.2.
+    // A crossing to the right of the point flips the answer.
     if (TRY(lt(X, xc))) inside = !inside;
   }
-  // 7.
   return result_dict({{"location", text(inside ? "inside" : "outside")}});
 }
 
 PyResult check_point_in_polygon(PyValue inputs, PyValue outputs) {
-  // 1. The polygon is not validated again.
+  // The polygon is not validated again.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), PyValue::none()));
   const PyValue ipx = TRY(item(inputs, "px"));
   const PyValue ipy = TRY(item(inputs, "py"));
-  // 2.
+  // The point's coordinates as exact fractions.
   const PyValue X = TRY(to_fraction(ipx));
   const PyValue Y = TRY(to_fraction(ipy));
   const PyValue location = TRY(item(outputs, "location"));
   const PyValue n = TRY(py_len(pts));
   const std::vector<PyValue>& v = pts.list_items();
   const std::int64_t count = n.as_int();
-  // 3. Every edge is tested before the answers are looked at.
+  // Every edge is tested before the answers are looked at.
   const PyValue point = tuple_of({ipx, ipy});
   std::vector<PyValue> on_edges;
   on_edges.reserve(v.size());
@@ -710,7 +707,7 @@ PyResult check_point_in_polygon(PyValue inputs, PyValue outputs) {
   for (const PyValue& on : on_edges) {
     if (py_truthy(on)) return truth(py_eq(location, text("boundary")));
   }
-  // 4. The winding number, exactly, on the vertices relative to the point.
+  // The winding number, exactly, on the vertices relative to the point.
   PyValue w = integer(0);
   const PyValue zero = integer(0);
   for (std::int64_t i = 0; i < count; ++i) {
@@ -721,15 +718,15 @@ PyResult check_point_in_polygon(PyValue inputs, PyValue outputs) {
     const PyValue bx = TRY(py_sub(TRY(to_fraction(x_of(vb))), X));
     const PyValue by = TRY(py_sub(TRY(to_fraction(y_of(vb))), Y));
     const PyValue c = TRY(py_sub(TRY(py_mul(ax, by)), TRY(py_mul(bx, ay))));
-    // 4.1. An upward edge with the point strictly left of it.
+    // An upward edge with the point strictly left of it.
     if (TRY(le(ay, zero)) && TRY(lt(zero, by)) && TRY(lt(zero, c))) {
       w = TRY(py_add(w, integer(1)));
-      // 4.2. A downward edge with the point strictly right of it.
+      // A downward edge with the point strictly right of it.
     } else if (TRY(le(by, zero)) && TRY(lt(zero, ay)) && TRY(lt(c, zero))) {
       w = TRY(py_sub(w, integer(1)));
     }
   }
-  // 5.
+  // Inside exactly where the winding number is not zero.
   const bool wound = !py_eq(w, zero);
   return truth(py_eq(location, text(wound ? "inside" : "outside")));
 }
@@ -737,15 +734,15 @@ PyResult check_point_in_polygon(PyValue inputs, PyValue outputs) {
 // ---- closest_pair ----
 
 PyResult closest_pair(PyValue points) {
-  // 1.
+  // Between 2 and 2000 points.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), integer(2000)));
-  // 2. By x, then y; stable.
+  // By x, then y; stable.
   const PyValue sorted_pts = TRY(py_sorted(pts));
   const std::vector<PyValue>& P = sorted_pts.list_items();
   const auto n = static_cast<std::int64_t>(P.size());
-  // 3.
+  // No pair measured yet.
   PyValue best = num(std::numeric_limits<double>::infinity());
-  // 4. Each scan ends at the first x-gap of at least the best distance so far;
+  // Each scan ends at the first x-gap of at least the best distance so far;
   // the first pair is always measured, since no gap reaches infinity.
   for (std::int64_t i = 0; i < n; ++i) {
     const PyValue& xi = x_of(P[static_cast<std::size_t>(i)]);
@@ -753,31 +750,27 @@ PyResult closest_pair(PyValue points) {
     const std::int64_t from = TRY(py_add(integer(i), integer(1))).as_int();
     for (std::int64_t j = from; j < n; ++j) {
       const PyValue& pj = P[static_cast<std::size_t>(j)];
-      // 4.1. Never negative: P is sorted by x.
+      // Never negative: P is sorted by x.
       const PyValue dx = TRY(py_sub(x_of(pj), xi));
-      // 4.2.
       if (TRY(le(best, dx))) break;
-      // 4.3.
       const PyValue d = TRY(hypot(dx, TRY(py_sub(y_of(pj), yi))));
-      // 4.4.
       if (TRY(lt(d, best))) best = d;
     }
   }
   // Every pair farther apart than the largest float: no distance to give.
   if (!std::isfinite(best.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
-  // 5.
   return result_dict({{"distance", best}});
 }
 
 PyResult check_closest_pair(PyValue inputs, PyValue outputs) {
-  // 1.
+  // The points, read as the solve reads them.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), integer(2000)));
-  // 2. Brute force over every pair, on squared distances.
+  // Brute force over every pair, on squared distances.
   const PyValue best = TRY(extreme_pair_distance(pts, false));
   const PyValue distance = TRY(item(outputs, "distance"));
-  // 3. A repeated point: the answer must be exactly 0.
+  // A repeated point: the answer must be exactly 0.
   if (py_eq(best, integer(0))) return py_float(truth(!py_eq(distance, integer(0))));
-  // 4.
+  // The difference relative to the true distance, kept off zero.
   const PyValue diff = TRY(py_abs(TRY(py_sub(distance, best))));
   return py_truediv(diff, TRY(max2(best, num(1e-300))));
 }
@@ -851,7 +844,7 @@ std::size_t first_smallest(const std::vector<double>& m) {
 
 namespace {
 
-// 6. The answer for position i: the distance is math.dist's, not the root of
+// The answer for position i: the distance is math.dist's, not the root of
 // the squared distance.
 PyResult nearest_answer(const PyValue& q, const PyValue& pts, const PyValue& i) {
   const PyValue nearest = TRY(py_getitem(pts, i));
@@ -865,16 +858,15 @@ PyResult nearest_answer(const PyValue& q, const PyValue& pts, const PyValue& i) 
 }  // namespace
 
 PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
-  // 1.
+  // The query point, each coordinate finite.
   const PyValue qx = TRY(require_finite(px, text("px")));
   const PyValue qy = TRY(require_finite(py, text("py")));
   const PyValue q = tuple_of({qx, qy});
-  // 2.
+  // Between 1 and 100000 candidates.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(1), integer(100000)));
   const bool by_norms = nearest_by_norms(qx.as_float(), qy.as_float(), pts);
-  // 3.
   const auto n = static_cast<std::size_t>(TRY(py_len(pts)).as_int());
-  // 4, 5 natively: per position the key's two differences and their sum, then
+  // Natively: per position the key's two differences and their sum, then
   // min's comparison of each key after the first.
   if (const auto m = nearest_measures(pts, qx.as_float(), qy.as_float(), by_norms);
       m && take_work((by_norms ? 2 : 3) * static_cast<std::uint64_t>(n) + (n - 1))) {
@@ -883,39 +875,39 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   std::vector<PyValue> positions;
   positions.reserve(n);
   for (std::size_t k = 0; k < n; ++k) positions.push_back(integer(static_cast<std::int64_t>(k)));
-  // 4. The key of position k: (squared distance of candidate k, k), so that
+  // The key of position k: (squared distance of candidate k, k), so that
   // of equal squared distances the earlier position is the smaller key.
   const PyValue key = py_function_new([pts, qx, qy, by_norms](std::span<const PyValue> args) -> PyResult {
     if (args.size() != 1) return PyError::type("nearest_neighbor_nested1() takes 1 positional argument");
     const PyValue p = TRY(py_getitem(pts, args[0]));
     return tuple_of({TRY(nearest_measure(p, qx, qy, by_norms)), args[0]});
   });
-  // 5. min evaluates the key once per position, in order.
+  // The builtin min evaluates the key once per position, in order.
   return nearest_answer(q, pts, TRY(py_min_max_key(list_of(std::move(positions)), key, false)));
 }
 
 PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
-  // 1. The query point as given, without a finiteness test.
+  // The query point as given, without a finiteness test.
   const PyValue px = TRY(item(inputs, "px"));
   const PyValue py = TRY(item(inputs, "py"));
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(1), integer(100000)));
   const PyValue n = TRY(py_len(pts));
-  // 2.
+  // The reported 1-based index as a position.
   const PyValue i = TRY(py_sub(TRY(item(outputs, "index")), integer(1)));
-  // 3. A position of the list.
+  // A position of the list.
   if (!TRY(le(integer(0), i)) || !TRY(lt(i, n))) return num(1.0);
-  // 4. The reported coordinates are the candidate's own as the outputs are
+  // The reported coordinates are the candidate's own as the outputs are
   // rounded: a coordinate of more than 12 significant digits is reported to 12,
   // so comparing it unrounded would refuse every such answer.
   const PyValue candidate = TRY(py_getitem(pts, i));
   const PyValue as_reported = tuple_of({num(rounded_to_12_digits(x_of(candidate).as_float())),
                                         num(rounded_to_12_digits(y_of(candidate).as_float()))});
   if (!py_eq(tuple_of({TRY(item(outputs, "nx")), TRY(item(outputs, "ny"))}), as_reported)) return num(1.0);
-  // 5. The squared distances with the solve's operations, in its order, so
+  // The squared distances with the solve's operations, in its order, so
   // that d2[i] equals the solve's key bit for bit; the scaled norms where the
   // solve compared those.
   const bool by_norms = px.is_float() && py.is_float() && nearest_by_norms(px.as_float(), py.as_float(), pts);
-  // 5-7 natively: the measures' steps, then min's comparisons for each test
+  // Natively: the measures' steps, then min's comparisons for each test
   // that is reached.
   const std::size_t count = pts.list_items().size();
   const std::uint64_t measure_steps = (by_norms ? 2 : 3) * static_cast<std::uint64_t>(count);
@@ -936,12 +928,12 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
   for (const PyValue& p : pts.list_items()) squares.push_back(TRY(nearest_measure(p, px, py, by_norms)));
   const PyValue d2 = list_of(std::move(squares));
   const PyValue d2i = TRY(py_getitem(d2, i));
-  // 6. The smallest.
+  // The smallest.
   if (!py_eq(d2i, TRY(min_of(d2)))) return num(1.0);
-  // 7. The earliest of the smallest.
+  // The earliest of the smallest.
   const frame::Values smallest{TRY(min_of(d2))};
   if (!py_eq(TRY(py_call_method(d2, "index", smallest)), i)) return num(1.0);
-  // 8.
+  // The distance against the nearest measure, as a root unless the norms were scaled.
   return rel_diff(TRY(item(outputs, "distance")), by_norms ? d2i : TRY(sqrt_of(d2i)));
 }
 
@@ -1139,13 +1131,14 @@ PyResult hausdorff_distance(PyValue a, PyValue b) {
 }
 
 PyResult check_hausdorff_distance(PyValue inputs, PyValue outputs) {
-  // 1.
+  // Between 1 and 1000 points in each set.
   const PyValue A = TRY(read_points_2d(TRY(item(inputs, "a")), text("a"), integer(1), integer(1000)));
   const PyValue B = TRY(read_points_2d(TRY(item(inputs, "b")), text("b"), integer(1), integer(1000)));
-  // 2, 3.
+  // Each directed distance, by its squares.
   const PyValue sa = TRY(directed_by_squares(A, B));
   const PyValue sb = TRY(directed_by_squares(B, A));
-  // 4.
+  // Each reported distance against its recomputed value, the whole as the
+  // larger.
   const PyValue pairs = list_of({tuple_of({TRY(item(outputs, "from_a")), sa}),
                                  tuple_of({TRY(item(outputs, "from_b")), sb}),
                                  tuple_of({TRY(item(outputs, "distance")), TRY(max2(sa, sb))})});

@@ -85,7 +85,7 @@ PyResult require_plane(const PyValue& a, const PyValue& b, const PyValue& c, con
 
 PyResult line_plane_intersection(PyValue x0, PyValue y0, PyValue z0, PyValue dx, PyValue dy, PyValue dz, PyValue a,
                                  PyValue b, PyValue c, PyValue d) {
-  // 1-2. The point, then the direction.
+  // The point, then the direction.
   const PyValue point = text("point");
   x0 = TRY(require_finite(x0, point));
   y0 = TRY(require_finite(y0, point));
@@ -94,7 +94,7 @@ PyResult line_plane_intersection(PyValue x0, PyValue y0, PyValue z0, PyValue dx,
   dx = TRY(require_finite(dx, direction));
   dy = TRY(require_finite(dy, direction));
   dz = TRY(require_finite(dz, direction));
-  // 3. The plane; its zero normal is reported before a zero direction.
+  // The plane; its zero normal is reported before a zero direction.
   {
     auto plane = TRY(unpack<4>(TRY(require_plane(a, b, c, d, text("plane")))));
     a = std::move(plane[0]);
@@ -102,29 +102,29 @@ PyResult line_plane_intersection(PyValue x0, PyValue y0, PyValue z0, PyValue dx,
     c = std::move(plane[2]);
     d = std::move(plane[3]);
   }
-  // 4.
+  // A zero direction is no line.
   if (py_eq(tuple_of({dx, dy, dz}), tuple_of({num(0.0), num(0.0), num(0.0)})))
     return refuse(std::string(msg::line_direction_zero));
-  // 5. Exact from here on, on the decimals the inputs print as.
+  // Exact from here on, on the decimals the inputs print as.
   const PyValue n = TRY(to_fraction3(tuple_of({a, b, c})));
   const PyValue v = TRY(to_fraction3(tuple_of({dx, dy, dz})));
   const PyValue p = TRY(to_fraction3(tuple_of({x0, y0, z0})));
-  // 6-7. n.v, exact: a direction parallel in decimal terms is refused even
+  // n.v, exact: a direction parallel in decimal terms is refused even
   // where the float dot product leaves a residue, and a tiny exact one is not.
   const PyValue den = TRY(dot3(n, v));
   if (py_eq(den, integer(0))) return refuse(std::string(msg::line_parallel_to_plane));
-  // 8. The plane's equation at P0, summed left to right.
+  // The plane's equation at P0, summed left to right.
   const PyValue at_p0 = TRY(py_add(TRY(dot3(n, p)), TRY(to_fraction(d))));
-  // 9. The negation of den first, then the quotient.
+  // The negation of den first, then the quotient.
   const PyValue t = TRY(py_truediv(at_p0, TRY(py_neg(den))));
-  // 10. X = P0 + t v, per coordinate.
+  // X = P0 + t v, per coordinate.
   std::array<PyValue, 3> x;
   for (std::int64_t k = 0; k < 3; ++k) {
     const PyValue pk = TRY(py_getitem(p, integer(k)));
     const PyValue vk = TRY(py_getitem(v, integer(k)));
     x[k] = TRY(py_add(pk, TRY(py_mul(t, vk))));
   }
-  // 11. One conversion per value.
+  // One conversion per value.
   const PyValue fx = TRY(float_plus_zero(x[0]));
   const PyValue fy = TRY(float_plus_zero(x[1]));
   const PyValue fz = TRY(float_plus_zero(x[2]));
@@ -133,19 +133,19 @@ PyResult line_plane_intersection(PyValue x0, PyValue y0, PyValue z0, PyValue dx,
 }
 
 PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
-  // 1.
+  // The reported point and the inputs, as vectors.
   const PyValue X = TRY(input_tuple(outputs, {"x", "y", "z"}));
   const PyValue n = TRY(input_tuple(inputs, {"a", "b", "c"}));
   const PyValue P0 = TRY(input_tuple(inputs, {"x0", "y0", "z0"}));
   const PyValue v = TRY(input_tuple(inputs, {"dx", "dy", "dz"}));
-  // 2. The coordinates' magnitude; the direction and the plane do not enter.
+  // The coordinates' magnitude; the direction and the plane do not enter.
   const PyValue largest_x = TRY(max_abs(X));
   const PyValue largest_p0 = TRY(max_abs(P0));
   const PyValue scale = TRY(max_of({num(1.0), largest_x, largest_p0}));
-  // 3. On the plane.
+  // On the plane.
   const PyValue on_plane = TRY(py_abs(TRY(py_add(TRY(dot3(n, X)), TRY(item(inputs, "d"))))));
   const PyValue e_plane = TRY(py_truediv(on_plane, TRY(py_mul(TRY(norm3(n)), scale))));
-  // 4-5. On the line at the rounded parameter.
+  // On the line at the rounded parameter.
   const PyValue t = TRY(item(outputs, "t"));
   std::vector<PyValue> q;
   for (std::int64_t k = 0; k < 3; ++k) {
@@ -154,14 +154,14 @@ PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
     q.push_back(TRY(py_add(pk, TRY(py_mul(t, vk)))));
   }
   const PyValue e_line = TRY(py_truediv(TRY(norm3(TRY(sub3(X, tuple_of(std::move(q)))))), scale));
-  // 6.
+  // The larger of the two errors.
   return max_of({e_plane, e_line});
 }
 
 // ---- angle_between_planes ----
 
 PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
-  // 1-2. Every coefficient is checked before either normal is tested.
+  // Every coefficient is checked before either normal is tested.
   const PyValue plane1 = text("plane 1");
   PyValue fa1 = TRY(require_finite(a1, plane1));
   PyValue fb1 = TRY(require_finite(b1, plane1));
@@ -172,15 +172,15 @@ PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, Py
   PyValue fb2 = TRY(require_finite(b2, plane2));
   PyValue fc2 = TRY(require_finite(c2, plane2));
   const PyValue n2 = tuple_of({std::move(fa2), std::move(fb2), std::move(fc2)});
-  // 3. `or`: n2 is compared only when n1 is not zero.
+  // `or`: n2 is compared only when n1 is not zero.
   const PyValue zero = zero3();
   if (py_eq(n1, zero) || py_eq(n2, zero)) return refuse(std::string(msg::plane_normal_zero));
-  // 4. Both arguments are non-negative, so the angle lies in [0, 90]: the
+  // Both arguments are non-negative, so the angle lies in [0, 90]: the
   // absolute dot product folds the normals' angle onto the planes' angle.
   const PyValue sine_part = TRY(norm3(TRY(cross3(n1, n2))));
   const PyValue cosine_part = TRY(py_abs(TRY(dot3(n1, n2))));
   const PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
-  // 5. Never -0.0, so no 0.0 is added.
+  // Never -0.0, so no 0.0 is added.
   return result_dict({{"angle", angle}});
 }
 
@@ -226,42 +226,41 @@ PyResult run_check_angle_between_planes(PyValue inputs, PyValue outputs) {
 // ---- skew_lines_distance ----
 
 PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
-  // 1. All four vectors are read before either direction is tested.
+  // All four vectors are read before either direction is tested.
   p1 = TRY(finite_vector(p1, "p1"));
   d1 = TRY(finite_vector(d1, "d1"));
   p2 = TRY(finite_vector(p2, "p2"));
   d2 = TRY(finite_vector(d2, "d2"));
-  // 2. `or`: d2 is compared only when d1 is not zero.
+  // `or`: d2 is compared only when d1 is not zero.
   const PyValue zero = zero3();
   if (py_eq(d1, zero) || py_eq(d2, zero)) return refuse(std::string(msg::skew_direction_zero));
-  // 3.
+  // From a point of line 1 to a point of line 2.
   const PyValue w = TRY(sub3(p2, p1));
-  // 4. Parallel exactly when the cross product of the decimal directions is
+  // Parallel exactly when the cross product of the decimal directions is
   // zero: (0.1, 0.2, 0.3) and (1, 2, 3) are, though their floats are not.
   const PyValue exact_cross = TRY(cross3(TRY(to_fraction3(d1)), TRY(to_fraction3(d2))));
   PyValue distance;
   std::string_view parallel;
   if (py_eq(exact_cross, zero)) {
-    // 5. The distance of P2 from line 1.
+    // The distance of P2 from line 1.
     distance = TRY(py_truediv(TRY(norm3(TRY(cross3(w, d1)))), TRY(norm3(d1))));
     parallel = "yes";
   } else {
-    // 6. The projection of w onto the common normal.
+    // The projection of w onto the common normal.
     const PyValue n = TRY(cross3(d1, d2));
     distance = TRY(py_truediv(TRY(py_abs(TRY(dot3(w, n)))), TRY(norm3(n))));
     parallel = "no";
   }
-  // 7.
   return result_dict({{"distance", distance}, {"parallel", text(parallel)}});
 }
 
 PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
-  // 1. The inputs as they are bound.
+  // The inputs as they are bound.
   const PyValue P1 = TRY(as_tuple(TRY(item(inputs, "p1"))));
   const PyValue D1 = TRY(as_tuple(TRY(item(inputs, "d1"))));
   const PyValue P2 = TRY(as_tuple(TRY(item(inputs, "p2"))));
   const PyValue D2 = TRY(as_tuple(TRY(item(inputs, "d2"))));
-  // 2-3. The normal equations of the closest points P1 + s D1 and P2 + t D2.
+  // The normal equations of the closest points P1 + s D1 and P2 + t D2.
   const PyValue w0 = TRY(sub3(P1, P2));
   const PyValue a = TRY(dot3(D1, D1));
   const PyValue b = TRY(dot3(D1, D2));
@@ -269,7 +268,7 @@ PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
   const PyValue d = TRY(dot3(D1, w0));
   const PyValue e = TRY(dot3(D2, w0));
   const PyValue denom = TRY(py_sub(TRY(py_mul(a, c)), TRY(py_mul(b, b))));
-  // 4. Parallel lines: P1 against its foot on line 2.
+  // Parallel lines: P1 against its foot on line 2.
   PyValue s;
   PyValue t;
   if (py_eq(TRY(item(outputs, "parallel")), text("yes"))) {
@@ -279,14 +278,15 @@ PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
     s = TRY(py_truediv(TRY(py_sub(TRY(py_mul(b, e)), TRY(py_mul(c, d)))), denom));
     t = TRY(py_truediv(TRY(py_sub(TRY(py_mul(a, e)), TRY(py_mul(b, d)))), denom));
   }
-  // 5. w0 + s D1 - t D2, left to right per component.
+  // w0 + s D1 - t D2, left to right per component.
   std::vector<PyValue> connecting;
   for (std::int64_t i = 0; i < 3; ++i) {
     const PyValue near = TRY(py_add(TRY(py_getitem(w0, integer(i))), TRY(py_mul(s, TRY(py_getitem(D1, integer(i)))))));
     connecting.push_back(TRY(py_sub(near, TRY(py_mul(t, TRY(py_getitem(D2, integer(i))))))));
   }
   const PyValue dist = TRY(norm3(tuple_of(std::move(connecting))));
-  // 6.
+  // The reported distance against the recomputed one, relative to |w0| and 1.0
+  // at the least.
   const PyValue gap = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), dist))));
   const PyValue w0_length = TRY(norm3(w0));
   return py_truediv(gap, TRY(max_of({num(1.0), w0_length})));
@@ -295,25 +295,25 @@ PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
 // ---- solid_angle_cone ----
 
 PyResult solid_angle_cone(PyValue half_angle) {
-  // 1-2. 0 < a <= 180, chained: the upper bound is compared only above 0.
+  // The half-angle a with 0 < a <= 180, chained: the upper bound is compared only above 0.
   const PyValue a = TRY(require_finite(half_angle, text("half_angle")));
   const bool in_range = py_truthy(TRY(py_lt(integer(0), a))) && py_truthy(TRY(py_le(a, integer(180))));
   if (!in_range) return refuse(std::string(msg::cone_half_angle_range));
-  // 3. 4 pi sin^2(a/2): no cancellation for small a, unlike 2 pi (1 - cos a).
+  // The solid angle 4 pi sin^2(a/2): no cancellation for small a, unlike 2 pi (1 - cos a).
   const PyValue s = TRY(py_math_call("sin", TRY(py_truediv(TRY(py_math_call("radians", a)), integer(2)))));
   const PyValue four_pi = TRY(py_mul(integer(4), pi()));
   const PyValue solid_angle = TRY(py_mul(four_pi, TRY(py_pow(s, integer(2)))));
-  // 4. From the unrounded solid angle.
+  // From the unrounded solid angle.
   const PyValue fraction = TRY(py_truediv(solid_angle, TRY(py_mul(integer(4), pi()))));
   return result_dict({{"solid_angle", solid_angle}, {"fraction_of_sphere", fraction}});
 }
 
 PyResult check_solid_angle_cone(PyValue inputs, PyValue outputs) {
-  // 1. The cosine form, on the half-angle as bound.
+  // The cosine form, on the half-angle as bound.
   const PyValue h = TRY(item(inputs, "half_angle"));
   const PyValue one_minus_cos = TRY(py_sub(integer(1), TRY(py_math_call("cos", TRY(py_math_call("radians", h))))));
   const PyValue reference = TRY(py_mul(TRY(py_mul(integer(2), pi())), one_minus_cos));
-  // 2-3. The fraction times 4 pi is the solid angle.
+  // The fraction times 4 pi is the solid angle.
   const PyValue solid_angle = TRY(item(outputs, "solid_angle"));
   const PyValue whole = TRY(py_mul(TRY(py_mul(TRY(item(outputs, "fraction_of_sphere")), integer(4))), pi()));
   return max_rel_diff_of({{solid_angle, reference}, {whole, solid_angle}});
@@ -322,11 +322,11 @@ PyResult check_solid_angle_cone(PyValue inputs, PyValue outputs) {
 // ---- point_plane_distance ----
 
 PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyValue b, PyValue c, PyValue d) {
-  // 1. Each coordinate under its own name.
+  // Each coordinate under its own name.
   px = TRY(require_finite(px, text("px")));
   py = TRY(require_finite(py, text("py")));
   pz = TRY(require_finite(pz, text("pz")));
-  // 2.
+  // The plane; a zero normal is refused.
   {
     auto plane = TRY(unpack<4>(TRY(require_plane(a, b, c, d, text("plane")))));
     a = std::move(plane[0]);
@@ -334,15 +334,15 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
     c = std::move(plane[2]);
     d = std::move(plane[3]);
   }
-  // 3. The normal's squared length; 0.0 when every square underflows, and
+  // The normal's squared length; 0.0 when every square underflows, and
   // the division below then fails.
   const PyValue k = TRY(py_add(TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(b, b)))), TRY(py_mul(c, c))));
-  // 4. The plane's equation at P: ((a px + b py) + c pz) + d.
+  // The plane's equation at P: ((a px + b py) + c pz) + d.
   const PyValue apx_bpy = TRY(py_add(TRY(py_mul(a, px)), TRY(py_mul(b, py))));
   const PyValue s = TRY(py_add(TRY(py_add(apx_bpy, TRY(py_mul(c, pz)))), d));
-  // 5.
+  // The distance |s| / |n|.
   const PyValue distance = TRY(py_truediv(TRY(py_abs(s)), TRY(sqrt_of(k))));
-  // 6. P - (n s) / k per coordinate, then + 0.0 against a negative zero.
+  // P - (n s) / k per coordinate, then + 0.0 against a negative zero.
   const auto foot = [&](const PyValue& p, const PyValue& coefficient) -> PyResult {
     const PyValue shift = TRY(py_truediv(TRY(py_mul(coefficient, s)), k));
     return py_add(TRY(py_sub(p, shift)), num(0.0));
@@ -350,50 +350,49 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
   const PyValue fx = TRY(foot(px, a));
   const PyValue fy = TRY(foot(py, b));
   const PyValue fz = TRY(foot(pz, c));
-  // 7.
   return result_dict({{"distance", distance}, {"fx", fx}, {"fy", fy}, {"fz", fz}});
 }
 
 PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
-  // 1.
+  // The inputs and the reported foot, as vectors.
   const PyValue P = TRY(input_tuple(inputs, {"px", "py", "pz"}));
   const PyValue n = TRY(input_tuple(inputs, {"a", "b", "c"}));
   const PyValue F = TRY(input_tuple(outputs, {"fx", "fy", "fz"}));
   const PyValue d = TRY(item(inputs, "d"));
-  // 2. At least 1.0, and at least the plane's distance from the origin.
+  // At least 1.0, and at least the plane's distance from the origin.
   const PyValue abs_x = TRY(py_abs(TRY(py_getitem(P, integer(0)))));
   const PyValue abs_y = TRY(py_abs(TRY(py_getitem(P, integer(1)))));
   const PyValue abs_z = TRY(py_abs(TRY(py_getitem(P, integer(2)))));
   const PyValue largest = TRY(max_of({abs_x, abs_y, abs_z}));
   const PyValue origin_gap = TRY(py_truediv(TRY(py_abs(d)), TRY(norm3(n))));
   const PyValue scale = TRY(max_of({num(1.0), largest, origin_gap}));
-  // 3. The foot is on the plane.
+  // The foot is on the plane.
   const PyValue on_plane = TRY(py_abs(TRY(py_add(TRY(dot3(n, F)), d))));
   const PyValue e1 = TRY(py_truediv(on_plane, TRY(py_mul(TRY(norm3(n)), scale))));
-  // 4. P - F is parallel to the normal.
+  // P - F is parallel to the normal.
   const PyValue sideways = TRY(norm3(TRY(cross3(TRY(sub3(P, F)), n))));
   const PyValue e2 = TRY(py_truediv(sideways, TRY(py_mul(TRY(norm3(n)), scale))));
-  // 5. The distance is the length from P to the rounded foot.
+  // The distance is the length from P to the rounded foot.
   const PyValue gap = TRY(py_sub(TRY(item(outputs, "distance")), TRY(py_math_dist(P, F))));
   const PyValue e3 = TRY(py_truediv(TRY(py_abs(gap)), scale));
-  // 6.
+  // The largest of the three errors.
   return max_of({e1, e2, e3});
 }
 
 // ---- plane_through_points ----
 
 PyResult plane_through_points(PyValue points) {
-  // 1.
+  // Exactly three points.
   const PyValue pts = TRY(read_points_3d(points, text("points"), integer(3)));
-  // 2. Exact copies, on the decimals the coordinates print as.
+  // Exact copies, on the decimals the coordinates print as.
   std::vector<PyValue> exact;
   for (const PyValue& p : TRY(py_iter_collect(pts))) exact.push_back(TRY(to_fraction3(p)));
-  // 3. (B - A) x (C - A), exact.
+  // (B - A) x (C - A), exact.
   PyValue n = TRY(cross3(TRY(sub3(exact[1], exact[0])), TRY(sub3(exact[2], exact[0]))));
-  // 4. Collinear in decimal terms: (0.1, 0.2, 0.3), (0.4, 0.5, 0.6),
+  // Collinear in decimal terms: (0.1, 0.2, 0.3), (0.4, 0.5, 0.6),
   // (0.7, 0.8, 0.9) is refused, though its float differences are not in line.
   if (py_eq(n, zero3())) return refuse(std::string(msg::plane_points_collinear));
-  // 5. The sign rule on the exact normal: its first nonzero component is made
+  // The sign rule on the exact normal: its first nonzero component is made
   // positive, so any order of the points gives the same plane.
   {
     auto [n0, n1, n2] = TRY(unpack<3>(n));
@@ -409,17 +408,17 @@ PyResult plane_through_points(PyValue points) {
     }
   }
   const auto [n0, n1, n2] = TRY(unpack<3>(n));
-  // 6. The squared length summed exactly, one conversion, a float root.
+  // The squared length summed exactly, one conversion, a float root.
   const PyValue squares =
       TRY(py_add(TRY(py_add(TRY(py_pow(n0, integer(2))), TRY(py_pow(n1, integer(2))))), TRY(py_pow(n2, integer(2)))));
   const PyValue L = TRY(sqrt_of(TRY(py_float(squares))));
-  // 7. d = -n.A, exact.
+  // d = -n.A, exact.
   const auto [A0, A1, A2] = TRY(unpack<3>(exact[0]));
   const PyValue n0A0 = TRY(py_mul(n0, A0));
   const PyValue n1A1 = TRY(py_mul(n1, A1));
   const PyValue n2A2 = TRY(py_mul(n2, A2));
   const PyValue d = TRY(py_neg(TRY(py_add(TRY(py_add(n0A0, n1A1)), n2A2))));
-  // 8. Each exact value converted first, then divided by L.
+  // Each exact value converted first, then divided by L.
   const auto unit = [&](const PyValue& q) -> PyResult {
     return py_add(TRY(py_truediv(TRY(py_float(q)), L)), num(0.0));
   };
@@ -435,10 +434,10 @@ namespace {
 // The check's value: the largest of the unit-length error, each point's
 // distance from the plane and the sign-convention term.
 PyResult plane_through_points_terms(const PyValue& inputs, const PyValue& outputs) {
-  // 1-2.
+  // The points, and the reported normal as a vector.
   const PyValue pts = TRY(read_points_3d(TRY(item(inputs, "points")), text("points"), integer(3)));
   const PyValue n = TRY(input_tuple(outputs, {"a", "b", "c"}));
-  // 3. The leading component, read above round-off: it may differ from the
+  // The leading component, read above round-off: it may differ from the
   // solve's first exactly nonzero one.
   PyValue lead = num(0.0);
   for (const PyValue& component : TRY(py_iter_collect(n))) {
@@ -447,7 +446,7 @@ PyResult plane_through_points_terms(const PyValue& inputs, const PyValue& output
       break;
     }
   }
-  // 4.
+  // The scale: the largest coordinate magnitude, 1.0 at the least.
   const std::vector<PyValue> points_list = TRY(py_iter_collect(pts));
   std::vector<PyValue> magnitudes;
   for (const PyValue& p : points_list)
@@ -455,14 +454,15 @@ PyResult plane_through_points_terms(const PyValue& inputs, const PyValue& output
   const std::array<PyValue, 1> all{list_of(std::move(magnitudes))};
   const PyValue largest = TRY(py_min_max(all, true));
   const PyValue scale = TRY(max_of({num(1.0), largest}));
-  // 5.
+  // The terms: the normal's length against 1, each point's distance from the
+  // plane, and the sign of the leading component.
   std::vector<PyValue> terms;
   terms.push_back(TRY(py_abs(TRY(py_sub(TRY(norm3(n)), integer(1))))));
   const PyValue d = TRY(item(outputs, "d"));
   for (const PyValue& p : points_list)
     terms.push_back(TRY(py_truediv(TRY(py_abs(TRY(py_add(TRY(dot3(n, p)), d)))), scale)));
   terms.push_back(num(py_truthy(TRY(py_lt(integer(0), lead))) ? 0.0 : 1.0));
-  // 6. The first of equal values.
+  // The first of equal values.
   const std::array<PyValue, 1> args{list_of(std::move(terms))};
   return py_min_max(args, true);
 }

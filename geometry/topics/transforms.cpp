@@ -84,22 +84,22 @@ bool is_finite(const PyValue& x) {
 // ---- rotate_point ----
 
 PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue cy) {
-  // 1. In parameter order; the first refusal stops the procedure.
+  // In parameter order; the first refusal stops the procedure.
   px = TRY(require_finite(px, text("px")));
   py = TRY(require_finite(py, text("py")));
   angle = TRY(require_finite(angle, text("angle")));
   cx = TRY(require_finite(cx, text("cx")));
   cy = TRY(require_finite(cy, text("cy")));
-  // 2-4. Floor modulo: -90 reduces to 270.0, -0.0 to 0.0; the computed pair
+  // Floor modulo: -90 reduces to 270.0, -0.0 to 0.0; the computed pair
   // comes from the unreduced angle and is made before the lookup.
   const PyValue reduced = TRY(py_mod(angle, num(360.0)));
   const PyValue fallback = TRY(angle_pair(angle));
   const auto [c, s] = TRY(unpack<2>(TRY(quarter_turn(reduced, fallback))));
-  // 5-6.
+  // The offset from the centre, and the snapping scale.
   const PyValue dx = TRY(py_sub(px, cx));
   const PyValue dy = TRY(py_sub(py, cy));
   const PyValue scale = TRY(max_of({TRY(py_abs(px)), TRY(py_abs(py)), TRY(py_abs(cx)), TRY(py_abs(cy))}));
-  // 7-8. (cx + dx c) - dy s and (cy + dx s) + dy c, snapped where the image
+  // (cx + dx c) - dy s and (cy + dx s) + dy c, snapped where the image
   // lies within round-off of an axis.
   const PyValue xs = TRY(py_sub(TRY(py_add(cx, TRY(py_mul(dx, c)))), TRY(py_mul(dy, s))));
   const PyValue x = TRY(snap_to_zero(xs, scale));
@@ -126,59 +126,59 @@ PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
 // ---- reflect_point_line ----
 
 PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValue c) {
-  // 1-2.
+  // The point, then the line; a zero normal is refused.
   px = TRY(require_finite(px, text("px")));
   py = TRY(require_finite(py, text("py")));
   auto [la, lb, lc] = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
-  // 3. s = ((a px + b py) + c) / (a a + b b): the signed distance over |n|.
+  // s = ((a px + b py) + c) / (a a + b b): the signed distance over |n|.
   const PyValue numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
   const PyValue denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
   const PyValue s = TRY(py_truediv(numerator, denominator));
-  // 4. The point alone sets the snapping scale; the line's coefficients do not.
+  // The point alone sets the snapping scale; the line's coefficients do not.
   const PyValue scale = TRY(max_of({TRY(py_abs(px)), TRY(py_abs(py))}));
-  // 5-6. P - 2 s (a, b).
+  // P - 2 s (a, b).
   const PyValue x = TRY(snap_to_zero(TRY(py_sub(px, TRY(py_mul(TRY(py_mul(integer(2), la)), s)))), scale));
   const PyValue y = TRY(snap_to_zero(TRY(py_sub(py, TRY(py_mul(TRY(py_mul(integer(2), lb)), s)))), scale));
   return result_dict({{"x", x}, {"y", y}});
 }
 
 PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
-  // 1.
   const PyValue a = TRY(item(inputs, "a"));
   const PyValue b = TRY(item(inputs, "b"));
   const PyValue c = TRY(item(inputs, "c"));
-  // 2-3. The midpoint must lie on the line, the displacement along its normal.
+  // The midpoint must lie on the line, the displacement along its normal.
   const PyValue mx = TRY(py_truediv(TRY(py_add(TRY(item(inputs, "px")), TRY(item(outputs, "x")))), integer(2)));
   const PyValue my = TRY(py_truediv(TRY(py_add(TRY(item(inputs, "py")), TRY(item(outputs, "y")))), integer(2)));
   const PyValue dx = TRY(py_sub(TRY(item(outputs, "x")), TRY(item(inputs, "px"))));
   const PyValue dy = TRY(py_sub(TRY(item(outputs, "y")), TRY(item(inputs, "py"))));
-  // 4-5.
+  // The normal's length, and the scale of the point and its image, 1.0 at the
+  // least.
   const std::array<PyValue, 2> normal{a, b};
   const PyValue n = TRY(py_math_hypot(normal));
   const PyValue scale = TRY(max_of({num(1.0), TRY(py_abs(TRY(item(inputs, "px")))), TRY(py_abs(TRY(item(inputs, "py")))),
                                    TRY(py_abs(TRY(item(outputs, "x")))), TRY(py_abs(TRY(item(outputs, "y"))))}));
-  // 6. The midpoint's distance from the line.
+  // The midpoint's distance from the line.
   const PyValue on_line = TRY(py_add(TRY(py_add(TRY(py_mul(a, mx)), TRY(py_mul(b, my)))), c));
   const PyValue e1 = TRY(py_truediv(TRY(py_abs(on_line)), TRY(py_mul(n, scale))));
-  // 7. The displacement crossed with the normal: zero when they are parallel.
+  // The displacement crossed with the normal: zero when they are parallel.
   const PyValue cross = TRY(py_sub(TRY(py_mul(dx, b)), TRY(py_mul(dy, a))));
   const PyValue e2 = TRY(py_truediv(TRY(py_abs(cross)), TRY(py_mul(n, scale))));
-  // 8.
+  // The larger of the two errors.
   return max_of({e1, e2});
 }
 
 // ---- dilate_point ----
 
 PyResult dilate_point(PyValue px, PyValue py, PyValue k, PyValue cx, PyValue cy) {
-  // 1.
+  // In parameter order; the first refusal stops the procedure.
   px = TRY(require_finite(px, text("px")));
   py = TRY(require_finite(py, text("py")));
   k = TRY(require_finite(k, text("k")));
   cx = TRY(require_finite(cx, text("cx")));
   cy = TRY(require_finite(cy, text("cy")));
-  // 2. == with the int 0, so -0.0 is refused as well.
+  // == with the int 0, so -0.0 is refused as well.
   if (py_eq(k, integer(0))) return refuse(std::string(msg::scale_factor_zero));
-  // 3-4. C + k (P - C); + 0.0 turns a -0.0 into 0.0.
+  // C + k (P - C); + 0.0 turns a -0.0 into 0.0.
   const PyValue x = TRY(py_add(TRY(py_add(cx, TRY(py_mul(k, TRY(py_sub(px, cx)))))), num(0.0)));
   const PyValue y = TRY(py_add(TRY(py_add(cy, TRY(py_mul(k, TRY(py_sub(py, cy)))))), num(0.0)));
   return result_dict({{"x", x}, {"y", y}});
@@ -187,24 +187,24 @@ PyResult dilate_point(PyValue px, PyValue py, PyValue k, PyValue cx, PyValue cy)
 namespace {
 
 PyResult dilate_point_residual(const PyValue& inputs, const PyValue& outputs) {
-  // 1.
+  // The inputs, the centre at the origin when it is not given.
   const PyValue cx = TRY(get_or(inputs, "cx", num(0.0)));
   const PyValue cy = TRY(get_or(inputs, "cy", num(0.0)));
   const PyValue px = TRY(item(inputs, "px"));
   const PyValue py = TRY(item(inputs, "py"));
   const PyValue k = TRY(item(inputs, "k"));
-  // 2. The size of the figure: the larger of the point's offset and 1,
+  // The size of the figure: the larger of the point's offset and 1,
   // stretched by the factor, plus the centre's distance from the axes.
   const PyValue offset = TRY(max_of({num(1.0), TRY(py_abs(TRY(py_sub(px, cx)))), TRY(py_abs(TRY(py_sub(py, cy))))}));
   const PyValue stretch = TRY(max_of({num(1.0), TRY(py_abs(k))}));
   const PyValue scale =
       TRY(py_add(TRY(py_add(TRY(py_mul(offset, stretch)), TRY(py_abs(cx)))), TRY(py_abs(cy))));
-  // 3.
+  // The image against C + k (P - C), per coordinate.
   const PyValue ex = TRY(py_abs(
       TRY(py_sub(TRY(py_sub(TRY(item(outputs, "x")), cx)), TRY(py_mul(k, TRY(py_sub(px, cx))))))));
   const PyValue ey = TRY(py_abs(
       TRY(py_sub(TRY(py_sub(TRY(item(outputs, "y")), cy)), TRY(py_mul(k, TRY(py_sub(py, cy))))))));
-  // 4.
+  // The larger error, relative to the size.
   return py_truediv(TRY(max_of({ex, ey})), scale);
 }
 
@@ -262,11 +262,11 @@ PyResult perpendicular_part(const PyValue& v, const PyValue& k) {
 }  // namespace
 
 PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
-  // 1-3. The point before the axis before the angle.
+  // The point before the axis before the angle.
   const PyValue p = TRY(finite_components(point, "point"));
   const PyValue a = TRY(finite_components(axis, "axis"));
   angle = TRY(require_finite(angle, text("angle")));
-  // 4. A squared length that underflows counts as the zero vector.
+  // A squared length that underflows counts as the zero vector.
   const PyValue n = TRY(norm3(a));
   if (py_eq(n, integer(0))) return refuse(std::string(msg::axis_zero));
   // One that overflows would make the unit axis (0, 0, 0), every point coming
@@ -276,23 +276,24 @@ PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
   // Compared natively: the tests take no work step, as n == 0 takes none.
   if (!is_finite(n)) return refuse(std::string(msg::axis_too_long));
   if (n.as_float() < kSmallestNormalRoot) return refuse(std::string(msg::axis_too_short));
-  // 5.
+  // The unit axis.
   const PyValue k = TRY(scaled_down(a, n));
-  // 6-7. Whole quarter turns take the exact pair.
+  // Whole quarter turns take the exact pair.
   const PyValue reduced = TRY(py_mod(angle, num(360.0)));
   const PyValue general = TRY(angle_pair(angle));
   const auto [c, s] = TRY(unpack<2>(TRY(quarter_turn(reduced, general))));
-  // 8.
+  // k x p and k . p.
   const PyValue kxv = TRY(cross3(k, p));
   const PyValue kv = TRY(dot3(k, p));
-  // 9. Rodrigues: p c + (k x p) s + k (k . p)(1 - c), component by component.
+  // Rodrigues: p c + (k x p) s + k (k . p)(1 - c), component by component.
   std::array<PyValue, 3> r;
   for (std::int64_t i = 0; i < 3; ++i) {
     const PyValue turned = TRY(py_add(TRY(py_mul(TRY(at(p, i)), c)), TRY(py_mul(TRY(at(kxv, i)), s))));
     const PyValue axial = TRY(py_mul(TRY(py_mul(TRY(at(k, i)), kv)), TRY(py_sub(integer(1), c))));
     r[static_cast<std::size_t>(i)] = TRY(py_add(turned, axial));
   }
-  // 10-11.
+  // Snapped where the image lies within round-off of an axis, at the scale of
+  // the point's largest coordinate.
   const frame::Values magnitudes{
       list_of({TRY(py_abs(TRY(at(p, 0)))), TRY(py_abs(TRY(at(p, 1)))), TRY(py_abs(TRY(at(p, 2))))})};
   const PyValue scale = TRY(py_min_max(magnitudes, true));
@@ -303,18 +304,18 @@ PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
 }
 
 PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
-  // 1.
+  // The point and the axis as floats, and the reported image.
   const PyValue v = TRY(float_components(TRY(item(inputs, "point"))));
   const PyValue a = TRY(float_components(TRY(item(inputs, "axis"))));
   const PyValue w = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y")), TRY(item(outputs, "z"))});
-  // 2-3.
+  // The unit axis, and the scale: the point's length, 1.0 at the least.
   const PyValue n = TRY(norm3(a));
   const PyValue k = TRY(scaled_down(a, n));
   const PyValue scale = TRY(max_of({num(1.0), TRY(norm3(v))}));
-  // 4-5. The parts perpendicular to the axis.
+  // The parts perpendicular to the axis.
   const PyValue vp = TRY(perpendicular_part(v, k));
   const PyValue wp = TRY(perpendicular_part(w, k));
-  // 6. The point's perpendicular part turned in its plane, with the computed
+  // The point's perpendicular part turned in its plane, with the computed
   // cosine and sine for every angle.
   const PyValue theta = TRY(math1("radians", TRY(item(inputs, "angle"))));
   std::vector<PyValue> e;
@@ -324,7 +325,7 @@ PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
     const PyValue across = TRY(py_mul(TRY(at(TRY(cross3(k, vp)), i)), TRY(math1("sin", theta))));
     e.push_back(TRY(py_add(along, across)));
   }
-  // 7-9. Together the two terms bound any change of the point's length.
+  // Together the two terms bound any change of the point's length.
   const PyValue d1 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dot3(k, w)), TRY(dot3(k, v)))))), scale));
   const PyValue d2 = TRY(py_truediv(TRY(norm3(TRY(sub3(wp, list_of(std::move(e)))))), scale));
   return max_of({d1, d2});
@@ -365,30 +366,28 @@ PyResultOf<bool> outside(std::int64_t low, const PyValue& x, std::int64_t high) 
 }  // namespace
 
 PyResult latlon_radians(const PyValue& lat, const PyValue& lon, std::string_view name) {
-  // 1. Both finiteness tests before either range test.
+  // Both finiteness tests before either range test.
   const PyValue flat = TRY(require_finite(lat, named(name, " latitude")));
   const PyValue flon = TRY(require_finite(lon, named(name, " longitude")));
-  // 2-3. Inclusive integer bounds; longitudes are not normalised.
+  // Inclusive integer bounds; longitudes are not normalised.
   if (TRY(outside(-90, flat, 90))) return refuse(std::string(name) + std::string(msg::latitude_range));
   if (TRY(outside(-360, flon, 360))) return refuse(std::string(name) + std::string(msg::longitude_range));
-  // 4.
   return tuple_of({TRY(math1("radians", flat)), TRY(math1("radians", flon))});
 }
 
 PyResult haversine_angle(const PyValue& p, const PyValue& q) {
-  // 1.
   const auto [phi1, lambda1] = TRY(unpack<2>(p));
   const auto [phi2, lambda2] = TRY(unpack<2>(q));
-  // 2-4. hav(dphi) + cos phi1 cos phi2 hav(dlambda), as squared half-angle sines.
+  // hav(dphi) + cos phi1 cos phi2 hav(dlambda), as squared half-angle sines.
   const PyValue a = TRY(py_pow(TRY(math1("sin", TRY(py_truediv(TRY(py_sub(phi2, phi1)), integer(2))))), integer(2)));
   const PyValue cosines = TRY(py_mul(TRY(math1("cos", phi1)), TRY(math1("cos", phi2))));
   const PyValue s = TRY(math1("sin", TRY(py_truediv(TRY(py_sub(lambda2, lambda1)), integer(2)))));
   const PyValue b = TRY(py_mul(cosines, TRY(py_pow(s, integer(2)))));
   const PyValue sum = TRY(py_add(a, b));
-  // 5. Rounding can push the sum of near-antipodes a unit past 1; the clamp
+  // Rounding can push the sum of near-antipodes a unit past 1; the clamp
   // keeps both square roots real.
   const PyValue h = TRY(min_of({num(1.0), TRY(max_of({num(0.0), sum}))}));
-  // 6.
+  // The central angle, 2 atan2(sqrt(h), sqrt(1 - h)).
   const PyValue rise = TRY(math1("sqrt", h));
   const PyValue run = TRY(math1("sqrt", TRY(py_sub(integer(1), h))));
   return py_mul(integer(2), TRY(atan2_of(rise, run)));
@@ -397,11 +396,11 @@ PyResult haversine_angle(const PyValue& p, const PyValue& q) {
 // ---- great_circle_distance ----
 
 PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2, PyValue radius) {
-  // 1-2. Point 1 whole, then point 2, then the radius.
+  // Point 1 whole, then point 2, then the radius.
   const PyValue p1 = TRY(latlon_radians(lat1, lon1, "point 1"));
   const PyValue p2 = TRY(latlon_radians(lat2, lon2, "point 2"));
   radius = TRY(require_positive(radius, text("radius")));
-  // 3-4.
+  // The central angle in degrees, and the distance along the sphere.
   const PyValue c = TRY(haversine_angle(p1, p2));
   const PyValue central_angle = TRY(math1("degrees", c));
   const PyValue distance = TRY(py_mul(radius, c));
@@ -409,34 +408,34 @@ PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue
 }
 
 PyResult check_great_circle_distance(PyValue inputs, PyValue outputs) {
-  // 1. The inputs as bound; the check validates nothing.
+  // The inputs as bound; the check validates nothing.
   const PyValue u =
       TRY(_unit(TRY(math1("radians", TRY(item(inputs, "lat1")))), TRY(math1("radians", TRY(item(inputs, "lon1"))))));
   const PyValue v =
       TRY(_unit(TRY(math1("radians", TRY(item(inputs, "lat2")))), TRY(math1("radians", TRY(item(inputs, "lon2"))))));
-  // 2-4. The rounded angle's cosine and sine against the angle the unit
+  // The rounded angle's cosine and sine against the angle the unit
   // vectors span.
   const PyValue t = TRY(math1("radians", TRY(item(outputs, "central_angle"))));
   const PyValue d1 = TRY(py_abs(TRY(py_sub(TRY(math1("cos", t)), TRY(dot3(u, v))))));
   const PyValue d2 = TRY(py_abs(TRY(py_sub(TRY(math1("sin", t)), TRY(norm3(TRY(cross3(u, v))))))));
-  // 5. The same default sphere as the solve when the request has no radius.
+  // The same default sphere as the solve when the request has no radius.
   const PyValue R = TRY(get_or(inputs, "radius", num(6371.0)));
   const PyValue d3 = TRY(rel_diff(TRY(item(outputs, "distance")), TRY(py_mul(R, t))));
-  // 6.
+  // The largest of the three errors.
   return max_of({d1, d2, d3});
 }
 
 // ---- initial_bearing ----
 
 PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2) {
-  // 1. Both points are validated before anything else is tested.
+  // Both points are validated before anything else is tested.
   const PyValue p1 = TRY(latlon_radians(lat1, lon1, "point 1"));
   const PyValue p2 = TRY(latlon_radians(lat2, lon2, "point 2"));
   const auto [phi1, lambda1] = TRY(unpack<2>(p1));
   const auto [phi2, lambda2] = TRY(unpack<2>(p2));
-  // 2. Exactly at a pole, on the degrees as given: 89.999999 is an ordinary start.
+  // Exactly at a pole, on the degrees as given: 89.999999 is an ordinary start.
   if (py_eq(TRY(py_abs(lat1)), integer(90))) return refuse(std::string(msg::start_at_pole));
-  // 3. `c < 1e-12 or c > pi - 1e-9`, the central angle evaluated afresh for
+  // `c < 1e-12 or c > pi - 1e-9`, the central angle evaluated afresh for
   // the second test.
   bool not_unique = py_truthy(TRY(py_lt(TRY(haversine_angle(p1, p2)), num(1e-12))));
   if (!not_unique) {
@@ -444,7 +443,7 @@ PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2)
     not_unique = py_truthy(TRY(py_lt(TRY(py_sub(pi(), num(1e-09))), c)));
   }
   if (not_unique) return refuse(std::string(msg::bearing_not_unique));
-  // 4-7. The forward azimuth.
+  // The forward azimuth.
   const PyValue dlambda = TRY(py_sub(lambda2, lambda1));
   const PyValue y = TRY(py_mul(TRY(math1("sin", dlambda)), TRY(math1("cos", phi2))));
   const PyValue east_of = TRY(py_mul(TRY(math1("cos", phi1)), TRY(math1("sin", phi2))));
@@ -452,28 +451,29 @@ PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2)
   const PyValue tilt = TRY(py_mul(sin_cos, TRY(math1("cos", dlambda))));
   const PyValue x = TRY(py_sub(east_of, tilt));
   const PyValue theta = TRY(atan2_of(y, x));
-  // 8. The dividend lies in [180, 540]: the floor modulo gives [0, 360), a
+  // The dividend lies in [180, 540]: the floor modulo gives [0, 360), a
   // sum that rounds to exactly 360.0 giving 0.0.
   const PyValue bearing = TRY(py_mod(TRY(py_add(TRY(math1("degrees", theta)), num(360.0))), num(360.0)));
   return result_dict({{"bearing", bearing}});
 }
 
 PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
-  // 1-3.
+  // The inputs and the reported bearing in radians, and the start as a unit
+  // vector.
   const PyValue phi1 = TRY(math1("radians", TRY(item(inputs, "lat1"))));
   const PyValue lambda1 = TRY(math1("radians", TRY(item(inputs, "lon1"))));
   const PyValue phi2 = TRY(math1("radians", TRY(item(inputs, "lat2"))));
   const PyValue lambda2 = TRY(math1("radians", TRY(item(inputs, "lon2"))));
   const PyValue b = TRY(math1("radians", TRY(item(outputs, "bearing"))));
   const PyValue u = TRY(_unit(phi1, lambda1));
-  // 4. The tangent plane at the start: east and north, the sine negated
+  // The tangent plane at the start: east and north, the sine negated
   // before the products.
   const PyValue east = tuple_of({TRY(py_neg(TRY(math1("sin", lambda1)))), TRY(math1("cos", lambda1)), num(0.0)});
   const PyValue minus_sin_phi1 = TRY(py_neg(TRY(math1("sin", phi1))));
   const PyValue north_x = TRY(py_mul(minus_sin_phi1, TRY(math1("cos", lambda1))));
   const PyValue north_y = TRY(py_mul(TRY(py_neg(TRY(math1("sin", phi1)))), TRY(math1("sin", lambda1))));
   const PyValue north = tuple_of({north_x, north_y, TRY(math1("cos", phi1))});
-  // 5. The direction of the rounded bearing.
+  // The direction of the rounded bearing.
   std::vector<PyValue> d;
   d.reserve(3);
   for (std::int64_t i = 0; i < 3; ++i) {
@@ -482,7 +482,7 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
     d.push_back(TRY(py_add(e, n)));
   }
   const PyValue dir = list_of(std::move(d));
-  // 6-8. The great circle's tangent toward the destination, not normalised.
+  // The great circle's tangent toward the destination, not normalised.
   const PyValue v = TRY(_unit(phi2, lambda2));
   std::vector<PyValue> tangent;
   tangent.reserve(3);
@@ -491,7 +491,7 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
   }
   const PyValue t = list_of(std::move(tangent));
   const PyValue n = TRY(norm3(t));
-  // 9. How far the cosine of the angle between them is from 1, plus its sine.
+  // How far the cosine of the angle between them is from 1, plus its sine.
   const PyValue cosine_gap = TRY(py_abs(TRY(py_sub(TRY(py_truediv(TRY(dot3(dir, t)), n)), integer(1)))));
   const PyValue sine = TRY(py_truediv(TRY(norm3(TRY(cross3(dir, t)))), n));
   return py_add(cosine_gap, sine);
@@ -500,9 +500,9 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
 // ---- spherical_triangle_area ----
 
 PyResult spherical_triangle_area(PyValue points, PyValue radius) {
-  // 1. Exactly three (latitude, longitude) pairs of finite floats.
+  // Exactly three (latitude, longitude) pairs of finite floats.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(3)));
-  // 2. Each vertex whole, in order, before the radius.
+  // Each vertex whole, in order, before the radius.
   const std::vector<PyValue> vertices = TRY(py_iter_collect(pts));
   std::vector<PyValue> rad;
   rad.reserve(vertices.size());
@@ -510,30 +510,29 @@ PyResult spherical_triangle_area(PyValue points, PyValue radius) {
     const auto [lat, lon] = TRY(unpack<2>(vertices[i]));
     rad.push_back(TRY(latlon_radians(lat, lon, "vertex " + std::to_string(i + 1))));
   }
-  // 3.
   radius = TRY(require_positive(radius, text("radius")));
-  // 4.
+  // The vertices as unit vectors.
   const auto [p1, p2, p3] = TRY(unpack<3>(list_of(rad)));
   const PyValue u1 = TRY(unit_spread(p1));
   const PyValue u2 = TRY(unit_spread(p2));
   const PyValue u3 = TRY(unit_spread(p3));
-  // 5. The triple product vanishes for vertices on one great circle; a value
+  // The triple product vanishes for vertices on one great circle; a value
   // of exactly 1e-12 passes.
   const PyValue triple = TRY(py_abs(TRY(dot3(u1, TRY(cross3(u2, u3))))));
   if (py_truthy(TRY(py_lt(triple, num(1e-12))))) return refuse(std::string(msg::vertices_on_great_circle));
-  // 6. Side a faces vertex 1, b vertex 2, c vertex 3.
+  // Side a faces vertex 1, b vertex 2, c vertex 3.
   const PyValue a = TRY(haversine_angle(p2, p3));
   const PyValue b = TRY(haversine_angle(p1, p3));
   const PyValue c = TRY(haversine_angle(p1, p2));
-  // 7-8. L'Huilier: tan(E/4)^2 = tan(s/2) tan((s-a)/2) tan((s-b)/2) tan((s-c)/2).
+  // L'Huilier: tan(E/4)^2 = tan(s/2) tan((s-a)/2) tan((s-b)/2) tan((s-c)/2).
   const PyValue s = TRY(py_truediv(TRY(py_add(TRY(py_add(a, b)), c)), integer(2)));
   const auto half_tan = [](const PyValue& x) -> PyResult { return math1("tan", TRY(py_truediv(x, integer(2)))); };
   PyValue t = TRY(py_mul(TRY(half_tan(s)), TRY(half_tan(TRY(py_sub(s, a))))));
   t = TRY(py_mul(t, TRY(half_tan(TRY(py_sub(s, b))))));
   t = TRY(py_mul(t, TRY(half_tan(TRY(py_sub(s, c))))));
-  // 9. A product that rounding leaves at zero, negative or NaN gives E = 0.0.
+  // A product that rounding leaves at zero, negative or NaN gives E = 0.0.
   const PyValue E = TRY(py_mul(integer(4), TRY(math1("atan", TRY(math1("sqrt", TRY(max_of({num(0.0), t}))))))));
-  // 10.
+  // The excess in degrees, and the area E r^2.
   const PyValue excess = TRY(math1("degrees", E));
   const PyValue area = TRY(py_mul(TRY(py_mul(E, radius)), radius));
   return result_dict({{"excess", excess}, {"area", area}});
@@ -542,7 +541,7 @@ PyResult spherical_triangle_area(PyValue points, PyValue radius) {
 namespace {
 
 PyResult spherical_triangle_answer(const PyValue& inputs, const PyValue& outputs) {
-  // 1-3. The vertices' ranges are not validated again.
+  // The vertices' ranges are not validated again.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3)));
   const std::vector<PyValue> vertices = TRY(py_iter_collect(pts));
   std::vector<PyValue> units;
@@ -552,13 +551,13 @@ PyResult spherical_triangle_answer(const PyValue& inputs, const PyValue& outputs
     units.push_back(TRY(_unit(TRY(math1("radians", lat)), TRY(math1("radians", lon)))));
   }
   const auto [a, b, c] = TRY(unpack<3>(list_of(std::move(units))));
-  // 4-6. tan(E/2) = |a . (b x c)| / (1 + a.b + b.c + a.c); atan2 keeps the
+  // tan(E/2) = |a . (b x c)| / (1 + a.b + b.c + a.c); atan2 keeps the
   // large triangles whose denominator is negative.
   const PyValue trip = TRY(py_abs(TRY(dot3(a, TRY(cross3(b, c))))));
   const PyValue den =
       TRY(py_add(TRY(py_add(TRY(py_add(integer(1), TRY(dot3(a, b)))), TRY(dot3(b, c)))), TRY(dot3(a, c))));
   const PyValue E = TRY(py_mul(integer(2), TRY(atan2_of(trip, den))));
-  // 7. The excess in radians; the area against E R^2.
+  // The excess in radians; the area against E R^2.
   const PyValue excess = TRY(math1("radians", TRY(item(outputs, "excess"))));
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue area_ref =
@@ -569,7 +568,7 @@ PyResult spherical_triangle_answer(const PyValue& inputs, const PyValue& outputs
 }  // namespace
 
 PyResult check_spherical_triangle_area(PyValue inputs, PyValue outputs) {
-  // 8. Its runner takes the value as the residual unchanged, so the check
+  // Its runner takes the value as the residual unchanged, so the check
   // scores itself.
   return scored(spherical_triangle_answer(inputs, outputs));
 }
@@ -594,22 +593,22 @@ PyResultOf<std::pair<PyValue, PyValue>> slopes(const PyValue& A, const PyValue& 
 
 PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue x0, PyValue y0,
                            PyValue F) {
-  // 1. Every parameter is checked, F too, though F bends nothing; the floats
+  // Every parameter is checked, F too, though F bends nothing; the floats
   // the checks give are not kept.
   const std::pair<std::string_view, const PyValue*> params[] = {{"A", &A}, {"B", &B},   {"C", &C},   {"D", &D},
                                                                 {"E", &E}, {"x0", &x0}, {"y0", &y0}, {"F", &F}};
   for (const auto& [name, value] : params) TRY(require_finite(*value, text(name)));
-  // 2-4.
+  // The slopes at (x0, y0), and the second derivatives, which are constant.
   const auto [fx, fy] = TRY(slopes(A, B, C, D, E, x0, y0));
   const PyValue fxx = TRY(py_mul(integer(2), A));
   const PyValue fxy = B;
   const PyValue fyy = TRY(py_mul(integer(2), C));
-  // 5. w = 1 + fx^2 + fy^2, squares as products.
+  // w = 1 + fx^2 + fy^2, squares as products.
   const PyValue w = TRY(py_add(TRY(py_add(integer(1), TRY(py_mul(fx, fx)))), TRY(py_mul(fy, fy))));
-  // 6. K = (fxx fyy - fxy^2) / w^2.
+  // K = (fxx fyy - fxy^2) / w^2.
   const PyValue hessian = TRY(py_sub(TRY(py_mul(fxx, fyy)), TRY(py_mul(fxy, fxy))));
   const PyValue gaussian = TRY(py_add(TRY(py_truediv(hessian, TRY(py_mul(w, w)))), num(0.0)));
-  // 7. H = ((1 + fy^2) fxx - 2 fx fy fxy + (1 + fx^2) fyy) / (2 w^1.5); the
+  // H = ((1 + fy^2) fxx - 2 fx fy fxy + (1 + fx^2) fyy) / (2 w^1.5); the
   // power is the one step that can fail (Overflow for a finite w).
   const PyValue first = TRY(py_mul(TRY(py_add(integer(1), TRY(py_mul(fy, fy)))), fxx));
   const PyValue middle = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), fx)), fy)), fxy));
@@ -617,12 +616,11 @@ PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E
   const PyValue top = TRY(py_add(TRY(py_sub(first, middle)), last));
   const PyValue bottom = TRY(py_mul(integer(2), TRY(py_pow(w, num(1.5)))));
   const PyValue mean = TRY(py_add(TRY(py_truediv(top, bottom)), num(0.0)));
-  // 8-9.
   return result_dict({{"gaussian", gaussian}, {"mean", mean}});
 }
 
 PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
-  // 1. F is not read: it moves the surface without bending it.
+  // F is not read: it moves the surface without bending it.
   const PyValue A = TRY(item(inputs, "A"));
   const PyValue B = TRY(item(inputs, "B"));
   const PyValue C = TRY(item(inputs, "C"));
@@ -630,23 +628,23 @@ PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
   const PyValue E = TRY(item(inputs, "E"));
   const PyValue x0 = TRY(item(inputs, "x0"));
   const PyValue y0 = TRY(item(inputs, "y0"));
-  // 2-3. The first fundamental form of (x, y, f(x, y)).
+  // The first fundamental form of (x, y, f(x, y)).
   const auto [fx, fy] = TRY(slopes(A, B, C, D, E, x0, y0));
   const PyValue E1 = TRY(py_add(integer(1), TRY(py_mul(fx, fx))));
   const PyValue F1 = TRY(py_mul(fx, fy));
   const PyValue G1 = TRY(py_add(integer(1), TRY(py_mul(fy, fy))));
-  // 4-5. The second form, over the length of (-fx, -fy, 1).
+  // The second form, over the length of (-fx, -fy, 1).
   const PyValue n = TRY(math1("sqrt", TRY(py_add(TRY(py_add(integer(1), TRY(py_mul(fx, fx)))), TRY(py_mul(fy, fy))))));
   const PyValue L = TRY(py_truediv(TRY(py_mul(integer(2), A)), n));
   const PyValue M = TRY(py_truediv(B, n));
   const PyValue N = TRY(py_truediv(TRY(py_mul(integer(2), C)), n));
-  // 6-8. d is EG - F^2 from the form's coefficients, not 1 + fx^2 + fy^2.
+  // d is EG - F^2 from the form's coefficients, not 1 + fx^2 + fy^2.
   const PyValue d = TRY(py_sub(TRY(py_mul(E1, G1)), TRY(py_mul(F1, F1))));
   const PyValue K = TRY(py_truediv(TRY(py_sub(TRY(py_mul(L, N)), TRY(py_mul(M, M)))), d));
   const PyValue H_top =
       TRY(py_add(TRY(py_sub(TRY(py_mul(E1, N)), TRY(py_mul(TRY(py_mul(integer(2), F1)), M)))), TRY(py_mul(G1, L))));
   const PyValue H = TRY(py_truediv(H_top, TRY(py_mul(integer(2), d))));
-  // 9-11. Floors that grow with the coefficients: scale^2 for K, scale for H.
+  // Floors that grow with the coefficients: scale^2 for K, scale for H.
   const PyValue scale = TRY(max_of({num(1.0), TRY(py_abs(A)), TRY(py_abs(B)), TRY(py_abs(C))}));
   const PyValue g = TRY(item(outputs, "gaussian"));
   const PyValue eK = TRY(py_truediv(TRY(py_abs(TRY(py_sub(g, K)))),
@@ -658,24 +656,24 @@ PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
   // comparisons say: max would drop a NaN that stands second (at (1e200, 0)
   // the mean is NaN while eK is 0.0).
   if (!is_finite(g) || !is_finite(h)) return num(std::numeric_limits<double>::quiet_NaN());
-  // 12.
+  // The larger of the two errors.
   return max_of({eK, eH});
 }
 
 // ---- torus_curvature ----
 
 PyResult torus_curvature(PyValue major, PyValue minor, PyValue v) {
-  // 1-4. All three validated before the ring test; equal radii are refused.
+  // All three validated before the ring test; equal radii are refused.
   const PyValue R = TRY(require_positive(major, text("major radius")));
   const PyValue r = TRY(require_positive(minor, text("minor radius")));
   v = TRY(require_finite(v, text("v")));
   if (py_truthy(TRY(py_le(R, r)))) return refuse(std::string(msg::not_a_ring_torus));
-  // 5-7. 1/r around the tube, cos v / (R + r cos v) along the ring; the
+  // The curvatures 1/r around the tube and cos v / (R + r cos v) along the ring; the
   // denominator is at least R - r > 0.
   const PyValue c = TRY(math1("cos", TRY(math1("radians", v))));
   const PyValue k1 = TRY(py_truediv(integer(1), r));
   const PyValue k2 = TRY(py_truediv(c, TRY(py_add(R, TRY(py_mul(r, c))))));
-  // 8. + 0.0 turns a -0.0 into 0.0.
+  // + 0.0 turns a -0.0 into 0.0.
   const PyValue gaussian = TRY(py_add(TRY(py_mul(k1, k2)), num(0.0)));
   const PyValue mean = TRY(py_truediv(TRY(py_add(k1, k2)), integer(2)));
   const PyValue k2_out = TRY(py_add(k2, num(0.0)));
@@ -716,13 +714,13 @@ PyValue make_check_torus_curvature(PyValue outputs) {
 }
 
 PyResult torus_curvature_check_step(PyValue inputs, PyValue outputs) {
-  // 1. The bound inputs, not validated again.
+  // The bound inputs, not validated again.
   const PyValue R = TRY(item(inputs, "major"));
   const PyValue r = TRY(item(inputs, "minor"));
   const PyValue v = TRY(item(inputs, "v"));
-  // 2. As in the solve.
+  // As in the solve.
   const PyValue c = TRY(math1("cos", TRY(math1("radians", v))));
-  // 3.
+  // The check function made for these outputs, called on R, r and cos v.
   const PyValue check = make_check_torus_curvature(std::move(outputs));
   const std::array<PyValue, 3> args{R, r, c};
   return py_call(check, args);

@@ -382,19 +382,19 @@ PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
   const auto sin_of_degrees = [](const PyValue& angle) -> PyResult {
     return py_math_call("sin", TRY(py_math_call("radians", angle)));
   };
-  // 1. The angle sum.
+  // The angle sum.
   const PyValue sum = TRY(py_add(TRY(py_add(TRY(item(outputs, "angle_A")), TRY(item(outputs, "angle_B")))),
                                  TRY(item(outputs, "angle_C"))));
   const PyValue pair1 = tuple_of({sum, num(180.0)});
-  // 2. The area as half the product of two sides and the included angle's sine.
+  // The area as half the product of two sides and the included angle's sine.
   const PyValue twice_area = TRY(py_mul(integer(2), TRY(item(outputs, "area"))));
   const PyValue area_ref = TRY(py_mul(TRY(py_mul(b, c)), TRY(sin_of_degrees(TRY(item(outputs, "angle_A"))))));
   const PyValue pair2 = tuple_of({twice_area, area_ref});
-  // 3. The law of sines, multiplied out: a sin B = b sin A.
+  // The law of sines, multiplied out: a sin B = b sin A.
   const PyValue a_sin_b = TRY(py_mul(a, TRY(sin_of_degrees(TRY(item(outputs, "angle_B"))))));
   const PyValue b_sin_a = TRY(py_mul(b, TRY(sin_of_degrees(TRY(item(outputs, "angle_A"))))));
   const PyValue pair3 = tuple_of({a_sin_b, b_sin_a});
-  // 4-6. The perimeter and the centroid against the raw vertices.
+  // The perimeter and the centroid against the raw vertices.
   const PyValue pair4 = tuple_of({TRY(item(outputs, "perimeter")), TRY(py_add(TRY(py_add(a, b)), c))});
   const PyValue three_gx = TRY(py_mul(integer(3), TRY(item(outputs, "gx"))));
   const PyValue pair5 = tuple_of({three_gx, TRY(py_add(TRY(py_add(TRY(at(A, 0)), TRY(at(B, 0)))), TRY(at(C, 0))))});

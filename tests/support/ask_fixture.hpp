@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "engine/ask/procedure_reader.hpp"
 #include "engine/ask/value_texts.hpp"
 #include "engine/base/json.hpp"
@@ -65,6 +67,13 @@ inline constexpr std::string_view kReaderPack = R"({
 })";
 
 inline const EngineModel& reader_model() { return search_test::fixture_model(kReaderPack); }
+
+// A procedure of the reader fixture; the test fails when it has no `key`.
+inline const Capability& reader_procedure(std::string_view key) {
+  const Capability* found = find_procedure(reader_model().procedures, key);
+  if (found == nullptr) ADD_FAILURE() << "no procedure " << key;
+  return found != nullptr ? *found : reader_model().procedures.front();
+}
 
 inline std::string join_texts(const std::vector<std::string>& texts) {
   std::string out;

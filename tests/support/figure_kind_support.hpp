@@ -15,15 +15,15 @@
 namespace merido::figure_test {
 
 // A declared input of `type` whose declaration coerce_input reads.
-inline InputInfo declared(std::string name, std::string type, std::string unit = "") {
+inline InputInfo declared(std::string name, std::string_view type, std::string unit = "") {
   InputInfo info;
   info.name = name;
-  info.type = type;
+  info.type = input_type_from_text(type);
   info.unit = std::move(unit);
   InputSpec spec;
   spec.symbol = std::move(name);
   spec.kind = "number";
-  spec.type = std::move(type);
+  set_input_type(spec, type);
   info.declaration = std::move(spec);
   return info;
 }

@@ -78,6 +78,7 @@ using Compute = std::function<ProcedureResult(std::string_view key, const Proced
 
 struct Dispatcher {
   int calls = 0;
+  std::vector<ProcedureInputs> seen;  // the bound inputs of each call, in order
   std::uint64_t burn = 0;  // work units each call spends before computing
   Compute compute;
 };
@@ -90,6 +91,7 @@ inline Dispatcher& dispatcher() {
 inline ProcedureResult dispatch(std::string_view key, const ProcedureInputs& inputs) {
   Dispatcher& d = dispatcher();
   ++d.calls;
+  d.seen.push_back(inputs);
   // Burn the work as a procedure would: one counted step at a time, stopping
   // at the first step past the thread's work budget.
   for (std::uint64_t i = 0; i < d.burn; ++i) {

@@ -1,7 +1,7 @@
 #include "desktop/app/pages/answer_view.hpp"
 
 #include <cstdio>
-#include <optional>
+#include <variant>
 
 #include <imgui.h>
 
@@ -46,11 +46,12 @@ void value_row(const ValueRow& row, const Palette& palette) {
 
 }  // namespace
 
-std::string outcome_title(std::string_view outcome) {
-  const std::optional<Outcome> code = outcome_from_text(outcome);
-  if (!code) return "Not computed";
+std::string_view outcome_title(AnswerOutcome outcome) {
+  if (const TitledOutcome* titled = std::get_if<TitledOutcome>(&outcome)) {
+    return *titled == TitledOutcome::NoSolution ? "No admissible answer" : "A value is missing";
+  }
   // No default: a new outcome must be given its title here.
-  switch (*code) {
+  switch (std::get<Outcome>(outcome)) {
     case Outcome::Solved: return "Answer";
     case Outcome::UnrecognizedFormat: return "Not understood";
     case Outcome::Ambiguous: return "More than one reading";

@@ -13,9 +13,9 @@
 
 namespace merido {
 
-// The title of an outcome text of the engine; "Not computed" for
-// "NEEDS_INPUT", "INTERNAL_ERROR" and any text that names no outcome.
-std::string outcome_title(std::string_view outcome);
+// The title of an answer's outcome; "Not computed" for "NEEDS_INPUT" and
+// "INTERNAL_ERROR".
+std::string_view outcome_title(AnswerOutcome outcome);
 // "{:.2} ms" below 1, "{:.1} ms" below 100, "{:.0} ms" from 100 on.
 std::string elapsed_text(double ms);
 // The first 1500 characters (Unicode scalar values) and " …" when longer.

@@ -14,42 +14,38 @@ namespace {
 
 constexpr TextSize kCaptionStyle{FontFamily::Bold, 11.5f};
 
-bool is_page_of(const SearchRow& row, std::string_view model_id, std::string_view key) {
-  return row.model_id == model_id && row.key == key;
-}
-
 // The reading note belongs on the page that the reading opened, when the
 // page is the reading's capability or one of its alternatives.
 bool shows_reading_note(const App& app, const CapabilityPage& page, std::string_view model_id) {
   if (!app.reading_page || !app.reading_page->key || !app.reading) return false;
   if (app.reading_page->model_id != model_id || *app.reading_page->key != page.key) return false;
-  if (is_page_of(app.reading->row, model_id, page.key)) return true;
+  if (is_row_of(app.reading->row, model_id, page.key)) return true;
   return std::any_of(app.reading->alternatives.begin(), app.reading->alternatives.end(),
-                     [&](const SearchRow& row) { return is_page_of(row, model_id, page.key); });
+                     [&](const SearchRow& row) { return is_row_of(row, model_id, page.key); });
 }
 
 void capability_page_view(App& app, const Palette& palette, UiContext& ui, const FrameKeys& keys,
                           CapabilityPage& page) {
   PageRequests requests;
   const std::string model_id(page.model_entry != nullptr ? page.model_entry->id : kServedModelId);
-  // 1. The focus request lives for this one frame.
+  // The focus request lives for this one frame.
   requests.focus = std::exchange(app.focus_input, std::nullopt);
-  // 2. The reading note.
+  // The reading note.
   if (shows_reading_note(app, page, model_id)) {
     {
       Card card("reading_note", palette);
-      const bool own = is_page_of(app.reading->row, model_id, page.key);
+      const bool own = is_row_of(app.reading->row, model_id, page.key);
       requests.chosen_reading = reading_note(page, model_id, own, app.ask_text, palette, *app.reading);
     }
     vgap(10.0f);
   }
-  // 3. The header.
+  // The header.
   {
     Card card("header", palette);
     capability_header(model_id, page.cap_data, page.title, page.topic, palette, ui.fonts);
   }
   vgap(10.0f);
-  // 4. The form.
+  // The form.
   {
     Card card("form", palette);
     FormRequests form;
@@ -58,7 +54,7 @@ void capability_page_view(App& app, const Palette& palette, UiContext& ui, const
     requests.restore = form.restore;
   }
   vgap(10.0f);
-  // 5-6. The answer and its explanation.
+  // The answer and its explanation.
   if (page.answer) {
     {
       Card card("answer", palette);
@@ -73,13 +69,13 @@ void capability_page_view(App& app, const Palette& palette, UiContext& ui, const
       vgap(10.0f);
     }
   }
-  // 7. The figures.
+  // The figures.
   if (!page.figures.empty()) {
     figures_section(page.figures, palette);
   } else if (page.answer && page.answer->solved && !page.busy) {
     label("No figure is drawn for these inputs.", kBodyStyle, palette.muted.u32());
   }
-  // 8-10. What the cards asked for, now that the page is drawn.
+  // What the cards asked for, now that the page is drawn.
   if (requests.restore) restore_example(page.form);
   if (requests.compute || requests.restore) start_compute(app, ui);
   if (requests.chosen_reading && requests.chosen_reading->key) {
@@ -127,7 +123,7 @@ void page_column(App& app, const Palette& palette, UiContext& ui, const FrameKey
 }
 
 void page_view(App& app, const Palette& palette, UiContext& ui, const FrameKeys& keys) {
-  // 1. The banner of a question that nothing read.
+  // The banner of a question that nothing read.
   if (app.not_read) {
     std::optional<PageRef> clicked;
     {
@@ -140,7 +136,7 @@ void page_view(App& app, const Palette& palette, UiContext& ui, const FrameKeys&
       open_capability(app, ui, clicked->model_id, *clicked->key, true);
     }
   }
-  // 2. The page.
+  // The page.
   if (std::holds_alternative<HomePage>(app.page)) {
     model_page(app, ui, palette, kServedModelId);
   } else if (const auto* overview = std::get_if<OverviewPage>(&app.page)) {
@@ -149,7 +145,7 @@ void page_view(App& app, const Palette& palette, UiContext& ui, const FrameKeys&
   } else if (CapabilityPage* page = capability_page(app)) {
     capability_page_view(app, palette, ui, keys, *page);
   }
-  // 3.
+  // Room below the page's last card.
   vgap(24.0f);
 }
 

@@ -8,10 +8,6 @@ namespace {
 
 constexpr TextSize kBoldBody{FontFamily::Bold, 14.5f};
 
-bool is_page_of(const SearchRow& row, std::string_view model_id, std::string_view key) {
-  return row.model_id == model_id && row.key == key;
-}
-
 std::string quoted_question(std::string_view ask_text) {
   return "Your question: " + std::string(trim_white_space(ask_text));
 }
@@ -50,9 +46,9 @@ std::string read_values_line(const std::vector<ReadInput>& inputs) {
 std::vector<const SearchRow*> other_readings(const QuestionRead& reading, std::string_view model_id,
                                              std::string_view key) {
   std::vector<const SearchRow*> rows;
-  if (!is_page_of(reading.row, model_id, key)) rows.push_back(&reading.row);
+  if (!is_row_of(reading.row, model_id, key)) rows.push_back(&reading.row);
   for (const SearchRow& row : reading.alternatives) {
-    if (!is_page_of(row, model_id, key)) rows.push_back(&row);
+    if (!is_row_of(row, model_id, key)) rows.push_back(&row);
   }
   return rows;
 }

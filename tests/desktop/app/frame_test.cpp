@@ -18,8 +18,8 @@ FrameKeys keys_with(void (*set)(FrameKeys&)) {
 
 ComputedResult computed(std::uint64_t serial, std::string outcome, bool dark = true) {
   ComputedResult result;
-  result.view.outcome = std::move(outcome);
-  result.view.solved = result.view.outcome == "SOLVED";
+  result.view.outcome = answer_outcome_from_text(outcome);
+  result.view.solved = result.view.outcome == AnswerOutcome(Outcome::Solved);
   result.serial = serial;
   result.dark = dark;
   return result;
@@ -98,7 +98,7 @@ TEST(DrainTest, OnlyTheLatestSerialIsAccepted) {
   h.app->channel.sender.send(computed(1, "SOLVED"));
   h.frame();
   ASSERT_TRUE(page->answer.has_value());
-  EXPECT_EQ(page->answer->outcome, "INVALID_INPUT");
+  EXPECT_EQ(page->answer->outcome, AnswerOutcome(Outcome::InvalidInput));
   EXPECT_EQ(page->request_text, "{\"key\":\"convex_hull\"}");
   EXPECT_FALSE(page->busy);
   EXPECT_FALSE(h.app->channel.receiver.try_receive().has_value()) << "the drain empties the channel";
@@ -169,7 +169,7 @@ TEST(DrainTest, TheJobsTheWindowStartsAnswerThroughItsChannel) {
   h.frame();
   const CapabilityPage* page = capability_page(*h.app);
   ASSERT_TRUE(page->answer.has_value());
-  EXPECT_EQ(page->answer->outcome, "SOLVED");
+  EXPECT_EQ(page->answer->outcome, AnswerOutcome(Outcome::Solved));
   EXPECT_FALSE(page->busy);
   ASSERT_FALSE(page->figures.empty());
   EXPECT_TRUE(page->figures_dark);

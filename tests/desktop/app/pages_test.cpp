@@ -169,7 +169,7 @@ TEST(InputFormTest, OptionalFieldsSayTheyAre) {
 
 AnswerView solved_view() {
   AnswerView view;
-  view.outcome = "SOLVED";
+  view.outcome = Outcome::Solved;
   view.solved = true;
   ValueRow row;
   row.name = "area";
@@ -190,12 +190,15 @@ TEST(AnswerViewTest, Titles) {
       {"INVALID_INPUT", "An input cannot be used"},
       {"NEEDS_INPUT", "Not computed"},
       {"INTERNAL_ERROR", "Not computed"},
+      // A text that names no outcome reads as an internal error.
       {"solved", "Not computed"},
-      // Codes the engine does not have.
-      {"NO_SOLUTION", "Not computed"},
-      {"MISSING_INPUT", "Not computed"},
+      // Codes the engine does not emit today keep their titles.
+      {"NO_SOLUTION", "No admissible answer"},
+      {"MISSING_INPUT", "A value is missing"},
   };
-  for (const auto& [outcome, title] : cases) EXPECT_EQ(outcome_title(outcome), title) << outcome;
+  for (const auto& [outcome, title] : cases) {
+    EXPECT_EQ(outcome_title(answer_outcome_from_text(outcome)), title) << outcome;
+  }
 }
 
 TEST(AnswerViewTest, ElapsedTexts) {
@@ -244,7 +247,7 @@ TEST(AnswerViewTest, TheCardOfASolvedAndAnUnsolvedAnswer) {
   EXPECT_NE(h.recorder.find("Assumes: a; b"), nullptr);
   EXPECT_NE(h.recorder.find("Convex hull: H"), nullptr);
   page->answer = AnswerView{};
-  page->answer->outcome = "NEEDS_INPUT";
+  page->answer->outcome = Outcome::NeedsInput;
   page->answer->message = "points is missing";
   h.frame();
   EXPECT_EQ(h.recorder.find("Not computed")->colour, palette(true).bad.u32());
@@ -305,7 +308,7 @@ TEST(FigureTest, SizesAndCards) {
   HeadlessApp h(opening("geometry/convex_hull"));
   ComputedResult result;
   result.serial = 1;
-  result.view.outcome = "SOLVED";
+  result.view.outcome = Outcome::Solved;
   result.view.solved = true;
   FigureImage figure;
   figure.slug = "convex-hull-1";

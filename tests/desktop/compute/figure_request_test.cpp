@@ -172,6 +172,59 @@ TEST(FigureRequest, TheFigureListText) {
             R"([{"slug":"s","title":"t \"q\"","svg":"<svg/>","caption":"c"}])");
   // A text that is not UTF-8 cannot be written: no figures.
   EXPECT_EQ(figure_list_text({{"s", "\xff", "<svg/>", "c"}}), "[]");
+  // Without the documents: slug, title and caption, and a document that is
+  // not UTF-8 no longer matters.
+  EXPECT_EQ(figure_list_text({{"s", "t", "\xff", "c"}}, false), R"([{"slug":"s","title":"t","caption":"c"}])");
+}
+
+// The driver's line against the fixture model, on a clock that never moves.
+std::string line_reply(std::string_view line, FigureLineOptions options = {}) {
+  options.clock = figure_test::fake_clock;
+  return figure_line_reply(fixture_model(), line, options);
+}
+
+TEST(FigureLine, TheListOfTheRequestsFiguresAsThePlannerGivesThem) {
+  figure_test::reset_dispatcher();
+  clear_thread_answer();
+  const std::string line = R"({"key":"line","inputs":{"x":"2"},"target":null,"budget":0})";
+  const std::vector<Figure> planned = plan_figures(fixture_model(), "line", {figure_test::text_input("x", "2")},
+                                                   std::nullopt, 0, std::nullopt, nullptr, figure_test::fake_clock);
+  ASSERT_FALSE(planned.empty());
+  std::vector<std::string> seen;
+  FigureLineOptions options;
+  options.seen = [&seen](const Figure& figure) { seen.push_back(figure.slug); };
+  EXPECT_EQ(line_reply(line, options), figure_list_text(planned));
+  std::vector<std::string> slugs;
+  for (const Figure& figure : planned) slugs.push_back(figure.slug);
+  EXPECT_EQ(seen, slugs);
+  options.with_svg = false;
+  EXPECT_EQ(line_reply(line, options), figure_list_text(planned, false));
+  // Without --cached the slot is neither filled nor read.
+  EXPECT_FALSE(thread_answer_for(request_key(json(line))).has_value());
+  for (const char* text : {"", "{\"key\":", "not json"}) EXPECT_EQ(line_reply(text), "[]") << text;
+}
+
+TEST(FigureLine, CachedSolvesFirstAndKeepsASolvedAnswerOnly) {
+  figure_test::reset_dispatcher();
+  clear_thread_answer();
+  FigureLineOptions cached;
+  cached.cached = true;
+  const std::string line = R"({"key":"line","inputs":{"x":"2"},"target":null,"budget":3})";
+  const std::string reply = line_reply(line, cached);
+  EXPECT_NE(reply, "[]");
+  const std::optional<CachedAnswer> kept = thread_answer_for(request_key(json(line)));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->answer.outcome, Outcome::Solved);
+  // The planner started from the kept answer: the reply is the plan from it.
+  EXPECT_EQ(reply, figure_list_text(plan_figures(fixture_model(), "line", {figure_test::text_input("x", "2")},
+                                                 std::nullopt, 3, std::nullopt, &*kept, figure_test::fake_clock)));
+
+  // A request that is refused empties the slot and draws nothing: the line's
+  // solve, then the planner's own first solve, since the slot is empty.
+  figure_test::reset_dispatcher([](std::string_view, const ProcedureInputs&) { return ProcedureRefused{"no"}; });
+  EXPECT_EQ(line_reply(line, cached), "[]");
+  EXPECT_FALSE(thread_answer_for(request_key(json(line))).has_value());
+  EXPECT_EQ(figure_test::dispatcher().calls, 2);
 }
 
 TEST(FigureRequest, AWorkedExampleDrawsItsFiguresFromTheSlot) {

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,7 +28,7 @@ CapabilityForm fixture_form() {
 
 AnswerView solved_view() {
   AnswerView view;
-  view.outcome = "SOLVED";
+  view.outcome = Outcome::Solved;
   view.solved = true;
   view.request_text = R"({"key":"fixture","inputs":{},"target":null})";
   return view;
@@ -93,14 +95,26 @@ TEST(JobChannel, ManySendersOneReceiverInSendOrderPerSender) {
 }
 
 TEST(JobChannel, ASendAfterTheReceiverIsGoneIsDropped) {
+  // Each result carries an image that only the queue holds once sent, so a
+  // result that is kept shows as an image still alive.
+  const auto with_image = [](std::uint64_t serial, std::weak_ptr<const FigureRaster>& watch) {
+    FigureImage image = figure("queued", "<svg/>");
+    auto raster = std::make_shared<const FigureRaster>(FigureRaster{{1, 2, 3, 4}, 1, 1});
+    watch = raster;
+    image.image = std::move(raster);
+    return ComputedResult{computation_stopped_view(), {std::move(image)}, serial, false};
+  };
+  std::weak_ptr<const FigureRaster> queued, late;
   std::optional<JobSender> sender;
   {
     JobChannel channel = JobChannel::create();
     sender = channel.sender;
-    sender->send(ComputedResult{computation_stopped_view(), {figure("queued", "<svg/>")}, 1, false});
+    sender->send(with_image(1, queued));
+    EXPECT_FALSE(queued.expired());  // held by the queue
   }  // the receiver and what it still held are gone
-  sender->send(ComputedResult{computation_stopped_view(), {}, 2, false});
-  SUCCEED();
+  EXPECT_TRUE(queued.expired());
+  sender->send(with_image(2, late));
+  EXPECT_TRUE(late.expired());  // dropped at once, not kept for a receiver that will never come
 }
 
 TEST(JobChannel, EndsWithoutAChannelAndAReceiverReplaced) {
@@ -126,7 +140,7 @@ TEST(ComputeJob, AThrowingRunnerGivesTheFaultViewSentOnce) {
     throw std::runtime_error("the runner broke");
   }));
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_EQ(result.view.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(result.view.outcome, AnswerOutcome(Outcome::InternalError));
   EXPECT_EQ(result.view.message, "This computation stopped unexpectedly. Try other inputs.");
   EXPECT_FALSE(result.view.solved);
   EXPECT_TRUE(result.view.rows.empty());
@@ -150,7 +164,7 @@ TEST(ComputeJob, AFaultInTheFigureRequestDropsTheAnswerToo) {
   };
   compute_job(std::move(job));
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_EQ(result.view.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(result.view.outcome, AnswerOutcome(Outcome::InternalError));
   EXPECT_TRUE(result.figures.empty());
   EXPECT_EQ(probe.repaints, 1);
 }
@@ -160,13 +174,13 @@ TEST(ComputeJob, AnUnsolvedViewSkipsTheFigureRequest) {
   ComputeProbe probe;
   compute_job(compute_job_of(channel.sender, probe, [](const ModelEntry&, const CapabilityForm&) {
     AnswerView view;
-    view.outcome = "INVALID_INPUT";
+    view.outcome = Outcome::InvalidInput;
     view.message = "r: must be positive";
     view.request_text = "{}";
     return view;
   }));
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_EQ(result.view.outcome, "INVALID_INPUT");
+  EXPECT_EQ(result.view.outcome, AnswerOutcome(Outcome::InvalidInput));
   EXPECT_EQ(result.view.message, "r: must be positive");
   EXPECT_TRUE(result.figures.empty());
   EXPECT_EQ(probe.figure_calls, 0);
@@ -197,7 +211,7 @@ TEST(ComputeJob, TheDilatePointWorkedExampleComesBackWithDrawnFigures) {
   int repaints = 0;
   compute_job(ComputeJob{channel.sender, *form, &geometry_entry(), [&repaints] { ++repaints; }, 3, false});
   const auto result = std::get<ComputedResult>(only_result(channel.receiver));
-  EXPECT_TRUE(result.view.solved) << result.view.outcome << " " << result.view.message;
+  EXPECT_TRUE(result.view.solved) << answer_outcome_text(result.view.outcome) << " " << result.view.message;
   ASSERT_FALSE(result.figures.empty());
   for (const FigureImage& image : result.figures) {
     ASSERT_TRUE(image.image) << image.slug << " was not drawn";

@@ -45,7 +45,7 @@ TEST(RequestRunner, TheDilatePointWorkedExampleEndToEnd) {
   const AnswerView view = run_request(served_models().front(), *form);
   // Blank cx and cy are not sent; a default unit of "1" sends no unit.
   EXPECT_EQ(view.request_text, R"({"key":"dilate_point","inputs":{"px":"2","py":"3","k":"3"},"target":null})");
-  EXPECT_EQ(view.outcome, "SOLVED");
+  EXPECT_EQ(view.outcome, AnswerOutcome(Outcome::Solved));
   EXPECT_TRUE(view.solved);
   EXPECT_GE(view.elapsed_ms, 0.0);
   ASSERT_GE(view.rows.size(), 2u);
@@ -208,7 +208,7 @@ TEST(AnswerView, AnUnsolvedOrUnreadableReplyShowsOnlyItsOutcome) {
   const AnswerView needs = answer_view(
       json(R"({"outcome":"NEEDS_INPUT","message":"give r","value":3,"name":"N","values":[["x",1,""]],"assumptions":["a"]})"),
       ModelDescriptor{}, form);
-  EXPECT_EQ(needs.outcome, "NEEDS_INPUT");
+  EXPECT_EQ(needs.outcome, AnswerOutcome(Outcome::NeedsInput));
   EXPECT_EQ(needs.message, "give r");
   EXPECT_FALSE(needs.solved);
   EXPECT_TRUE(needs.rows.empty());
@@ -217,7 +217,7 @@ TEST(AnswerView, AnUnsolvedOrUnreadableReplyShowsOnlyItsOutcome) {
   EXPECT_FALSE(needs.explanation.has_value());
   for (const JsonValue& reply : {JsonValue(), json("[1]"), json(R"({"message":"m"})"), json(R"({"outcome":5})")}) {
     const AnswerView view = answer_view(reply, ModelDescriptor{}, form);
-    EXPECT_EQ(view.outcome, "INTERNAL_ERROR") << json_write(reply);
+    EXPECT_EQ(view.outcome, AnswerOutcome(Outcome::InternalError)) << json_write(reply);
     EXPECT_FALSE(view.solved);
   }
 }
@@ -270,7 +270,7 @@ class RunnerOnFixture : public ::testing::Test {
 TEST_F(RunnerOnFixture, ASolvedAnswerFillsTheSlotWithItsWork) {
   figure_test::dispatcher().burn = 40;
   const AnswerView view = run_request(model_, ModelDescriptor{}, form_of("line", {field("x", "3")}));
-  ASSERT_TRUE(view.solved) << view.outcome << " " << view.message;
+  ASSERT_TRUE(view.solved) << answer_outcome_text(view.outcome) << " " << view.message;
   EXPECT_EQ(figure_test::dispatcher().calls, 1);
   const std::optional<CachedAnswer> slot =
       thread_answer_for(request_key(json(R"({"key":"line","inputs":{"x":"3"},"target":null})")));
@@ -287,7 +287,7 @@ TEST_F(RunnerOnFixture, AnUnsolvedAnswerEmptiesTheSlot) {
   });
   const AnswerView view = run_request(model_, ModelDescriptor{}, form_of("line", {field("x", "3")}));
   EXPECT_FALSE(view.solved);
-  EXPECT_EQ(view.outcome, "INVALID_INPUT");
+  EXPECT_EQ(view.outcome, AnswerOutcome(Outcome::InvalidInput));
   EXPECT_TRUE(view.rows.empty());
   EXPECT_FALSE(view.explanation.has_value());
   EXPECT_FALSE(thread_answer_for("earlier").has_value());
@@ -306,7 +306,7 @@ TEST_F(RunnerOnFixture, NeedsInputGivesNoRowsAndEmptiesTheSlot) {
 TEST_F(RunnerOnFixture, EmptyInputsStillSolve) {
   const AnswerView view = run_request(model_, ModelDescriptor{}, form_of("line", {field("x", "")}));
   EXPECT_EQ(view.request_text, R"({"key":"line","inputs":{},"target":null})");
-  EXPECT_TRUE(view.solved) << view.outcome;
+  EXPECT_TRUE(view.solved) << answer_outcome_text(view.outcome);
   EXPECT_EQ(figure_test::dispatcher().calls, 1);
 }
 
@@ -316,7 +316,7 @@ TEST_F(RunnerOnFixture, AReplyThatCannotBeWrittenIsAnInternalError) {
     return computed({{"y", JsonValue::string("\xff\xfe")}, {"z", num(1)}});
   });
   const AnswerView view = run_request(model_, ModelDescriptor{}, form_of("line", {field("x", "3")}));
-  EXPECT_EQ(view.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(view.outcome, AnswerOutcome(Outcome::InternalError));
   EXPECT_EQ(view.message, "");
   EXPECT_FALSE(view.solved);
 }
@@ -324,7 +324,7 @@ TEST_F(RunnerOnFixture, AReplyThatCannotBeWrittenIsAnInternalError) {
 TEST_F(RunnerOnFixture, ARequestTextThatDoesNotReadIsUnrecognised) {
   store_thread_answer("earlier", Answer{}, 1);
   const AnswerView view = run_request(model_, ModelDescriptor{}, form_of("line", {field("x", "\xff")}));
-  EXPECT_EQ(view.outcome, "UNRECOGNIZED_FORMAT");
+  EXPECT_EQ(view.outcome, AnswerOutcome(Outcome::UnrecognizedFormat));
   EXPECT_EQ(view.message.rfind("not a JSON request: ", 0), 0u) << view.message;
   EXPECT_EQ(figure_test::dispatcher().calls, 0);
   // Nothing was solved: the slot keeps what it had.

@@ -88,7 +88,7 @@ TEST(QuestionView, AReadingTakesTheReplysMembers) {
   EXPECT_EQ(read->inputs[0].value, "5");
   EXPECT_EQ(read->inputs[0].unit, "cm");
   EXPECT_EQ(read->target, "area");
-  EXPECT_EQ(read->outcome, "NEEDS_INPUT");
+  EXPECT_EQ(read->outcome, StatedOutcome(Outcome::NeedsInput));
   EXPECT_EQ(read->message, "Give inner.");
   EXPECT_EQ(read->needs, (std::vector<std::string>{"inner", "outer"}));
   EXPECT_FALSE(read->answered);

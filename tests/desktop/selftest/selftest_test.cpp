@@ -45,11 +45,11 @@ AnswerView fixture_answer(const CapabilityForm& form) {
   AnswerView view;
   if (form.key.rfind("boom", 0) == 0) throw std::runtime_error("the fixture broke");
   if (form.key.rfind("needs", 0) == 0) {
-    view.outcome = "NEEDS_INPUT";
+    view.outcome = Outcome::NeedsInput;
     view.message = "give r";
     return view;
   }
-  view.outcome = "SOLVED";
+  view.outcome = Outcome::Solved;
   view.solved = true;
   if (form.key.rfind("plain", 0) != 0) view.explanation = "explained";
   view.request_text = form.key;

@@ -96,10 +96,10 @@ TEST(AskReply, ErrorReplyAndNames) {
   EXPECT_EQ(json_write(error_reply("UNRECOGNIZED_FORMAT", "Nothing.")),
             R"({"outcome":"UNRECOGNIZED_FORMAT","capability":null,"inputs":{},"target":null,"message":"Nothing."})");
   const EngineModel& model = search_test::fixture_model(search_test::kFixturePack);
-  EXPECT_EQ(capability_name_kind(model, "ohm_law").kind, "formula");
+  EXPECT_EQ(capability_name_kind(model, "ohm_law").kind, CapabilityKind::Formula);
   EXPECT_EQ(capability_name_kind(model, "rect_area").name, "Rectangle area");
-  EXPECT_EQ(capability_name_kind(model, "rect_area").kind, "procedure");
-  EXPECT_EQ(capability_name_kind(model, "Rect_area").kind, "");
+  EXPECT_EQ(capability_name_kind(model, "rect_area").kind, CapabilityKind::Procedure);
+  EXPECT_EQ(capability_name_kind(model, "Rect_area").kind, std::nullopt);
 }
 
 }  // namespace

@@ -221,12 +221,16 @@ TEST(DocumentedForm, EntriesThatReadAndThatDoNot) {
   // Another outcome keeps no key and no inputs, even when the entry has them.
   const DocumentedForm needs = read_form(R"({"q": "Find the area of a circle.", "outcome": "NEEDS_INPUT",
     "key": "circle", "inputs": {"r": 1}, "target": "area"})");
-  EXPECT_EQ(needs.outcome, Outcome::NeedsInput);
+  EXPECT_EQ(needs.outcome, StatedOutcome(Outcome::NeedsInput));
   EXPECT_EQ(needs.key, "");
   EXPECT_TRUE(needs.inputs.empty());
   EXPECT_FALSE(needs.target);
-  EXPECT_EQ(read_form(R"({"q": "Hello"})").outcome, std::nullopt);
-  EXPECT_EQ(read_form(R"({"q": "Hello", "outcome": "MAYBE"})").outcome, std::nullopt);
+  // No outcome reads as the empty text; an outcome outside the engine's codes
+  // is kept as written, so that two such forms can disagree.
+  EXPECT_EQ(read_form(R"({"q": "Hello"})").outcome, StatedOutcome(std::string()));
+  EXPECT_EQ(read_form(R"({"q": "Hello", "outcome": 7})").outcome, StatedOutcome(std::string()));
+  EXPECT_EQ(read_form(R"({"q": "Hello", "outcome": "MAYBE"})").outcome, StatedOutcome(std::string("MAYBE")));
+  EXPECT_EQ(read_form(R"({"q": "Hello", "outcome": "OUT_OF_SCOPE"})").outcome, StatedOutcome(Outcome::OutOfScope));
   for (const char* entry : {R"({"outcome": "SOLVED"})", R"({"q": 5, "outcome": "NEEDS_INPUT"})",
                             R"({"q": "x", "outcome": "SOLVED", "inputs": {}})",
                             R"({"q": "x", "outcome": "SOLVED", "key": "", "inputs": {}})",
@@ -331,7 +335,7 @@ TEST(GeometryForms, EverySolvedFormReadsItsOwnQuestionAndChecks) {
   std::size_t checks_read = 0;
   for (const GeometryForm& g : geometry_forms()) {
     const std::string question = g.entry->get("q")->as_string();
-    if (g.form.outcome != Outcome::Solved) {
+    if (!is_outcome(g.form.outcome, Outcome::Solved)) {
       ++keyless;
       EXPECT_EQ(g.form.key, "") << question;
       EXPECT_TRUE(g.form.inputs.empty()) << question;
@@ -383,7 +387,7 @@ TEST(DocumentedForms, FormsThatReadInOrderFromTheCache) {
     {"q": "Area of a circle of radius 2", "outcome": "SOLVED", "key": "c", "inputs": {"r": 2}}]})");
   const auto forms = documented_forms(model);
   ASSERT_EQ(forms->size(), 2u);
-  EXPECT_EQ((*forms)[0].outcome, Outcome::NeedsInput);
+  EXPECT_EQ((*forms)[0].outcome, StatedOutcome(Outcome::NeedsInput));
   EXPECT_EQ((*forms)[1].key, "c");
   // A second call is served from the cache: the same list, not a copy.
   EXPECT_EQ(documented_forms(model), forms);

@@ -19,20 +19,15 @@ namespace {
 using ask_test::describe;
 using ask_test::join_texts;
 using ask_test::reader_model;
-
-const Capability& procedure(std::string_view key) {
-  const Capability* found = find_procedure(reader_model().procedures, key);
-  EXPECT_NE(found, nullptr) << key;
-  return *found;
-}
+using ask_test::reader_procedure;
 
 // Lists and then numbers placed: "a=json ...; doubt ...; unread n".
 std::string placed(std::string_view key, std::string_view question) {
   const TokenList tokens = tokenize_question(question);
   const auto index = reader_index(reader_model());
   ReadingState state(tokens);
-  place_lists(state, *index, procedure(key));
-  place_numbers(state, *index, procedure(key), reader_model());
+  place_lists(state, *index, reader_procedure(key));
+  place_numbers(state, *index, reader_procedure(key), reader_model());
   std::string out;
   for (const auto& [name, value] : state.bindings) out += name + "=" + json_write(input_value_json(value)) + " ";
   return out + "; doubt " + join_texts(state.doubt) + "; unread " + std::to_string(state.unread);
@@ -40,7 +35,7 @@ std::string placed(std::string_view key, std::string_view question) {
 
 Reading read(std::string_view key, std::string_view question) {
   const TokenList tokens = tokenize_question(question);
-  return read_with_procedure(*reader_index(reader_model()), procedure(key), tokens, reader_model());
+  return read_with_procedure(*reader_index(reader_model()), reader_procedure(key), tokens, reader_model());
 }
 
 struct Case {

@@ -53,7 +53,7 @@ TEST(RelationQuestion, Notes) {
        "the wording sets which state a stated quantity belongs to | the wording sets which state a stated quantity "
        "belongs to"},
   };
-  for (const Case& c : cases) EXPECT_EQ(join_texts(analysed(c.question).notes), c.notes) << c.question;
+  for (const Case& c : cases) EXPECT_EQ(join_texts(note_texts(analysed(c.question).notes)), c.notes) << c.question;
 }
 
 TEST(RelationQuestion, ContextTagsAndQuantities) {

@@ -105,7 +105,7 @@ TEST(RelationReader, ReadWithRelation) {
   const std::string unnamed = "What is the colour of the free fall?";
   const RelationReadings none = read_with_relation(*index, tokenize_question(unnamed), scores(unnamed), model);
   EXPECT_TRUE(none.readings.empty());
-  EXPECT_EQ(none.notes, std::vector<std::string>{"the asked quantity is not named"});
+  EXPECT_EQ(note_texts(none.notes), std::vector<std::string>{"the asked quantity is not named"});
 }
 
 }  // namespace

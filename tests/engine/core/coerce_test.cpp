@@ -18,10 +18,10 @@ InputValue integer(std::int64_t n) { return InputValue{n}; }
 InputValue real(double d) { return InputValue{d}; }
 InputValue json(std::string_view t) { return InputValue{json_parse(t).release_value()}; }
 
-InputSpec spec_of(std::string symbol, std::string type) {
+InputSpec spec_of(std::string symbol, std::string_view type) {
   InputSpec spec;
   spec.symbol = std::move(symbol);
-  spec.type = std::move(type);
+  set_input_type(spec, type);
   return spec;
 }
 
@@ -70,7 +70,7 @@ struct Row {
 void run_rows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     EXPECT_EQ(shown(coerce_input(row.spec, row.value)), row.expected)
-        << row.spec.type << " " << input_value_repr(row.value);
+        << input_type_text(row.spec) << " " << input_value_repr(row.value);
   }
 }
 

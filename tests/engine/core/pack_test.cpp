@@ -334,8 +334,8 @@ TEST(Pack, ProcedureFixture) {
         {"symbol": "s", "required": "no", "min": 0.5, "max": -2, "min_length": 6.0,
          "max_length": -1, "choices": ["a", 1, "b"]},
         {"required": false, "min": 1e400, "max": "3", "min_length": 1e2,
-         "max_length": 18446744073709551616},
-        {"min": -0, "max": 2.50, "min_length": "6", "max_length": 0},
+         "max_length": 18446744073709551616, "type": "Vector"},
+        {"min": -0, "max": 2.50, "min_length": "6", "max_length": 0, "type": 3},
         7
       ],
       "outputs": [{"symbol": "area", "kind": "number", "meaning": "the area", "expr": null},
@@ -362,7 +362,8 @@ TEST(Pack, ProcedureFixture) {
   EXPECT_EQ(n.symbol, "n");
   EXPECT_EQ(n.kind, "number");
   EXPECT_EQ(n.meaning, "sides");
-  EXPECT_EQ(n.type, "integer");
+  EXPECT_EQ(n.type, InputType::Integer);
+  EXPECT_EQ(input_type_text(n), "integer");
   EXPECT_TRUE(n.required);  // absent
   ASSERT_TRUE(n.min && n.max);
   EXPECT_EQ(n.min->value, 3.0);
@@ -378,9 +379,11 @@ TEST(Pack, ProcedureFixture) {
   EXPECT_EQ(s.min->text, "0.5");
   EXPECT_EQ(s.max->value, -2.0);
   EXPECT_EQ(s.max->text, "-2");
-  EXPECT_FALSE(s.min_length);  // 6.0
-  EXPECT_FALSE(s.max_length);  // -1
+  EXPECT_FALSE(s.min_length);  // given as 6.0
+  EXPECT_FALSE(s.max_length);  // given as -1
   EXPECT_EQ(s.choices, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(s.type, InputType::Unstated);
+  EXPECT_EQ(input_type_text(s), "");
 
   const InputSpec& third = c.inputs[2];
   EXPECT_FALSE(third.required);
@@ -388,6 +391,9 @@ TEST(Pack, ProcedureFixture) {
   EXPECT_FALSE(third.max);         // a string
   EXPECT_FALSE(third.min_length);  // 1e2
   EXPECT_FALSE(third.max_length);  // beyond 64 bits
+  // A type the engine does not know keeps its text, case and all.
+  EXPECT_EQ(third.type, InputType::Other);
+  EXPECT_EQ(input_type_text(third), "Vector");
 
   const InputSpec& fourth = c.inputs[3];
   ASSERT_TRUE(fourth.min && fourth.max);
@@ -395,6 +401,7 @@ TEST(Pack, ProcedureFixture) {
   EXPECT_EQ(fourth.max->text, "2.5");
   EXPECT_FALSE(fourth.min_length);
   EXPECT_EQ(fourth.max_length, 0u);
+  EXPECT_EQ(fourth.type, InputType::Unstated);  // not a string
 
   EXPECT_EQ(c.inputs[4].symbol, "");  // not an object: every field at its default
   EXPECT_TRUE(c.inputs[4].required);
@@ -417,6 +424,25 @@ TEST(Pack, ProcedureFixture) {
 
 // A failure late in the pack gives the error alone; a model built from the same
 // text without the fault shows what would otherwise have been read.
+TEST(Pack, InputTypesReadAndWrittenBack) {
+  const struct {
+    const char* text;
+    InputType type;
+  } rows[] = {{"number", InputType::Number},   {"integer", InputType::Integer}, {"choice", InputType::Choice},
+              {"boolean", InputType::Boolean}, {"text", InputType::Text},       {"vector", InputType::Vector},
+              {"matrix", InputType::Matrix},   {"edges", InputType::Edges},     {"", InputType::Unstated},
+              {"vectors", InputType::Other},   {" text", InputType::Other}};
+  for (const auto& row : rows) {
+    InputSpec spec;
+    set_input_type(spec, row.text);
+    EXPECT_EQ(spec.type, row.type) << row.text;
+    EXPECT_EQ(input_type_text(spec), row.text);
+  }
+  EXPECT_TRUE(is_number_type(InputType::Unstated));
+  EXPECT_TRUE(is_number_type(InputType::Number));
+  EXPECT_FALSE(is_number_type(InputType::Integer));
+}
+
 TEST(Pack, NoPartialModel) {
   const std::string good = procedure_pack(R"({"key": "a"}, {"key": "b"})");
   EXPECT_EQ(load_ok(good).procedures.size(), 2u);

@@ -86,10 +86,10 @@ TEST(MatchQuantity, StagesInOrder) {
     std::string text;
     std::optional<std::string> want;
   } rows[] = {
-      // 1. The name, byte for byte (a name is not trimmed).
+      // The name, byte for byte (a name is not trimmed).
       {"v", "v"},
       {" v", std::nullopt},
-      // 3. kind/role, compared as written; an empty role is "plain"; it
+      // kind/role, compared as written; an empty role is "plain"; it
       // decides even when it finds nothing.
       {"speed/", "v"},
       {"speed/initial", "u"},
@@ -97,7 +97,7 @@ TEST(MatchQuantity, StagesInOrder) {
       {"Speed/initial", std::nullopt},
       {"speed / initial", std::nullopt},
       {"length/", "s"},
-      // 4. A kind that one quantity has, trimmed, lowercased, "_" for spaces.
+      // A kind that one quantity has, trimmed, lowercased, "_" for spaces.
       {"acceleration", "a"},
       {" Acceleration ", "a"},
       // The kind comes before a label of the same words.
@@ -105,14 +105,14 @@ TEST(MatchQuantity, StagesInOrder) {
       // Two quantities of the kind go on to the later stages.
       {"speed", std::nullopt},
       {"length", std::nullopt},
-      // 5. Labels: kind and role, else the kind alone; a found label decides.
+      // Labels: kind and role, else the kind alone; a found label decides.
       {"Velocity", "v"},
       {"start_velocity", "u"},
       {"pace", std::nullopt},
       {"rate", "a"},
       {"ghost", std::nullopt},
       {"final speed", std::nullopt},
-      // 6. Descriptions, lowercased; two equal ones name nothing.
+      // Descriptions, lowercased; two equal ones name nothing.
       {"initial speed", "u"},
       {"THE_ACCELERATION", "a"},
       {"distance", std::nullopt},

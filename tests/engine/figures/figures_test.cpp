@@ -144,23 +144,33 @@ TEST_F(Plans, AtMostTwoSpecialViewsAndFourFigures) {
                      {"map", json(R"({"a": 1, "b": 2})")}});
   });
   const std::vector<Figure> figures = plan("line", {text_input("x", "2"), text_input("n", "3")});
-  ASSERT_LE(figures.size(), 4u);
-  ASSERT_GE(figures.size(), 3u);
+  // The sweep and two views; the map's bars would be a fourth, and three
+  // figures leave no room for a further sweep.
+  ASSERT_EQ(figures.size(), 3u);
   EXPECT_EQ(figures[0].title, "The y value as the x value varies");
-  EXPECT_TRUE(figures[1].title.starts_with("The roots in the complex plane"));
-  EXPECT_TRUE(figures[2].title.starts_with("The computed table"));
-  for (const Figure& f : figures) EXPECT_EQ(f.title.find("map"), std::string::npos) << f.title;
+  EXPECT_EQ(figures[1].title, "The roots in the complex plane as x varies");
+  EXPECT_EQ(figures[2].title, "The computed table (2 x 2)");
+  for (std::size_t i = 0; i < figures.size(); ++i) EXPECT_EQ(figures[i].slug, "line-live-" + std::to_string(i + 1));
 }
 
 TEST_F(Plans, ACachedAnswerIsNotSolvedAgain) {
   reset_dispatcher();
   const std::vector<RequestInput> inputs = {text_input("x", "2")};
   const CachedAnswer cached{solve(model, "line", inputs, std::nullopt), 3000};
-  dispatcher().calls = 0;
+  // From here the dispatcher computes y = 3x: a solve of the request again
+  // would show y = 6, the kept answer shows y = 4.
+  reset_dispatcher([](std::string_view, const ProcedureInputs& in) {
+    const double x = number_of(in, "x", 1.0);
+    return computed({{"y", num(3 * x)}, {"z", num(x)}});
+  });
   const std::vector<Figure> figures = plan("line", inputs, 0, &cached);
-  // A budget of 0 allows one sample; the ranking is skipped below 10.
-  EXPECT_LE(dispatcher().calls, 1);
-  EXPECT_FALSE(figures.empty());
+  // A budget of 0 allows one sample, and the kept answer leaves it to the
+  // sweep: one call, away from the request's own x.
+  ASSERT_EQ(dispatcher().seen.size(), 1u);
+  EXPECT_NE(number_of(dispatcher().seen[0], "x", 2.0), 2.0);
+  ASSERT_EQ(figures.size(), 1u);
+  EXPECT_EQ(figures[0].title, "The computed values side by side");
+  EXPECT_NE(figures[0].caption.find("y (the y value) = 4;"), std::string::npos) << figures[0].caption;
 }
 
 }  // namespace

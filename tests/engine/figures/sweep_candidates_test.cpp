@@ -206,10 +206,10 @@ TEST_F(Candidates, CutBySamplesLeft) {
 TEST_F(Candidates, InputInfos) {
   const std::vector<InputInfo> infos = capability_input_infos(model, "shapes");
   ASSERT_EQ(infos.size(), 3u);
-  EXPECT_EQ(infos[0].type, "choice");
+  EXPECT_EQ(infos[0].type, InputType::Choice);
   EXPECT_EQ(infos[0].choices, (std::vector<std::string>{"square", "circle", "hexagon"}));
   EXPECT_EQ(infos[1].choices, (std::vector<std::string>{"true", "false"}));
-  EXPECT_EQ(infos[2].type, "number");  // no type given
+  EXPECT_EQ(infos[2].type, InputType::Number);  // no type given
   EXPECT_TRUE(infos[2].declaration);
   EXPECT_EQ(capability_input_infos(model, "line")[3].unit, "m");
 
@@ -222,7 +222,7 @@ TEST_F(Candidates, InputInfos) {
   model.relations.push_back(relation);
   const std::vector<InputInfo> symbols = capability_input_infos(model, "ohm");
   ASSERT_EQ(symbols.size(), 2u);
-  EXPECT_EQ(symbols[0].type, "number");
+  EXPECT_EQ(symbols[0].type, InputType::Number);
   EXPECT_EQ(symbols[0].unit, "m");
   EXPECT_EQ(symbols[0].min, 0.0);
   EXPECT_FALSE(symbols[1].min);

@@ -93,7 +93,19 @@ TEST_F(Sweeps, VisitsCoarseToFineAndReusesTheUsersAnswer) {
   EXPECT_EQ(draft->caption,
             "The y value as x runs from 1 to 7, every other input as you entered it (5 solutions). Marked: your x = 4 "
             "gives y = 8.");
-  EXPECT_NE(draft->body.find("CLIPID"), std::string::npos);
+  // Inside the plot's clip: the curve through the five answers in order of x
+  // (y = 2 at the left edge, 14 at the right) and a dot at each; outside it,
+  // the mark on the user's own answer with its label.
+  const std::string curve =
+      R"svg(<g clip-path="url(#CLIPID)"><path class="mdp-c" d="M96.0,265.5 L198.0,213.2 L300.0,161.0 L402.0,108.8 )svg"
+      R"svg(L504.0,56.5"/><circle class="mdp-d" cx="96.0" cy="265.5" r="3"/><circle class="mdp-d" cx="198.0" )svg"
+      R"svg(cy="213.2" r="3"/><circle class="mdp-d" cx="300.0" cy="161.0" r="3"/><circle class="mdp-d" cx="402.0" )svg"
+      R"svg(cy="108.8" r="3"/><circle class="mdp-d" cx="504.0" cy="56.5" r="3"/></g>)svg"
+      R"svg(<circle class="mdp-m" cx="300.0" cy="161.0" r="6"/>)svg"
+      R"svg(<text class="mdp-mt" x="310.0" y="151.0" text-anchor="start">y = 8 at x = 4</text>)svg";
+  EXPECT_TRUE(draft->body.ends_with(curve)) << draft->body;
+  const std::string clip = R"svg(<clipPath id="CLIPID"><rect x="96" y="44" width="408" height="234"/></clipPath>)svg";
+  EXPECT_NE(draft->body.find(clip), std::string::npos);
 }
 
 TEST_F(Sweeps, TooFewAnswersOrAFlatLineGiveNoFigure) {

@@ -162,8 +162,8 @@ TEST(SearchCapabilities, TextsThatSearchForNothing) {
 TEST(SearchCapabilities, HitsAsJson) {
   const EngineModel& model = fixture_model(kFixturePack);
   // circle and measure exactly in the name (4.0 × ln 4 each), both name words
-  // exact (+4.0), the full name share (+3.0) and the spelled-out key (+10.0):
-  // 28.090355.
+  // exact (+4.0), the full name share (+3.0) and the spelled-out key (+10.0),
+  // in all 28.090355.
   EXPECT_EQ(search_capabilities(model, "circle measures", 60),
             R"([{"key":"circle_measures","name":"Circle measures","kind":"procedure","topic":"plane figures",)"
             R"("score":28.09,"snippet":"Circle of radius {in:R} centred at x."}])");

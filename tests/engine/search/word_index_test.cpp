@@ -44,9 +44,9 @@ TEST(ReaderIndex, EntriesFieldsAndTopics) {
   const IndexEntry& circle = index.entries[1];
   const IndexEntry& rect = index.entries[2];
   EXPECT_EQ(ohm.key, "ohm_law");
-  EXPECT_EQ(ohm.kind, "formula");
+  EXPECT_EQ(ohm.kind, CapabilityKind::Formula);
   EXPECT_EQ(ohm.topic, "formulas");
-  EXPECT_EQ(circle.kind, "procedure");
+  EXPECT_EQ(circle.kind, CapabilityKind::Procedure);
   EXPECT_EQ(circle.topic, "plane figures");
   EXPECT_EQ(rect.topic, "other");
 

@@ -115,7 +115,7 @@ TEST(GeometryModel, TheBundledDataIsComplete) {
     for (const InputSpec& spec : c.inputs) {
       ++inputs;
       required += spec.required ? 1 : 0;
-      ++types[spec.type];
+      ++types[std::string(input_type_text(spec))];
     }
   }
   EXPECT_EQ(inputs, 208);
