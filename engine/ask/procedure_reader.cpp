@@ -17,9 +17,10 @@ bool ends_word_value(const TokenList& tokens, std::size_t at) {
   return t.raw == "." || t.raw == "," || t.raw == ";" || t.raw == "?" || t.raw == "!" || t.text == "and";
 }
 
-const InputSpec* input_named(const Capability& capability, std::string_view lower_symbol) {
-  for (const InputSpec& input : capability.inputs) {
-    if (lower_case(input.symbol) == lower_symbol) return &input;
+const InputSpec* input_named(const Capability& capability, const ProcedureWords& words,
+                             std::string_view lower_symbol) {
+  for (std::size_t k = 0; k < capability.inputs.size(); ++k) {
+    if (words.inputs[k].symbol_lower == lower_symbol) return &capability.inputs[k];
   }
   return nullptr;
 }
@@ -73,13 +74,13 @@ std::optional<InputValue> assigned_value(ReadingState& state, const InputSpec& i
 
 // Step 2: "name = value" and "name: value".
 void read_assignments(ReadingState& state, const ReaderIndex& index, const Capability& capability,
-                      const EngineModel& model) {
+                      const ProcedureWords& words, const EngineModel& model) {
   const TokenList& tokens = state.tokens;
   if (tokens.size() <= 2) return;
   for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::Word || tokens[i + 1].kind != TokenKind::Symbol) continue;
     if (tokens[i + 1].raw != "=" && tokens[i + 1].raw != ":") continue;
-    const InputSpec* input = input_named(capability, tokens[i].text);
+    const InputSpec* input = input_named(capability, words, tokens[i].text);
     if (input == nullptr) {
       // An input of another capability: its value is stated but not ours.
       const TokenKind value_kind = tokens[i + 2].kind;
@@ -118,15 +119,16 @@ void read_choices(ReadingState& state, const Capability& capability) {
 
 // Step 7: the inputs in the capability's order, the needs, and the doubt
 // about an optional input that the question mentions but does not give.
-void assemble(ReadingState& state, Reading& reading, const Capability& capability, const ReaderIndex& index,
-              const WordSet& said, float threshold) {
-  for (const InputSpec& input : capability.inputs) {
+void assemble(ReadingState& state, Reading& reading, const Capability& capability, const ProcedureWords& words,
+              const ReaderIndex& index, const WordSet& said, float threshold) {
+  for (std::size_t k = 0; k < capability.inputs.size(); ++k) {
+    const InputSpec& input = capability.inputs[k];
     if (std::optional<InputValue> value = state.bindings.remove(input.symbol)) {
       reading.inputs.push_back({input.symbol, std::move(*value)});
     } else if (input.required) {
       reading.needs.push_back(input.symbol);
     } else if (input.type != "choice") {
-      for (const std::string& word : content_words(input.meaning)) {
+      for (const std::string& word : words.inputs[k].meaning.content) {
         if (is_data_set_noun(word) || !said.contains(word)) continue;
         const auto idf = index.idf.find(word);
         if (idf == index.idf.end() || idf->second < threshold) continue;
@@ -159,8 +161,10 @@ Reading read_with_procedure(const ReaderIndex& index, const Capability& procedur
   Reading reading;
   reading.capability = procedure.key;
   ReadingState state(question);
+  ProcedureWords spare;
+  const ProcedureWords& words = procedure_words(index, procedure, spare);
   // 2-5. Values, in the order that lets an explicit name win over position.
-  read_assignments(state, index, procedure, model);
+  read_assignments(state, index, procedure, words, model);
   place_lists(state, index, procedure);
   place_numbers(state, index, procedure, model);
   read_choices(state, procedure);
@@ -168,16 +172,16 @@ Reading read_with_procedure(const ReaderIndex& index, const Capability& procedur
   const float threshold = distinction_threshold(index);
   const WordSet said = question_word_set(question);
   // 7.
-  assemble(state, reading, procedure, index, said, threshold);
+  assemble(state, reading, procedure, words, index, said, threshold);
   // 8.
-  TargetReading target = read_target(procedure, question);
+  TargetReading target = read_target(procedure, words, question, said);
   reading.target = std::move(target.target);
   append(state.doubt, std::move(target.doubts));
   // 9-10.
   if (auto doubt = check_asked_words(index, procedure, question, threshold)) state.doubt.push_back(std::move(*doubt));
   if (auto doubt = check_siblings(index, procedure, model.procedures, said)) state.doubt.push_back(std::move(*doubt));
   // 11.
-  AskedQuantityScore asked = score_asked_quantity(procedure, question, reading.target);
+  AskedQuantityScore asked = score_asked_quantity(procedure, words, question, reading.target);
   reading.reader_score = asked.score;
   append(state.doubt, std::move(asked.doubts));
   // 12.
