@@ -9,6 +9,7 @@
 #include "desktop/app/shell.hpp"
 #include "desktop/selftest/selftest.hpp"
 #include "desktop/ui/app.hpp"
+#include "desktop/ui/theme.hpp"
 
 namespace merido {
 
@@ -21,6 +22,7 @@ int app_main(int argc, char** argv) {
   options.title = window_title();
   options.app_id = app_id();
   options.icon_png = window_icon_png();
+  options.install_fonts = [](ImFontAtlas& atlas) { return install_fonts(atlas, window_text_sizes()); };
   const Creator creator = [&command_line](UiContext& ui) -> Result<FrameFn, ErrorText> {
     Result<std::unique_ptr<App>, ErrorText> created =
         create_app(command_line.open_arg, command_line.theme_arg, command_line.ask_arg, ui);

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL_opengl.h>
@@ -137,6 +140,58 @@ class Undo {
   std::function<void()> step_;
 };
 
+// The font atlas built by `WindowOptions::install_fonts`, on a thread while
+// the window comes up, or on the calling thread when no thread can start.
+class FontBuild {
+ public:
+  explicit FontBuild(const WindowOptions& options) : install_(options.install_fonts) {
+    if (!install_) return;
+    atlas_ = std::make_unique<ImFontAtlas>();
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      run();
+    }
+  }
+  FontBuild(const FontBuild&) = delete;
+  FontBuild& operator=(const FontBuild&) = delete;
+  ~FontBuild() { wait(); }
+
+  bool wanted() const { return static_cast<bool>(install_); }
+
+  // Waits for the build; its families, or the error.
+  Result<FontFamilies, ErrorText> take() {
+    wait();
+    if (!result_) return ErrorText{"the font atlas could not be built"};
+    Result<FontFamilies, ErrorText> result = std::move(*result_);
+    result_.reset();
+    return result;
+  }
+
+  ImFontAtlas* atlas() { return atlas_.get(); }
+
+ private:
+  void run() {
+    result_ = install_(*atlas_);
+    // The backend uploads the atlas as RGBA; converting it here spares the
+    // first frame that work (the atlas keeps the pixels it made).
+    if (result_->has_value()) {
+      unsigned char* pixels = nullptr;
+      int width = 0, height = 0;
+      atlas_->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+  }
+
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::function<Result<FontFamilies, ErrorText>(ImFontAtlas&)> install_;
+  std::unique_ptr<ImFontAtlas> atlas_;  // the ImGui context only borrows it
+  std::optional<Result<FontFamilies, ErrorText>> result_;
+  std::thread thread_;
+};
+
 }  // namespace
 
 bool is_modifier(SDL_Keycode key) {
@@ -197,6 +252,8 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
   setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 1);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 1);
+  // The fonts need no display: their thread starts before the video driver.
+  FontBuild font_build(options);
   std::string error;
   if (!init_video(error)) return error;
   Undo quit_video([] { SDL_Quit(); });
@@ -207,7 +264,7 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_Window* window =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                       options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+                       options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window == nullptr) return std::string(SDL_GetError());
   Undo destroy_window([window] { SDL_DestroyWindow(window); });
   SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
@@ -218,8 +275,12 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   SDL_GL_MakeCurrent(window, gl);
   SDL_GL_SetSwapInterval(1);
 
+  std::optional<Result<FontFamilies, ErrorText>> fonts;
+  if (font_build.wanted()) fonts = font_build.take();
+  if (fonts && fonts->is_error()) return fonts->release_error().text;
+
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  ImGui::CreateContext(fonts ? font_build.atlas() : nullptr);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
@@ -235,6 +296,10 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   GlTextureStore textures;
   const GlFrame gl_frame;
   UiContext ui;
+  if (fonts) {
+    ui.fonts = fonts->release_value();
+    ui.fonts_installed = true;
+  }
   ui.textures = &textures;
   ui.repaint = [repaint_event] {
     SDL_Event event{};
@@ -249,6 +314,7 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   int frames_left = 3;  // a few frames after every event settle the layout
   bool animating = false;
   bool running = true;
+  bool shown = false;
   while (running) {
     std::vector<SDL_Event> events = std::move(deferred);
     deferred.clear();
@@ -294,6 +360,13 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
     }
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(window);
+    if (!shown) {
+      // The first frame did the one-time work (the atlas upload, the shaders'
+      // compilation); the next ones (two are still due, and showing brings
+      // events that ask for more) are drawn into the shown window at once.
+      SDL_ShowWindow(window);
+      shown = true;
+    }
   }
   // The App and its textures go with the process: the caller exits without
   // running static destructors, while detached jobs may still be running.

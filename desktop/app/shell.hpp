@@ -1,6 +1,13 @@
 // The window shell: one SDL2 window with an OpenGL 3.0 context, Dear ImGui
 // over it, and the frame loop.
 //
+// Start-up: the font atlas, which needs no window, is built on a thread of
+// its own (with the RGBA pixels that the OpenGL backend uploads) while the
+// display, the window and its context come up. The window stays hidden until
+// its first frame has been drawn, the frame that uploads the atlas and
+// compiles the shaders; it is shown then, and the next frame, drawn at once,
+// is the first one seen, so the window is never seen black.
+//
 // The shell writes nothing: ImGui keeps no ini or log file, Mesa's shader
 // cache is switched off in the process before the context exists, and the
 // fonts are the program's own bytes. The video driver is the one that
@@ -36,6 +43,11 @@ struct WindowOptions {
   int min_width = 760;
   int min_height = 520;
   std::span<const unsigned char> icon_png;  // empty: no icon
+  // Installs the fonts into an atlas that belongs to no ImGui context yet; it
+  // runs off the main thread, before the context exists. The creator finds
+  // the families in `UiContext::fonts`, with `fonts_installed` set. Empty:
+  // the creator installs the fonts itself.
+  std::function<Result<FontFamilies, ErrorText>(ImFontAtlas&)> install_fonts;
 };
 
 // One frame of the application; returns whether it animates (draw again

@@ -43,10 +43,13 @@ bool decide_theme(const std::optional<std::string>& theme_arg, bool current) {
 Result<std::unique_ptr<App>, ErrorText> create_app(const std::optional<std::string>& open_arg,
                                                    const std::optional<std::string>& theme_arg,
                                                    const std::optional<std::string>& ask_arg, UiContext& ui) {
-  // Fonts first: the text styles name their families.
-  Result<FontFamilies, ErrorText> fonts = install_fonts(*ImGui::GetIO().Fonts, window_text_sizes());
-  if (fonts.is_error()) return fonts.release_error();
-  ui.fonts = fonts.release_value();
+  // Fonts first: the text styles name their families. The window shell
+  // may have installed them already, while the window came up.
+  if (!ui.fonts_installed) {
+    Result<FontFamilies, ErrorText> fonts = install_fonts(*ImGui::GetIO().Fonts, window_text_sizes());
+    if (fonts.is_error()) return fonts.release_error();
+    ui.fonts = fonts.release_value();
+  }
   set_kit_fonts(&ui.fonts);
   // ImGui's own style is dark, so that is the theme without --theme.
   const bool dark = decide_theme(theme_arg, true);

@@ -83,6 +83,7 @@ struct App {
 
 struct UiContext {
   FontFamilies fonts;
+  bool fonts_installed = false;  // `fonts` are in ImGui's atlas already: create_app keeps them
   TextureStore* textures = nullptr;
   // Asks the window for a frame; callable from any thread.
   Repaint repaint = [] {};
@@ -95,8 +96,9 @@ struct UiContext {
 CapabilityPage* capability_page(App& app);
 const CapabilityPage* capability_page(const App& app);
 
-// Installs the fonts and the theme, makes the App and acts on --ask (which
-// wins) or --open. A font atlas that cannot be built is an error.
+// Installs the fonts (unless `ui.fonts_installed`) and the theme, makes the
+// App and acts on --ask (which wins) or --open. A font atlas that cannot be
+// built is an error.
 Result<std::unique_ptr<App>, ErrorText> create_app(const std::optional<std::string>& open_arg,
                                                    const std::optional<std::string>& theme_arg,
                                                    const std::optional<std::string>& ask_arg, UiContext& ui);

@@ -91,7 +91,8 @@ bool matches_agree(const FormMatch& a, const FormMatch& b) {
 }
 
 // The reply to a question that matched documented questions.
-JsonValue form_reply(const EngineModel& model, const std::vector<FormMatch>& matches, const TokenList& tokens) {
+JsonValue form_reply(const EngineModel& model, const ReaderIndex& index, const std::vector<FormMatch>& matches,
+                     const TokenList& tokens) {
   std::vector<FormLabel> labels;
   for (const FormMatch& match : matches) {
     FormLabel label = form_label(*match.form);
@@ -107,7 +108,8 @@ JsonValue form_reply(const EngineModel& model, const std::vector<FormMatch>& mat
     reading.inputs = clone_request_inputs(matches.front().inputs);
     reading.target = first.target;
     if (const Capability* procedure = find_procedure(model.procedures, first.key)) {
-      reading.target = choose_asked_output(*procedure, tokens);
+      ProcedureWords spare;
+      reading.target = choose_asked_output(*procedure, procedure_words(index, *procedure, spare), tokens);
     }
     return compose_ask_reply(model, reading, "form", {});
   }
@@ -355,7 +357,7 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
         if (matches.size() == kFormMatchLimit) break;
       }
     }
-    if (!matches.empty()) return form_reply(model, matches, tokens);
+    if (!matches.empty()) return form_reply(model, index, matches, tokens);
   }
 
   // The capabilities that the question's words reach.

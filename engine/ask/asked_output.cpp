@@ -35,44 +35,33 @@ std::vector<std::string> asked_words(const TokenList& question) {
 
 // The last word of the asked phrase of a text read whole, normalised; empty
 // when the phrase is.
-std::string phrase_head(std::string_view text) {
-  const TokenList tokens = tokenize_question(text);
+std::string phrase_head(const TokenList& tokens) {
   const AskedPhrase phrase = asked_quantity_phrase(tokens, 0, tokens.size());
   return phrase.words.empty() ? std::string() : normalize_word(phrase.words.back());
 }
 
-struct OutputWords {
-  WordSet words;            // meaning's content words, symbol parts and the whole symbol
-  WordSet clause_words;     // meaning's content words and the whole symbol
-  std::vector<std::string> symbol_parts;  // normalised "_" parts of the lower-cased symbol
-};
+// Whether an output's words hold `word`: its meaning's content words, its
+// symbol's parts and its whole symbol.
+bool output_holds(const SlotWords& output, std::string_view word) {
+  return output.words.contains(word) || word == output.symbol_word;
+}
 
-OutputWords output_words(const OutputSpec& output) {
-  OutputWords out;
-  const std::string symbol = lower_case(output.symbol);
-  for (std::string& word : content_words(output.meaning)) {
-    out.words.insert(word);
-    out.clause_words.insert(std::move(word));
-  }
-  for (const std::string_view part : split_pieces(symbol, "_")) {
-    out.symbol_parts.push_back(normalize_word(part));
-    out.words.insert(out.symbol_parts.back());
-  }
-  out.words.insert(normalize_word(symbol));
-  out.clause_words.insert(normalize_word(symbol));
-  return out;
+// Whether the words that the question word's clause is compared with hold
+// `word`: the meaning's content words and the whole symbol.
+bool clause_holds(const SlotWords& output, std::string_view word) {
+  return output.meaning.words.contains(word) || word == output.symbol_word;
 }
 
 // The output that the last asked word h names and that most asked words
 // support.
-std::optional<std::string> by_asked_word(const Capability& procedure, const std::vector<OutputWords>& sets,
+std::optional<std::string> by_asked_word(const Capability& procedure, const ProcedureWords& words,
                                          const std::vector<std::string>& asked, const std::string& h) {
   const std::vector<OutputSpec>& outputs = procedure.outputs;
   // The outputs that h names; all of them when it names none.
   std::vector<std::size_t> named;
   for (std::size_t k = 0; k < outputs.size(); ++k) {
-    const auto& parts = sets[k].symbol_parts;
-    if (phrase_head(outputs[k].meaning) == h || std::find(parts.begin(), parts.end(), h) != parts.end()) {
+    const auto& parts = words.outputs[k].symbol_parts;
+    if (phrase_head(words.outputs[k].meaning.tokens) == h || std::find(parts.begin(), parts.end(), h) != parts.end()) {
       named.push_back(k);
     }
   }
@@ -84,9 +73,10 @@ std::optional<std::string> by_asked_word(const Capability& procedure, const std:
   std::size_t best_score = 0;
   bool tie = false;
   for (const std::size_t k : named) {
-    if (!sets[k].words.contains(h)) continue;
+    const SlotWords& output = words.outputs[k];
+    if (!output_holds(output, h)) continue;
     const std::size_t score = static_cast<std::size_t>(
-        std::count_if(asked.begin(), asked.end(), [&](const std::string& w) { return sets[k].words.contains(w); }));
+        std::count_if(asked.begin(), asked.end(), [&](const std::string& w) { return output_holds(output, w); }));
     if (!best || score > best_score) {
       best = k;
       best_score = score;
@@ -98,7 +88,7 @@ std::optional<std::string> by_asked_word(const Capability& procedure, const std:
   if (best) return tie ? std::nullopt : std::optional<std::string>(outputs[*best].symbol);
   // No output holds h: when h ends the capability's own name, its primary
   // output, else its only output.
-  const std::string name_head = phrase_head(procedure.name);
+  const std::string name_head = phrase_head(words.name.tokens);
   if (name_head.empty() || name_head != h || outputs.empty()) return std::nullopt;
   for (const OutputSpec& output : outputs) {
     if (output.symbol == procedure.primary) return output.symbol;
@@ -109,7 +99,7 @@ std::optional<std::string> by_asked_word(const Capability& procedure, const std:
 
 // No asked word of 2 characters or more: the words of the question word's
 // clause against each output's meaning and symbol.
-std::optional<std::string> by_clause(const std::vector<OutputSpec>& outputs, const std::vector<OutputWords>& sets,
+std::optional<std::string> by_clause(const std::vector<OutputSpec>& outputs, const ProcedureWords& words,
                                      const TokenList& question) {
   const QuestionWord q = find_question_word(question);
   WordSet clause;
@@ -119,7 +109,11 @@ std::optional<std::string> by_clause(const std::vector<OutputSpec>& outputs, con
     if (kept(word)) clause.insert(std::move(word));
   }
   std::vector<std::pair<std::size_t, std::size_t>> counts;  // (count, output)
-  for (std::size_t k = 0; k < outputs.size(); ++k) counts.emplace_back(count_shared_words(clause, sets[k].clause_words), k);
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const SlotWords& output = words.outputs[k];
+    const auto shared = std::count_if(clause.begin(), clause.end(), [&](const std::string& w) { return clause_holds(output, w); });
+    counts.emplace_back(static_cast<std::size_t>(shared), k);
+  }
   if (counts.empty()) return std::nullopt;
   if (counts.size() == 1) return counts[0].first > 0 ? std::optional<std::string>(outputs[0].symbol) : std::nullopt;
   std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -136,14 +130,17 @@ bool is_data_set_noun(std::string_view word) {
 }
 
 std::optional<std::string> choose_asked_output(const Capability& procedure, const TokenList& question) {
+  return choose_asked_output(procedure, read_procedure_words(procedure), question);
+}
+
+std::optional<std::string> choose_asked_output(const Capability& procedure, const ProcedureWords& words,
+                                               const TokenList& question) {
   const std::vector<std::string> asked = asked_words(question);
-  std::vector<OutputWords> sets;
-  for (const OutputSpec& output : procedure.outputs) sets.push_back(output_words(output));
   // h: the last asked word of at least 2 characters.
   for (auto w = asked.rbegin(); w != asked.rend(); ++w) {
-    if (utf8_length(*w) >= 2) return by_asked_word(procedure, sets, asked, *w);
+    if (utf8_length(*w) >= 2) return by_asked_word(procedure, words, asked, *w);
   }
-  return by_clause(procedure.outputs, sets, question);
+  return by_clause(procedure.outputs, words, question);
 }
 
 }  // namespace merido

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/core/pack.hpp"
+#include "engine/search/word_index.hpp"
 #include "engine/search/words.hpp"
 
 namespace merido {
@@ -27,5 +28,8 @@ bool is_data_set_noun(std::string_view word);
 // The asked output of `procedure` for the whole tokenized question (before
 // trim_question).
 std::optional<std::string> choose_asked_output(const Capability& procedure, const TokenList& question);
+// The same with the procedure's texts as the word index read them.
+std::optional<std::string> choose_asked_output(const Capability& procedure, const ProcedureWords& words,
+                                               const TokenList& question);
 
 }  // namespace merido

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/pack.hpp"
+#include "engine/search/word_index.hpp"
 #include "engine/search/words.hpp"
 
 namespace merido {
@@ -31,14 +32,17 @@ struct TargetReading {
   std::vector<std::string> doubts;  // at most one
 };
 
-TargetReading read_target(const Capability& capability, const TokenList& question);
+// `words` are the capability's texts as the word index read them, `said` the
+// question's word set.
+TargetReading read_target(const Capability& capability, const ProcedureWords& words, const TokenList& question,
+                          const WordSet& said);
 
 struct AskedQuantityScore {
   float score = 0.0f;               // shared words, +1.5 for the primary output
   std::vector<std::string> doubts;  // at most four, in the order of the checks
 };
 
-AskedQuantityScore score_asked_quantity(const Capability& capability, const TokenList& question,
-                                        const std::optional<std::string>& target);
+AskedQuantityScore score_asked_quantity(const Capability& capability, const ProcedureWords& words,
+                                        const TokenList& question, const std::optional<std::string>& target);
 
 }  // namespace merido

@@ -53,6 +53,34 @@ const IndexEntry* find_entry(const ReaderIndex& index, std::string_view key) {
   return nullptr;
 }
 
+bool kept_name_word(const std::string& w) {
+  return utf8_length(w) >= 3 && w.find('-') == std::string::npos && !is_data_set_noun(w);
+}
+
+// The distinct words of `content` that content_words_without_data_nouns keeps,
+// in byte order.
+std::vector<std::string> kept_name_words(const std::vector<std::string>& content) {
+  std::vector<std::string> kept;
+  for (const std::string& w : content) {
+    if (kept_name_word(w)) kept.push_back(w);
+  }
+  sort_texts(kept);
+  dedup_texts(kept);
+  return kept;
+}
+
+// The procedure of `key` in `procedures` (find_procedure), found through the
+// index's positions when `procedures` is the list the index was read from.
+const Capability* find_sibling(const ReaderIndex& index, const std::vector<Capability>& procedures,
+                               std::string_view key) {
+  const auto found = index.procedure_positions.find(key);
+  if (found != index.procedure_positions.end() && found->second < procedures.size() &&
+      index.procedure_words[found->second].source == &procedures[found->second]) {
+    return &procedures[found->second];
+  }
+  return find_procedure(procedures, key);
+}
+
 }  // namespace
 
 
@@ -68,7 +96,7 @@ bool entry_has_word(const IndexEntry& entry, std::string_view word) {
 WordSet content_words_without_data_nouns(std::string_view text) {
   WordSet words;
   for (std::string& w : content_words(text)) {
-    if (utf8_length(w) >= 3 && w.find('-') == std::string::npos && !is_data_set_noun(w)) words.insert(std::move(w));
+    if (kept_name_word(w)) words.insert(std::move(w));
   }
   return words;
 }
@@ -109,33 +137,43 @@ std::optional<std::string> check_siblings(const ReaderIndex& index, const Capabi
   InputSignature full = collect_input_slots(capability.inputs, false);
   full.push_back(InputSlot{"*", "all"});
   InputSignature required = collect_input_slots(capability.inputs, true);
-  std::vector<std::string> siblings;
+  std::vector<const std::string*> siblings;
   for (const InputSignature* signature : {&full, &required}) {
     const auto found = index.signatures.find(*signature);
     if (found == index.signatures.end()) continue;
     for (const std::string& key : found->second) {
-      if (std::find(siblings.begin(), siblings.end(), key) == siblings.end()) siblings.push_back(key);
+      if (std::none_of(siblings.begin(), siblings.end(), [&](const std::string* s) { return *s == key; })) {
+        siblings.push_back(&key);
+      }
     }
   }
   if (siblings.size() < 2) return std::nullopt;
-  // The first sibling that only a word of this name tells apart, when
-  // the question does not say that word.
-  const WordSet own = content_words_without_data_nouns(capability.name);
+  // The first sibling that only a word of this name tells apart, when the
+  // question does not say that word. A word that the filter keeps in one
+  // name is kept in any, so the sibling's name lacks it exactly when its
+  // content words do; the words apart are met in byte order, so the first is
+  // the one the message names.
+  ProcedureWords spare;
+  const std::vector<std::string> own = kept_name_words(procedure_words(index, capability, spare).name.content);
   std::size_t examined = 0;
-  for (const std::string& key : siblings) {
-    if (key == capability.key) continue;
+  for (const std::string* key : siblings) {
+    if (*key == capability.key) continue;
     if (examined++ == kSiblingLimit) break;
-    const Capability* sibling = find_procedure(procedures, key);
+    const Capability* sibling = find_sibling(index, procedures, *key);
     if (sibling == nullptr) continue;
-    const WordSet other = content_words_without_data_nouns(sibling->name);
-    std::vector<std::string> apart;
+    const WordSet& other = procedure_words(index, *sibling, spare).name.words;
+    const std::string* first_apart = nullptr;
+    bool said_apart = false;
     for (const std::string& w : own) {
-      if (!other.contains(w)) apart.push_back(w);
+      if (other.contains(w)) continue;
+      if (first_apart == nullptr) first_apart = &w;
+      if (said.contains(w)) {
+        said_apart = true;
+        break;
+      }
     }
-    if (apart.empty()) continue;
-    sort_texts(apart);
-    if (std::any_of(apart.begin(), apart.end(), [&](const std::string& w) { return said.contains(w); })) continue;
-    return "the question does not say '" + apart.front() + "', which tells this capability from " + sibling->name;
+    if (first_apart == nullptr || said_apart) continue;
+    return "the question does not say '" + *first_apart + "', which tells this capability from " + sibling->name;
   }
   return std::nullopt;
 }

@@ -167,38 +167,31 @@ bool number_fits(const FreeNumber& number, double value, const InputSpec& input,
 // Whether the lone unplaced number may go to the one required input left:
 // the input takes a plain number and is described only in general terms, and
 // the words near the number name no output.
-bool lone_number_fits(const FreeNumber& number, double value, const InputSpec& input, const Capability& capability,
-                      const ReaderIndex& index, const EngineModel& model) {
+// `input_words` are the input's texts as the word index read them, `words`
+// the capability's.
+bool lone_number_fits(const FreeNumber& number, double value, const InputSpec& input, const SlotWords& input_words,
+                      const ProcedureWords& words, const ReaderIndex& index, const EngineModel& model) {
   if (const QuantityKind* kind = find_quantity_kind(model, input.kind); kind && !is_dimensionless(kind->dimension)) {
     return false;
   }
   if (input.type == InputType::Integer && !is_whole(value)) return false;
   if (!number.unitless) return false;
-  for (const std::string& word : content_words(input.meaning)) {
+  for (const std::string& word : input_words.meaning.content) {
     if (!is_data_set_noun(word) && utf8_length(word) >= 2) return false;
   }
-  for (const OutputSpec& output : capability.outputs) {
-    if (context_score(number.context, word_set_from_list(content_words(output.meaning)), index.idf) > 0.0f) {
-      return false;
-    }
+  for (const SlotWords& output : words.outputs) {
+    if (context_score(number.context, output.meaning.words, index.idf) > 0.0f) return false;
   }
   return true;
 }
 
-WordSet output_word_set(const OutputSpec& output) {
-  WordSet words = word_set_from_list(content_words(output.meaning));
-  const std::string symbol = lower_case(output.symbol);
-  for (const std::string_view part : split_pieces(symbol, "_")) words.insert(normalize_word(part));
-  return words;
-}
-
 InputValue bound_number(const FreeNumber& number, const Token& token, const InputSpec& input,
-                        const EngineModel& model) {
+                        const SlotWords& input_words, const EngineModel& model) {
   if (const QuantityKind* kind = find_quantity_kind(model, input.kind); kind && !is_dimensionless(kind->dimension)) {
     return InputValue{token.raw + " " + number.unit->text};
   }
   const double v = token.value;
-  if (number.percent && lower_case(input.meaning).find("percent") == std::string::npos) return InputValue{v / 100.0};
+  if (number.percent && input_words.meaning_lower.find("percent") == std::string::npos) return InputValue{v / 100.0};
   if (input.type == InputType::Integer) return InputValue{truncate_to_int(v)};
   return InputValue{v};
 }
@@ -264,15 +257,17 @@ void place_lists(ReadingState& state, const ReaderIndex& index, const Capability
   // Several lists and several inputs: by the words before each list, all
   // or nothing.
   if (entries.size() >= 2 && slots.size() >= 2) {
-    std::vector<WordSet> slot_words;
-    for (const std::size_t k : slots) slot_words.push_back(slot_word_set(capability.inputs[k]));
+    ProcedureWords spare;
+    const ProcedureWords& words = procedure_words(index, capability, spare);
+    std::vector<const WordSet*> slot_words;
+    for (const std::size_t k : slots) slot_words.push_back(&words.inputs[k].words);
     ScoreMatrix matrix(entries.size(), std::vector<float>(slots.size(), 0.0f));
     bool any_score = false;
     for (std::size_t row = 0; row < entries.size(); ++row) {
       const std::vector<ContextWord> context = value_context_words(state.tokens, entries[row].position, 0);
       for (std::size_t col = 0; col < slots.size(); ++col) {
         if (!list_fits(entries[row].value, capability.inputs[slots[col]].type)) continue;
-        matrix[row][col] = context_score(context, slot_words[col], index.idf);
+        matrix[row][col] = context_score(context, *slot_words[col], index.idf);
         any_score = any_score || matrix[row][col] > 0.0f;
       }
     }
@@ -318,8 +313,10 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
   }
   // Scalar inputs still free.
   const std::vector<std::size_t> slots = all_slots(capability, state.bindings, is_scalar_type);
-  std::vector<WordSet> slot_words;
-  for (const std::size_t k : slots) slot_words.push_back(slot_word_set(capability.inputs[k]));
+  ProcedureWords spare;
+  const ProcedureWords& words = procedure_words(index, capability, spare);
+  std::vector<const WordSet*> slot_words;
+  for (const std::size_t k : slots) slot_words.push_back(&words.inputs[k].words);
 
   // Each number scores on the inputs it fits by the words near it.
   ScoreMatrix matrix(numbers.size(), std::vector<float>(slots.size(), 0.0f));
@@ -327,7 +324,7 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
     const double value = tokens[numbers[row].position].value;
     for (std::size_t col = 0; col < slots.size(); ++col) {
       if (number_fits(numbers[row], value, capability.inputs[slots[col]], model)) {
-        matrix[row][col] = context_score(numbers[row].context, slot_words[col], index.idf);
+        matrix[row][col] = context_score(numbers[row].context, *slot_words[col], index.idf);
       }
     }
   }
@@ -343,9 +340,10 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
       if (capability.inputs[slots[col]].required) required.push_back(col);
     }
     const bool no_score = std::all_of(matrix[row].begin(), matrix[row].end(), [](float s) { return s == 0.0f; });
+    const std::size_t slot = required.size() == 1 ? slots[required[0]] : 0;
     if (required.size() == 1 && no_score &&
-        lone_number_fits(numbers[row], tokens[numbers[row].position].value, capability.inputs[slots[required[0]]],
-                         capability, index, model)) {
+        lone_number_fits(numbers[row], tokens[numbers[row].position].value, capability.inputs[slot],
+                         words.inputs[slot], words, index, model)) {
       assignment.pairs.emplace_back(row, required[0]);
       assignment.unplaced_rows.clear();
     }
@@ -353,13 +351,11 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
 
   // A number whose words describe an output more than its input stays
   // placed, with a doubt.
-  std::vector<WordSet> output_words;
-  for (const OutputSpec& output : capability.outputs) output_words.push_back(output_word_set(output));
   for (const auto& [row, col] : assignment.pairs) {
     const FreeNumber& number = numbers[row];
-    const float own = context_score(number.context, slot_words[col], index.idf);
-    for (const WordSet& words : output_words) {
-      if (context_score(number.context, words, index.idf) > own) {
+    const float own = context_score(number.context, *slot_words[col], index.idf);
+    for (const SlotWords& output : words.outputs) {
+      if (context_score(number.context, output.words, index.idf) > own) {
         state.doubt.push_back("the words before " + tokens[number.position].raw + " describe a result, not " +
                               capability.inputs[slots[col]].symbol);
         break;
@@ -370,7 +366,8 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
   // Binding, in placing order.
   for (const auto& [row, col] : assignment.pairs) {
     const InputSpec& input = capability.inputs[slots[col]];
-    state.bindings.insert(input.symbol, bound_number(numbers[row], tokens[numbers[row].position], input, model));
+    state.bindings.insert(input.symbol,
+                          bound_number(numbers[row], tokens[numbers[row].position], input, words.inputs[slots[col]], model));
   }
   // Numbers that found no input are counted as unread.
   state.unread += assignment.unplaced_rows.size();

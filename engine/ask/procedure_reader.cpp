@@ -17,9 +17,10 @@ bool ends_word_value(const TokenList& tokens, std::size_t at) {
   return t.raw == "." || t.raw == "," || t.raw == ";" || t.raw == "?" || t.raw == "!" || t.text == "and";
 }
 
-const InputSpec* input_named(const Capability& capability, std::string_view lower_symbol) {
-  for (const InputSpec& input : capability.inputs) {
-    if (lower_case(input.symbol) == lower_symbol) return &input;
+const InputSpec* input_named(const Capability& capability, const ProcedureWords& words,
+                             std::string_view lower_symbol) {
+  for (std::size_t k = 0; k < capability.inputs.size(); ++k) {
+    if (words.inputs[k].symbol_lower == lower_symbol) return &capability.inputs[k];
   }
   return nullptr;
 }
@@ -73,13 +74,13 @@ std::optional<InputValue> assigned_value(ReadingState& state, const InputSpec& i
 
 // Values given by name: "name = value" and "name: value".
 void read_assignments(ReadingState& state, const ReaderIndex& index, const Capability& capability,
-                      const EngineModel& model) {
+                      const ProcedureWords& words, const EngineModel& model) {
   const TokenList& tokens = state.tokens;
   if (tokens.size() <= 2) return;
   for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::Word || tokens[i + 1].kind != TokenKind::Symbol) continue;
     if (tokens[i + 1].raw != "=" && tokens[i + 1].raw != ":") continue;
-    const InputSpec* input = input_named(capability, tokens[i].text);
+    const InputSpec* input = input_named(capability, words, tokens[i].text);
     if (input == nullptr) {
       // An input of another capability: its value is stated but not ours.
       const TokenKind value_kind = tokens[i + 2].kind;
@@ -118,15 +119,16 @@ void read_choices(ReadingState& state, const Capability& capability) {
 
 // The inputs in the capability's order, the needs, and the doubt
 // about an optional input that the question mentions but does not give.
-void assemble(ReadingState& state, Reading& reading, const Capability& capability, const ReaderIndex& index,
-              const WordSet& said, float threshold) {
-  for (const InputSpec& input : capability.inputs) {
+void assemble(ReadingState& state, Reading& reading, const Capability& capability, const ProcedureWords& words,
+              const ReaderIndex& index, const WordSet& said, float threshold) {
+  for (std::size_t k = 0; k < capability.inputs.size(); ++k) {
+    const InputSpec& input = capability.inputs[k];
     if (std::optional<InputValue> value = state.bindings.remove(input.symbol)) {
       reading.inputs.push_back({input.symbol, std::move(*value)});
     } else if (input.required) {
       reading.needs.push_back(input.symbol);
     } else if (input.type != InputType::Choice) {
-      for (const std::string& word : content_words(input.meaning)) {
+      for (const std::string& word : words.inputs[k].meaning.content) {
         if (is_data_set_noun(word) || !said.contains(word)) continue;
         const auto idf = index.idf.find(word);
         if (idf == index.idf.end() || idf->second < threshold) continue;
@@ -158,8 +160,10 @@ Reading read_with_procedure(const ReaderIndex& index, const Capability& procedur
   Reading reading;
   reading.capability = procedure.key;
   ReadingState state(question);
+  ProcedureWords spare;
+  const ProcedureWords& words = procedure_words(index, procedure, spare);
   // Values, in the order that lets an explicit name win over position.
-  read_assignments(state, index, procedure, model);
+  read_assignments(state, index, procedure, words, model);
   place_lists(state, index, procedure);
   place_numbers(state, index, procedure, model);
   read_choices(state, procedure);
@@ -168,9 +172,9 @@ Reading read_with_procedure(const ReaderIndex& index, const Capability& procedur
   const float threshold = distinction_threshold(index);
   const WordSet said = question_word_set(question);
   // The placed values become the reading's inputs and needs.
-  assemble(state, reading, procedure, index, said, threshold);
+  assemble(state, reading, procedure, words, index, said, threshold);
   // The asked result, with any doubt about it.
-  TargetReading target = read_target(procedure, question);
+  TargetReading target = read_target(procedure, words, question, said);
   reading.target = std::move(target.target);
   append(state.doubt, std::move(target.doubts));
   // Doubts: words of the question that this capability lacks, and a sibling
@@ -178,7 +182,7 @@ Reading read_with_procedure(const ReaderIndex& index, const Capability& procedur
   if (auto doubt = check_asked_words(index, procedure, question, threshold)) state.doubt.push_back(std::move(*doubt));
   if (auto doubt = check_siblings(index, procedure, model.procedures, said)) state.doubt.push_back(std::move(*doubt));
   // How well the asked phrase names the target, added to the reading's score.
-  AskedQuantityScore asked = score_asked_quantity(procedure, question, reading.target);
+  AskedQuantityScore asked = score_asked_quantity(procedure, words, question, reading.target);
   reading.reader_score = asked.score;
   append(state.doubt, std::move(asked.doubts));
   // The doubts, and the count of values not placed.

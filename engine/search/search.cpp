@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "engine/base/json.hpp"
@@ -12,7 +13,7 @@
 namespace merido {
 namespace {
 
-constexpr std::size_t kCompareChars = 40;
+constexpr std::size_t kCompareChars = kNearMissChars;
 
 // The first 40 characters of a word, decoded.
 struct Head {
@@ -26,21 +27,40 @@ struct Head {
 };
 
 // The Levenshtein distance of a and b when it is at most `limit`; limit + 1
-// as soon as a whole row exceeds the limit (the distance can only grow).
+// for any greater distance. Only the cells within `limit` of the diagonal can
+// lie on a path of cost at most `limit`, so only they are worked out, each
+// capped at limit + 1 (every cell outside counts as limit + 1): capping keeps
+// every value of at most `limit` exact.
 std::size_t bounded_distance(const Head& a, const Head& b, std::size_t limit) {
-  std::array<std::size_t, kCompareChars + 1> above{};
-  std::array<std::size_t, kCompareChars + 1> row{};
-  for (std::size_t j = 0; j <= b.size; ++j) above[j] = j;
+  const std::size_t over = limit + 1;
+  if (a.size > b.size + limit || b.size > a.size + limit) return over;
+  std::array<std::size_t, kCompareChars + 1> first{};
+  std::array<std::size_t, kCompareChars + 1> second{};
+  std::size_t* above = first.data();
+  std::size_t* row = second.data();
+  for (std::size_t j = 0; j <= b.size; ++j) above[j] = std::min(j, over);
   for (std::size_t i = 1; i <= a.size; ++i) {
-    row[0] = i;
-    std::size_t smallest = row[0];
-    for (std::size_t j = 1; j <= b.size; ++j) {
-      const std::size_t replace = above[j - 1] + (a.chars[i - 1] == b.chars[j - 1] ? 0 : 1);
-      row[j] = std::min({row[j - 1] + 1, above[j] + 1, replace});
-      smallest = std::min(smallest, row[j]);
+    const std::size_t low = i > limit ? i - limit : 0;
+    const std::size_t high = std::min(b.size, i + limit);
+    std::size_t smallest = over;
+    std::size_t j = low;
+    if (low == 0) {
+      row[0] = std::min(i, over);
+      smallest = row[0];
+      j = 1;
+    } else {
+      row[low - 1] = over;
     }
-    if (smallest > limit) return limit + 1;
-    above = row;
+    for (; j <= high; ++j) {
+      const std::size_t replace = above[j - 1] + (a.chars[i - 1] == b.chars[j - 1] ? 0 : 1);
+      const std::size_t cell = std::min({row[j - 1] + 1, above[j] + 1, replace, over});
+      row[j] = cell;
+      smallest = std::min(smallest, cell);
+    }
+    // The next row reads this one just past its band.
+    if (high < b.size) row[high + 1] = over;
+    if (smallest > limit) return over;
+    std::swap(above, row);
   }
   return above[b.size];
 }
@@ -62,13 +82,14 @@ void rank(std::vector<CapabilityScore>& scores, const ReaderIndex& index) {
 }
 
 // The snippet of a hit: its first text that shares a content word with the
-// matched words, else its method; cut to 160 characters.
-std::string snippet_of(const IndexEntry& entry, const WordWeights& matched) {
+// matched words (`matched` holds a flag per vocabulary position), else its
+// method; cut to 160 characters.
+std::string snippet_of(const IndexEntry& entry, const std::vector<bool>& matched) {
   const std::string* chosen = &entry.method;
-  for (const std::string& text : entry.snippets) {
-    const std::vector<std::string> words = content_words(text);
-    if (std::any_of(words.begin(), words.end(), [&](const std::string& w) { return matched.contains(w); })) {
-      chosen = &text;
+  for (std::size_t k = 0; k < entry.snippets.size(); ++k) {
+    const std::vector<std::uint32_t>& words = entry.snippet_words[k];
+    if (std::any_of(words.begin(), words.end(), [&](std::uint32_t w) { return matched[w]; })) {
+      chosen = &entry.snippets[k];
       break;
     }
   }
@@ -77,29 +98,46 @@ std::string snippet_of(const IndexEntry& entry, const WordWeights& matched) {
   return cut;
 }
 
-JsonValue hit_json(const IndexEntry& entry, float score, const WordWeights& matched) {
+// One hit appended as the JSON object {"key", "name", "kind", "topic",
+// "score", "snippet"}, written compact as json_write writes it.
+void append_hit(std::string& out, const IndexEntry& entry, float score, const std::vector<bool>& matched) {
   // Three decimals, halves away from zero, written as the engine writes floats.
   const double rounded = std::round(static_cast<double>(score) * 1000.0) / 1000.0;
-  JsonObject hit;
-  hit.insert("key", JsonValue::string(entry.key));
-  hit.insert("name", JsonValue::string(entry.name));
-  hit.insert("kind", JsonValue::string(std::string(capability_kind_text(entry.kind))));
-  hit.insert("topic", JsonValue::string(entry.topic));
-  hit.insert("score", *JsonValue::number_from_text(json_float_text(rounded)));
-  hit.insert("snippet", JsonValue::string(snippet_of(entry, matched)));
-  return JsonValue::object(std::move(hit));
+  out += "{\"key\":";
+  json_append_quoted(out, entry.key);
+  out += ",\"name\":";
+  json_append_quoted(out, entry.name);
+  out += ",\"kind\":";
+  json_append_quoted(out, capability_kind_text(entry.kind));
+  out += ",\"topic\":";
+  json_append_quoted(out, entry.topic);
+  out += ",\"score\":";
+  append_json_float(out, rounded);
+  out += ",\"snippet\":";
+  json_append_quoted(out, snippet_of(entry, matched));
+  out += '}';
 }
 
-}  // namespace
+// What the near-miss test reads of a vocabulary word before comparing it.
+struct WordShape {
+  std::size_t chars = 0;      // its character count
+  std::uint64_t letters = 0;  // its letter_mask
+};
 
-MatchList match_vocabulary(const std::vector<std::string>& vocabulary, std::string_view word, bool typing) {
+// match_vocabulary, with the shape of the vocabulary word at each position
+// from `shape_at`.
+template <class ShapeAt>
+MatchList match_words(const std::vector<std::string>& vocabulary, std::string_view word, bool typing,
+                      ShapeAt shape_at) {
   MatchList matches;
   if (vocabulary.empty()) return matches;
   const std::size_t c = utf8_length(word);
   const float prefix = typing ? 0.85f : 0.7f;
   const std::size_t limit = c <= 6 ? 1 : 2;
   const Head a(word);
-  for (const std::string& v : vocabulary) {
+  const std::uint64_t a_letters = letter_mask(word);
+  for (std::size_t k = 0; k < vocabulary.size(); ++k) {
+    const std::string& v = vocabulary[k];
     if (v == word) {
       matches.push_back({v, 1.0f});
     } else if (c <= 1) {
@@ -111,10 +149,16 @@ MatchList match_vocabulary(const std::vector<std::string>& vocabulary, std::stri
     } else if (begins_longer(v, word)) {
       matches.push_back({v, prefix});
     } else {
-      // The length filter first, on the character count of v's first 40.
-      const std::size_t b_size = std::min(utf8_length(v), kCompareChars);
+      // The length filter first, on the character count of v's first 40,
+      // then the letters that either word lacks.
+      const WordShape shape = shape_at(k);
+      const std::size_t b_size = std::min(shape.chars, kCompareChars);
       const std::size_t gap = a.size > b_size ? a.size - b_size : b_size - a.size;
       if (gap > limit) continue;
+      if (static_cast<std::size_t>(std::popcount(a_letters & ~shape.letters)) > limit ||
+          static_cast<std::size_t>(std::popcount(shape.letters & ~a_letters)) > limit) {
+        continue;
+      }
       const Head b(v);
       const std::size_t d = bounded_distance(a, b, limit);
       if (d <= limit) matches.push_back({v, d <= 1 ? 0.65f : 0.5f});
@@ -125,6 +169,22 @@ MatchList match_vocabulary(const std::vector<std::string>& vocabulary, std::stri
     if (matches.size() > kMatchListLimit) matches.resize(kMatchListLimit);
   }
   return matches;
+}
+
+// The matches of `word` over the index's vocabulary, whose character counts
+// and letters the index holds.
+MatchList match_index(const ReaderIndex& index, std::string_view word, bool typing) {
+  return match_words(index.vocabulary, word, typing, [&index](std::size_t k) {
+    return WordShape{index.vocabulary_chars[k], index.vocabulary_letters[k]};
+  });
+}
+
+}  // namespace
+
+MatchList match_vocabulary(const std::vector<std::string>& vocabulary, std::string_view word, bool typing) {
+  return match_words(vocabulary, word, typing, [&vocabulary](std::size_t k) {
+    return WordShape{utf8_length(vocabulary[k]), letter_mask(vocabulary[k])};
+  });
 }
 
 std::vector<CapabilityScore> score_capabilities(const ReaderIndex& index, const std::vector<MatchList>& query) {
@@ -217,10 +277,10 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
     const bool prefix_word = typing && k + 1 == words.size();
     // Stop words are tested before normalising.
     if (is_stop_word(w) && !prefix_word) continue;
-    lists.push_back(match_vocabulary(index.vocabulary, normalize_word(w), prefix_word));
+    lists.push_back(match_index(index, normalize_word(w), prefix_word));
     if (w.find_first_of("-_") == std::string::npos) continue;
     for (const std::string_view part : split_pieces(w, "-_")) {
-      if (part.size() >= 2) lists.push_back(match_vocabulary(index.vocabulary, normalize_word(part), false));
+      if (part.size() >= 2) lists.push_back(match_index(index, normalize_word(part), false));
     }
   }
 
@@ -229,12 +289,15 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
   const std::string lowered_key = replace_all(lowered, " ", "_");
   const std::size_t lowered_chars = utf8_length(lowered);
 
-  // The matched words, each with the best weight any list gives it.
+  // The matched words, each with the best weight any list gives it, and a
+  // flag per vocabulary position for the snippets.
   WordWeights matched;
+  std::vector<bool> matched_positions(index.vocabulary.size(), false);
   for (const MatchList& list : lists) {
     for (const WordMatch& match : list) {
       float& weight = matched[match.word];
       weight = std::max(weight, match.weight);
+      matched_positions[index.word_positions.find(match.word)->second] = true;
     }
   }
 
@@ -252,9 +315,9 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
       score.score = score.score + (sum * 3.0f) / static_cast<float>(name.words.size());
     }
     if (lowered.empty()) continue;
-    if (lower_case(entry.key) == lowered_key) {
+    if (entry.key_lower == lowered_key) {
       score.score = score.score + 10.0f;
-    } else if (lowered_chars >= 3 && lower_case(entry.name).find(lowered) != std::string::npos) {
+    } else if (lowered_chars >= 3 && entry.name_lower.find(lowered) != std::string::npos) {
       score.score = score.score + 3.0f;
     }
   }
@@ -262,12 +325,14 @@ std::string search_capabilities(const EngineModel& model, std::string_view text,
   rank(scores, index);
 
   // The hits.
-  std::vector<JsonValue> hits;
+  std::string hits = "[";
   const std::size_t n = std::min(limit, scores.size());
   for (std::size_t k = 0; k < n; ++k) {
-    hits.push_back(hit_json(index.entries[scores[k].entry], scores[k].score, matched));
+    if (k > 0) hits += ',';
+    append_hit(hits, index.entries[scores[k].entry], scores[k].score, matched_positions);
   }
-  return json_write(JsonValue::array(std::move(hits)));
+  hits += ']';
+  return hits;
 }
 
 }  // namespace merido

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/base/text.hpp"
+#include "engine/base/utf8.hpp"
 
 namespace merido {
 namespace {
@@ -30,6 +31,8 @@ IndexEntry relation_entry(const Relation& relation) {
   add_word_field(entry.fields, relation.assumptions, 0.7f);
   entry.snippets = relation.examples;
   entry.snippets.push_back(relation.equation);
+  entry.key_lower = lower_case(entry.key);
+  entry.name_lower = lower_case(entry.name);
   return entry;
 }
 
@@ -54,7 +57,44 @@ IndexEntry procedure_entry(const Capability& procedure) {
   add_word_field(entry.fields, {procedure.method}, 0.7f);
   entry.snippets = std::move(examples);
   entry.snippets.push_back(procedure.method);
+  entry.key_lower = lower_case(entry.key);
+  entry.name_lower = lower_case(entry.name);
   return entry;
+}
+
+ReadText read_text(std::string_view text) {
+  ReadText read;
+  read.tokens = tokenize_question(text);
+  read.content = content_words(read.tokens);
+  read.words.insert(read.content.begin(), read.content.end());
+  return read;
+}
+
+SlotWords read_slot(std::string_view meaning, std::string_view symbol) {
+  SlotWords slot;
+  slot.meaning = read_text(meaning);
+  slot.meaning_lower = lower_case(meaning);
+  slot.symbol_lower = lower_case(symbol);
+  for (const std::string_view part : split_pieces(slot.symbol_lower, "_")) {
+    slot.symbol_parts.push_back(normalize_word(part));
+  }
+  slot.symbol_word = normalize_word(slot.symbol_lower);
+  slot.words = slot.meaning.words;
+  slot.words.insert(slot.symbol_parts.begin(), slot.symbol_parts.end());
+  return slot;
+}
+
+// The vocabulary positions of the content words of `text` that the
+// vocabulary holds, ascending, each once.
+std::vector<std::uint32_t> vocabulary_words(const ReaderIndex& index, std::string_view text) {
+  std::vector<std::uint32_t> positions;
+  for (const std::string& word : content_words(text)) {
+    const auto found = index.word_positions.find(word);
+    if (found != index.word_positions.end()) positions.push_back(found->second);
+  }
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  return positions;
 }
 
 // ---- the fingerprint ----
@@ -98,6 +138,36 @@ struct SipState {
 };
 
 }  // namespace
+
+std::uint64_t letter_mask(std::string_view word) {
+  std::uint64_t mask = 0;
+  std::size_t pos = 0;
+  for (std::size_t count = 0; pos < word.size() && count < kNearMissChars; ++count) {
+    mask |= std::uint64_t{1} << (utf8_next(word, pos) % 64);
+  }
+  return mask;
+}
+
+ProcedureWords read_procedure_words(const Capability& procedure) {
+  ProcedureWords words;
+  words.source = &procedure;
+  words.name = read_text(procedure.name);
+  words.topic = read_text(procedure.topic);
+  for (const std::string& keyword : procedure.keywords) words.keywords.push_back(read_text(keyword));
+  for (const InputSpec& input : procedure.inputs) words.inputs.push_back(read_slot(input.meaning, input.symbol));
+  for (const OutputSpec& output : procedure.outputs) words.outputs.push_back(read_slot(output.meaning, output.symbol));
+  return words;
+}
+
+const ProcedureWords& procedure_words(const ReaderIndex& index, const Capability& procedure, ProcedureWords& spare) {
+  const auto found = index.procedure_positions.find(procedure.key);
+  if (found != index.procedure_positions.end()) {
+    const ProcedureWords& words = index.procedure_words[found->second];
+    if (words.source == &procedure) return words;
+  }
+  spare = read_procedure_words(procedure);
+  return spare;
+}
 
 float ReaderIndex::idf_of(std::string_view word) const {
   const auto found = idf.find(word);
@@ -177,6 +247,15 @@ ReaderIndex build_reader_index(const EngineModel& model) {
   for (std::vector<WordPosting>& list : index.postings) {
     std::sort(list.begin(), list.end(), [](const WordPosting& a, const WordPosting& b) { return a.entry < b.entry; });
   }
+  index.vocabulary_chars.reserve(index.vocabulary.size());
+  index.vocabulary_letters.reserve(index.vocabulary.size());
+  for (const std::string& word : index.vocabulary) {
+    index.vocabulary_chars.push_back(static_cast<std::uint32_t>(utf8_length(word)));
+    index.vocabulary_letters.push_back(letter_mask(word));
+  }
+  for (IndexEntry& entry : index.entries) {
+    for (const std::string& text : entry.snippets) entry.snippet_words.push_back(vocabulary_words(index, text));
+  }
 
   // 5. Input symbols, lower-cased.
   for (const Relation& relation : model.relations) {
@@ -194,6 +273,13 @@ ReaderIndex build_reader_index(const EngineModel& model) {
     dedup_texts(name.words);
     for (const std::string& word : name.words) name.idf_total += index.idf_of(word);
     index.name_words.push_back(std::move(name));
+  }
+
+  // The procedures' texts as the question reader reads them.
+  index.procedure_words.reserve(model.procedures.size());
+  for (const Capability& procedure : model.procedures) {
+    index.procedure_positions.emplace(procedure.key, static_cast<std::uint32_t>(index.procedure_words.size()));
+    index.procedure_words.push_back(read_procedure_words(procedure));
   }
 
   // 7. Signatures: the required one, then the full one with its marker slot.

@@ -6,8 +6,11 @@
 // of content words, the idf of every word (32-bit, ln(N / df + 1)), the sorted
 // vocabulary, each capability's name words with their idf total, the input
 // symbols, and the procedures grouped by the shape of their inputs (input
-// signatures). Building never fails: every text reads into words and empty
-// fields are allowed.
+// signatures). It also holds every text that search and the question reader
+// read of a capability already read into tokens and words (snippets, names,
+// meanings, symbols), so that no search and no reading tokenizes them again.
+// Building never fails: every text reads into words and empty fields are
+// allowed.
 //
 // `reader_index` hands out the index of a model from a process-wide
 // `ModelCache` of at most 64 indexes, keyed by the model record's address and
@@ -56,7 +59,45 @@ struct IndexEntry {
   std::vector<std::string> snippets;
   std::string method;  // a relation's equation
   CapabilityKind kind = CapabilityKind::Procedure;
+  std::string key_lower;   // lower_case(key)
+  std::string name_lower;  // lower_case(name)
+  // Per snippet, the vocabulary positions of its content words, ascending
+  // and each once. A word outside the vocabulary is left out: only
+  // vocabulary words are ever matched.
+  std::vector<std::vector<std::uint32_t>> snippet_words;
 };
+
+// One text read once: its tokens (tokenize_question), its content words
+// (content_words: in order, repeats kept) and the same words as a set.
+struct ReadText {
+  TokenList tokens;
+  std::vector<std::string> content;
+  WordSet words;
+};
+
+// An input or output of a procedure, read once.
+struct SlotWords {
+  ReadText meaning;
+  std::string meaning_lower;              // lower_case(meaning)
+  std::string symbol_lower;               // lower_case(symbol)
+  std::vector<std::string> symbol_parts;  // normalize_word of each "_" piece of symbol_lower
+  std::string symbol_word;                // normalize_word(symbol_lower)
+  WordSet words;                          // the meaning's content words and the symbol parts
+};
+
+// The texts of one procedure as the question reader reads them, read once
+// when the index is built.
+struct ProcedureWords {
+  const Capability* source = nullptr;  // the record they were read from
+  ReadText name;
+  ReadText topic;
+  std::vector<ReadText> keywords;
+  std::vector<SlotWords> inputs;   // in the procedure's input order
+  std::vector<SlotWords> outputs;  // in its output order
+};
+
+// Reads the texts of one procedure.
+ProcedureWords read_procedure_words(const Capability& procedure);
 
 // An entry's name as distinct content words in byte order, and the sum of
 // their idf values (0 when the name has no content word).
@@ -99,10 +140,32 @@ struct ReaderIndex {
   // that hold it.
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> word_positions;
   std::vector<std::vector<WordPosting>> postings;
+  // Per vocabulary position, the word's character count and its letter_mask.
+  std::vector<std::uint32_t> vocabulary_chars;
+  std::vector<std::uint64_t> vocabulary_letters;
+
+  // One per procedure of the model, in the model's order, and each key's
+  // first position there.
+  std::vector<ProcedureWords> procedure_words;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> procedure_positions;
 
   // The idf of `word`; 0 for a word outside the vocabulary.
   float idf_of(std::string_view word) const;
 };
+
+// Near misses compare the first 40 characters of two words.
+inline constexpr std::size_t kNearMissChars = 40;
+
+// One bit for each character among the first 40 of `word`, bit (code point
+// mod 64). An edit adds at most one character that the other word lacks and
+// removes at most one, so two words at edit distance d each have at most d
+// bits that the other lacks: the cheap test that skips most comparisons.
+std::uint64_t letter_mask(std::string_view word);
+
+// The words of `procedure`: the index's own when the index was built from
+// that very record, else read now into `spare` (a procedure of another model,
+// or a copy).
+const ProcedureWords& procedure_words(const ReaderIndex& index, const Capability& procedure, ProcedureWords& spare);
 
 // The index of the model `model`, from the cache or freshly built.
 std::shared_ptr<const ReaderIndex> reader_index(const EngineModel& model);

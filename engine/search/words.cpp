@@ -366,9 +366,11 @@ std::string normalize_word(std::string_view word) {
   return std::string(word);
 }
 
-std::vector<std::string> content_words(std::string_view text) {
+std::vector<std::string> content_words(std::string_view text) { return content_words(tokenize_question(text)); }
+
+std::vector<std::string> content_words(const TokenList& tokens) {
   std::vector<std::string> words;
-  for (const Token& token : tokenize_question(text)) {
+  for (const Token& token : tokens) {
     if (token.kind != TokenKind::Word) continue;
     const std::string w = without_apostrophes(token.text);
     // The word is tested both as written and normalised; its parts only as

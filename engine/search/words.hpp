@@ -88,6 +88,9 @@ std::string normalize_word(std::string_view word);
 // tokens without apostrophes that are stop words neither as written nor
 // normalised, and the parts of a hyphenated word that are not stop words.
 std::vector<std::string> content_words(std::string_view text);
+// The same for a text already tokenized: content_words(text) is
+// content_words(tokenize_question(text)).
+std::vector<std::string> content_words(const TokenList& tokens);
 
 // The first `n` characters of `text` (the whole text when it is shorter).
 std::string take_chars(std::string_view text, std::size_t n);

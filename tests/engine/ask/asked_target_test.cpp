@@ -49,10 +49,12 @@ TEST(AskedTarget, TheTargetAndHowWellTheQuestionNamesIt) {
   };
   for (const auto& c : cases) {
     const TokenList question = tokenize_question(c.question);
-    const TargetReading reading = read_target(reader_procedure(c.key), question);
+    const Capability& procedure = reader_procedure(c.key);
+    const ProcedureWords words = read_procedure_words(procedure);
+    const TargetReading reading = read_target(procedure, words, question, question_word_set(question));
     EXPECT_EQ(reading.target.value_or("-"), c.target) << c.question;
     EXPECT_EQ(join_texts(reading.doubts), c.target_doubts) << c.question;
-    const AskedQuantityScore asked = score_asked_quantity(reader_procedure(c.key), question, reading.target);
+    const AskedQuantityScore asked = score_asked_quantity(procedure, words, question, reading.target);
     EXPECT_FLOAT_EQ(asked.score, c.score) << c.question;
     EXPECT_EQ(join_texts(asked.doubts), c.score_doubts) << c.question;
   }
@@ -61,8 +63,9 @@ TEST(AskedTarget, TheTargetAndHowWellTheQuestionNamesIt) {
 TEST(AskedTarget, APhraseThatNamesAnInputBetterIsDoubted) {
   // The asked words share more with the input "radius" than with the target;
   // the capability's own words (name, topic, keywords, target) lack it too.
-  const AskedQuantityScore asked = score_asked_quantity(
-      reader_procedure("circle_area"), tokenize_question("What is the radius?"), std::string("area"));
+  const Capability& procedure = reader_procedure("circle_area");
+  const AskedQuantityScore asked = score_asked_quantity(procedure, read_procedure_words(procedure),
+                                                        tokenize_question("What is the radius?"), std::string("area"));
   EXPECT_EQ(join_texts(asked.doubts),
             "the asked quantity is the input r | the asked 'radius' is not a word of this capability");
   EXPECT_FLOAT_EQ(asked.score, 1.5f);

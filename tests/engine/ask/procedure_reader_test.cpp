@@ -188,6 +188,47 @@ TEST(ProcedureReader, TargetAndFitDoubts) {
   for (const Case& c : cases) EXPECT_EQ(describe(read(c.key, c.question)), c.expected) << c.key << ": " << c.question;
 }
 
+// The index holds the texts of the model's own records; a capability that is
+// not one of them (a copy, perhaps changed) is read from its own texts.
+TEST(ProcedureReader, ACapabilityOutsideTheIndexIsReadFromItsOwnTexts) {
+  const auto index = reader_index(reader_model());
+  const auto read_copy = [&](const Capability& copy, std::string_view question) {
+    const TokenList tokens = tokenize_question(question);
+    return read_with_procedure(*index, copy, tokens, reader_model());
+  };
+  // An unchanged copy reads as the record does.
+  const Case same[] = {
+      {"tank", "Take height 2 m and radius 1 m at a fill rate: what is the volume?", ""},
+      {"tank", "Take radius 1 m and height 2 m: what is the surface area?", ""},
+      {"circle_rim", "What is the area of a circle with r = 5?", ""},
+      {"halve", "Compute it for 7.", ""},
+      {"line_angle", "normal [1, 2] and [0, 1]", ""},
+  };
+  for (const Case& c : same) {
+    const Capability copy = procedure(c.key);
+    const Reading from_copy = read_copy(copy, c.question);
+    EXPECT_EQ(describe(from_copy), describe(read(c.key, c.question))) << c.key << ": " << c.question;
+    EXPECT_EQ(from_copy.reader_score, read(c.key, c.question).reader_score) << c.key << ": " << c.question;
+  }
+
+  // A rate whose meaning no longer says percent takes 20 % as 0.2.
+  const std::string_view filled = "Take radius 1 m, height 2 m and fill rate 20 %: what is the volume?";
+  EXPECT_EQ(describe(read("tank", filled)),
+            "inputs radius=\"1 m\" height=\"2 m\" rate=20.0; needs ; doubt ; unread 0; target volume");
+  Capability tank = procedure("tank");
+  tank.inputs[3].meaning = "fill rate";
+  EXPECT_EQ(describe(read_copy(tank, filled)),
+            "inputs radius=\"1 m\" height=\"2 m\" rate=0.2; needs ; doubt ; unread 0; target volume");
+  // A rim named like its sibling: the last word of its name, "area", is now
+  // the asked word and names its primary output, the name's words are its
+  // own, and no word of its name tells it from Circle area.
+  Capability rim = procedure("circle_rim");
+  rim.name = "Circle area";
+  EXPECT_EQ(describe(read_copy(rim, "What is the area of a circle with r = 5?")),
+            "inputs r=5.0; needs ; doubt the question asks about 'area', which this capability does not mention; "
+            "unread 0; target rim");
+}
+
 TEST(ProcedureReader, ReaderScore) {
   // The asked phrase names the primary output: its shared words + 1.5.
   EXPECT_FLOAT_EQ(read("circle_area", "What is the area of the circle with r = 2?").reader_score, 3.5f);

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/base/json.hpp"
+#include "engine/base/utf8.hpp"
 #include "tests/support/search_fixture.hpp"
 
 namespace merido {
@@ -80,6 +83,68 @@ TEST(MatchVocabulary, FortyCharactersAndFortyMatches) {
   EXPECT_EQ(matches[1].word, "abcdaa");
   EXPECT_EQ(matches[39].word, "abcdci");
   EXPECT_EQ(matches[39].weight, 0.7f);
+}
+
+// The plain Levenshtein distance over whole rows, of the first 40 characters
+// of each word: the reference for the banded, filtered comparison.
+std::size_t plain_distance(const std::string& a, const std::string& b) {
+  std::u32string x, y;
+  for (std::size_t pos = 0; pos < a.size() && x.size() < 40;) x += utf8_next(a, pos);
+  for (std::size_t pos = 0; pos < b.size() && y.size() < 40;) y += utf8_next(b, pos);
+  std::vector<std::size_t> above(y.size() + 1), row(y.size() + 1);
+  for (std::size_t j = 0; j <= y.size(); ++j) above[j] = j;
+  for (std::size_t i = 1; i <= x.size(); ++i) {
+    row[0] = i;
+    for (std::size_t j = 1; j <= y.size(); ++j) {
+      row[j] = std::min({row[j - 1] + 1, above[j] + 1, above[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1)});
+    }
+    above = row;
+  }
+  return above[y.size()];
+}
+
+TEST(MatchVocabulary, NearMissesAgreeWithThePlainEditDistance) {
+  // Random words over a few letters, so that many lie within two edits; "á"
+  // (U+00E1) shares its letter bit with "a" (225 and 97 are equal mod 64),
+  // and some words run past the 40 characters that are compared.
+  const std::vector<std::string> letters = {"a", "b", "c", "d", "\u00e1", "\u00e9"};
+  const unsigned seed = 20240556;
+  std::mt19937 random(seed);
+  const auto word = [&](std::size_t low, std::size_t high) {
+    std::string w;
+    const std::size_t n = std::uniform_int_distribution<std::size_t>(low, high)(random);
+    for (std::size_t k = 0; k < n; ++k) w += letters[std::uniform_int_distribution<std::size_t>(0, 5)(random)];
+    return w;
+  };
+  std::vector<std::string> vocabulary;
+  for (int k = 0; k < 400; ++k) vocabulary.push_back(word(1, 10));
+  for (int k = 0; k < 20; ++k) vocabulary.push_back(std::string(38, 'a') + word(0, 6));
+  std::sort(vocabulary.begin(), vocabulary.end());
+  vocabulary.erase(std::unique(vocabulary.begin(), vocabulary.end()), vocabulary.end());
+
+  for (int round = 0; round < 300; ++round) {
+    const std::string query = round % 10 == 0 ? std::string(38, 'a') + word(0, 6) : word(4, 10);
+    const std::size_t chars = utf8_length(query);
+    const std::size_t limit = chars <= 6 ? 1 : 2;
+    // Only the near misses: the exact word and the words it begins are left
+    // out of both lists.
+    std::vector<std::string> expected;
+    for (const std::string& v : vocabulary) {
+      if (v == query || v.starts_with(query)) continue;
+      const std::size_t d = plain_distance(query, v);
+      if (d <= limit) expected.push_back(v + (d <= 1 ? ":0.65" : ":0.50"));
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return a.ends_with(":0.65") && b.ends_with(":0.50");
+    });
+    const MatchList matches = match_vocabulary(vocabulary, query, false);
+    if (matches.size() == kMatchListLimit) continue;  // perhaps cut at 40: compared only when whole
+    std::vector<std::string> near;
+    for (const WordMatch& m : matches) {
+      if (m.weight == 0.65f || m.weight == 0.5f) near.push_back(describe({m}));
+    }
+    EXPECT_EQ(near, expected) << "query " << query << ", seed " << seed << ", round " << round;
+  }
 }
 
 std::vector<std::string> keys_of(const ReaderIndex& index, const std::vector<CapabilityScore>& scores) {
