@@ -264,9 +264,12 @@ bool button(std::string_view text, const ButtonOptions& options) {
     colours += 3;
   }
   if (options.frameless) {
+    // No fill at rest, under the pointer or pressed: only the text shows.
     ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-    ++colours;
+    colours += 3;
   }
   if (!options.enabled) ImGui::BeginDisabled();
   const std::string id(text);
