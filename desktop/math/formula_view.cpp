@@ -41,6 +41,24 @@ void allocate_and_paint(FormulaPainter& painter, const FormulaBox& box, ImU32 co
   painter.pop_clip();
 }
 
+// Allocates `box` on its own when it fits `room`. A box still wider than the
+// room after its shrink stands in a strip `room` wide that scrolls sideways
+// (a child window without background, its scroll bar under the formula), so
+// that the reader can reach every part of it rather than lose its end.
+void place_box(FormulaPainter& painter, const FormulaBox& box, ImU32 colour, float room, float height, float baseline,
+               const char* id) {
+  if (!(box.width > room)) {
+    allocate_and_paint(painter, box, colour, box.width, height, baseline);
+    return;
+  }
+  const ImGuiWindowFlags flags =
+      ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings;
+  if (ImGui::BeginChild(id, ImVec2(room, height + ImGui::GetStyle().ScrollbarSize), false, flags)) {
+    allocate_and_paint(painter, box, colour, box.width, height, baseline);
+  }
+  ImGui::EndChild();
+}
+
 bool is_line_break(const JsonValue& node) {
   const std::string* tag = formula_tag(node);
   if (tag == nullptr || *tag != "s") return false;
@@ -251,8 +269,9 @@ void formula_widget(const TextMeasurer& fonts, const CapData& page, ImU32 colour
     const FormulaBox& line = lines[i];
     const bool last = i + 1 == lines.size();
     if (!last) ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing_x, 0.0f));
-    allocate_and_paint(painter, line, colour, std::fmin(line.width, room), line.ascent + line.descent + 4.0f,
-                       2.0f + line.ascent);
+    ImGui::PushID(static_cast<int>(i));
+    place_box(painter, line, colour, room, line.ascent + line.descent + 4.0f, 2.0f + line.ascent, "formula_line");
+    ImGui::PopID();
     if (!last) ImGui::PopStyleVar();
   }
 }
@@ -287,9 +306,8 @@ void formula_frame(const TextMeasurer& fonts, ImU32 formula_colour, ImU32 bullet
     const float size = std::fmax(room * kConditionSize / c.width, 11.625f);
     c = layout_formula(context, *tree, {size, size, false});
   }
-  // Painted at its laid-out width, the column's at most.
-  allocate_and_paint(painter, c, formula_colour, std::fmin(c.width, room), c.ascent + c.descent + 2.0f,
-                     1.0f + c.ascent);
+  // Painted at its laid-out width; wider than the column, it scrolls sideways.
+  place_box(painter, c, formula_colour, room, c.ascent + c.descent + 2.0f, 1.0f + c.ascent, "condition_line");
 }
 
 Result<TypesetSize, ErrorText> typeset_check(const TextMeasurer& fonts, const JsonValue& tree, float size) {

@@ -60,13 +60,15 @@ void paint_formula(FormulaPainter& painter, std::span<const FormulaItem> items, 
 
 // The page's main formula at 21 in display style, broken into lines at its
 // wide spaces and shrunk (to no less than 0.7) to fit the available width
-// (at least 80); its `eq` runs as wrapped text when `math` is missing or
-// fails the check. Paints on the current window's draw list, or `painter`.
+// (at least 80); a line still wider scrolls sideways in a strip of that width.
+// Its `eq` runs as wrapped text when `math` is missing or fails the check.
+// Paints on the current window's draw list, or `painter`.
 void formula_widget(const TextMeasurer& fonts, const CapData& page, ImU32 colour);
 void formula_widget(const TextMeasurer& fonts, const CapData& page, ImU32 colour, FormulaPainter& painter);
 
 // One condition line: a bullet, then `tree` (already passed by check_formula)
-// at 15.5, shrunk to no less than 11.625 to fit; without a tree the
+// at 15.5, shrunk to no less than 11.625 to fit and scrolling sideways when it
+// is still wider (callers showing several push an id per line); without a tree the
 // condition's text (a JSON string as it is, any other value as compact JSON).
 // The bullet and the formula stand on one row.
 void formula_frame(const TextMeasurer& fonts, ImU32 formula_colour, ImU32 bullet_colour, const JsonValue* tree,

@@ -1,16 +1,17 @@
 #include "desktop/selftest/selftest.hpp"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include <imgui.h>
@@ -312,11 +313,31 @@ int run_selftest(const SelftestSetup& setup) {
 
 bool selftest_verbose() { return std::getenv("MERIDO_SELFTEST_VERBOSE") != nullptr; }
 
-std::size_t selftest_threads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores == 0) return 2;
-  return std::min<std::size_t>(cores, 8);
+std::optional<std::size_t> process_cores() {
+  // The affinity mask, not the machine's count: `taskset -c 0,1` leaves two.
+  // A machine with more processors than a mask of this size holds answers
+  // EINVAL, so the mask grows until it holds them all.
+  for (int count = CPU_SETSIZE; count <= (1 << 16); count *= 2) {
+    cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(count));
+    if (set == nullptr) return std::nullopt;
+    const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<std::size_t>(count));
+    CPU_ZERO_S(bytes, set);
+    const int status = sched_getaffinity(0, bytes, set);
+    const int error = errno;
+    const int cores = CPU_COUNT_S(bytes, set);
+    CPU_FREE(set);
+    if (status == 0) return cores > 0 ? std::optional<std::size_t>(static_cast<std::size_t>(cores)) : std::nullopt;
+    if (error != EINVAL) return std::nullopt;
+  }
+  return std::nullopt;
 }
+
+std::size_t selftest_threads_for(std::optional<std::size_t> cores) {
+  if (!cores || *cores == 0) return 2;
+  return std::min<std::size_t>(*cores, 8);
+}
+
+std::size_t selftest_threads() { return selftest_threads_for(process_cores()); }
 
 void window_less_formula_pass(const std::function<void(const TypesetCheck&)>& body) {
   ImGuiContext* context = ImGui::CreateContext();

@@ -1,12 +1,13 @@
 // The self-test: everything a user can reach, run once without a window.
 //
-// For every served model, worker threads (at most 8, 2 when the core count is
-// unknown, each with a 64 MiB stack) compute every capability of the index
-// from its worked example through the request runner, draw and rasterise its
-// figures, and collect what did not answer, what stopped with a fault and
-// which figures did not draw. Then, on the calling thread, every example
-// question goes through the question view and every formula and condition
-// formula through the typesetter, on a toolkit context without a window. The
+// For every served model, worker threads (one per core that the process may
+// run on, at most 8, 2 when that count is unknown; each with a 64 MiB stack)
+// compute every capability of the index from its worked example through the
+// request runner, draw and rasterise its figures, and collect what did not
+// answer, what stopped with a fault and which figures did not draw. Then, on
+// the calling thread, every example question goes through the question view
+// and every formula and condition formula through the typesetter, on a
+// toolkit context without a window. The
 // report goes to the output stream, a line per model and a summary; the
 // verdict is PASS (0) when every capability solved, nothing stopped, every
 // figure drew and every formula typeset, else FAIL (1). Question reading never
@@ -83,7 +84,12 @@ int run_selftest(const SelftestSetup& setup);
 // Whether MERIDO_SELFTEST_VERBOSE is set, to any value (the empty one too).
 bool selftest_verbose();
 
-// The worker threads: the available cores, at most 8; 2 when unknown.
+// The cores this process may run on (its CPU affinity), or none when that
+// cannot be read.
+std::optional<std::size_t> process_cores();
+// The worker threads for that many cores: at most 8; 2 when unknown.
+std::size_t selftest_threads_for(std::optional<std::size_t> cores);
+// The worker threads of this process: selftest_threads_for(process_cores()).
 std::size_t selftest_threads();
 
 // The formula pass on a fresh window-less ImGui context: the fonts installed,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -36,13 +37,47 @@ class FontScope {
   ImFont* font_;
 };
 
-// Shears the vertices added since `first` by a fifth of their height above
-// the bottom of the item: the oblique of a face that has no italic.
-void shear_since(ImDrawList* list, int first, float bottom) {
-  for (int i = first; i < list->VtxBuffer.Size; ++i) {
-    ImDrawVert& v = list->VtxBuffer[i];
-    v.pos.x += (bottom - v.pos.y) * 0.2f;
+// Shears the glyphs added since `first` by a fifth of their height above the
+// baseline of their own line: the oblique of a face that has no italic. The
+// text was drawn from `top`, one line every `line_height`; each glyph is one
+// quad of four vertices, and the line of a quad is that of its middle, so a
+// descender that reaches the next line's top stays with its own line.
+void shear_since(ImDrawList* list, int first, float top, float line_height, float ascent) {
+  if (!(line_height > 0.0f)) return;
+  for (int i = first; i + 3 < list->VtxBuffer.Size; i += 4) {
+    ImDrawVert* quad = &list->VtxBuffer[i];
+    float low = quad[0].pos.y, high = quad[0].pos.y;
+    for (int k = 1; k < 4; ++k) {
+      low = std::min(low, quad[k].pos.y);
+      high = std::max(high, quad[k].pos.y);
+    }
+    const float line = std::floor(((low + high) * 0.5f - top) / line_height);
+    const float baseline = top + line * line_height + ascent;
+    for (int k = 0; k < 4; ++k) quad[k].pos.x += (baseline - quad[k].pos.y) * 0.2f;
   }
+}
+
+// The screen x at which a label wraps: the right edge of the available width,
+// or the wrap position of an enclosing block when that comes first (a value
+// row keeps the room of its button that way).
+float wrap_right() {
+  const ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  float right = pos.x + ImGui::GetContentRegionAvail().x;
+  if (window->DC.TextWrapPos > 0.0f) right = std::min(right, pos.x + ImGui::CalcWrapWidthForPos(pos, window->DC.TextWrapPos));
+  return right;
+}
+
+// The bounds of the vertices added since `first`: where a text's ink is.
+std::pair<ImVec2, ImVec2> ink_since(const ImDrawList* list, int first) {
+  if (first >= list->VtxBuffer.Size) return {ImGui::GetItemRectMin(), ImGui::GetItemRectMin()};
+  ImVec2 lo = list->VtxBuffer[first].pos, hi = lo;
+  for (int i = first + 1; i < list->VtxBuffer.Size; ++i) {
+    const ImVec2 p = list->VtxBuffer[i].pos;
+    lo = ImVec2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+    hi = ImVec2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+  }
+  return {lo, hi};
 }
 
 }  // namespace
@@ -91,12 +126,23 @@ bool label(std::string_view text, TextSize style, ImU32 colour, LabelOptions opt
   ImDrawList* list = ImGui::GetWindowDrawList();
   const int first = list->VtxBuffer.Size;
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  if (options.wrap) ImGui::PushTextWrapPos(0.0f);
+  // An enclosing wrap position is kept: it is the nearer edge.
+  const bool own_wrap = options.wrap && !(ImGui::GetCurrentWindow()->DC.TextWrapPos > 0.0f);
+  if (own_wrap) ImGui::PushTextWrapPos(0.0f);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  if (options.wrap) ImGui::PopTextWrapPos();
+  if (own_wrap) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
-  if (options.italic) shear_since(list, first, ImGui::GetItemRectMax().y);
+  if (options.italic) {
+    const ImFont* f = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    shear_since(list, first, ImGui::GetItemRectMin().y, size, f->Ascent * size / f->FontSize);
+  }
   record(KitTextKind::Label, text, style, colour, true, options.italic);
+  if (g_recorder != nullptr) {
+    const auto [lo, hi] = ink_since(list, first);
+    g_recorder->texts.back().ink_min = lo;
+    g_recorder->texts.back().ink_max = hi;
+  }
   return ImGui::IsItemClicked();
 }
 
@@ -172,7 +218,7 @@ void tooltip(std::string_view text) {
   ImGui::EndTooltip();
 }
 
-WrapRow::WrapRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
+WrapRow::WrapRow() : right_(wrap_right()) {}
 
 void WrapRow::next(float width) {
   if (first_) {
@@ -218,9 +264,12 @@ bool button(std::string_view text, const ButtonOptions& options) {
     colours += 3;
   }
   if (options.frameless) {
+    // No fill at rest, under the pointer or pressed: only the text shows.
     ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-    ++colours;
+    colours += 3;
   }
   if (!options.enabled) ImGui::BeginDisabled();
   const std::string id(text);
@@ -291,6 +340,7 @@ Card::Card(const char* id, const Palette& palette, ImVec2 margin, float rounding
       fill_(fill.value_or(palette.card).u32()),
       stroke_(stroke.value_or(palette.border).u32()) {
   record(KitTextKind::Card, id, kBodyStyle, fill_);
+  if (g_recorder != nullptr) recorded_ = g_recorder->texts.size() - 1;
   splitter_.Split(list_, 2);
   splitter_.SetCurrentChannel(list_, 1);
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, margin);
@@ -308,6 +358,10 @@ Card::~Card() {
   // EndTable moved the cursor below the table and its item spacing.
   const ImVec2 end(start_.x + width_, ImGui::GetCursorScreenPos().y - ImGui::GetStyle().ItemSpacing.y);
   if (rect_ != nullptr) *rect_ = ImRect(start_, end);
+  if (g_recorder != nullptr && recorded_ < g_recorder->texts.size()) {
+    g_recorder->texts[recorded_].min = start_;
+    g_recorder->texts[recorded_].max = end;
+  }
   splitter_.SetCurrentChannel(list_, 0);
   if (open_) {
     list_->AddRectFilled(start_, end, fill_, rounding_);

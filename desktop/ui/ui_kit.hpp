@@ -45,7 +45,8 @@ struct KitText {
   bool enabled = true;  // for buttons
   bool italic = false;
   ImU32 fill = 0;  // a button's own fill, 0 for the theme's
-  ImVec2 min{0, 0}, max{0, 0};  // where it was drawn
+  ImVec2 min{0, 0}, max{0, 0};  // where it was drawn; a card's own rectangle
+  ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too)
 };
 
 class TextRecorder {
@@ -164,6 +165,7 @@ class Card {
   float rounding_;
   ImU32 fill_, stroke_;
   bool open_;
+  std::size_t recorded_ = static_cast<std::size_t>(-1);  // its entry in the recorder
 };
 
 // A row of `count` equal columns across the available width, gap 8.

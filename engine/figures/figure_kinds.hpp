@@ -46,7 +46,7 @@ std::optional<std::pair<double, double>> json_complex(const JsonValue& value);
 // "2" when im is 0, else "1.5 - 2i": 4 significant digits each.
 std::string format_complex(double re, double im);
 // "The area, as computed" for a label that begins with "the ", else "The
-// computed area".
+// computed area"; the label cut at a word to 70 characters (shorten_words).
 std::string computed_title(std::string_view label);
 
 // --- Two-input grid ------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -179,13 +180,136 @@ std::string output_label(const std::vector<OutputEntry>& outputs, const OutputRe
   return shorten_label(capitalize_first(base), kOutputLabelWidth) + entry + unit;
 }
 
+namespace {
+
+// Names that only formulas use as words.
+constexpr std::string_view kFormulaWords[] = {"pi", "sqrt", "sin", "cos", "tan", "exp", "log", "ln", "det", "theta"};
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first clause of a text: what stands before its first ", ".
+std::string_view first_clause(std::string_view text) { return text.substr(0, text.find(", ")); }
+
+// The characters of `text` as positions of their first bytes, and the end.
+std::vector<std::size_t> char_starts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t pos = 0; pos < text.size(); pos += utf8_char_len(text, pos)) starts.push_back(pos);
+  starts.push_back(text.size());
+  return starts;
+}
+
+// Whether the "/" at `at` stands between two words, as in "inside / outside",
+// rather than dividing ("1 / curvature", "l w h / 3").
+bool slash_between_words(std::string_view text, std::size_t at) {
+  return at >= 2 && at + 2 < text.size() && text[at - 1] == ' ' && text[at + 1] == ' ' &&
+         is_ascii_letter(text[at - 2]) && is_ascii_letter(text[at + 2]);
+}
+
+}  // namespace
+
+bool reads_as_words(std::string_view text) {
+  if (text.find_first_of("^=*|+'(){}<>") != std::string_view::npos) return false;
+  for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+    if (!slash_between_words(text, at)) return false;
+  }
+  if (text.find(" - ") != std::string_view::npos || text.starts_with("-")) return false;
+  bool long_word = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    // A token: a run of letters and digits (bytes beyond ASCII count as letters).
+    if (!is_ascii_letter(text[pos]) && !is_ascii_digit(text[pos]) && static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    bool letters = false, digits = false;
+    while (end < text.size() && (is_ascii_letter(text[end]) || is_ascii_digit(text[end]) ||
+                                 static_cast<unsigned char>(text[end]) >= 0x80)) {
+      (is_ascii_digit(text[end]) ? digits : letters) = true;
+      ++end;
+    }
+    const std::string token = ascii_lower(text.substr(pos, end - pos));
+    pos = end;
+    if (letters && digits) return false;  // 2r, x0, d1: a product or an index
+    if (std::find(std::begin(kFormulaWords), std::end(kFormulaWords), token) != std::end(kFormulaWords)) return false;
+    if (letters && utf8_length(token) >= 3) long_word = true;
+  }
+  return long_word;
+}
+
+std::string output_title_label(const std::vector<OutputEntry>& outputs, const OutputRef& ref) {
+  const OutputEntry* match = nullptr;
+  for (const OutputEntry& entry : outputs) {
+    if (entry.name == ref.name) {
+      match = &entry;
+      break;
+    }
+  }
+  std::string base;
+  if (match != nullptr && !match->description.empty()) {
+    const std::string meaning = strip_parenthetical(match->description);
+    if (reads_as_words(meaning)) {
+      base = meaning;
+    } else if (reads_as_words(first_clause(meaning))) {
+      base = std::string(first_clause(meaning));
+    }
+  }
+  if (base.empty()) base = replace_all(ref.name, "_", " ");
+  const std::string entry = ref.is_entry() ? fill_format(", entry {}", {std::to_string(ref.index + 1)}) : "";
+  return capitalize_first(base) + entry;
+}
+
+std::string shorten_words(std::string_view text, std::size_t n) {
+  const std::vector<std::size_t> starts = char_starts(text);
+  const std::size_t length = starts.size() - 1;
+  if (length <= n) return std::string(text);
+  const std::size_t keep = n >= 3 ? n - 3 : 0;
+  // The kept part ends at a word's end: before the blank at or after the cut.
+  std::size_t end = starts[keep];
+  if (text[end] != ' ') {
+    const std::size_t blank = text.substr(0, end).rfind(' ');
+    if (blank == std::string_view::npos) return shorten_label(text, n);
+    end = blank;
+  }
+  // An opening bracket that the cut leaves unclosed goes, with what follows.
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '(' || text[i] == '[') open.push_back(i);
+    if ((text[i] == ')' || text[i] == ']') && !open.empty()) open.pop_back();
+  }
+  if (!open.empty()) end = open.front();
+  // Blanks, separators and dots of its own (", ...") go before the dots of the cut.
+  while (end > 0 && std::string_view(" ,;:.").find(text[end - 1]) != std::string_view::npos) --end;
+  if (end == 0) return shorten_label(text, n);
+  return std::string(text.substr(0, end)) + "...";
+}
+
+std::string title_input_label(std::string_view label, std::size_t n) {
+  const std::size_t comma = label.rfind(", ");
+  if (comma != std::string_view::npos && utf8_length(label) > n) {
+    const std::string_view tail = label.substr(comma);
+    const auto digits = [](std::string_view t) {
+      return !t.empty() && std::all_of(t.begin(), t.end(), is_ascii_digit);
+    };
+    bool entry = false;
+    if (tail.starts_with(", entry ")) entry = digits(tail.substr(8));
+    if (tail.starts_with(", row ")) {
+      const std::size_t column = tail.find(" column ");
+      entry = column != std::string_view::npos && digits(tail.substr(6, column - 6)) && digits(tail.substr(column + 8));
+    }
+    const std::size_t tail_length = utf8_length(tail);
+    if (entry && tail_length + 4 <= n) return shorten_words(label.substr(0, comma), n - tail_length) + std::string(tail);
+  }
+  return shorten_words(label, n);
+}
+
 std::string element_label(const OutputRef& ref) {
   if (!ref.is_entry()) return ref.name;
   return ref.name + "[" + std::to_string(ref.index + 1) + "]";
 }
 
 std::string quantity_label(const SweepInput& candidate) {
-  std::string label = shorten_label(capitalize_first(candidate.label), 52);
+  std::string label = title_input_label(capitalize_first(candidate.label), 52);
   if (!candidate.unit.empty() && candidate.unit != "1") label += " (" + candidate.unit + ")";
   return label;
 }

@@ -57,9 +57,35 @@ std::string strip_parenthetical(std::string_view text);
 // for a list entry and " ({})" with the unit.
 std::string output_label(const std::vector<OutputEntry>& outputs, const OutputRef& ref);
 
+// Whether a text reads as words ("radius of the base", "inside / outside")
+// rather than as a formula ("pi r^2 h", "V - E + F", "1 / curvature"): no
+// formula sign (^ = * | + ' and round or curly brackets), no "/" but one
+// between two words, no minus between blanks, no token that runs digits into
+// letters (2r, x0), no function or constant name (pi, sqrt, cos, ...), and at
+// least one word of three letters or more.
+bool reads_as_words(std::string_view text);
+
+// The quantity an output stands for, named in words for titles and captions:
+// its description without a trailing bracketed part when that reads as words;
+// else the description's first clause (up to ", ") when that does; else the
+// output's name with blanks for underscores ("lateral area"). Capitalised and
+// never cut, then ", entry {}" for an entry of a list output; no unit.
+std::string output_title_label(const std::vector<OutputEntry>& outputs, const OutputRef& ref);
+
+// A text cut for a title to at most n characters: whole words only, without
+// an opening bracket that the cut leaves unclosed (nor what follows it), and
+// "..." after what is kept. A text without a blank to cut at is cut as
+// shorten_label cuts it.
+std::string shorten_words(std::string_view text, std::size_t n);
+
+// The label of a swept input cut for a title as shorten_words cuts, keeping
+// whole the part that says which entry moves (", entry 3", ", row 2 column 1").
+std::string title_input_label(std::string_view label, std::size_t n);
+
 // The name of a whole output, "{name}[{k + 1}]" for an entry of a list output.
 std::string element_label(const OutputRef& ref);
-// The candidate's label capitalised and cut to 52 characters, with " ({unit})".
+// The candidate's label capitalised and cut to 52 characters at a word, its
+// entry part kept (title_input_label), with " ({unit})".
 std::string quantity_label(const SweepInput& candidate);
 // The description of the first output of that name, else its name; the name
 // itself when no output has it.

@@ -159,11 +159,12 @@ std::optional<FigureDraft> choice_bars_figure(SampleBudget& budget, const PlanCo
     FigureDraft draft;
     draft.body = choice_bars_body(choices, values, mine, capitalize_first(shorten_label(info->meaning, 50)), label,
                                   context.answer_text);
-    draft.title = fill_format("{} for each choice of {}", {shorten_label(strip_parenthetical(label), 60),
-                                                           lowercase_first(shorten_label(info->meaning, 50))});
+    const std::string subject = output_title_label(context.outputs, target);
+    draft.title = fill_format("{} for each choice of {}", {shorten_words(subject, 60),
+                                                           lowercase_first(shorten_words(info->meaning, 50))});
     draft.caption = fill_format(
         "{} for every choice of {}, every other input as you entered it (highlighted: your choice). {}.",
-        {capitalize_first(strip_parenthetical(label)), input.name, join_texts(choice_value_texts(choices, values), "; ")});
+        {subject, input.name, join_texts(choice_value_texts(choices, values), "; ")});
     return draft;
   }
   return std::nullopt;
@@ -181,10 +182,10 @@ std::optional<FigureDraft> matrix_cells_figure(const PlanContext& context) {
     for (std::size_t r = 1; r <= rows->size(); ++r) row_labels.push_back(std::to_string(r));
     std::vector<std::string> column_labels;
     for (std::size_t c = 1; c <= rows->front().size(); ++c) column_labels.push_back(std::to_string(c));
-    const std::string& display = entry.description.empty() ? entry.name : entry.description;
+    const std::string display = output_title_label(context.outputs, OutputRef::whole(entry.name));
     FigureDraft draft;
     draft.body = matrix_cells_body(*rows, row_labels, column_labels, context.answer_text);
-    draft.title = fill_format("{} ({} x {})", {computed_title(shorten_label(display, 60)),
+    draft.title = fill_format("{} ({} x {})", {computed_title(shorten_words(display, 60)),
                                                std::to_string(rows->size()), std::to_string(rows->front().size())});
     draft.caption = fill_format(
         "Each cell is one entry of {} for your inputs (row by row; shade by size and sign).", {entry.name});
@@ -452,10 +453,11 @@ std::optional<FigureDraft> prefix_series_figure(SampleBudget& budget, const Plan
                                  static_cast<double>(length), label,
                                  std::pair{static_cast<double>(length), *user}, "your full input",
                                  context.answer_text, true, false);
-  draft.title = fill_format("{} for growing prefixes of {}", {shorten_label(strip_parenthetical(label), 50), input.name});
+  const std::string subject = output_title_label(context.outputs, target);
+  draft.title = fill_format("{} for growing prefixes of {}", {shorten_words(subject, 50), input.name});
   draft.caption = fill_format(
       "{} for the first 1, 2, ... letters of {}; the last point is your full input ({} = {}).",
-      {capitalize_first(strip_parenthetical(label)), input.name, element_label(target), format4(*user)});
+      {subject, input.name, element_label(target), format4(*user)});
   return draft;
 }
 
@@ -496,16 +498,15 @@ std::optional<FigureDraft> prefix_grid_figure(SampleBudget& budget, const PlanCo
   // At least 4 cells with a value.
   if (finite < 4) return std::nullopt;
 
-  const std::string label = output_label(context.outputs, target);
   FigureDraft draft;
   draft.body = matrix_cells_body(grid, prefix_row_labels(rows, first.text), prefix_column_labels(columns, second.text),
                                  context.answer_text);
-  draft.title = fill_format("{} for the prefixes of {} and {}",
-                            {shorten_label(strip_parenthetical(label), 50), first.name, second.name});
+  const std::string subject = output_title_label(context.outputs, target);
+  draft.title = fill_format("{} for the prefixes of {} and {}", {shorten_words(subject, 50), first.name, second.name});
   draft.caption = fill_format(
       "Each cell: {} for the first letters of {} (row, its last letters shown) and of {} (column); the "
       "bottom-right cell is your full input.",
-      {lowercase_first(strip_parenthetical(label)), first.name, second.name});
+      {lowercase_first(subject), first.name, second.name});
   return draft;
 }
 

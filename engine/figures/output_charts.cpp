@@ -27,6 +27,11 @@ std::string whole_label(const PlanContext& context, const std::string& name) {
   return output_label(context.outputs, OutputRef::whole(name));
 }
 
+// What a title calls a whole output: in words, never a cut formula.
+std::string title_words(const PlanContext& context, const std::string& name) {
+  return output_title_label(context.outputs, OutputRef::whole(name));
+}
+
 // A list output of 2 to 400 finite numbers.
 struct ListSeries {
   const OutputEntry* output;
@@ -145,9 +150,9 @@ std::optional<FigureDraft> list_against_list(const PlanContext& context, const s
       for (std::size_t k = 0; k < ys.size(); ++k) legend.push_back({ys[k]->output->name, cycled_class("mdp-b", k)});
       legend_swatch(body, legend);
     }
-    const std::string title =
-        fill_format("{} against {}", {shorten_label(strip_parenthetical(y_title), 50),
-                                      lowercase_first(shorten_label(strip_parenthetical(x_title), 50))});
+    const std::string y_words = ys.size() == 1 ? title_words(context, ys.front()->output->name) : "Value";
+    const std::string title = fill_format(
+        "{} against {}", {shorten_words(y_words, 50), lowercase_first(shorten_words(title_words(context, x.output->name), 50))});
     const std::string caption = fill_format("The computed {} plotted against {} ({} points, from your inputs).",
                                             {join_texts(output_names(ys), " and "), x.output->name,
                                              std::to_string(xs.size())});
@@ -203,7 +208,7 @@ FigureDraft list_against_positions(const PlanContext& context, const std::vector
   }
 
   const std::vector<std::string> names = output_names(drawn);
-  const std::string title = drawn.size() == 1 ? computed_title(strip_parenthetical(y_title))
+  const std::string title = drawn.size() == 1 ? computed_title(title_words(context, first.output->name))
                                               : "The computed " + join_texts(names, ", ");
   std::vector<std::string> shown;
   for (std::size_t k = 0; k < n && k < 8; ++k) shown.push_back(sig4(first.values[k]));
@@ -255,9 +260,10 @@ std::string format_complex(double re, double im) {
 }
 
 std::string computed_title(std::string_view label) {
-  const std::string s = shorten_label(label, 70);
+  const std::string s = shorten_words(label, 70);
   if (ascii_lower(s.substr(0, 4)) == "the ") return capitalize_first(s) + ", as computed";
-  return "The computed " + lowercase_first(s);
+  // The case is judged on the whole first word, before a cut may end it in dots.
+  return "The computed " + shorten_words(lowercase_first(label), 70);
 }
 
 std::optional<FigureDraft> map_output_bars_figure(const PlanContext& context, int mode) {
@@ -282,9 +288,9 @@ std::optional<FigureDraft> map_output_bars_figure(const PlanContext& context, in
 
     const std::string label = whole_label(context, e.name);
     std::string body = bar_chart_body(labels, {BarSeries{e.name, values}}, {}, "", label, context.answer_text);
-    const std::string stripped = strip_parenthetical(label);
-    return FigureDraft{computed_title(stripped), std::move(body),
-                       fill_format("{} for your inputs: {}.", {capitalize_first(stripped), join_texts(listed, ", ")})};
+    const std::string words = title_words(context, e.name);
+    return FigureDraft{computed_title(words), std::move(body),
+                       fill_format("{} for your inputs: {}.", {words, join_texts(listed, ", ")})};
   }
   return std::nullopt;
 }
@@ -330,7 +336,7 @@ std::optional<FigureDraft> values_side_by_side_figure(const PlanContext& context
   std::string body = bar_chart_body(labels, {BarSeries{"", values}}, {}, "", y_title, context.answer_text);
   const bool single = t == 1;
   const std::string title =
-      single ? computed_title(strip_parenthetical(whole_label(context, only->name))) : "The computed values side by side";
+      single ? computed_title(title_words(context, only->name)) : "The computed values side by side";
   const std::string lead = single ? "The answer" : "Every answer of one unit";
   return FigureDraft{title, std::move(body), fill_format("{} for your inputs: {}.", {lead, join_texts(listed, "; ")})};
 }

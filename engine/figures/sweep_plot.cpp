@@ -297,17 +297,17 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
                                        marker_text, context.answer_text, dots, input.log_like);
 
   // The title and the caption.
-  const std::string subject = !input.plot_refs.empty() && !flat
-                                  ? output_label(context.outputs, input.plot_refs.front())
-                                  : output_display_name(context.outputs, input.shade_output.value_or(""));
+  // The subject is named in words: a formula or a label cut short would say
+  // something the plot does not show.
+  const std::string subject = output_title_label(
+      context.outputs, !input.plot_refs.empty() && !flat ? input.plot_refs.front()
+                                                         : OutputRef::whole(input.shade_output.value_or("")));
   FigureDraft draft;
-  draft.title = fill_format("{} as {} varies", {capitalize_first(shorten_label(strip_parenthetical(subject), 60)),
-                                                lowercase_first(shorten_label(input.label, 50))});
+  draft.title = fill_format("{} as {} varies", {shorten_words(subject, 60), lowercase_first(title_input_label(input.label, 50))});
   const std::string unit = value_unit_suffix(input.unit);
   std::string caption = fill_format(
       "{} as {} runs from {} to {}{}, every other input as you entered it ({} solutions).",
-      {capitalize_first(strip_parenthetical(subject)), entry_label, format4(xlo), format4(xhi), unit,
-       std::to_string(answered)});
+      {subject, entry_label, format4(xlo), format4(xhi), unit, std::to_string(answered)});
   const std::size_t unanswered = static_cast<std::size_t>(
       std::count_if(drawn.begin(), drawn.end(), [](const SweepSample& s) { return !s.answered(); }));
   if (unanswered > 0) {

@@ -122,7 +122,9 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
   const std::string name = output_display_name(context.outputs, a.shade_output.value_or(""));
   const std::string a_label = input_entry_label(a);
   const std::string b_label = input_entry_label(b);
-  std::string title = fill_format("{} over {} and {}", {shorten_label(capitalize_first(name), 50), a_label, b_label});
+  // The title names the shaded output in words, cut at a word if at all.
+  const std::string subject = output_title_label(context.outputs, OutputRef::whole(a.shade_output.value_or("")));
+  std::string title = fill_format("{} over {} and {}", {shorten_words(subject, 50), a_label, b_label});
   std::string caption = fill_format(
       "{} for {} {} x {} combinations of {} and {} around your inputs (the other inputs as entered); the ring marks "
       "your inputs, which give {}. Blank cells admit no answer.",

@@ -96,8 +96,10 @@ void write_bands(std::string& out, const std::vector<ShadeBand>& bands, const Pl
   const std::size_t shown = std::min<std::size_t>(distinct.size(), 4);
   double y = 270.0 - 16.0 * (static_cast<double>(shown) - 1.0);
   for (std::size_t i = 0; i < shown; ++i, y += 16.0) {
+    // The key in the band's own colour at full strength: a translucent swatch
+    // standing over another band would read as a third colour.
     svg_empty(out, "rect",
-              {{"class", cycled_class("mdp-s", i)}, {"x", "104"}, {"y", svg_num1(y - 9.0)}, {"width", "12"},
+              {{"class", cycled_class("mdp-d", i)}, {"x", "104"}, {"y", svg_num1(y - 9.0)}, {"width", "12"},
                {"height", "10"}});
     svg_text(out, "text", {{"class", "mdp-lt"}, {"x", "120"}, {"y", svg_num1(y)}}, shorten_label(distinct[i], 40));
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/base/utf8.hpp"
@@ -65,9 +66,148 @@ std::vector<double> log_ticks(double min, double max) {
   return ticks;
 }
 
-std::string tick_label(double v) { return format_significant(v, 4); }
+// Advance widths of the faces that the rasteriser draws figure text with
+// (DejaVu Sans and Sans Bold), in 1/2048 em, for the printable ASCII
+// characters from the blank to the tilde. Every character of DejaVu Sans Mono
+// advances 1233.
+constexpr std::uint16_t kSansAdvance[95] = {
+    651,  821,  942,  1716, 1303, 1946, 1597, 563,  799,  799,  1024, 1716, 651,  739,  651,  690,
+    1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 690,  690,  1716, 1716, 1716, 1087,
+    2048, 1401, 1405, 1430, 1577, 1294, 1178, 1587, 1540, 604,  604,  1343, 1141, 1767, 1532, 1612,
+    1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403, 1251, 1403, 799,  690,  799,  1716, 1024,
+    1024, 1255, 1300, 1126, 1300, 1260, 721,  1300, 1298, 569,  569,  1186, 569,  1995, 1298, 1253,
+    1300, 1300, 842,  1067, 803,  1298, 1212, 1675, 1212, 1212, 1075, 1303, 690,  1303, 1716,
+};
+constexpr std::uint16_t kSansBoldAdvance[95] = {
+    713,  934,  1067, 1716, 1425, 2052, 1786, 627,  936,  936,  1071, 1716, 778,  850,  778,  748,
+    1425, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 819,  819,  1716, 1716, 1716, 1188,
+    2048, 1585, 1561, 1503, 1700, 1399, 1399, 1681, 1714, 762,  762,  1587, 1305, 2038, 1714, 1741,
+    1501, 1741, 1577, 1475, 1397, 1663, 1585, 2259, 1579, 1483, 1485, 936,  748,  936,  1716, 1024,
+    1024, 1382, 1466, 1214, 1466, 1389, 891,  1466, 1458, 702,  702,  1362, 702,  2134, 1458, 1407,
+    1466, 1466, 1010, 1219, 979,  1458, 1335, 1892, 1321, 1335, 1192, 1458, 748,  1458, 1716,
+};
+constexpr double kMonoAdvance = 1233.0;
+// A character beyond ASCII: wider than any glyph these faces draw it with.
+constexpr double kOtherAdvance = 2300.0;
+
+double char_advance(char32_t c, TextFace face) {
+  if (face == TextFace::Mono) return c < 0x80 ? kMonoAdvance : kOtherAdvance;
+  if (c < 0x20 || c > 0x7e) return kOtherAdvance;
+  return face == TextFace::SansBold ? kSansBoldAdvance[c - 0x20] : kSansAdvance[c - 0x20];
+}
+
+// The image's edges that no text may pass: 2 units inside the view box.
+constexpr double kImageLeft = 2.0;
+constexpr double kImageRight = 518.0;
+constexpr double kImageTop = 2.0;
+constexpr double kImageBottom = 338.0;
+
+// The faces and sizes of the style sheet's text classes (bold: weight 600).
+constexpr TextFace kTickFace = TextFace::Mono;
+constexpr double kTickSize = 14.0;
+constexpr TextFace kTitleFace = TextFace::SansBold;
+constexpr double kTitleSize = 15.0;
+constexpr TextFace kMarkerFace = TextFace::Mono;
+constexpr double kMarkerSize = 15.0;
+
+// Tick labels have 4 significant digits, more while two ticks of the axis
+// would share one label, up to the most a label can show beside the y axis.
+constexpr int kTickDigits = 4;
+constexpr int kMostTickDigits = 8;
+constexpr std::size_t kLongestTickLabel = 10;
+
+std::vector<std::string> labels_with(const std::vector<double>& ticks, int digits) {
+  std::vector<std::string> labels;
+  for (double v : ticks) labels.push_back(format_significant(v, digits));
+  return labels;
+}
+
+bool has_repeats(const std::vector<std::string>& labels) {
+  // Rounding keeps the order of ascending ticks, so equal labels are neighbours.
+  for (std::size_t i = 1; i < labels.size(); ++i) {
+    if (labels[i] == labels[i - 1]) return true;
+  }
+  return false;
+}
+
+bool fits_beside_axis(const std::vector<std::string>& labels) {
+  return std::all_of(labels.begin(), labels.end(),
+                     [](const std::string& l) { return utf8_length(l) <= kLongestTickLabel; });
+}
+
+// x for a text anchored in the middle at `x`, `width` wide, moved inside the
+// image when it would pass an edge.
+// The result is rounded to the tenth that the document writes, towards the
+// image's middle, so that the written position keeps the text inside too.
+double centred_inside(double x, double width) {
+  const double lowest = std::ceil((kImageLeft + width / 2.0) * 10.0) / 10.0;
+  const double highest = std::floor((kImageRight - width / 2.0) * 10.0) / 10.0;
+  return std::min(std::max(x, lowest), highest);
+}
 
 }  // namespace
+
+double text_advance(std::string_view text, TextFace face, double size) {
+  double units = 0.0;
+  for (std::size_t pos = 0; pos < text.size();) units += char_advance(utf8_next(text, pos), face);
+  return units / 2048.0 * size;
+}
+
+std::string fit_text(std::string_view text, TextFace face, double size, double width) {
+  if (text_advance(text, face, size) <= width) return std::string(text);
+  std::size_t n = utf8_length(text);
+  std::string cut;
+  do {
+    cut = shorten_label(text, n);
+    --n;
+  } while (n >= 4 && text_advance(cut, face, size) > width);
+  return cut;
+}
+
+std::vector<AxisTick> labelled_ticks(const PlotAxis& axis) {
+  const std::vector<double> ticks = axis_ticks(axis);
+  std::vector<std::string> labels = labels_with(ticks, kTickDigits);
+  for (int digits = kTickDigits + 1; digits <= kMostTickDigits && has_repeats(labels); ++digits) {
+    std::vector<std::string> more = labels_with(ticks, digits);
+    if (!fits_beside_axis(more)) break;
+    labels = std::move(more);
+  }
+  // Ticks that still share a label lie within a range that is one value at
+  // this precision: of each run, only the tick nearest the value its label
+  // stands for keeps it.
+  std::vector<AxisTick> out;
+  for (std::size_t i = 0; i < ticks.size();) {
+    std::size_t end = i + 1;
+    while (end < ticks.size() && labels[end] == labels[i]) ++end;
+    const double shown = std::strtod(labels[i].c_str(), nullptr);
+    std::size_t best = i;
+    for (std::size_t k = i + 1; k < end; ++k) {
+      if (std::fabs(ticks[k] - shown) < std::fabs(ticks[best] - shown)) best = k;
+    }
+    out.push_back({ticks[best], labels[best]});
+    i = end;
+  }
+  return out;
+}
+
+std::vector<AxisTick> readable_ticks(const PlotAxis& axis) {
+  std::vector<AxisTick> ticks = labelled_ticks(axis);
+  if (ticks.size() < 2) return ticks;
+  double widest = 0.0;
+  for (const AxisTick& t : ticks) widest = std::max(widest, text_advance(t.label, kTickFace, kTickSize));
+  const double spacing = std::fabs(axis_map(axis, ticks[1].value) - axis_map(axis, ticks[0].value));
+  const double needed = widest + kTickSize / 2.0;
+  if (!(spacing > 0.0) || spacing >= needed) return ticks;
+  // Every k-th tick, keeping 0 when it is one of them.
+  const auto k = static_cast<std::size_t>(std::ceil(needed / spacing));
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    if (ticks[i].value == 0.0) offset = i % k;
+  }
+  std::vector<AxisTick> kept;
+  for (std::size_t i = offset; i < ticks.size(); i += k) kept.push_back(std::move(ticks[i]));
+  return kept;
+}
 
 PlotAxis x_axis(double lo, double hi, bool log) { return PlotAxis{lo, hi, kPlotLeft, kPlotRight, log}; }
 PlotAxis y_axis(double lo, double hi, bool log) { return PlotAxis{lo, hi, kPlotBottom, kPlotTop, log}; }
@@ -88,31 +228,49 @@ std::vector<double> axis_ticks(const PlotAxis& axis) {
 void plot_frame_and_axes(std::string& out, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
                          std::string_view x_title, std::string_view y_title, std::string_view marker) {
   if (x) {
-    for (double v : axis_ticks(*x)) {
-      const std::string px = svg_num1(axis_map(*x, v));
-      svg_empty(out, "line", {{"class", "mdp-g"}, {"x1", px}, {"y1", "44"}, {"x2", px}, {"y2", "278"}});
-      svg_text(out, "text", {{"class", "mdp-t"}, {"x", px}, {"y", "298"}, {"text-anchor", "middle"}},
-               tick_label(v));
+    for (const AxisTick& tick : readable_ticks(*x)) {
+      const double px = axis_map(*x, tick.value);
+      const std::string pxs = svg_num1(px);
+      svg_empty(out, "line", {{"class", "mdp-g"}, {"x1", pxs}, {"y1", "44"}, {"x2", pxs}, {"y2", "278"}});
+      // A label at either end of the axis stays inside the image.
+      const double w = text_advance(tick.label, kTickFace, kTickSize);
+      std::string_view anchor = "middle";
+      std::string at = pxs;
+      if (px + w / 2.0 > kImageRight) {
+        anchor = "end";
+        at = svg_num1(kImageRight);
+      } else if (px - w / 2.0 < kImageLeft) {
+        anchor = "start";
+        at = svg_num1(kImageLeft);
+      }
+      svg_text(out, "text", {{"class", "mdp-t"}, {"x", at}, {"y", "298"}, {"text-anchor", anchor}}, tick.label);
     }
   }
   if (y) {
-    for (double v : axis_ticks(*y)) {
-      const double py = axis_map(*y, v);
+    for (const AxisTick& tick : labelled_ticks(*y)) {
+      const double py = axis_map(*y, tick.value);
       const std::string pys = svg_num1(py);
       svg_empty(out, "line", {{"class", "mdp-g"}, {"x1", "96"}, {"y1", pys}, {"x2", "504"}, {"y2", pys}});
-      svg_text(out, "text", {{"class", "mdp-t"}, {"x", "90"}, {"y", svg_num1(py + 5.0)}, {"text-anchor", "end"}},
-               tick_label(v));
+      const double w = text_advance(tick.label, kTickFace, kTickSize);
+      const std::string at = w + kImageLeft > 90.0 ? svg_num1(std::ceil((w + kImageLeft) * 10.0) / 10.0) : std::string("90");
+      svg_text(out, "text", {{"class", "mdp-t"}, {"x", at}, {"y", svg_num1(py + 5.0)}, {"text-anchor", "end"}},
+               tick.label);
     }
   }
   svg_empty(out, "rect", {{"class", "mdp-f"}, {"x", "96"}, {"y", "44"}, {"width", "408"}, {"height", "234"}});
   if (!x_title.empty()) {
-    svg_text(out, "text", {{"class", "mdp-l"}, {"x", "300.0"}, {"y", "326"}, {"text-anchor", "middle"}},
-             shorten_label(x_title, 62));
+    // Centred under the plot, moved or cut only where it would pass an edge.
+    const std::string title = fit_text(shorten_label(x_title, 62), kTitleFace, kTitleSize, kImageRight - kImageLeft);
+    const double centre = centred_inside(300.0, text_advance(title, kTitleFace, kTitleSize));
+    svg_text(out, "text", {{"class", "mdp-l"}, {"x", svg_num1(centre)}, {"y", "326"}, {"text-anchor", "middle"}},
+             title);
   }
   if (!y_title.empty()) {
+    // Turned up the left edge about the plot's middle height, 161.
+    const double room = 2.0 * std::min(161.0 - kImageTop, kImageBottom - 161.0);
     svg_text(out, "text",
              {{"class", "mdp-l"}, {"transform", "translate(16,161.0) rotate(-90)"}, {"text-anchor", "middle"}},
-             shorten_label(y_title, 34));
+             fit_text(shorten_label(y_title, 34), kTitleFace, kTitleSize, room));
   }
   marker_text(out, marker);
 }
@@ -151,21 +309,39 @@ std::string polyline_path(const std::vector<PlotPoint>& points, const PlotAxis& 
 }
 
 void legend_swatch(std::string& out, const std::vector<LegendEntry>& entries) {
+  std::vector<const LegendEntry*> shown;
+  for (auto it = entries.rbegin(); it != entries.rend() && shown.size() < 4; ++it) {
+    if (!it->label.empty()) shown.push_back(&*it);
+  }
+  // Labels of 22 characters at most; fewer when the row would pass the
+  // image's left edge, so that every label stays inside it.
+  std::size_t width = 22;
+  const auto row_left = [&](std::size_t n) {
+    double x = 504.0;
+    for (const LegendEntry* e : shown) {
+      const std::string label = shorten_label(e->label, n);
+      x -= static_cast<double>(utf8_length(label)) * 7.0 + 22.0;
+    }
+    return x;
+  };
+  while (width > 4 && row_left(width) < kImageLeft) --width;
   double x = 504.0;
-  int shown = 0;
-  for (auto it = entries.rbegin(); it != entries.rend() && shown < 4; ++it) {
-    if (it->label.empty()) continue;
-    const std::string label = shorten_label(it->label, 22);
+  for (const LegendEntry* e : shown) {
+    const std::string label = shorten_label(e->label, width);
     x = x - (static_cast<double>(utf8_length(label)) * 7.0 + 22.0);
-    svg_empty(out, "rect", {{"class", it->css_class}, {"x", svg_num1(x)}, {"y", "28"}, {"width", "12"}, {"height", "10"}});
+    svg_empty(out, "rect", {{"class", e->css_class}, {"x", svg_num1(x)}, {"y", "28"}, {"width", "12"}, {"height", "10"}});
     svg_text(out, "text", {{"class", "mdp-lt"}, {"x", svg_num1(x + 16.0)}, {"y", "37"}}, label);
-    ++shown;
   }
 }
 
 void marker_text(std::string& out, std::string_view text) {
   if (text.empty()) return;
-  svg_text(out, "text", {{"class", "mdp-mt"}, {"x", "96"}, {"y", "20"}}, text);
+  // From the plot's left edge; a long line starts further left, and one wider
+  // than the image is cut, so that it never passes the right edge.
+  const std::string line = fit_text(text, kMarkerFace, kMarkerSize, kImageRight - kImageLeft);
+  const double w = text_advance(line, kMarkerFace, kMarkerSize);
+  const std::string x = 96.0 + w <= kImageRight ? std::string("96") : svg_num1(std::max(std::floor((kImageRight - w) * 10.0) / 10.0, kImageLeft));
+  svg_text(out, "text", {{"class", "mdp-mt"}, {"x", x}, {"y", "20"}}, line);
 }
 
 std::string shorten_label(std::string_view text, std::size_t n) {

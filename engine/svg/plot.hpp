@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,8 +54,32 @@ struct LegendEntry {
 // decades on a logarithmic one.
 std::vector<double> axis_ticks(const PlotAxis& axis);
 
+struct AxisTick {
+  double value = 0.0;
+  std::string label;
+};
+// The ticks of an axis with their labels, each label naming one tick only:
+// 4 significant digits, more (up to 8, while every label keeps to 10
+// characters) where two ticks would share one; ticks that still share a label
+// lie in a range that is one value at that precision, and of each such run
+// only the tick nearest its label's value is kept.
+std::vector<AxisTick> labelled_ticks(const PlotAxis& axis);
+// The labelled ticks of an x axis, every k-th only when their labels would
+// run together (the widest label and half a character between two), keeping 0.
+std::vector<AxisTick> readable_ticks(const PlotAxis& axis);
+
+// The faces that figure texts are drawn in, as the style sheet's classes
+// choose them, and the width a text takes in one at a size, in user units:
+// the face's own advance widths for printable ASCII, more than any glyph of
+// the faces for any other character.
+enum class TextFace : std::uint8_t { Sans, SansBold, Mono };
+double text_advance(std::string_view text, TextFace face, double size);
+// The text, or shorten_label's cut of it that takes at most `width`.
+std::string fit_text(std::string_view text, TextFace face, double size, double width);
+
 // Grid lines and tick labels of the axes given, the frame over them, the axis
-// titles when not empty, then the marker text.
+// titles when not empty, then the marker text. No text passes the image's
+// edges: end labels of the x axis turn their anchor, titles move or are cut.
 void plot_frame_and_axes(std::string& out, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
                          std::string_view x_title, std::string_view y_title, std::string_view marker);
 
@@ -67,7 +92,8 @@ std::string polyline_path(const std::vector<PlotPoint>& points, const PlotAxis& 
 // with an empty label are skipped.
 void legend_swatch(std::string& out, const std::vector<LegendEntry>& entries);
 
-// The top line of a plot; nothing for an empty text.
+// The top line of a plot from x 96, further left or cut when it is too long
+// for the image; nothing for an empty text.
 void marker_text(std::string& out, std::string_view text);
 
 // The text when it has at most n characters, else its first n - 3 characters

@@ -38,8 +38,9 @@ void value_row(const ValueRow& row, const Palette& palette) {
   ImGui::PopTextWrapPos();
   ImGui::EndGroup();
   tooltip(row.full_text);
+  // The button at the row's right end: the wrap above leaves it its room.
   ImGui::SameLine();
-  ImGui::SetCursorScreenPos(ImVec2(std::max(right - copy_width, ImGui::GetCursorScreenPos().x), top.y));
+  ImGui::SetCursorScreenPos(ImVec2(right - copy_width, top.y));
   copy_button(row);
   if (!row.label.empty()) label(row.label, kSmallStyle, palette.muted.u32());
 }

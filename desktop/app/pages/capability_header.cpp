@@ -64,8 +64,10 @@ void capability_header(std::string_view model_id, const CapData* cap_data, std::
     vgap(4.0f);
     caption_label("Holds when", palette.muted.u32());
     for (std::size_t i = 0; i < cap_data->conditions.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));  // a condition too wide for the column scrolls on its own
       formula_frame(fonts, palette.text.u32(), palette.accent.u32(), condition_tree(*cap_data, i),
                     cap_data->conditions[i]);
+      ImGui::PopID();
     }
   }
 }

@@ -2,6 +2,10 @@
 // results, opening pages, the side panel and the top bar's About window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <variant>
+
 #include "desktop/app/bars.hpp"
 #include "tests/support/app_headless.hpp"
 
@@ -342,6 +346,50 @@ TEST(TopBarTest, AskIsEnabledOnlyForAQuestionAndAboutSaysWhatItCarries) {
   EXPECT_NE(h.recorder.find("Version 1.2.0"), nullptr);
   EXPECT_NE(h.recorder.find_prefix("76 capabilities in 13 topics (model version 1.0.3)."), nullptr);
   EXPECT_EQ(about_title(), "About MERIDO Geometry");
+}
+
+// The vertices drawn inside `item` in one of the colours.
+int vertices_in(const KitText& item, std::initializer_list<ImU32> colours) {
+  int count = 0;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+      if (v.pos.x < item.min.x || v.pos.x > item.max.x || v.pos.y < item.min.y || v.pos.y > item.max.y) continue;
+      if (std::find(colours.begin(), colours.end(), v.col) != colours.end()) ++count;
+    }
+  }
+  return count;
+}
+
+TEST(TopBarTest, TheProductNameHasNoFillUnderThePointerOrPressed) {
+  HeadlessApp h;
+  h.frame();
+  const KitText* brand = h.recorder.find("MERIDO", KitTextKind::Button);
+  ASSERT_NE(brand, nullptr);
+  const KitText at = *brand;
+  const ImU32 fills[] = {ImGui::GetColorU32(ImGuiCol_Button), ImGui::GetColorU32(ImGuiCol_ButtonHovered),
+                         ImGui::GetColorU32(ImGuiCol_ButtonActive)};
+  const auto no_fill = [&](const char* state) {
+    EXPECT_EQ(vertices_in(at, {fills[0], fills[1], fills[2]}), 0) << state;
+    EXPECT_GT(vertices_in(at, {palette(true).accent.u32()}), 0) << state << ": the name itself shows";
+  };
+  no_fill("at rest");
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2((at.min.x + at.max.x) * 0.5f, (at.min.y + at.max.y) * 0.5f);
+  h.frame();
+  h.frame();
+  EXPECT_NE(ImGui::GetCurrentContext()->HoveredIdPreviousFrame, 0u) << "the name is under the pointer";
+  no_fill("hovered");
+  io.MouseDown[0] = true;
+  h.frame();
+  h.frame();
+  no_fill("pressed");
+  // The other buttons keep the theme's fill: the test sees fills where they are.
+  const KitText about = *h.recorder.find("About", KitTextKind::Button);
+  EXPECT_GT(vertices_in(about, {fills[0]}), 0);
+  io.MouseDown[0] = false;
+  h.frame();
+  EXPECT_TRUE(std::holds_alternative<HomePage>(h.app->page));
 }
 
 TEST(TopBarTest, TheAboutWindowFitsItsText) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "desktop/app/pages/answer_view.hpp"
 #include "desktop/app/pages/capability_header.hpp"
@@ -255,6 +256,54 @@ TEST(AnswerViewTest, TheCardOfASolvedAndAnUnsolvedAnswer) {
   EXPECT_EQ(h.recorder.find("No figure is drawn for these inputs."), nullptr);
 }
 
+// The window at its smallest, 760 x 520.
+void smallest_window() { ImGui::GetIO().DisplaySize = ImVec2(760.0f, 520.0f); }
+
+TEST(AnswerViewTest, CopyStaysInsideItsRowAtTheSmallestWindow) {
+  // Each value wraps short of its button, which ends inside the row frame
+  // (inner margin 12), however long the value and wherever it may break.
+  std::string listed = "[";
+  while (listed.size() < 190) listed += "[0.1234567890, 9.8765432101], ";
+  listed += "[1.5, 2.5]]";
+  listed = listed.substr(0, 200);
+  const std::pair<std::string, std::string> values[] = {
+      {"circumference", "18.8496"},      // short: the button beside it
+      {"hull", listed},                  // 200 characters with blanks to break at
+      {"digits", std::string(200, '7')}, // 200 characters without one
+  };
+  HeadlessApp h(opening("geometry/convex_hull"));
+  smallest_window();
+  CapabilityPage* page = capability_page(*h.app);
+  page->answer = solved_view();
+  page->answer->rows.clear();
+  for (const auto& [name, text] : values) {
+    ValueRow row;
+    row.name = name;
+    row.text = text;
+    row.full_text = text;
+    page->answer->rows.push_back(row);
+  }
+  h.frame();
+  std::vector<const KitText*> rows, copies;
+  for (const KitText& t : h.recorder.texts) {
+    if (t.kind == KitTextKind::Card && t.text == "value_row") rows.push_back(&t);
+    if (t.kind == KitTextKind::Button && t.text == "Copy") copies.push_back(&t);
+  }
+  ASSERT_EQ(rows.size(), std::size(values));
+  ASSERT_EQ(copies.size(), std::size(values));
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const KitText* value = h.recorder.find(values[i].second, KitTextKind::Label);
+    ASSERT_NE(value, nullptr) << values[i].first;
+    const float inner_right = rows[i]->max.x - 12.0f;
+    EXPECT_LE(copies[i]->max.x, inner_right + 0.5f) << values[i].first;
+    EXPECT_GE(copies[i]->min.y, rows[i]->min.y) << values[i].first;
+    EXPECT_LE(copies[i]->max.y, rows[i]->max.y) << values[i].first;
+    EXPECT_GE(copies[i]->max.x - copies[i]->min.x, text_width("Copy", kButtonStyle)) << "the whole word";
+    EXPECT_LE(value->max.x, copies[i]->min.x) << values[i].first << ": the value keeps clear of its button";
+    EXPECT_LE(value->max.x, inner_right - 60.0f + 0.5f) << values[i].first << ": wrapped at w - 60";
+  }
+}
+
 TEST(HeaderTest, EyebrowTitleAndTheFormulaBox) {
   EXPECT_EQ(eyebrow_text("geometry", "Computational geometry"), "GEOMETRY \xC2\xB7 COMPUTATIONAL GEOMETRY");
   EXPECT_EQ(eyebrow_text("nowhere", ""), "NOWHERE \xC2\xB7 ");
@@ -381,6 +430,46 @@ TEST(ReadingCardsTest, TheNoteOnTheOwnPageAndOnAnAlternative) {
   open_capability(*h.app, h.ui, "geometry", "annulus_area", false);
   h.frame();
   EXPECT_EQ(h.recorder.find("Read as:"), nullptr);
+}
+
+TEST(ReadingCardsTest, EachLineOfALongSlantedQuestionStaysInItsCard) {
+  // The slant leans each line about its own baseline, a fifth of the glyphs'
+  // height: every line moves right by at most a fifth of the font's size,
+  // however many lines the question takes, and stays inside its card.
+  std::string question;
+  while (question.size() < 800) question += "a polygon with vertices 0 0, 4 0, 4 3 and 0 3 and what is its hull ";
+  HeadlessApp h;
+  smallest_window();
+  h.app->ask_text = question;
+  h.app->reading = hull_reading();
+  open_read_capability(*h.app, h.ui, "geometry", "convex_hull");
+  h.app->focus_input.reset();  // the page stays at its top, the note in view
+  QuestionNotRead not_read;
+  not_read.message = "No model reads this question.";
+  const std::pair<const char*, std::function<void()>> places[] = {
+      {"reading_note", [] {}},
+      {"banner", [&] {
+         h.app->page = HomePage{};
+         h.app->reading.reset();
+         h.app->not_read = not_read;
+         h.app->scroll_to_top = true;
+       }},
+  };
+  for (const auto& [card_id, show] : places) {
+    show();
+    h.frame();
+    const KitText* quote = h.recorder.find_prefix("Your question: a polygon");
+    const KitText* card = h.recorder.find(card_id, KitTextKind::Card);
+    ASSERT_TRUE(quote && card) << card_id;
+    ASSERT_TRUE(quote->italic);
+    const float size = kBodyStyle.size;
+    ASSERT_GT(quote->max.y - quote->min.y, 5.0f * size) << card_id << ": many lines";
+    ASSERT_GT(quote->ink_max.x - quote->ink_min.x, 0.5f * (quote->max.x - quote->min.x)) << card_id << ": drawn";
+    EXPECT_LE(quote->ink_max.x, quote->max.x + 0.2f * size + 1.0f) << card_id;
+    EXPECT_GE(quote->ink_min.x, quote->min.x - 0.2f * size - 1.0f) << card_id;
+    EXPECT_GE(quote->ink_min.x, card->min.x) << card_id;
+    EXPECT_LE(quote->ink_max.x, card->max.x) << card_id;
+  }
 }
 
 TEST(ReadingCardsTest, TheBannerOfAQuestionNotRead) {

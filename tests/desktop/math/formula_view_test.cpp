@@ -29,12 +29,13 @@ class Recorder final : public FormulaPainter {
     float size;
     Vec2 pos;
     ImU32 colour;
+    float width;
   };
   struct Clip {
     Vec2 min, max;
   };
   void text(const LaidOutText& run, Vec2 top_left) override {
-    texts.push_back({run.text, run.font_size, top_left, run.colour});
+    texts.push_back({run.text, run.font_size, top_left, run.colour, run.width});
   }
   void filled_rect(Vec2 min, Vec2 max, ImU32 colour) override { log += "rect " + xy(min) + xy(max) + hex(colour); }
   void polyline(std::span<const Vec2> points, float width, ImU32 colour) override {
@@ -173,18 +174,43 @@ TEST_F(Widget, ALeadingWideSpaceIsNoBreak) {
   EXPECT_FLOAT_EQ(thin.texts[0].size, 21.0f * (150.0f / 178.5f));
 }
 
-TEST_F(Widget, AnOverwideFormulaShrinksToSevenTenthsAndIsClipped) {
-  // Not a group: one segment 210 wide, twice the room of 105.
-  const Recorder r = show(page_with(R"j(["i", "abcdefghijklmnopqrst"])j"), 105.0f);
+TEST_F(Widget, AnOverwideFormulaShrinksToSevenTenthsAndScrollsSideways) {
+  // Not a group: one segment 210 wide, twice the room of 105; at 0.7 it is
+  // still 147 wide, so it stands in a strip 105 wide that scrolls.
+  const CapData page = page_with(R"j(["i", "abcdefghijklmnopqrst"])j");
+  const Recorder r = show(page, 105.0f);
   ASSERT_EQ(r.texts.size(), 1u);
   EXPECT_FLOAT_EQ(r.texts[0].size, 14.7f);
+  EXPECT_FLOAT_EQ(r.texts[0].width, 147.0f);
   ASSERT_EQ(r.clips.size(), 1u);
-  // The allocation is the room's width; painting may reach 2 beyond it.
-  EXPECT_FLOAT_EQ(r.clips[0].min.x, kLeft - 2.0f);
-  EXPECT_FLOAT_EQ(r.clips[0].max.x, std::fmin(ui_clip_max.x, kLeft + 105.0f + 2.0f));
-  EXPECT_LT(r.clips[0].max.x, kLeft + 147.0f);  // the text still overflows, clipped
-  EXPECT_FLOAT_EQ(r.clips[0].min.y, kTop - 2.0f);
+  EXPECT_FLOAT_EQ(r.texts[0].pos.x, kLeft);
+  EXPECT_FLOAT_EQ(r.clips[0].min.x, kLeft);
+  EXPECT_FLOAT_EQ(r.clips[0].max.x, kLeft + 105.0f) << "the strip's width";
+  EXPECT_FLOAT_EQ(r.clips[0].min.y, kTop) << "the strip's top";
   EXPECT_FLOAT_EQ(r.clips[0].max.y, kTop + 0.74f * 14.7f + 0.22f * 14.7f + 4.0f + 2.0f);
+  EXPECT_GT(after.y, kTop + 0.96f * 14.7f + 4.0f + ImGui::GetStyle().ScrollbarSize - 0.5f) << "room for the bar";
+
+  // The reader reaches its end: scrolled right over the strip, the last
+  // letter comes inside the clip.
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(kLeft + 50.0f, kTop + 5.0f);
+  show(page, 105.0f);
+  io.MouseWheelH = -20.0f;
+  show(page, 105.0f);
+  io.MouseWheelH = 0.0f;
+  const Recorder scrolled = show(page, 105.0f);
+  ASSERT_EQ(scrolled.texts.size(), 1u);
+  ASSERT_EQ(scrolled.clips.size(), 1u);
+  EXPECT_NEAR(scrolled.texts[0].pos.x, kLeft - 42.0f, 0.5f) << "moved by the hidden part";
+  EXPECT_NEAR(scrolled.texts[0].pos.x + scrolled.texts[0].width, scrolled.clips[0].max.x, 0.5f);
+  EXPECT_FLOAT_EQ(scrolled.clips[0].max.x, kLeft + 105.0f) << "the strip stays where it was";
+
+  // A formula that fits has no strip: it is clipped to its own allocation.
+  const Recorder fits = show(page, 400.0f);
+  ASSERT_EQ(fits.clips.size(), 1u);
+  EXPECT_FLOAT_EQ(fits.clips[0].min.x, kLeft - 2.0f);
+  EXPECT_FLOAT_EQ(fits.clips[0].max.x, kLeft + 210.0f + 2.0f);
+  EXPECT_FLOAT_EQ(fits.texts[0].size, 21.0f);
 }
 
 TEST_F(Widget, ABadOrMissingTreeShowsTheEqRuns) {
@@ -258,6 +284,21 @@ TEST_F(Frame, ShrinksToFitButNotBelowElevenAndFiveEighths) {
   Recorder floor;
   labels_of(&formula, JsonValue::null(), floor, 120.0f);
   EXPECT_FLOAT_EQ(floor.texts[0].size, 11.625f);
+  // Still wider than its room there (30 letters at 11.625 are 174.375): it
+  // stands in a strip as wide as the room, which scrolls to its end.
+  const float narrow_room = 120.0f - bullet_width - ImGui::GetStyle().ItemSpacing.x;
+  ASSERT_EQ(floor.clips.size(), 1u);
+  EXPECT_NEAR(floor.clips[0].max.x - floor.clips[0].min.x, narrow_room, 0.5f);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(floor.clips[0].min.x + 10.0f, kTop + 5.0f);
+  Recorder settle, scrolled;
+  labels_of(&formula, JsonValue::null(), settle, 120.0f);
+  io.MouseWheelH = -20.0f;
+  labels_of(&formula, JsonValue::null(), settle, 120.0f);
+  io.MouseWheelH = 0.0f;
+  labels_of(&formula, JsonValue::null(), scrolled, 120.0f);
+  ASSERT_EQ(scrolled.texts.size(), 1u);
+  EXPECT_NEAR(scrolled.texts[0].pos.x + scrolled.texts[0].width, scrolled.clips[0].max.x, 0.5f) << "its end shows";
 }
 
 TEST(TypesetCheck, Failures) {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace merido {
@@ -293,6 +297,33 @@ TEST(Selftest, AWorkerThatCannotStartEndsTheRunWithStatusOne) {
     EXPECT_EQ(run.out, "MERIDO Geometry 1.2.0 self-test: 1 models\n");
     EXPECT_EQ(run.err, verbose ? "a self-test thread starts\n" : "");
   }
+}
+
+TEST(Selftest, ThreadsFollowTheCoresTheProcessMayUse) {
+  // Source: one thread per core, at most 8; 2 when the count is unknown.
+  const std::pair<std::optional<std::size_t>, std::size_t> counts[] = {
+      {std::nullopt, 2}, {0, 2}, {1, 1}, {2, 2}, {7, 7}, {8, 8}, {9, 8}, {64, 8},
+  };
+  for (const auto& [cores, threads] : counts) {
+    EXPECT_EQ(selftest_threads_for(cores), threads) << (cores ? std::to_string(*cores) : "unknown");
+  }
+  // The count is the affinity mask's, as `taskset -c 0,1` leaves it: pinned to
+  // two of its cores, this thread reads 2 whatever the machine has.
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  ASSERT_EQ(process_cores(), static_cast<std::size_t>(CPU_COUNT(&mine)));
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &mine)) CPU_SET(cpu, &two);
+  }
+  if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "this process may run on one core only";
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const std::optional<std::size_t> pinned = process_cores();
+  const std::size_t threads = selftest_threads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
+  EXPECT_EQ(pinned, std::optional<std::size_t>(2));
+  EXPECT_EQ(threads, 2u);
 }
 
 TEST(Selftest, TheFormulaPassWithoutAWindow) {

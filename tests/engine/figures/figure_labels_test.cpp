@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/utf8.hpp"
 #include "tests/support/figure_support.hpp"
 
 namespace merido {
@@ -150,6 +151,96 @@ TEST(FigureLabels, OutputLabel) {
       {OutputRef::entry("unknown", 2), "Unknown, entry 3"},
   };
   for (const auto& row : rows) EXPECT_EQ(output_label(outputs, row.ref), row.want) << row.ref.name;
+}
+
+TEST(FigureLabels, ReadsAsWords) {
+  const struct {
+    std::string text;
+    bool words;
+  } rows[] = {
+      {"radius of the base", true},
+      {"inside / outside / boundary", true},  // a slash between words
+      {"area of the intersection", true},
+      {"great-circle distance", true},
+      {"x of the point", true},
+      {"pi r^2 h", false},
+      {"area pi r^2", false},                  // a word in front of a formula
+      {"|y''| / (1 + y'^2)^(3/2)", false},
+      {"1 / curvature", false},                // a slash that divides
+      {"1/r", false},
+      {"K = cos v / (r (R + r cos v))", false},
+      {"ab / (a^2 sin^2 t + b^2 cos^2 t)^(3/2)", false},
+      {"V - E + F", false},
+      {"diameter 2r", false},                  // digits run into letters
+      {"sqrt of the sum", false},
+      {"Theta in degrees", false},             // function and constant names in any case
+      {"x y", false},                          // no word of three letters
+      {"", false},
+      {"côté du carré", true},                 // letters beyond ASCII are letters
+  };
+  for (const auto& row : rows) EXPECT_EQ(reads_as_words(row.text), row.words) << row.text;
+}
+
+TEST(FigureLabels, OutputTitleLabel) {
+  // Descriptions of the bundled capabilities' outputs that are formulas, or
+  // long labels with a bracket: the title names the quantity in words.
+  const std::vector<OutputEntry> outputs = {
+      {"area", "m^2", "pi (R^2 - r^2)", json("1")},
+      {"curvature", "", "|y''| / (1 + y'^2)^(3/2)", json("1")},
+      {"gaussian", "", "K = cos v / (r (R + r cos v))", json("1")},
+      {"k2", "", "principal curvature along the ring, cos v / (R + r cos v)", json("1")},
+      {"radius_of_curvature", "", "1 / curvature (none where the curvature is 0)", json("1")},
+      {"overlap", "", "area of the intersection (0 if they do not overlap)", json("1")},
+      {"location", "", "inside / outside / boundary", json("\"inside\"")},
+      {"angles", "", "interior angle at each vertex, degrees, in the order given", json("[1, 2]")},
+      {"n", "", "", json("3")},
+  };
+  const struct {
+    OutputRef ref;
+    std::string want;
+  } rows[] = {
+      {OutputRef::whole("area"), "Area"},  // the name; no unit
+      {OutputRef::whole("curvature"), "Curvature"},
+      {OutputRef::whole("gaussian"), "Gaussian"},
+      {OutputRef::whole("k2"), "Principal curvature along the ring"},  // the first clause
+      {OutputRef::whole("radius_of_curvature"), "Radius of curvature"},
+      {OutputRef::whole("overlap"), "Area of the intersection"},  // whole, without its bracket
+      {OutputRef::whole("location"), "Inside / outside / boundary"},
+      {OutputRef::entry("angles", 2), "Interior angle at each vertex, degrees, in the order given, entry 3"},
+      {OutputRef::whole("n"), "N"},
+      {OutputRef::whole("missing"), "Missing"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(output_title_label(outputs, row.ref), row.want) << row.ref.name;
+}
+
+TEST(FigureLabels, ShortenWordsCutsAtAWord) {
+  const struct {
+    std::string text;
+    std::size_t n;
+    std::string want;
+  } rows[] = {
+      {"radius of the base", 18, "radius of the base"},     // fits
+      {"radius of the base", 17, "radius of the..."},        // never a cut word
+      {"radius of the base", 13, "radius of..."},
+      {"pitch p: rise per full turn (negative: left-handed)", 40, "pitch p: rise per full turn..."},
+      {"sphere radius (default 6371, the mean Earth radius in km)", 50, "sphere radius..."},  // no unclosed bracket
+      {"the vertices (lat lon): lat1 lon1, lat2 lon2, lat3 lon3", 40, "the vertices (lat lon): lat1 lon1..."},
+      {"interior angle at each vertex, degrees, in the order given", 45, "interior angle at each vertex, degrees, in..."},
+      {std::string(30, 'q'), 10, "qqqqqqq..."},  // one long word: cut as shorten_label cuts
+      {"é é é é é é", 8, "é é é..."},            // characters, not bytes
+  };
+  for (const auto& row : rows) {
+    const std::string got = shorten_words(row.text, row.n);
+    EXPECT_EQ(got, row.want) << row.text << " to " << row.n;
+    EXPECT_LE(utf8_length(got), row.n) << got;
+  }
+  // A swept entry keeps the part that says which entry moves.
+  EXPECT_EQ(title_input_label("The endpoints A, B, C, D: xA yA, xB yB, xC yC, xD yD, entry 3", 50),
+            "The endpoints A, B, C, D: xA yA, xB..., entry 3");
+  EXPECT_EQ(title_input_label("Matrix of the coefficients of the system of equations, row 2 column 1", 50),
+            "Matrix of the coefficients of..., row 2 column 1");
+  EXPECT_EQ(title_input_label("Radius, entry 3", 50), "Radius, entry 3");
+  EXPECT_EQ(title_input_label("A long label about the first point, the second point", 30), "A long label about the...");
 }
 
 TEST(FigureLabels, ElementQuantityInputAndOutputNames) {

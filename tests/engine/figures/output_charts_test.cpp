@@ -65,7 +65,9 @@ TEST(OutputCharts, FormatComplexAndComputedTitle) {
   EXPECT_EQ(computed_title("Area"), "The computed area");
   EXPECT_EQ(computed_title("Theta"), "The computed theta");  // "the" not followed by a blank
   EXPECT_EQ(computed_title("GCD of a and b"), "The computed GCD of a and b");
-  EXPECT_EQ(computed_title("Area " + std::string(80, 'x')), "The computed area " + std::string(62, 'x') + "...");
+  // A long title is cut at a word, never inside one.
+  EXPECT_EQ(computed_title("Area " + std::string(80, 'x')), "The computed area...");
+  EXPECT_EQ(computed_title("Area of the base " + std::string(60, 'x')), "The computed area of the base...");
 }
 
 TEST(OutputCharts, JsonNumberRows) {

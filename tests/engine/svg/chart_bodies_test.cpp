@@ -57,6 +57,13 @@ TEST(SeriesChart, BandsWithoutAnyValue) {
   // The band legend: two rows ending at y 270.
   EXPECT_EQ(texts_of(out, "mdp-lt"), (std::vector<std::string>{"acute", "obtuse"}));
   EXPECT_EQ(elements_of(out, "text", "mdp-lt")[0].attr("y"), "254.0");
+  // Each key shows its band's colour at full strength, since it stands over a
+  // band of its own translucent colour or another's.
+  const auto keys = elements_of(out, "rect");
+  ASSERT_EQ(keys.size(), 5u);  // two bands, two keys, the frame
+  EXPECT_EQ(keys[2].attr("class"), "mdp-d");
+  EXPECT_EQ(keys[2].attr("x"), "104");
+  EXPECT_EQ(keys[3].attr("class"), "mdp-d2");
   // No y axis, no clip group, no series legend.
   EXPECT_EQ(count_of(out, "x=\"90\""), 0u);
   EXPECT_EQ(count_of(out, "clipPath"), 0u);

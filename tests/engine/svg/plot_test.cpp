@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <vector>
@@ -73,8 +76,131 @@ TEST(Plot, FrameAndTitles) {
             std::string::npos);
   EXPECT_TRUE(out.ends_with("<rect class=\"mdp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>"
                             "<text class=\"mdp-l\" transform=\"translate(16,161.0) rotate(-90)\" "
-                            "text-anchor=\"middle\">" + std::string(31, 'y') + "...</text>"));
+                            "text-anchor=\"middle\">" + std::string(30, 'y') + "...</text>"));
   EXPECT_LT(out.rfind("mdp-g"), out.find("mdp-f"));
+}
+
+TEST(Plot, TextsStayInsideTheImage) {
+  // The width of a text as the rasteriser's faces draw it.
+  EXPECT_DOUBLE_EQ(text_advance("0000", TextFace::Mono, 14.0), 4 * 1233.0 / 2048.0 * 14.0);
+  EXPECT_DOUBLE_EQ(text_advance("iW", TextFace::Sans, 10.0), (569.0 + 2025.0) / 2048.0 * 10.0);
+  EXPECT_GT(text_advance("W", TextFace::SansBold, 10.0), text_advance("W", TextFace::Sans, 10.0));
+  EXPECT_GT(text_advance("é", TextFace::Sans, 10.0), text_advance("W", TextFace::SansBold, 10.0));
+  EXPECT_EQ(fit_text("short", TextFace::Sans, 15.0, 100.0), "short");
+  const std::string cut = fit_text(std::string(40, 'W'), TextFace::SansBold, 15.0, 200.0);
+  EXPECT_TRUE(cut.ends_with("...")) << cut;
+  EXPECT_LE(text_advance(cut, TextFace::SansBold, 15.0), 200.0);
+
+  // The end labels of an x axis turn their anchor where they would pass an edge.
+  std::string out;
+  plot_frame_and_axes(out, x_axis(1e8, 7e8), std::nullopt, "", "", "");
+  const auto ticks = svg_test::elements_of(out, "text", "mdp-t");
+  ASSERT_FALSE(ticks.empty());
+  EXPECT_EQ(ticks.back().content, "7e+08");
+  EXPECT_EQ(ticks.back().attr("x"), "518.0");
+  EXPECT_EQ(ticks.back().attr("text-anchor"), "end");
+  EXPECT_EQ(ticks.front().attr("text-anchor"), "middle");  // "1e+08" at 96 has room
+  out.clear();
+  plot_frame_and_axes(out, PlotAxis{-123456, 0, 2, 504, false}, std::nullopt, "", "", "");
+  EXPECT_EQ(svg_test::elements_of(out, "text", "mdp-t").front().attr("text-anchor"), "start");
+
+  // An x title of 62 wide characters is cut to the image's width and centred
+  // inside it; a shorter one that fits stays centred under the plot.
+  out.clear();
+  plot_frame_and_axes(out, std::nullopt, std::nullopt, std::string(62, 'W'), "", "");
+  const auto title = svg_test::elements_of(out, "text", "mdp-l").at(0);
+  const double w = text_advance(title.content, TextFace::SansBold, 15.0);
+  EXPECT_TRUE(title.content.ends_with("..."));
+  EXPECT_GE(title.num("x") - w / 2.0, 2.0);
+  EXPECT_LE(title.num("x") + w / 2.0, 518.0);
+  out.clear();
+  plot_frame_and_axes(out, std::nullopt, std::nullopt, std::string(28, 'W'), "", "");
+  const auto moved = svg_test::elements_of(out, "text", "mdp-l").at(0);
+  EXPECT_EQ(moved.content, std::string(28, 'W'));  // fits the image, not the plot: moved left
+  EXPECT_LT(moved.num("x"), 300.0);
+  EXPECT_LE(moved.num("x") + text_advance(moved.content, TextFace::SansBold, 15.0) / 2.0, 518.0);
+
+  // A long answer line starts further left; one wider than the image is cut.
+  const std::string line64 = "area = 5.027e+17; circumference = 2.513e+09; diameter = 8e+08 m";
+  out.clear();
+  marker_text(out, line64 + "x");
+  const auto marker = svg_test::elements_of(out, "text", "mdp-mt").at(0);
+  EXPECT_GE(marker.num("x"), 2.0);
+  EXPECT_LE(marker.num("x") + text_advance(marker.content, TextFace::Mono, 15.0), 518.0);
+  EXPECT_TRUE(marker.content.ends_with("...")) << marker.content;
+  out.clear();
+  marker_text(out, "area = 5.027e+17; circumference = 2.513e+09; d = 8e+08");
+  const auto left = svg_test::elements_of(out, "text", "mdp-mt").at(0);
+  EXPECT_LT(left.num("x"), 96.0);
+  EXPECT_EQ(left.content, "area = 5.027e+17; circumference = 2.513e+09; d = 8e+08");
+
+  // A legend of four long labels is cut so that its row starts inside the image.
+  out.clear();
+  legend_swatch(out, {{std::string(30, 'a'), "mdp-b"}, {std::string(30, 'b'), "mdp-b2"},
+                      {std::string(30, 'c'), "mdp-b3"}, {std::string(30, 'd'), "mdp-b4"}});
+  const auto keys = svg_test::elements_of(out, "rect");
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_GE(keys.back().num("x"), 2.0);
+}
+
+TEST(Plot, TickLabelsNameOneTickEach) {
+  // Axes whose ticks share a label at 4 digits get more digits; ticks closer
+  // than 8 digits can tell apart keep one tick per label.
+  const struct {
+    double min, max;
+    std::vector<std::string> labels;
+  } rows[] = {
+      {0.0, 10.0, {"0", "2", "4", "6", "8", "10"}},  // 4 digits are enough: unchanged
+      {172.79, 172.81, {"172.79", "172.795", "172.8", "172.805", "172.81"}},
+      {270.00005, 270.00025, {"270.00005", "270.0001", "270.00015", "270.0002", "270.00025"}},
+      {172.8 - 1e-11, 172.8 + 1e-11, {"172.8"}},  // a range that is one value even at 8 digits
+      {-1e-12, 1e-12, {"-1e-12", "-5e-13", "0", "5e-13", "1e-12"}},  // small but distinct at 4 digits
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << row.min << " to " << row.max);
+    const std::vector<AxisTick> ticks = labelled_ticks(y_axis(row.min, row.max));
+    std::vector<std::string> labels;
+    for (const AxisTick& t : ticks) labels.push_back(t.label);
+    EXPECT_EQ(labels, row.labels);
+    for (const AxisTick& t : ticks) {
+      EXPECT_GE(t.value, row.min - 1e-9 * std::fabs(row.min));
+      EXPECT_LE(t.value, row.max + 1e-9 * std::fabs(row.max));
+    }
+  }
+  // Of a run that shares one label, the tick nearest the labelled value stays.
+  const std::vector<AxisTick> one = labelled_ticks(y_axis(172.8 - 1e-11, 172.8 + 1e-11));
+  ASSERT_EQ(one.size(), 1u);
+  for (double v : axis_ticks(y_axis(172.8 - 1e-11, 172.8 + 1e-11))) {
+    EXPECT_LE(std::fabs(one[0].value - 172.8), std::fabs(v - 172.8));
+  }
+  // The labels drawn beside the y axis are those labelled ticks.
+  std::string out;
+  plot_frame_and_axes(out, std::nullopt, y_axis(270.00005, 270.00025), "", "", "");
+  EXPECT_EQ(texts_of(out, "mdp-t"),
+            (std::vector<std::string>{"270.00005", "270.0001", "270.00015", "270.0002", "270.00025"}));
+  EXPECT_EQ(count_of(out, "class=\"mdp-g\""), 5u);
+}
+
+TEST(Plot, XTickLabelsDoNotRunTogether) {
+  // Labels of up to seven characters every 2e-05 run together on 408 units:
+  // only some are kept.
+  const PlotAxis axis = x_axis(0.00003, 0.00017);
+  const std::vector<AxisTick> dense = readable_ticks(axis);
+  std::vector<std::string> labels;
+  for (const AxisTick& t : dense) labels.push_back(t.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"4e-05", "8e-05", "0.00012", "0.00016"}));
+  for (std::size_t i = 1; i < dense.size(); ++i) {
+    const double gap = axis_map(axis, dense[i].value) - axis_map(axis, dense[i - 1].value);
+    const double room = (text_advance(dense[i].label, TextFace::Mono, 14.0) +
+                         text_advance(dense[i - 1].label, TextFace::Mono, 14.0)) / 2.0;
+    EXPECT_GT(gap, room) << dense[i - 1].label << " and " << dense[i].label;
+  }
+  // Where 0 is a tick, the kept ones count from it.
+  std::vector<std::string> from_zero;
+  for (const AxisTick& t : readable_ticks(x_axis(-0.00002, 0.00012))) from_zero.push_back(t.label);
+  EXPECT_EQ(from_zero, (std::vector<std::string>{"0", "4e-05", "8e-05", "0.00012"}));  // not -2e-05
+  // Short labels with room between them are all kept.
+  EXPECT_EQ(readable_ticks(x_axis(0, 10)).size(), 6u);
 }
 
 TEST(Plot, PolylinePath) {
