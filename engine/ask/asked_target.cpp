@@ -48,7 +48,6 @@ TargetReading read_target(const Capability& capability, const ProcedureWords& wo
     out.doubts.emplace_back("the question does not name a result this capability gives");
     return out;
   }
-  // 2.
   const SlotWords* output = nullptr;
   for (std::size_t k = 0; k < capability.outputs.size(); ++k) {
     if (capability.outputs[k].symbol == *out.target) {
