@@ -205,7 +205,7 @@ TEST(ProcedureReader, ACapabilityOutsideTheIndexIsReadFromItsOwnTexts) {
       {"line_angle", "normal [1, 2] and [0, 1]", ""},
   };
   for (const Case& c : same) {
-    const Capability copy = procedure(c.key);
+    const Capability copy = reader_procedure(c.key);
     const Reading from_copy = read_copy(copy, c.question);
     EXPECT_EQ(describe(from_copy), describe(read(c.key, c.question))) << c.key << ": " << c.question;
     EXPECT_EQ(from_copy.reader_score, read(c.key, c.question).reader_score) << c.key << ": " << c.question;
@@ -215,14 +215,14 @@ TEST(ProcedureReader, ACapabilityOutsideTheIndexIsReadFromItsOwnTexts) {
   const std::string_view filled = "Take radius 1 m, height 2 m and fill rate 20 %: what is the volume?";
   EXPECT_EQ(describe(read("tank", filled)),
             "inputs radius=\"1 m\" height=\"2 m\" rate=20.0; needs ; doubt ; unread 0; target volume");
-  Capability tank = procedure("tank");
+  Capability tank = reader_procedure("tank");
   tank.inputs[3].meaning = "fill rate";
   EXPECT_EQ(describe(read_copy(tank, filled)),
             "inputs radius=\"1 m\" height=\"2 m\" rate=0.2; needs ; doubt ; unread 0; target volume");
   // A rim named like its sibling: the last word of its name, "area", is now
   // the asked word and names its primary output, the name's words are its
   // own, and no word of its name tells it from Circle area.
-  Capability rim = procedure("circle_rim");
+  Capability rim = reader_procedure("circle_rim");
   rim.name = "Circle area";
   EXPECT_EQ(describe(read_copy(rim, "What is the area of a circle with r = 5?")),
             "inputs r=5.0; needs ; doubt the question asks about 'area', which this capability does not mention; "
