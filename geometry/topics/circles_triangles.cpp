@@ -45,7 +45,7 @@ PyResult pythagoras_excess(const PyValue& x, const PyValue& y, const PyValue& z)
 PyResult circle_measures(PyValue radius) {
   const PyValue r = TRY(require_positive(radius, text("radius")));
   const PyValue area = TRY(py_mul(TRY(py_mul(pi(), r)), r));
-  if (!std::isfinite(area.as_float())) return refuse(std::string(msg::circle_area_out_of_range));
+  if (!std::isfinite(area.as_float())) return refuse_beyond_float("radius", "area", msg::circle_area_bound);
   const PyValue circumference = TRY(py_mul(TRY(py_mul(integer(2), pi())), r));
   const PyValue diameter = TRY(py_mul(integer(2), r));
   return result_dict({{"area", area}, {"circumference", circumference}, {"diameter", diameter}});

@@ -614,7 +614,7 @@ PyResult farthest_pair(PyValue points) {
   if (h >= 2) {
     if (const auto xy = float_pairs(c); xy && take_work(static_cast<std::uint64_t>(h) * (h - 1) / 2 - 1)) {
       const double d = farthest_distance_native((*xy)[0], (*xy)[1]);
-      if (!std::isfinite(d)) return refuse("points" + std::string(msg::distance_out_of_range));
+      if (!std::isfinite(d)) return refuse_beyond_float("points", "distance", msg::distance_bound);
       return result_dict({{"distance", num(d)}});
     }
   }
@@ -628,7 +628,7 @@ PyResult farthest_pair(PyValue points) {
     }
   }
   // Two points farther apart than the largest float: no distance to give.
-  if (!std::isfinite(D.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
+  if (!std::isfinite(D.as_float())) return refuse_beyond_float("points", "distance", msg::distance_bound);
   // 5.
   return result_dict({{"distance", D}});
 }
@@ -764,7 +764,7 @@ PyResult closest_pair(PyValue points) {
     }
   }
   // Every pair farther apart than the largest float: no distance to give.
-  if (!std::isfinite(best.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
+  if (!std::isfinite(best.as_float())) return refuse_beyond_float("points", "distance", msg::distance_bound);
   // 5.
   return result_dict({{"distance", best}});
 }
@@ -858,7 +858,7 @@ PyResult nearest_answer(const PyValue& q, const PyValue& pts, const PyValue& i) 
   const PyValue index = TRY(py_add(i, integer(1)));
   const PyValue distance = TRY(dist(q, nearest));
   // The nearest candidate farther away than the largest float: no distance.
-  if (!std::isfinite(distance.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
+  if (!std::isfinite(distance.as_float())) return refuse_beyond_float("points", "distance", msg::distance_bound);
   return result_dict({{"index", index}, {"distance", distance}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
 }
 
@@ -1134,7 +1134,7 @@ PyResult hausdorff_distance(PyValue a, PyValue b) {
   const PyValue from_a = TRY(py_call(h, ab));
   const PyValue from_b = TRY(py_call(h, ba));
   // A point farther from the other set than the largest float: no distance.
-  if (!std::isfinite(distance.as_float())) return refuse("a and b" + std::string(msg::distance_out_of_range));
+  if (!std::isfinite(distance.as_float())) return refuse_beyond_float("a and b", "distance", msg::distance_bound);
   return result_dict({{"distance", distance}, {"from_a", from_a}, {"from_b", from_b}});
 }
 

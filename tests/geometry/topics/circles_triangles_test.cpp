@@ -63,9 +63,9 @@ TEST(CirclesAndAnnuli, RefusalsInTheirOrder) {
       {"circle_measures", numbers({{"radius", INFINITY}}), "radius must be a finite number"},
       // pi r^2 overflows: the area does not exist in floats.
       {"circle_measures", numbers({{"radius", 1e200}}),
-       "radius: the area exceeds the floating-point range; give a radius up to 7.5e153"},
+       "radius: the area exceeds the largest float (about 1.8e308); give a radius up to 7.5e153"},
       {"circle_measures", numbers({{"radius", 7.6e153}}),
-       "radius: the area exceeds the floating-point range; give a radius up to 7.5e153"},
+       "radius: the area exceeds the largest float (about 1.8e308); give a radius up to 7.5e153"},
       {"annulus_area", numbers({{"outer", 0.0}, {"inner", NAN}}), "outer radius must be positive"},
       {"annulus_area", numbers({{"outer", 1.0}, {"inner", NAN}}), "inner radius must be a finite number"},
       {"annulus_area", numbers({{"outer", 2.0}, {"inner", 2.0}}),

@@ -417,8 +417,8 @@ TEST(FarthestPair, Refusals) {
        "Refused points: give an x and a y for every point (an even count of numbers)"},
       {"farthest_pair", inputs_of({{"points", Coords{0, 0, kInf, 1}}}), "Refused points must be a finite number"},
       // A distance beyond the largest float.
-      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
-      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0, 0, 1}}}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
+      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
+      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0, 0, 1}}}), "Refused points: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
   };
   expect_refusals(rows);
 }
@@ -669,7 +669,7 @@ TEST(ClosestPair, Refusals) {
       {"closest_pair", inputs_of({{"points", Coords{0, 0, 1, 1, 2}}}),
        "Refused points: give an x and a y for every point (an even count of numbers)"},
       {"closest_pair", inputs_of({{"points", Coords{0, 0, 1, kNan}}}), "Refused points must be a finite number"},
-      {"closest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
+      {"closest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
   };
   expect_refusals(rows);
 }
@@ -785,7 +785,7 @@ TEST(NearestNeighbor, Refusals) {
       {"nearest_neighbor", query(0, 0, many), "Refused points: allows at most 100000 points"},
       {"nearest_neighbor", query(0, 0, {}), "Refused points: needs at least 1 points"},
       // The nearest candidate is farther than the largest float.
-      {"nearest_neighbor", query(1.5e308, 0, {-1.5e308, 0}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
+      {"nearest_neighbor", query(1.5e308, 0, {-1.5e308, 0}), "Refused points: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
   };
   expect_refusals(rows);
 }
@@ -857,7 +857,7 @@ TEST(HausdorffDistance, Refusals) {
       {"hausdorff_distance", sets({0, 0}, {}), "Refused b: needs at least 1 points"},
       {"hausdorff_distance", inputs_of({{"a", Coords{0, 0}}}), "NotComputed"},
       {"hausdorff_distance", sets({-1.5e308, 0}, {1.5e308, 0}),
-       "Refused a and b: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
+       "Refused a and b: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
   };
   expect_refusals(rows);
 }
