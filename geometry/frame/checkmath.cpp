@@ -216,6 +216,14 @@ double rounding_allowance(const PyValue& point) {
   return 5e-12 * sum;
 }
 
+double rel_diff_beyond(const PyValue& a, const PyValue& b, double allowance) {
+  const std::optional<double> x = frame::float_operand(a);
+  const std::optional<double> y = frame::float_operand(b);
+  if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return std::numeric_limits<double>::quiet_NaN();
+  const double miss = std::fmax(0.0, std::fabs(*x - *y) - allowance);
+  return miss / std::fmax(1.0, std::fmax(std::fabs(*x), std::fabs(*y)));
+}
+
 double off_circle(const PyValue& point, const PyValue& centre, double r) {
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
   if (!point.is_tuple() || !centre.is_tuple() || point.tuple_items().size() < 2 || centre.tuple_items().size() < 2)
@@ -229,6 +237,7 @@ double off_circle(const PyValue& point, const PyValue& centre, double r) {
   // root adds a unit of its own.
   const double float_error = 0x1p-51 * (std::fabs(*px) + std::fabs(*py) + std::fabs(*cx) + std::fabs(*cy));
   const double miss = std::fabs(std::hypot(*px - *cx, *py - *cy) - r);
+  if (!std::isfinite(miss) || !(r > 0.0)) return kNan;
   return std::fmax(0.0, miss - rounding_allowance(point) - float_error) / r;
 }
 

@@ -100,6 +100,13 @@ double rounding_allowance(const PyValue& point);
 // doubles, counting no work; NaN for items that are not floats or ints.
 double off_circle(const PyValue& point, const PyValue& centre, double r);
 
+// rel_diff(a, b) with the allowance taken off the difference first:
+// max(0, |a - b| - allowance) / max(1, |a|, |b|), for a reference whose own
+// float error is known to reach `allowance` (a difference of two large
+// products, say). On doubles, counting no work; NaN for values that are not
+// finite floats or ints.
+double rel_diff_beyond(const PyValue& a, const PyValue& b, double allowance);
+
 // ---- coefficients of a line or plane at extreme magnitudes ----
 
 // The power of two that brings the largest magnitude of these leading

@@ -627,8 +627,17 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
   // rounding allowed for.
   if (!(err.as_float() <= 1e-9)) {
     double worst = 0.0;
-    for (const PyValue& p : pts)
-      worst = std::fmax(worst, std::fmax(off_circle(p, c1, r1), off_circle(p, c2, r2)));
+    // A point that is not a finite pair of floats makes the verdict NaN, which
+    // keeps the first one.
+    for (const PyValue& p : pts) {
+      const double e1 = off_circle(p, c1, r1);
+      const double e2 = off_circle(p, c2, r2);
+      if (std::isnan(e1) || std::isnan(e2)) {
+        worst = NAN;
+        break;
+      }
+      worst = std::fmax(worst, std::fmax(e1, e2));
+    }
     err = num(std::fmin(err.as_float(), worst));
   }
   // 8. Two reported points that are one (merged by the rounding), unless the

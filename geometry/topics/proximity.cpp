@@ -478,12 +478,26 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
   // 3.
   const PyValue dx = TRY(py_sub(x_of(B), x_of(A)));
   const PyValue dy = TRY(py_sub(y_of(B), y_of(A)));
-  // 4. The parameter of the foot of the perpendicular; a squared length that
-  // underflows to 0.0 fails ZeroDivision.
+  // 4. The parameter of the foot of the perpendicular.
   const PyValue along = TRY(py_add(TRY(py_mul(TRY(py_sub(x_of(P), x_of(A))), dx)),
                                    TRY(py_mul(TRY(py_sub(y_of(P), y_of(A))), dy))));
   const PyValue length2 = TRY(py_add(TRY(py_mul(dx, dx)), TRY(py_mul(dy, dy))));
-  PyValue t = TRY(py_truediv(along, length2));
+  PyValue t;
+  const int k = balancing_exponent({dx, dy});
+  if (k != 0 && !std::isnormal(length2.as_float())) {
+    // A segment so short that its squared length leaves the normal floats:
+    // the same quotient on the direction scaled by 2^k, whose products are
+    // 2^k and 2^2k times the plain ones, so that the quotient is scaled back
+    // by 2^k.
+    const PyValue ux = times_power_of_two(dx, k);
+    const PyValue uy = times_power_of_two(dy, k);
+    const PyValue unit_along = TRY(py_add(TRY(py_mul(TRY(py_sub(x_of(P), x_of(A))), ux)),
+                                          TRY(py_mul(TRY(py_sub(y_of(P), y_of(A))), uy))));
+    const PyValue unit_length2 = TRY(py_add(TRY(py_mul(ux, ux)), TRY(py_mul(uy, uy))));
+    t = times_power_of_two(TRY(py_truediv(unit_along, unit_length2)), k);
+  } else {
+    t = TRY(py_truediv(along, length2));
+  }
   // 5. Clamped to [0, 1]: -0.0 and a NaN become 0.0.
   t = TRY(min2(num(1.0), TRY(max2(num(0.0), t))));
   // 6. An endpoint answer is the endpoint itself.
@@ -528,15 +542,29 @@ PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
   if (TRY(lt(limit, d))) return num(1.0);
   const PyValue qpx = TRY(py_sub(x_of(P), x_of(Q)));
   const PyValue qpy = TRY(py_sub(y_of(P), y_of(Q)));
+  // An endpoint of more than 12 digits is reported rounded: a point within
+  // that rounding of an endpoint stands for it.
+  const auto within_rounding = [&](const PyValue& X) {
+    const std::optional<double> qx = float_operand(x_of(Q)), qy = float_operand(y_of(Q));
+    const std::optional<double> ex = float_operand(x_of(X)), ey = float_operand(y_of(X));
+    if (!qx || !qy || !ex || !ey) return false;
+    return std::hypot(*qx - *ex, *qy - *ey) <= rounding_allowance(Q) + rounding_allowance(X);
+  };
+  bool at_a = py_eq(Q, A);
+  bool at_b = !at_a && py_eq(Q, B);
+  if (!at_a && !at_b) {
+    at_a = within_rounding(A);
+    at_b = !at_a && within_rounding(B);
+  }
   // 6. An interior answer: PQ perpendicular to AB.
-  if (!py_eq(Q, A) && !py_eq(Q, B)) {
+  if (!at_a && !at_b) {
     const PyValue along = TRY(py_add(TRY(py_mul(qpx, TRY(py_sub(x_of(B), x_of(A))))),
                                      TRY(py_mul(qpy, TRY(py_sub(y_of(B), y_of(A)))))));
     return max2(err, TRY(py_truediv(TRY(py_abs(along)), TRY(py_mul(L, scale)))));
   }
   // 7. An endpoint answer: the foot of the perpendicular must not lie inside
   // the segment, beyond that endpoint towards the other one.
-  const PyValue E = py_eq(Q, A) ? B : A;
+  const PyValue E = at_a ? B : A;
   const PyValue toward = TRY(py_add(TRY(py_mul(qpx, TRY(py_sub(x_of(E), x_of(Q))))),
                                     TRY(py_mul(qpy, TRY(py_sub(y_of(E), y_of(Q)))))));
   const PyValue bound = TRY(py_mul(TRY(py_mul(num(1e-10), L)), scale));

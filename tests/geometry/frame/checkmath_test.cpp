@@ -383,5 +383,17 @@ TEST(OffCircle, AllowsTheRoundingOfFarPointsOnly) {
   EXPECT_TRUE(std::isnan(off_circle(pair(f(0.0), none()), centre, 1.0)));
 }
 
+// The difference of two large areas is a reference with a known float error:
+// that much is taken off before the relative difference, never more, and a
+// value that is no finite number never passes.
+TEST(RelDiffBeyond, TakesTheAllowanceOffTheDifference) {
+  EXPECT_EQ(rel_diff_beyond(f(100.0), f(100.5), 1.0), 0.0);
+  EXPECT_EQ(rel_diff_beyond(f(100.0), f(102.0), 1.0), 1.0 / 102.0);
+  EXPECT_EQ(rel_diff_beyond(f(0.25), i(0), 0.0), 0.25);
+  EXPECT_TRUE(std::isnan(rel_diff_beyond(f(kInf), f(kInf), 1.0)));
+  EXPECT_TRUE(std::isnan(rel_diff_beyond(f(kNan), f(1.0), 1.0)));
+  EXPECT_TRUE(std::isnan(rel_diff_beyond(none(), f(1.0), 1.0)));
+}
+
 }  // namespace
 }  // namespace merido

@@ -270,9 +270,15 @@ TEST(PointSegmentDistance, DocumentedCases) {
       {"point_segment_distance", segment(-3, 5, -0.0, 0, -0.0, 4), "distance=3.16227766017 qx=0.0 qy=4.0", 0.0,
        1e-12},
       // An endpoint with 13 significant digits no longer equals the rounded
-      // qx, and P lies beyond it: the check rejects the answer.
+      // qx, which stands for it within that rounding, and P lies beyond it.
       {"point_segment_distance", segment(-1, 0, 0.1234567890123, 0, 1, 0),
-       "distance=1.12345678901 qx=0.123456789012 qy=0.0", 0.5, 1.0},
+       "distance=1.12345678901 qx=0.123456789012 qy=0.0", 0.0, 1e-11},
+      // A and B differ, but the squared length underflows to 0.0: the foot on
+      // the direction scaled by a power of two, inside and beyond the end.
+      {"point_segment_distance", segment(0, 1, 0, 0, 1e-170, 0), "distance=1.0 qx=0.0 qy=0.0", 0.0, 1e-12},
+      {"point_segment_distance", segment(5e-301, 1, 0, 0, 1e-300, 0), "distance=1.0 qx=5e-301 qy=0.0", 0.0, 1e-12},
+      {"point_segment_distance", segment(1, 1, 0, 0, 1e-160, 1e-160), "distance=1.41421356237 qx=1e-160 qy=1e-160",
+       0.0, 1e-11},
   };
   expect_rows(rows);
 }
@@ -285,8 +291,6 @@ TEST(PointSegmentDistance, Refusals) {
       {"point_segment_distance", segment(kInf, 0, 0, 0, 1, kNan), "Refused px must be a finite number"},
       {"point_segment_distance", segment(0, kNan, 0, 0, 1, 0), "Refused py must be a finite number"},
       {"point_segment_distance", segment(0, 0, 0, 0, -kInf, 0), "Refused x2 must be a finite number"},
-      // A and B differ, but the squared length underflows to 0.0.
-      {"point_segment_distance", segment(0, 1, 0, 0, 1e-170, 0), "NotComputed"},
   };
   expect_refusals(rows);
 }
