@@ -241,10 +241,10 @@ double off_circle(const PyValue& point, const PyValue& centre, double r) {
   return std::fmax(0.0, miss - rounding_allowance(point) - float_error) / r;
 }
 
-int balancing_exponent(std::initializer_list<PyValue> leading) {
+int balancing_exponent(const PyValue& a, const PyValue& b) {
   double largest = 0.0;
-  for (const PyValue& v : leading) {
-    const std::optional<double> x = frame::float_operand(v);
+  for (const PyValue* v : {&a, &b}) {
+    const std::optional<double> x = frame::float_operand(*v);
     if (!x || !std::isfinite(*x)) return 0;
     largest = std::fmax(largest, std::fabs(*x));
   }

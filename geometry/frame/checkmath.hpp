@@ -107,16 +107,16 @@ double off_circle(const PyValue& point, const PyValue& centre, double r);
 // finite floats or ints.
 double rel_diff_beyond(const PyValue& a, const PyValue& b, double allowance);
 
-// ---- coefficients of a line or plane at extreme magnitudes ----
+// ---- coefficients and sides at extreme magnitudes ----
 
-// The power of two that brings the largest magnitude of these leading
-// coefficients (a and b of a line a x + b y + c = 0, a, b and c of a plane)
-// into [1, 2) when it lies outside [2^-256, 2^256], where their squares and
-// their products with ordinary coordinates would leave the normal floats; 0
-// inside that range, for all zeros and for any value that is not a finite
+// The power of two that brings the larger magnitude of two leading values
+// (a and b of a line a x + b y + c = 0, the sides of a rectangle) into
+// [1, 2) when it lies outside [2^-256, 2^256], where their squares and their
+// products with ordinary coordinates would leave the normal floats; 0
+// inside that range, for two zeros and for any value that is not a finite
 // float or int. Multiplying every coefficient of the equation by 2^k gives the
-// same line or plane.
-int balancing_exponent(std::initializer_list<PyValue> leading);
+// same line.
+int balancing_exponent(const PyValue& a, const PyValue& b);
 
 // x * 2^k for a float or int x (an exact step unless it underflows), as a
 // float; x itself when k is 0 or x is of another kind. Counts no work: it

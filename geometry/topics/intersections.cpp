@@ -324,7 +324,7 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
   {
     // The line's equation at a scale where its squares stay normal floats.
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a, b, c, text("line"))), 3));
-    const int k = balancing_exponent({abc[0], abc[1]});
+    const int k = balancing_exponent(abc[0], abc[1]);
     a = times_power_of_two(abc[0], k);
     b = times_power_of_two(abc[1], k);
     c = times_power_of_two(abc[2], k);
@@ -373,7 +373,7 @@ PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
   // The line's equation at the scale the solve took it.
   const PyValue a_in = TRY(item(inputs, "a"));
   const PyValue b_in = TRY(item(inputs, "b"));
-  const int k = balancing_exponent({a_in, b_in});
+  const int k = balancing_exponent(a_in, b_in);
   const PyValue a = times_power_of_two(a_in, k);
   const PyValue b = times_power_of_two(b_in, k);
   const PyValue c = times_power_of_two(TRY(item(inputs, "c")), k);
@@ -462,7 +462,7 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
     written[0] = abc[0];
     written[1] = abc[1];
     written[2] = abc[2];
-    const int k = balancing_exponent({abc[0], abc[1]});
+    const int k = balancing_exponent(abc[0], abc[1]);
     a1 = times_power_of_two(abc[0], k);
     b1 = times_power_of_two(abc[1], k);
     c1 = times_power_of_two(abc[2], k);
@@ -472,7 +472,7 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
     written[3] = abc[0];
     written[4] = abc[1];
     written[5] = abc[2];
-    const int k = balancing_exponent({abc[0], abc[1]});
+    const int k = balancing_exponent(abc[0], abc[1]);
     a2 = times_power_of_two(abc[0], k);
     b2 = times_power_of_two(abc[1], k);
     c2 = times_power_of_two(abc[2], k);
@@ -523,7 +523,7 @@ PyResult run_check_line_intersection(PyValue inputs, PyValue outputs) {
   const auto residual_of = [&](std::string_view a, std::string_view b, std::string_view c) -> PyResult {
     const PyValue a_in = TRY(item(inputs, a));
     const PyValue b_in = TRY(item(inputs, b));
-    const int k = balancing_exponent({a_in, b_in});
+    const int k = balancing_exponent(a_in, b_in);
     const PyValue va = times_power_of_two(a_in, k);
     const PyValue vb = times_power_of_two(b_in, k);
     const PyValue vc = times_power_of_two(TRY(item(inputs, c)), k);
@@ -658,13 +658,13 @@ PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyV
   // take no part.
   {
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
-    const int k = balancing_exponent({abc[0], abc[1]});
+    const int k = balancing_exponent(abc[0], abc[1]);
     a1 = times_power_of_two(abc[0], k);
     b1 = times_power_of_two(abc[1], k);
   }
   {
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a2, b2, c2, text("line 2"))), 3));
-    const int k = balancing_exponent({abc[0], abc[1]});
+    const int k = balancing_exponent(abc[0], abc[1]);
     a2 = times_power_of_two(abc[0], k);
     b2 = times_power_of_two(abc[1], k);
   }
@@ -683,8 +683,8 @@ PyResult check_angle_between_lines(PyValue inputs, PyValue outputs) {
   const PyValue b1_in = TRY(item(inputs, "b1"));
   const PyValue a2_in = TRY(item(inputs, "a2"));
   const PyValue b2_in = TRY(item(inputs, "b2"));
-  const int k1 = balancing_exponent({a1_in, b1_in});
-  const int k2 = balancing_exponent({a2_in, b2_in});
+  const int k1 = balancing_exponent(a1_in, b1_in);
+  const int k2 = balancing_exponent(a2_in, b2_in);
   const PyValue a1 = times_power_of_two(a1_in, k1);
   const PyValue b1 = times_power_of_two(b1_in, k1);
   const PyValue a2 = times_power_of_two(a2_in, k2);

@@ -483,7 +483,7 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
                                    TRY(py_mul(TRY(py_sub(y_of(P), y_of(A))), dy))));
   const PyValue length2 = TRY(py_add(TRY(py_mul(dx, dx)), TRY(py_mul(dy, dy))));
   PyValue t;
-  const int k = balancing_exponent({dx, dy});
+  const int k = balancing_exponent(dx, dy);
   if (k != 0 && !std::isnormal(length2.as_float())) {
     // A segment so short that its squared length leaves the normal floats:
     // the same quotient on the direction scaled by 2^k, whose products are

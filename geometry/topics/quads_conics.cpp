@@ -108,7 +108,7 @@ PyResult check_rectangle_measures(PyValue inputs, PyValue outputs) {
   // Sides whose squares leave the float range (the diagonal's square
   // overflows from about 1.3e154 on): the same comparisons at a scale where
   // they stay normal.
-  const int k = balancing_exponent({TRY(item(inputs, "length")), TRY(item(inputs, "width"))});
+  const int k = balancing_exponent(TRY(item(inputs, "length")), TRY(item(inputs, "width")));
   if (k == 0) return residual;
   return rectangle_residual(inputs, outputs, k);
 }
@@ -161,7 +161,7 @@ PyResult check_rhombus_measures(PyValue inputs, PyValue outputs) {
   if (!residual.is_error() && residual.value().as_float() <= 1e-9) return residual;
   // Diagonals whose squares leave the float range: the same comparisons at a
   // scale where they stay normal.
-  const int k = balancing_exponent({TRY(item(inputs, "d1")), TRY(item(inputs, "d2"))});
+  const int k = balancing_exponent(TRY(item(inputs, "d1")), TRY(item(inputs, "d2")));
   if (k == 0) return residual;
   return rhombus_residual(inputs, outputs, k);
 }

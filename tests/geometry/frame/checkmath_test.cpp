@@ -343,11 +343,7 @@ TEST(BalancingExponent, BringsExtremeCoefficientsIntoOneToTwo) {
       {{f(1e200), f(kInf)}, 0},
   };
   for (const Row& row : rows) {
-    int k = 0;
-    switch (row.leading.size()) {
-      case 2: k = balancing_exponent({row.leading[0], row.leading[1]}); break;
-      default: FAIL();
-    }
+    const int k = balancing_exponent(row.leading[0], row.leading[1]);
     EXPECT_EQ(k, row.want) << repr(row.leading[0]) << " " << repr(row.leading[1]);
     if (k == 0) continue;
     double largest = 0.0;
