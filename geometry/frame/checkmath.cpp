@@ -207,6 +207,61 @@ PyResult snap_to_zero(const PyValue& x, const PyValue& scale) {
   return py_add(x, PyValue::from_float(0.0));
 }
 
+double rounding_allowance(const PyValue& point) {
+  double sum = 0.0;
+  if (!point.is_tuple()) return 0.0;
+  for (const PyValue& v : point.tuple_items()) {
+    if (const std::optional<double> x = frame::float_operand(v)) sum += std::fabs(*x);
+  }
+  return 5e-12 * sum;
+}
+
+double rel_diff_beyond(const PyValue& a, const PyValue& b, double allowance) {
+  const std::optional<double> x = frame::float_operand(a);
+  const std::optional<double> y = frame::float_operand(b);
+  if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return std::numeric_limits<double>::quiet_NaN();
+  const double miss = std::fmax(0.0, std::fabs(*x - *y) - allowance);
+  return miss / std::fmax(1.0, std::fmax(std::fabs(*x), std::fabs(*y)));
+}
+
+double off_circle(const PyValue& point, const PyValue& centre, double r) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  if (!point.is_tuple() || !centre.is_tuple() || point.tuple_items().size() < 2 || centre.tuple_items().size() < 2)
+    return kNan;
+  const std::optional<double> px = frame::float_operand(point.tuple_items()[0]);
+  const std::optional<double> py = frame::float_operand(point.tuple_items()[1]);
+  const std::optional<double> cx = frame::float_operand(centre.tuple_items()[0]);
+  const std::optional<double> cy = frame::float_operand(centre.tuple_items()[1]);
+  if (!px || !py || !cx || !cy) return kNan;
+  // Each difference is within half a unit of the larger operand, and the
+  // root adds a unit of its own.
+  const double float_error = 0x1p-51 * (std::fabs(*px) + std::fabs(*py) + std::fabs(*cx) + std::fabs(*cy));
+  const double miss = std::fabs(std::hypot(*px - *cx, *py - *cy) - r);
+  if (!std::isfinite(miss) || !(r > 0.0)) return kNan;
+  return std::fmax(0.0, miss - rounding_allowance(point) - float_error) / r;
+}
+
+int balancing_exponent(const PyValue& a, const PyValue& b) {
+  double largest = 0.0;
+  for (const PyValue* v : {&a, &b}) {
+    const std::optional<double> x = frame::float_operand(*v);
+    if (!x || !std::isfinite(*x)) return 0;
+    largest = std::fmax(largest, std::fabs(*x));
+  }
+  if (largest == 0.0 || (largest >= 0x1p-256 && largest <= 0x1p256)) return 0;
+  // largest = m 2^e with m in [0.5, 1): 2^(1 - e) brings it into [1, 2).
+  int e = 0;
+  std::frexp(largest, &e);
+  return 1 - e;
+}
+
+PyValue times_power_of_two(const PyValue& x, int k) {
+  if (k == 0) return x;
+  const std::optional<double> v = frame::float_operand(x);
+  if (!v) return x;
+  return PyValue::from_float(std::ldexp(*v, k));
+}
+
 PyResult dot3(const PyValue& p, const PyValue& q) {
   const PyValue x = TRY(product(p, 0, q, 0));
   const PyValue y = TRY(product(p, 1, q, 1));

@@ -87,6 +87,43 @@ double float_sum(std::span<const double> values, double start = 0.0);
 // (which fails for no float), most often without making the list.
 double float_fsum(std::span<const double> values);
 
+// How far rounding to 12 significant digits can move a reported point: half a
+// unit in the 12th digit of each coordinate is at most 5e-12 of its magnitude,
+// so 5e-12 times the sum of the coordinates' magnitudes bounds the move. Items
+// that are not floats or ints count 0. Counts no work.
+double rounding_allowance(const PyValue& point);
+
+// How far the reported point lies off the circle of this centre and radius
+// beyond the rounding of its coordinates, relative to the radius:
+// max(0, |dist(point, centre) - r| - allowance) / r, where the allowance is
+// rounding_allowance(point) and the float error of the differences. On
+// doubles, counting no work; NaN for items that are not floats or ints.
+double off_circle(const PyValue& point, const PyValue& centre, double r);
+
+// rel_diff(a, b) with the allowance taken off the difference first:
+// max(0, |a - b| - allowance) / max(1, |a|, |b|), for a reference whose own
+// float error is known to reach `allowance` (a difference of two large
+// products, say). On doubles, counting no work; NaN for values that are not
+// finite floats or ints.
+double rel_diff_beyond(const PyValue& a, const PyValue& b, double allowance);
+
+// ---- coefficients and sides at extreme magnitudes ----
+
+// The power of two that brings the larger magnitude of two leading values
+// (a and b of a line a x + b y + c = 0, the sides of a rectangle) into
+// [1, 2) when it lies outside [2^-256, 2^256], where their squares and their
+// products with ordinary coordinates would leave the normal floats; 0
+// inside that range, for two zeros and for any value that is not a finite
+// float or int. Multiplying every coefficient of the equation by 2^k gives the
+// same line.
+int balancing_exponent(const PyValue& a, const PyValue& b);
+
+// x * 2^k for a float or int x (an exact step unless it underflows), as a
+// float; x itself when k is 0 or x is of another kind. Counts no work: it
+// stands for no step of the procedure, only for the choice of the equation's
+// scale.
+PyValue times_power_of_two(const PyValue& x, int k);
+
 // (p[0]*q[0] + p[1]*q[1]) + p[2]*q[2].
 PyResult dot3(const PyValue& p, const PyValue& q);
 

@@ -111,6 +111,15 @@ PyValue int_value(std::size_t n) { return PyValue::from_int(static_cast<std::int
 
 }  // namespace
 
+PyError refuse_beyond_float(std::string_view inputs, std::string_view quantity, std::string_view bound) {
+  std::string m(inputs);
+  m += ": the ";
+  m += quantity;
+  m += msg::beyond_float_range;
+  m += bound;
+  return PyError::value(std::move(m));
+}
+
 PyResult require_finite(const PyValue& value, const PyValue& name) {
   // Only the machine-number kinds are numbers here; a bool is not.
   if (value.is_bool() || !(value.is_int() || value.is_big_int() || value.is_float())) {

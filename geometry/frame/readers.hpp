@@ -34,7 +34,16 @@ inline constexpr std::string_view points_give_exactly = ": give exactly ";
 inline constexpr std::string_view points_count_end = " points";
 // Closes the give-exactly message.
 inline constexpr std::string_view points_of_three_end = " points of three coordinates";
+// A result that does not exist in floats, in one form for every capability:
+// "<inputs>: the <quantity>" + this + "<the inputs that keep it in range>".
+inline constexpr std::string_view beyond_float_range = " exceeds the largest float (about 1.8e308); give ";
 }  // namespace msg
+
+// The refusal of a result beyond the largest float: "<inputs>: the
+// <quantity> exceeds the largest float (about 1.8e308); give <bound>", where
+// the bound names inputs that keep it in range ("coordinates up to 1e153 in
+// magnitude", "a radius up to 7.5e153").
+PyError refuse_beyond_float(std::string_view inputs, std::string_view quantity, std::string_view bound);
 
 // The value as a float, when it is an int, a big int or a float and finite.
 // A bool is refused although the runtime otherwise counts it as an int, and

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ PyResult pythagoras_excess(const PyValue& x, const PyValue& y, const PyValue& z)
 PyResult circle_measures(PyValue radius) {
   const PyValue r = TRY(require_positive(radius, text("radius")));
   const PyValue area = TRY(py_mul(TRY(py_mul(pi(), r)), r));
-  if (!std::isfinite(area.as_float())) return refuse(std::string(msg::circle_area_out_of_range));
+  if (!std::isfinite(area.as_float())) return refuse_beyond_float("radius", "area", msg::circle_area_bound);
   const PyValue circumference = TRY(py_mul(TRY(py_mul(integer(2), pi())), r));
   const PyValue diameter = TRY(py_mul(integer(2), r));
   return result_dict({{"area", area}, {"circumference", circumference}, {"diameter", diameter}});
@@ -71,6 +72,7 @@ PyResult annulus_area(PyValue outer, PyValue inner) {
   // pi (R - r)(R + r): the factored form, which the check does not use.
   const PyValue scaled = TRY(py_mul(pi(), TRY(py_sub(big, small))));
   const PyValue area = TRY(py_mul(scaled, TRY(py_add(big, small))));
+  if (!std::isfinite(area.as_float())) return refuse_beyond_float("outer radius", "area", msg::annulus_area_bound);
   return result_dict({{"area", area}});
 }
 
@@ -78,7 +80,13 @@ PyResult check_annulus_area(PyValue inputs, PyValue outputs) {
   const PyValue a = TRY(item(outputs, "area"));
   const PyValue big = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "outer")), integer(2)))));
   const PyValue small = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "inner")), integer(2)))));
-  return rel_diff(a, TRY(py_sub(big, small)));
+  const PyValue residual = TRY(rel_diff(a, TRY(py_sub(big, small))));
+  if (residual.as_float() <= 1e-9) return residual;
+  // Radii so close that the difference of the two areas cancels: each area
+  // is within about two units in its last place, and the difference within
+  // one of its own, so the reference is off by up to 2^-51 of their sum.
+  const double allowance = 0x1p-51 * (std::fabs(big.as_float()) + std::fabs(small.as_float()));
+  return num(rel_diff_beyond(a, TRY(py_sub(big, small)), allowance));
 }
 
 // ---- triangle sides ----
@@ -193,14 +201,24 @@ PyResult call3(const PyValue& f, const PyValue& x, const PyValue& y, const PyVal
 
 }  // namespace
 
-PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
-  // The validated sides, in the order given.
-  {
-    auto sides = TRY(unpack<3>(TRY(validate_triangle_sides(a, b, c))));
-    a = std::move(sides[0]);
-    b = std::move(sides[1]);
-    c = std::move(sides[2]);
-  }
+namespace {
+
+constexpr std::string_view kCevianNames[] = {"median_a",   "median_b",   "median_c",   "altitude_a", "altitude_b",
+                                             "altitude_c", "bisector_a", "bisector_b", "bisector_c"};
+
+// The power of two that brings the largest of the sides into [1, 2).
+int unit_side_exponent(const PyValue& a, const PyValue& b, const PyValue& c) {
+  double largest = 0.0;
+  for (const PyValue* v : {&a, &b, &c}) largest = std::fmax(largest, std::fabs(float_operand(*v).value_or(0.0)));
+  int e = 0;
+  std::frexp(largest, &e);
+  return largest > 0.0 ? 1 - e : 0;
+}
+
+// The medians, altitudes and bisectors of the triangle with these sides;
+// `heron_normal` tells whether Heron's product was a normal float, so that
+// the altitudes drawn from it carry its precision.
+PyResult cevian_lengths(const PyValue& a, const PyValue& b, const PyValue& c, bool& heron_normal) {
   // Heron's formula in its stable form, on the sides largest first:
   // every factor is a sum or a difference of sides that does not cancel.
   const auto [s1, s2, s3] = TRY(unpack<3>(TRY(py_sorted(tuple_of({a, b, c}), true))));
@@ -211,6 +229,7 @@ PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
   const PyValue p123 = TRY(py_mul(p12, f3));
   const PyValue f4 = TRY(py_add(s1, TRY(py_sub(s2, s3))));
   const PyValue p1234 = TRY(py_mul(p123, f4));
+  heron_normal = std::isnormal(p1234.as_float());
   const PyValue K = TRY(py_mul(num(0.25), TRY(py_math_call("sqrt", p1234))));
   // The two cevian functions, made for this call.
   const PyValue median = cevian_function<median_length>("triangle_cevians_nested2");
@@ -237,10 +256,49 @@ PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
                       {"bisector_c", bisector_c}});
 }
 
-PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
-  const PyValue a = TRY(item(inputs, "a"));
-  const PyValue b = TRY(item(inputs, "b"));
-  const PyValue c = TRY(item(inputs, "c"));
+}  // namespace
+
+PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
+  // The validated sides, in the order given.
+  {
+    auto sides = TRY(unpack<3>(TRY(validate_triangle_sides(a, b, c))));
+    a = std::move(sides[0]);
+    b = std::move(sides[1]);
+    c = std::move(sides[2]);
+  }
+  bool heron_normal = true;
+  const PyValue lengths = TRY(cevian_lengths(a, b, c, heron_normal));
+  const int k = unit_side_exponent(a, b, c);
+  if (heron_normal || k == 0) return lengths;
+  // Sides whose fourth powers leave the normal floats: the same steps on the
+  // triangle scaled by a power of two, its largest side in [1, 2), and every
+  // length scaled back, which is exact.
+  const PyValue unit =
+      TRY(cevian_lengths(times_power_of_two(a, k), times_power_of_two(b, k), times_power_of_two(c, k), heron_normal));
+  std::array<PyValue, std::size(kCevianNames)> v;
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = times_power_of_two(TRY(item(unit, kCevianNames[i])), -k);
+  return result_dict({{kCevianNames[0], v[0]},
+                      {kCevianNames[1], v[1]},
+                      {kCevianNames[2], v[2]},
+                      {kCevianNames[3], v[3]},
+                      {kCevianNames[4], v[4]},
+                      {kCevianNames[5], v[5]},
+                      {kCevianNames[6], v[6]},
+                      {kCevianNames[7], v[7]},
+                      {kCevianNames[8], v[8]}});
+}
+
+namespace {
+
+// Stewart's theorem and the area of the triangle with sides a, b, c against
+// the outputs, each scaled by 2^k. The area comes from the law of cosines as
+// 1 - cos^2 C, or, `factored`, as (1 - cos C)(1 + cos C) with each factor
+// written in the sides, which does not cancel for a thin triangle.
+PyResult cevian_residual(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& outputs, int k,
+                         bool factored) {
+  const auto output = [&](std::string_view name) -> PyResult {
+    return times_power_of_two(TRY(item(outputs, name)), k);
+  };
   // The pairs of values that must agree.
   const PyValue pairs = list_of({});
   // Stewart's theorem for the median and the bisector to each side x, with
@@ -255,7 +313,7 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
   const PyValue two = integer(2);
   for (const auto& [x, y, z, name] : cevians) {
     // The median's foot halves x.
-    const PyValue m = TRY(item(outputs, "median_" + std::string(name)));
+    const PyValue m = TRY(output("median_" + std::string(name)));
     const PyValue yyx = TRY(py_mul(TRY(py_mul(y, y)), x));
     const PyValue left_y = TRY(py_truediv(yyx, two));
     const PyValue zzx = TRY(py_mul(TRY(py_mul(z, z)), x));
@@ -269,7 +327,7 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
     const PyValue u = TRY(py_truediv(TRY(py_mul(x, z)), TRY(py_add(y, z))));
     const PyValue v = TRY(py_truediv(TRY(py_mul(x, y)), TRY(py_add(y, z))));
     // Stewart's theorem for the bisector.
-    const PyValue t = TRY(item(outputs, "bisector_" + std::string(name)));
+    const PyValue t = TRY(output("bisector_" + std::string(name)));
     const PyValue yyu = TRY(py_mul(TRY(py_mul(y, y)), u));
     const PyValue zzv = TRY(py_mul(TRY(py_mul(z, z)), v));
     const PyValue bisector_left = TRY(py_add(yyu, zzv));
@@ -287,16 +345,26 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
   const PyValue cos_den = TRY(py_mul(TRY(py_mul(two, a)), b));
   const PyValue cos_c = TRY(py_truediv(cos_num, cos_den));
   const PyValue half_ab = TRY(py_mul(TRY(py_mul(num(0.5), a)), b));
-  const PyValue sin_sq = TRY(py_sub(integer(1), TRY(py_mul(cos_c, cos_c))));
+  PyValue sin_sq;
+  if (factored) {
+    const PyValue ab2 = TRY(py_mul(TRY(py_mul(two, a)), b));
+    const PyValue a_less_b = TRY(py_sub(a, b));
+    const PyValue a_and_b = TRY(py_add(a, b));
+    const PyValue below = TRY(py_truediv(TRY(py_mul(TRY(py_add(c, a_less_b)), TRY(py_sub(c, a_less_b)))), ab2));
+    const PyValue above = TRY(py_truediv(TRY(py_mul(TRY(py_add(a_and_b, c)), TRY(py_sub(a_and_b, c)))), ab2));
+    sin_sq = TRY(py_mul(below, above));
+  } else {
+    sin_sq = TRY(py_sub(integer(1), TRY(py_mul(cos_c, cos_c))));
+  }
   const std::array<PyValue, 2> clamp{num(0.0), sin_sq};
   const PyValue sin_c = TRY(py_math_call("sqrt", TRY(py_min_max(clamp, true))));
   const PyValue area = TRY(py_mul(half_ab, sin_c));
   // Side times altitude is twice the area.
-  const PyValue alt_a = TRY(py_mul(a, TRY(item(outputs, "altitude_a"))));
+  const PyValue alt_a = TRY(py_mul(a, TRY(output("altitude_a"))));
   const PyValue twice_a = TRY(py_mul(two, area));
-  const PyValue alt_b = TRY(py_mul(b, TRY(item(outputs, "altitude_b"))));
+  const PyValue alt_b = TRY(py_mul(b, TRY(output("altitude_b"))));
   const PyValue twice_b = TRY(py_mul(two, area));
-  const PyValue alt_c = TRY(py_mul(c, TRY(item(outputs, "altitude_c"))));
+  const PyValue alt_c = TRY(py_mul(c, TRY(output("altitude_c"))));
   const PyValue twice_c = TRY(py_mul(two, area));
   TRY(py_iadd(pairs, list_of({tuple_of({alt_a, twice_a}), tuple_of({alt_b, twice_b}), tuple_of({alt_c, twice_c})})));
   // Every tested value is looked at before the verdict.
@@ -321,12 +389,32 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
   return py_min_max(all_diffs, true);
 }
 
+}  // namespace
+
+PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue b = TRY(item(inputs, "b"));
+  const PyValue c = TRY(item(inputs, "c"));
+  PyResult residual = cevian_residual(a, b, c, outputs, 0, false);
+  if (!residual.is_error() && residual.value().as_float() <= 1e-9) return residual;
+  // A thin triangle, whose cosine near 1 cancels in 1 - cos^2, or sides whose
+  // squares and cubes leave the normal floats (a product that underflows to
+  // 0.0 fails a division): judged again on the triangle scaled to a largest
+  // side in [1, 2), with the factored sine.
+  const int k = unit_side_exponent(a, b, c);
+  return cevian_residual(times_power_of_two(a, k), times_power_of_two(b, k), times_power_of_two(c, k), outputs, k,
+                         true);
+}
+
 // ---- triangle_area_base_height ----
 
 PyResult triangle_area_base_height(PyValue base, PyValue height) {
   const PyValue b = TRY(require_positive(base, text("base")));
   const PyValue h = TRY(require_positive(height, text("height")));
-  const PyValue area = TRY(py_truediv(TRY(py_mul(b, h)), integer(2)));
+  PyValue area = TRY(py_truediv(TRY(py_mul(b, h)), integer(2)));
+  // A product beyond the largest float whose half is not: halved first.
+  if (!std::isfinite(area.as_float())) area = TRY(py_mul(TRY(py_truediv(b, integer(2))), h));
+  if (!std::isfinite(area.as_float())) return refuse_beyond_float("base and height", "area", msg::base_height_bound);
   return result_dict({{"area", area}});
 }
 
@@ -335,7 +423,8 @@ PyResult check_triangle_area_base_height(PyValue inputs, PyValue outputs) {
   const PyValue a = TRY(item(outputs, "area"));
   const PyValue b = TRY(item(inputs, "base"));
   const PyValue h = TRY(item(inputs, "height"));
-  const PyValue half = TRY(py_truediv(TRY(py_mul(b, h)), integer(2)));
+  PyValue half = TRY(py_truediv(TRY(py_mul(b, h)), integer(2)));
+  if (!std::isfinite(half.as_float())) half = TRY(py_mul(TRY(py_truediv(b, integer(2))), h));
   return rel_diff(a, half);
 }
 

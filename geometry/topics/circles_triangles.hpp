@@ -14,8 +14,11 @@ inline constexpr std::string_view triangle_inequality =
     "the sides violate the triangle inequality (each side must be shorter than the sum of the other two)";
 // A circle whose area is beyond the largest float (pi r^2 overflows from
 // r = 7.56e153 on).
-inline constexpr std::string_view circle_area_out_of_range =
-    "radius: the area exceeds the floating-point range; give a radius up to 7.5e153";
+inline constexpr std::string_view circle_area_bound = "a radius up to 7.5e153";
+// An annulus whose area is beyond the largest float.
+inline constexpr std::string_view annulus_area_bound = "an outer radius up to 7.5e153";
+// A triangle whose area b h / 2 is beyond the largest float.
+inline constexpr std::string_view base_height_bound = "a base and a height whose product is up to 3.5e308";
 }  // namespace msg
 
 PyResult circle_measures(PyValue radius);

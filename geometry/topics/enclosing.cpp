@@ -43,18 +43,9 @@ inline constexpr std::string_view point_repeated = "a point is repeated";
 inline constexpr std::string_view three_collinear = "three points are collinear: not in general position";
 inline constexpr std::string_view four_concyclic = "four points are concyclic: the Delaunay triangulation is not unique";
 inline constexpr std::string_view dist_two_arguments = "dist expected 2 arguments";
-inline constexpr std::string_view hull_area_range =
-    "points: the hull's area exceeds the largest float (about 1.8e308); coordinates up to 1e153 in magnitude keep it "
-    "in range";
-inline constexpr std::string_view hull_perimeter_range =
-    "points: the hull's perimeter exceeds the largest float (about 1.8e308); coordinates up to 1e307 in magnitude "
-    "keep it in range";
-inline constexpr std::string_view rectangle_area_range =
-    "points: the rectangle's area exceeds the largest float (about 1.8e308); coordinates up to 1e153 in magnitude "
-    "keep it in range";
-inline constexpr std::string_view overlap_area_range =
-    "the overlap's area exceeds the largest float (about 1.8e308); coordinates up to 1e153 in magnitude keep it in "
-    "range";
+// The coordinates that keep an area, and a perimeter, within the largest float.
+inline constexpr std::string_view extent_area_bound = "coordinates up to 1e153 in magnitude";
+inline constexpr std::string_view extent_perimeter_bound = "coordinates up to 1e307 in magnitude";
 }  // namespace msg
 
 namespace {
@@ -202,9 +193,9 @@ PyResult convex_hull(PyValue points) {
   // Positive already for a counterclockwise hull. Measures beyond the float
   // range are refused rather than reported as infinities.
   const PyValue area = TRY(polygon_area_in_range(hull));
-  if (!finite_float(area)) return refuse(std::string(msg::hull_area_range));
+  if (!finite_float(area)) return refuse_beyond_float("points", "hull's area", msg::extent_area_bound);
   const PyValue perimeter = TRY(edge_lengths(hull, truth(true)));
-  if (!finite_float(perimeter)) return refuse(std::string(msg::hull_perimeter_range));
+  if (!finite_float(perimeter)) return refuse_beyond_float("points", "hull's perimeter", msg::extent_perimeter_bound);
   return result_dict({{"hull", list_of(std::move(vertices))},
                       {"n_vertices", n_vertices},
                       {"area", area},
@@ -659,7 +650,7 @@ PyResult min_area_rectangle(PyValue points) {
   // A rectangle whose measures leave the float range is refused rather than
   // reported as infinities.
   if (!finite_float(TRY(at(best, 0))) || !finite_float(TRY(at(best, 2)))) {
-    return refuse(std::string(msg::rectangle_area_range));
+    return refuse_beyond_float("points", "rectangle's area", msg::extent_area_bound);
   }
   return result_dict({{"area", TRY(at(best, 0))}, {"width", TRY(at(best, 1))}, {"length", TRY(at(best, 2))}});
 }
@@ -913,7 +904,7 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
   // An overlap beyond the float range is refused rather than reported as
   // an infinity.
   const PyValue area = TRY(clipped_area(clipped));
-  if (!finite_float(area)) return refuse(std::string(msg::overlap_area_range));
+  if (!finite_float(area)) return refuse_beyond_float("p and q", "overlap's area", msg::extent_area_bound);
   return result_dict({{"area", area}});
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pymath.hpp"
@@ -130,7 +131,7 @@ PyResult polyline_length(PyValue points) {
     count = TRY(py_len(pts)).as_int();
   }
   // A segment or the sum beyond the largest float: no length to give.
-  if (!std::isfinite(length.as_float())) return refuse("points" + std::string(msg::length_out_of_range));
+  if (!std::isfinite(length.as_float())) return refuse_beyond_float("points", "length", "a shorter path");
   const PyValue segments = TRY(py_sub(integer(count), integer(1)));
   return result_dict({{"length", length}, {"segments", segments}});
 }
@@ -321,10 +322,12 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
   cy = TRY(require_finite(cy, text("cy")));
   r = TRY(require_positive(r, text("r")));
   {
+    // The line's equation at a scale where its squares stay normal floats.
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a, b, c, text("line"))), 3));
-    a = abc[0];
-    b = abc[1];
-    c = abc[2];
+    const int k = balancing_exponent(abc[0], abc[1]);
+    a = times_power_of_two(abc[0], k);
+    b = times_power_of_two(abc[1], k);
+    c = times_power_of_two(abc[2], k);
   }
   // Miss, touch or cut, exactly on the written decimals: disc =
   // r^2 (a^2 + b^2) - (a cx + b cy + c)^2 has the sign of r^2 - d^2. The line
@@ -341,9 +344,7 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
   const PyValue disc = TRY(py_sub(TRY(py_mul(TRY(py_mul(R, R)), ab2)), num_));
   // The line misses the circle.
   if (py_truthy(TRY(py_lt(disc, integer(0))))) return pack_intersections(list_of({}));
-  // The foot of the perpendicular from the centre, in floats. Coefficients
-  // whose squares underflow make nn 0.0 and the division fails: nothing is
-  // computed.
+  // The foot of the perpendicular from the centre, in floats.
   const PyValue s = TRY(py_add(TRY(sum_of_products(a, cx, b, cy)), c));
   const PyValue nn = TRY(sum_of_products(a, a, b, b));
   const PyValue t = TRY(py_truediv(s, nn));
@@ -369,9 +370,13 @@ PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
   const PyValue cx = TRY(item(inputs, "cx"));
   const PyValue cy = TRY(item(inputs, "cy"));
   const PyValue r = TRY(item(inputs, "r"));
-  const PyValue a = TRY(item(inputs, "a"));
-  const PyValue b = TRY(item(inputs, "b"));
-  const PyValue c = TRY(item(inputs, "c"));
+  // The line's equation at the scale the solve took it.
+  const PyValue a_in = TRY(item(inputs, "a"));
+  const PyValue b_in = TRY(item(inputs, "b"));
+  const int k = balancing_exponent(a_in, b_in);
+  const PyValue a = times_power_of_two(a_in, k);
+  const PyValue b = times_power_of_two(b_in, k);
+  const PyValue c = times_power_of_two(TRY(item(inputs, "c")), k);
   // The distance from the centre to the line, in floats.
   const PyValue d = TRY(py_truediv(TRY(py_abs(TRY(py_add(TRY(sum_of_products(a, cx, b, cy)), c)))), TRY(hypot2(a, b))));
   // The reported points must be as many as the count says, the first
@@ -409,43 +414,96 @@ PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
     return err;
   }
   // Two reported points that coincide (the rounding can merge them) are no
-  // secant.
-  if (py_eq(TRY(dist(pts[0], pts[1])), integer(0))) return num(1.0);
+  // secant, unless the chord is shorter than the rounding of the points'
+  // coordinates: then the rounding merged them.
+  if (py_eq(TRY(dist(pts[0], pts[1])), integer(0))) {
+    const double rr = float_operand(r).value_or(NAN);
+    const double dd = float_operand(d).value_or(NAN);
+    const double half_chord = std::sqrt(std::fmax(0.0, (rr - dd) * (rr + dd)));
+    if (!(half_chord <= 2.0 * rounding_allowance(pts[0]))) return num(1.0);
+  }
   return err;
 }
 
 // ---- line_intersection ----
 
+namespace {
+
+// The intersection of two lines on exact rationals (the decimals of the
+// coefficients as written), rounded once to the nearest floats: for lines so
+// nearly parallel that the float determinant is 0.0. Takes a work step for
+// each coordinate, standing for its division.
+PyResultOf<std::pair<double, double>> exact_meeting(const std::array<PyValue, 6>& written) {
+  std::array<mpq_class, 6> q;
+  for (std::size_t i = 0; i < q.size(); ++i) q[i] = mpq_class(TRY(to_fraction(written[i])).as_fraction());
+  const mpq_class& a1 = q[0];
+  const mpq_class& b1 = q[1];
+  const mpq_class& c1 = q[2];
+  const mpq_class& a2 = q[3];
+  const mpq_class& b2 = q[4];
+  const mpq_class& c2 = q[5];
+  const mpq_class det = a1 * b2 - a2 * b1;
+  TRY(work_tick());
+  const double x = mpq_to_nearest_double(mpq_class((b1 * c2 - b2 * c1) / det));
+  TRY(work_tick());
+  const double y = mpq_to_nearest_double(mpq_class((c1 * a2 - c2 * a1) / det));
+  return std::pair<double, double>{x, y};
+}
+
+}  // namespace
+
 PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
-  // Line 1 completely, then line 2.
+  // Line 1 completely, then line 2. The coefficients as written decide
+  // exactly; the floats work on each equation scaled by a power of two where
+  // its coefficients are extreme, so that their products stay normal.
+  std::array<PyValue, 6> written;
   {
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
-    a1 = abc[0];
-    b1 = abc[1];
-    c1 = abc[2];
+    written[0] = abc[0];
+    written[1] = abc[1];
+    written[2] = abc[2];
+    const int k = balancing_exponent(abc[0], abc[1]);
+    a1 = times_power_of_two(abc[0], k);
+    b1 = times_power_of_two(abc[1], k);
+    c1 = times_power_of_two(abc[2], k);
   }
   {
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a2, b2, c2, text("line 2"))), 3));
-    a2 = abc[0];
-    b2 = abc[1];
-    c2 = abc[2];
+    written[3] = abc[0];
+    written[4] = abc[1];
+    written[5] = abc[2];
+    const int k = balancing_exponent(abc[0], abc[1]);
+    a2 = times_power_of_two(abc[0], k);
+    b2 = times_power_of_two(abc[1], k);
+    c2 = times_power_of_two(abc[2], k);
   }
   // Parallel (or one line twice), exactly on the written decimals: in
   // floats 0.1 * 0.9 - 0.3 * 0.3 is about 1.4e-17, not 0. The constants play
   // no part, so equal and parallel distinct lines are refused alike.
-  const PyValue fa1 = TRY(to_fraction(a1));
-  const PyValue fb2 = TRY(to_fraction(b2));
-  const PyValue fa2 = TRY(to_fraction(a2));
-  const PyValue fb1 = TRY(to_fraction(b1));
+  const PyValue fa1 = TRY(to_fraction(written[0]));
+  const PyValue fb2 = TRY(to_fraction(written[4]));
+  const PyValue fa2 = TRY(to_fraction(written[3]));
+  const PyValue fb1 = TRY(to_fraction(written[1]));
   if (py_eq(TRY(difference_of_products(fa1, fb2, fa2, fb1)), integer(0)))
     return refuse(std::string(msg::lines_parallel));
-  // Cramer's rule in floats. A D of 0.0 (products that underflow or round
-  // to the same float) fails the division: nothing is computed.
+  // Cramer's rule in floats.
   const PyValue D = TRY(difference_of_products(a1, b2, a2, b1));
-  // Noise within 1e-13 of the constants' size is 0.0; -0.0 never leaves.
-  const PyValue scale = TRY(max_of({TRY(py_abs(c1)), TRY(py_abs(c2)), num(1.0)}));
-  const PyValue x = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(b1, c2, b2, c1)), D)), scale));
-  const PyValue y = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(c1, a2, c2, a1)), D)), scale));
+  PyValue x;
+  PyValue y;
+  if (py_eq(D, integer(0))) {
+    // Not parallel, yet D rounds to 0.0: the point on exact rationals.
+    const std::pair<double, double> xy = TRY(exact_meeting(written));
+    x = num(xy.first);
+    y = num(xy.second);
+  } else {
+    // Noise within 1e-13 of the constants' size is 0.0; -0.0 never leaves.
+    const PyValue scale = TRY(max_of({TRY(py_abs(c1)), TRY(py_abs(c2)), num(1.0)}));
+    x = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(b1, c2, b2, c1)), D)), scale));
+    y = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(c1, a2, c2, a1)), D)), scale));
+  }
+  // A meeting point beyond the largest float is no answer.
+  if (!std::isfinite(x.as_float()) || !std::isfinite(y.as_float()))
+    return refuse_beyond_float("line 1 and line 2", "intersection point", msg::meeting_bound);
   return result_dict({{"x", x}, {"y", y}});
 }
 
@@ -461,10 +519,14 @@ PyResult check_line_intersection(const PyValue& a, const PyValue& b, const PyVal
 }
 
 PyResult run_check_line_intersection(PyValue inputs, PyValue outputs) {
+  // Each equation at the scale the solve took it.
   const auto residual_of = [&](std::string_view a, std::string_view b, std::string_view c) -> PyResult {
-    const PyValue va = TRY(item(inputs, a));
-    const PyValue vb = TRY(item(inputs, b));
-    const PyValue vc = TRY(item(inputs, c));
+    const PyValue a_in = TRY(item(inputs, a));
+    const PyValue b_in = TRY(item(inputs, b));
+    const int k = balancing_exponent(a_in, b_in);
+    const PyValue va = times_power_of_two(a_in, k);
+    const PyValue vb = times_power_of_two(b_in, k);
+    const PyValue vc = times_power_of_two(TRY(item(inputs, c)), k);
     const PyValue x = TRY(item(outputs, "x"));
     const PyValue y = TRY(item(outputs, "y"));
     return check_line_intersection(va, vb, vc, x, y);
@@ -540,6 +602,12 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
     if (py_truthy(TRY(py_lt(TRY(py_add(r1, r2)), d)))) return num(0.0);
     if (py_truthy(TRY(py_lt(d, TRY(py_abs(TRY(py_sub(r1, r2)))))))) return num(0.0);
     if (py_eq(d, integer(0)) && !py_eq(r1, r2)) return num(0.0);
+    // Apart or nested by less than the floats resolve (the sum of the radii
+    // 0.1 + 0.2 rounds to the distance 0.30000000000000004): the same factor
+    // as a line that misses a circle by the least amount.
+    const PyValue factor = TRY(py_sub(integer(1), num(1e-12)));
+    if (py_truthy(TRY(py_lt(TRY(py_mul(TRY(py_add(r1, r2)), factor)), d)))) return num(0.0);
+    if (py_truthy(TRY(py_lt(TRY(py_mul(d, factor)), TRY(py_abs(TRY(py_sub(r1, r2)))))))) return num(0.0);
     return num(1.0);
   }
   // Each point on both circles: the larger relative radius error.
@@ -551,9 +619,35 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
     const PyValue e2 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dist(p, c2)), r2)))), r2));
     errors.push_back(TRY(max_of({e1, e2})));
   }
-  const PyValue err = TRY(max_over(std::move(errors)));
-  // Two reported points that are one (merged by the rounding).
-  if (py_eq(count, integer(2)) && py_eq(TRY(dist(pts[0], pts[1])), integer(0))) return num(1.0);
+  PyValue err = TRY(max_over(std::move(errors)));
+  const double r1 = float_operand(TRY(item(inputs, "r1"))).value_or(NAN);
+  const double r2 = float_operand(TRY(item(inputs, "r2"))).value_or(NAN);
+  // Points far from the origin beside small radii lose to the rounding of
+  // their coordinates what the radii cannot lose: judged again with that
+  // rounding allowed for.
+  if (!(err.as_float() <= 1e-9)) {
+    double worst = 0.0;
+    // A point that is not a finite pair of floats makes the verdict NaN, which
+    // keeps the first one.
+    for (const PyValue& p : pts) {
+      const double e1 = off_circle(p, c1, r1);
+      const double e2 = off_circle(p, c2, r2);
+      if (std::isnan(e1) || std::isnan(e2)) {
+        worst = NAN;
+        break;
+      }
+      worst = std::fmax(worst, std::fmax(e1, e2));
+    }
+    err = num(std::fmin(err.as_float(), worst));
+  }
+  // Two reported points that are one (merged by the rounding), unless the
+  // chord is shorter than that rounding.
+  if (py_eq(count, integer(2)) && py_eq(TRY(dist(pts[0], pts[1])), integer(0))) {
+    const double dd = float_operand(d).value_or(NAN);
+    const double foot = (dd * dd + r1 * r1 - r2 * r2) / (2.0 * dd);
+    const double half_chord = std::sqrt(std::fmax(0.0, (r1 - foot) * (r1 + foot)));
+    if (!(half_chord <= 2.0 * rounding_allowance(pts[0]))) return num(1.0);
+  }
   return err;
 }
 
@@ -564,13 +658,15 @@ PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyV
   // take no part.
   {
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
-    a1 = abc[0];
-    b1 = abc[1];
+    const int k = balancing_exponent(abc[0], abc[1]);
+    a1 = times_power_of_two(abc[0], k);
+    b1 = times_power_of_two(abc[1], k);
   }
   {
     const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a2, b2, c2, text("line 2"))), 3));
-    a2 = abc[0];
-    b2 = abc[1];
+    const int k = balancing_exponent(abc[0], abc[1]);
+    a2 = times_power_of_two(abc[0], k);
+    b2 = times_power_of_two(abc[1], k);
   }
   // The directions (b, -a): cross and dot written in the coefficients.
   // Both atan2 arguments are >= 0, so the angle is 0 to 90 and never -0.0.
@@ -581,12 +677,20 @@ PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyV
 }
 
 PyResult check_angle_between_lines(PyValue inputs, PyValue outputs) {
-  const PyValue a1 = TRY(item(inputs, "a1"));
-  const PyValue b1 = TRY(item(inputs, "b1"));
-  const PyValue a2 = TRY(item(inputs, "a2"));
-  const PyValue b2 = TRY(item(inputs, "b2"));
+  // Each line's coefficients at a scale where their norm is a normal float
+  // (the angle does not depend on it), as the solve takes them.
+  const PyValue a1_in = TRY(item(inputs, "a1"));
+  const PyValue b1_in = TRY(item(inputs, "b1"));
+  const PyValue a2_in = TRY(item(inputs, "a2"));
+  const PyValue b2_in = TRY(item(inputs, "b2"));
+  const int k1 = balancing_exponent(a1_in, b1_in);
+  const int k2 = balancing_exponent(a2_in, b2_in);
+  const PyValue a1 = times_power_of_two(a1_in, k1);
+  const PyValue b1 = times_power_of_two(b1_in, k1);
+  const PyValue a2 = times_power_of_two(a2_in, k2);
+  const PyValue b2 = times_power_of_two(b2_in, k2);
   // The sine and cosine of the angle from the normalised cross and dot
-  // products of the normals. Norms that underflow make the division fail.
+  // products of the normals.
   const PyValue norm1 = TRY(hypot2(a1, b1));
   const PyValue norm2 = TRY(hypot2(a2, b2));
   const PyValue s =

@@ -32,10 +32,9 @@ namespace msg {
 inline constexpr std::string_view point_inside_circle = "the point is inside the circle: no tangent passes through it";
 inline constexpr std::string_view lines_parallel =
     "the lines are parallel (or the same line): there is no single intersection point";
+// The lines whose intersection point is a float.
+inline constexpr std::string_view meeting_bound = "less nearly parallel lines or smaller constants";
 inline constexpr std::string_view circles_coincide = "the circles coincide: they share infinitely many points";
-// A path longer than the largest float; follows the input's name.
-inline constexpr std::string_view length_out_of_range =
-    ": the length exceeds the floating-point range (about 1.8e308); give a shorter path";
 }  // namespace msg
 
 // ---- polyline_length ----

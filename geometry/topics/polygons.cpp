@@ -89,7 +89,7 @@ PyResult polygon_area(PyValue points) {
   const PyValue pts = TRY(read_vertices(points));
   TRY(validate_polygon(pts, text("points")));
   const PyValue signed_area = TRY(shoelace_area(pts));
-  if (!std::isfinite(signed_area.as_float())) return refuse("points" + std::string(msg::area_out_of_range));
+  if (!std::isfinite(signed_area.as_float())) return refuse_beyond_float("points", "area", msg::area_bound);
   const PyValue area = TRY(py_abs(signed_area));
   const PyValue perimeter = TRY(edge_lengths(pts, PyValue::from_bool(true)));
   // Validation refused a zero sum, so "clockwise" means a negative one.
@@ -501,7 +501,7 @@ PyResult pick_lattice_points(PyValue points) {
   // 5. Pick: A = I + B/2 - 1, so 2I = A2 - B + 2, always even here.
   PyResult halved = py_truediv(a2, integer(2));
   if (halved.is_error() && halved.error().kind == PyErrorKind::Overflow) {
-    return refuse("points" + std::string(msg::area_out_of_range));
+    return refuse_beyond_float("points", "area", msg::area_bound);
   }
   const PyValue area = TRY(std::move(halved));
   const PyValue interior = TRY(py_floordiv(TRY(py_add(TRY(py_sub(a2, b)), integer(2))), integer(2)));

@@ -22,8 +22,7 @@ inline constexpr std::string_view n_must_be_whole = "n must be a whole number";
 inline constexpr std::string_view regular_polygon_sides = "a regular polygon has between 3 and 200 sides here";
 inline constexpr std::string_view polygon_sides = "a polygon has between 3 and 1000 sides here";
 // An area beyond the largest float; follows the input's name.
-inline constexpr std::string_view area_out_of_range =
-    ": the area exceeds the floating-point range; give coordinates between -4e152 and 4e152";
+inline constexpr std::string_view area_bound = "coordinates up to 4e152 in magnitude";
 }  // namespace msg
 
 // {"area", "perimeter", "orientation"}: the shoelace area, the closed edge

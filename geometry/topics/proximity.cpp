@@ -477,12 +477,26 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
   // The segment's direction.
   const PyValue dx = TRY(py_sub(x_of(B), x_of(A)));
   const PyValue dy = TRY(py_sub(y_of(B), y_of(A)));
-  // The parameter of the foot of the perpendicular; a squared length that
-  // underflows to 0.0 fails ZeroDivision.
+  // The parameter of the foot of the perpendicular.
   const PyValue along = TRY(py_add(TRY(py_mul(TRY(py_sub(x_of(P), x_of(A))), dx)),
                                    TRY(py_mul(TRY(py_sub(y_of(P), y_of(A))), dy))));
   const PyValue length2 = TRY(py_add(TRY(py_mul(dx, dx)), TRY(py_mul(dy, dy))));
-  PyValue t = TRY(py_truediv(along, length2));
+  PyValue t;
+  const int k = balancing_exponent(dx, dy);
+  if (k != 0 && !std::isnormal(length2.as_float())) {
+    // A segment so short that its squared length leaves the normal floats:
+    // the same quotient on the direction scaled by 2^k, whose products are
+    // 2^k and 2^2k times the plain ones, so that the quotient is scaled back
+    // by 2^k.
+    const PyValue ux = times_power_of_two(dx, k);
+    const PyValue uy = times_power_of_two(dy, k);
+    const PyValue unit_along = TRY(py_add(TRY(py_mul(TRY(py_sub(x_of(P), x_of(A))), ux)),
+                                          TRY(py_mul(TRY(py_sub(y_of(P), y_of(A))), uy))));
+    const PyValue unit_length2 = TRY(py_add(TRY(py_mul(ux, ux)), TRY(py_mul(uy, uy))));
+    t = times_power_of_two(TRY(py_truediv(unit_along, unit_length2)), k);
+  } else {
+    t = TRY(py_truediv(along, length2));
+  }
   // Clamped to [0, 1]: -0.0 and a NaN become 0.0.
   t = TRY(min2(num(1.0), TRY(max2(num(0.0), t))));
   // An endpoint answer is the endpoint itself.
@@ -528,15 +542,29 @@ PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
   if (TRY(lt(limit, d))) return num(1.0);
   const PyValue qpx = TRY(py_sub(x_of(P), x_of(Q)));
   const PyValue qpy = TRY(py_sub(y_of(P), y_of(Q)));
+  // An endpoint of more than 12 digits is reported rounded: a point within
+  // that rounding of an endpoint stands for it.
+  const auto within_rounding = [&](const PyValue& X) {
+    const std::optional<double> qx = float_operand(x_of(Q)), qy = float_operand(y_of(Q));
+    const std::optional<double> ex = float_operand(x_of(X)), ey = float_operand(y_of(X));
+    if (!qx || !qy || !ex || !ey) return false;
+    return std::hypot(*qx - *ex, *qy - *ey) <= rounding_allowance(Q) + rounding_allowance(X);
+  };
+  bool at_a = py_eq(Q, A);
+  bool at_b = !at_a && py_eq(Q, B);
+  if (!at_a && !at_b) {
+    at_a = within_rounding(A);
+    at_b = !at_a && within_rounding(B);
+  }
   // An interior answer: PQ perpendicular to AB.
-  if (!py_eq(Q, A) && !py_eq(Q, B)) {
+  if (!at_a && !at_b) {
     const PyValue along = TRY(py_add(TRY(py_mul(qpx, TRY(py_sub(x_of(B), x_of(A))))),
                                      TRY(py_mul(qpy, TRY(py_sub(y_of(B), y_of(A)))))));
     return max2(err, TRY(py_truediv(TRY(py_abs(along)), TRY(py_mul(L, scale)))));
   }
   // An endpoint answer: the foot of the perpendicular must not lie inside
   // the segment, beyond that endpoint towards the other one.
-  const PyValue E = py_eq(Q, A) ? B : A;
+  const PyValue E = at_a ? B : A;
   const PyValue toward = TRY(py_add(TRY(py_mul(qpx, TRY(py_sub(x_of(E), x_of(Q))))),
                                     TRY(py_mul(qpy, TRY(py_sub(y_of(E), y_of(Q)))))));
   const PyValue bound = TRY(py_mul(TRY(py_mul(num(1e-10), L)), scale));
@@ -613,7 +641,7 @@ PyResult farthest_pair(PyValue points) {
   if (h >= 2) {
     if (const auto xy = float_pairs(c); xy && take_work(static_cast<std::uint64_t>(h) * (h - 1) / 2 - 1)) {
       const double d = farthest_distance_native((*xy)[0], (*xy)[1]);
-      if (!std::isfinite(d)) return refuse("points" + std::string(msg::distance_out_of_range));
+      if (!std::isfinite(d)) return refuse_beyond_float("points", "distance", msg::distance_bound);
       return result_dict({{"distance", num(d)}});
     }
   }
@@ -627,7 +655,7 @@ PyResult farthest_pair(PyValue points) {
     }
   }
   // Two points farther apart than the largest float: no distance to give.
-  if (!std::isfinite(D.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
+  if (!std::isfinite(D.as_float())) return refuse_beyond_float("points", "distance", msg::distance_bound);
   return result_dict({{"distance", D}});
 }
 
@@ -758,7 +786,7 @@ PyResult closest_pair(PyValue points) {
     }
   }
   // Every pair farther apart than the largest float: no distance to give.
-  if (!std::isfinite(best.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
+  if (!std::isfinite(best.as_float())) return refuse_beyond_float("points", "distance", msg::distance_bound);
   return result_dict({{"distance", best}});
 }
 
@@ -851,7 +879,7 @@ PyResult nearest_answer(const PyValue& q, const PyValue& pts, const PyValue& i) 
   const PyValue index = TRY(py_add(i, integer(1)));
   const PyValue distance = TRY(dist(q, nearest));
   // The nearest candidate farther away than the largest float: no distance.
-  if (!std::isfinite(distance.as_float())) return refuse("points" + std::string(msg::distance_out_of_range));
+  if (!std::isfinite(distance.as_float())) return refuse_beyond_float("points", "distance", msg::distance_bound);
   return result_dict({{"index", index}, {"distance", distance}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
 }
 
@@ -1126,7 +1154,7 @@ PyResult hausdorff_distance(PyValue a, PyValue b) {
   const PyValue from_a = TRY(py_call(h, ab));
   const PyValue from_b = TRY(py_call(h, ba));
   // A point farther from the other set than the largest float: no distance.
-  if (!std::isfinite(distance.as_float())) return refuse("a and b" + std::string(msg::distance_out_of_range));
+  if (!std::isfinite(distance.as_float())) return refuse_beyond_float("a and b", "distance", msg::distance_bound);
   return result_dict({{"distance", distance}, {"from_a", from_a}, {"from_b", from_b}});
 }
 

@@ -19,9 +19,8 @@ namespace merido {
 namespace msg {
 inline constexpr std::string_view segment_equal_endpoints = "a segment has two equal endpoints";
 inline constexpr std::string_view segment_endpoints_coincide = "the segment's endpoints coincide";
-// A distance beyond the largest float: each follows the inputs' names.
-inline constexpr std::string_view distance_out_of_range =
-    ": the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307";
+// The coordinates that keep every distance within the largest float.
+inline constexpr std::string_view distance_bound = "coordinates up to 6e307 in magnitude";
 }  // namespace msg
 
 // Whether the closed segments AB and CD of `points` (xA yA xB yB xC yC xD yD)

@@ -43,6 +43,8 @@ PyResult trapezoid_measures(PyValue a, PyValue b, PyValue height) {
   const PyValue area = TRY(py_truediv(TRY(py_mul(TRY(py_add(x, y)), h)), integer(2)));
   // The sum is formed anew for the midsegment.
   const PyValue midsegment = TRY(py_truediv(TRY(py_add(x, y)), integer(2)));
+  if (!std::isfinite(area.as_float()) || !std::isfinite(midsegment.as_float()))
+    return refuse_beyond_float("a, b and height", "area", msg::trapezoid_bound);
   return result_dict({{"area", area}, {"midsegment", midsegment}});
 }
 
@@ -72,23 +74,43 @@ PyResult rectangle_measures(PyValue length, PyValue width) {
   // would overflow.
   const std::array<PyValue, 2> sides{l, w};
   const PyValue diagonal = TRY(py_math_hypot(sides));
+  if (!std::isfinite(area.as_float())) return refuse_beyond_float("length and width", "area", msg::rectangle_bound);
+  if (!std::isfinite(perimeter.as_float()))
+    return refuse_beyond_float("length and width", "perimeter", msg::rectangle_bound);
   return result_dict({{"area", area}, {"perimeter", perimeter}, {"diagonal", diagonal}});
 }
 
-PyResult check_rectangle_measures(PyValue inputs, PyValue outputs) {
-  const PyValue area = TRY(item(outputs, "area"));
-  const PyValue l1 = TRY(item(inputs, "length"));
-  const PyValue area_ref = TRY(py_mul(l1, TRY(item(inputs, "width"))));
-  const PyValue perimeter = TRY(item(outputs, "perimeter"));
-  const PyValue l2 = TRY(item(inputs, "length"));
-  const PyValue sum = TRY(py_add(l2, TRY(item(inputs, "width"))));
+namespace {
+
+// The rectangle's check on its sides and measures scaled by 2^k (the area by
+// 2^2k).
+PyResult rectangle_residual(const PyValue& inputs, const PyValue& outputs, int k) {
+  const PyValue area = times_power_of_two(TRY(item(outputs, "area")), 2 * k);
+  const PyValue l1 = times_power_of_two(TRY(item(inputs, "length")), k);
+  const PyValue area_ref = TRY(py_mul(l1, times_power_of_two(TRY(item(inputs, "width")), k)));
+  const PyValue perimeter = times_power_of_two(TRY(item(outputs, "perimeter")), k);
+  const PyValue l2 = times_power_of_two(TRY(item(inputs, "length")), k);
+  const PyValue sum = TRY(py_add(l2, times_power_of_two(TRY(item(inputs, "width")), k)));
   const PyValue perimeter_ref = TRY(py_mul(integer(2), sum));
   // The diagonal by its square, without a square root.
-  const PyValue diagonal_sq = TRY(py_pow(TRY(item(outputs, "diagonal")), integer(2)));
-  const PyValue l_sq = TRY(py_pow(TRY(item(inputs, "length")), integer(2)));
-  const PyValue w_sq = TRY(py_pow(TRY(item(inputs, "width")), integer(2)));
+  const PyValue diagonal_sq = TRY(py_pow(times_power_of_two(TRY(item(outputs, "diagonal")), k), integer(2)));
+  const PyValue l_sq = TRY(py_pow(times_power_of_two(TRY(item(inputs, "length")), k), integer(2)));
+  const PyValue w_sq = TRY(py_pow(times_power_of_two(TRY(item(inputs, "width")), k), integer(2)));
   const PyValue diagonal_ref = TRY(py_add(l_sq, w_sq));
   return max_rel_diff_of({{area, area_ref}, {perimeter, perimeter_ref}, {diagonal_sq, diagonal_ref}});
+}
+
+}  // namespace
+
+PyResult check_rectangle_measures(PyValue inputs, PyValue outputs) {
+  PyResult residual = rectangle_residual(inputs, outputs, 0);
+  if (!residual.is_error() && residual.value().as_float() <= 1e-9) return residual;
+  // Sides whose squares leave the float range (the diagonal's square
+  // overflows from about 1.3e154 on): the same comparisons at a scale where
+  // they stay normal.
+  const int k = balancing_exponent(TRY(item(inputs, "length")), TRY(item(inputs, "width")));
+  if (k == 0) return residual;
+  return rectangle_residual(inputs, outputs, k);
 }
 
 // ---- rhombus_measures ----
@@ -102,24 +124,46 @@ PyResult rhombus_measures(PyValue d1, PyValue d2) {
   const PyValue area = TRY(py_truediv(TRY(py_mul(p, q)), integer(2)));
   // From the unrounded side.
   const PyValue perimeter = TRY(py_mul(integer(4), side));
+  if (!std::isfinite(area.as_float())) return refuse_beyond_float("d1 and d2", "area", msg::rhombus_bound);
+  if (!std::isfinite(perimeter.as_float())) return refuse_beyond_float("d1 and d2", "perimeter", msg::rhombus_bound);
   return result_dict({{"area", area}, {"side", side}, {"perimeter", perimeter}});
 }
 
-PyResult check_rhombus_measures(PyValue inputs, PyValue outputs) {
-  const PyValue area = TRY(item(outputs, "area"));
-  const PyValue p1 = TRY(item(inputs, "d1"));
-  const PyValue area_ref = TRY(py_truediv(TRY(py_mul(p1, TRY(item(inputs, "d2")))), integer(2)));
+namespace {
+
+// The rhombus's check on its diagonals and measures scaled by 2^k (the area
+// by 2^2k).
+PyResult rhombus_residual(const PyValue& inputs, const PyValue& outputs, int k) {
+  const auto input = [&](std::string_view name) -> PyResult { return times_power_of_two(TRY(item(inputs, name)), k); };
+  const auto output = [&](std::string_view name, int scale) -> PyResult {
+    return times_power_of_two(TRY(item(outputs, name)), scale);
+  };
+  const PyValue area = TRY(output("area", 2 * k));
+  const PyValue p1 = TRY(input("d1"));
+  const PyValue area_ref = TRY(py_truediv(TRY(py_mul(p1, TRY(input("d2")))), integer(2)));
   // 4 s^2 against d1^2 + d2^2, that sum divided by 4 and multiplied back.
-  const PyValue side_sq = TRY(py_pow(TRY(item(outputs, "side")), integer(2)));
+  const PyValue side_sq = TRY(py_pow(TRY(output("side", k)), integer(2)));
   const PyValue side_term = TRY(py_mul(integer(4), side_sq));
-  const PyValue p_sq = TRY(py_pow(TRY(item(inputs, "d1")), integer(2)));
-  const PyValue q_sq = TRY(py_pow(TRY(item(inputs, "d2")), integer(2)));
+  const PyValue p_sq = TRY(py_pow(TRY(input("d1")), integer(2)));
+  const PyValue q_sq = TRY(py_pow(TRY(input("d2")), integer(2)));
   const PyValue quarter = TRY(py_truediv(TRY(py_add(p_sq, q_sq)), integer(4)));
   const PyValue side_ref = TRY(py_mul(quarter, integer(4)));
   // The rounded perimeter against four times the rounded side.
-  const PyValue perimeter = TRY(item(outputs, "perimeter"));
-  const PyValue perimeter_ref = TRY(py_mul(integer(4), TRY(item(outputs, "side"))));
+  const PyValue perimeter = TRY(output("perimeter", k));
+  const PyValue perimeter_ref = TRY(py_mul(integer(4), TRY(output("side", k))));
   return max_rel_diff_of({{area, area_ref}, {side_term, side_ref}, {perimeter, perimeter_ref}});
+}
+
+}  // namespace
+
+PyResult check_rhombus_measures(PyValue inputs, PyValue outputs) {
+  PyResult residual = rhombus_residual(inputs, outputs, 0);
+  if (!residual.is_error() && residual.value().as_float() <= 1e-9) return residual;
+  // Diagonals whose squares leave the float range: the same comparisons at a
+  // scale where they stay normal.
+  const int k = balancing_exponent(TRY(item(inputs, "d1")), TRY(item(inputs, "d2")));
+  if (k == 0) return residual;
+  return rhombus_residual(inputs, outputs, k);
 }
 
 // ---- sector_measures ----

@@ -7,9 +7,19 @@
 // inputs dict and the rounded outputs dict and give a residual or a verdict.
 #pragma once
 
+#include <string_view>
+
 #include "engine/runtime/py.hpp"
 
 namespace merido {
+
+namespace msg {
+// The inputs that keep every measure of a quadrilateral within the largest
+// float.
+inline constexpr std::string_view trapezoid_bound = "a height times a + b up to 3.5e308";
+inline constexpr std::string_view rectangle_bound = "a length and a width up to 1.3e154";
+inline constexpr std::string_view rhombus_bound = "diagonals up to 1.8e154";
+}  // namespace msg
 
 PyResult trapezoid_measures(PyValue a, PyValue b, PyValue height);
 PyResult check_trapezoid_measures(PyValue inputs, PyValue outputs);

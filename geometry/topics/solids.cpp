@@ -1,9 +1,11 @@
 #include "geometry/topics/solids.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -68,15 +70,43 @@ PyResult call_check_closure(const PyValue& closure, const PyValue& inputs,
 
 }  // namespace
 
+namespace {
+
+// A solid whose measures leave the float range: an overflow on the way, or a
+// measure that came out infinite, is refused with the inputs that keep every
+// measure in range; any other result passes unchanged. `keys` are the
+// outputs, the first of them the volume.
+PyResult within_float_range(PyResult measures, std::initializer_list<std::string_view> keys, std::string_view inputs,
+                            std::string_view bound) {
+  if (measures.is_error()) {
+    if (measures.error().kind != PyErrorKind::Overflow) return measures;
+    return refuse_beyond_float(inputs, *keys.begin(), bound);
+  }
+  for (std::string_view key : keys) {
+    const PyValue v = TRY(item(measures.value(), key));
+    if (v.is_float() && !std::isfinite(v.as_float())) {
+      std::string quantity(key);
+      std::replace(quantity.begin(), quantity.end(), '_', ' ');
+      return refuse_beyond_float(inputs, quantity, bound);
+    }
+  }
+  return measures;
+}
+
+}  // namespace
+
 // ---- sphere_measures ----
 
 PyResult sphere_measures(PyValue radius) {
-  const PyValue r = TRY(require_positive(radius, text("radius")));
-  // ((4 pi) r^3) / 3, the cube a power; the surface squares by two products.
-  const PyValue four_pi = TRY(py_mul(integer(4), pi()));
-  const PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi, TRY(py_pow(r, integer(3))))), integer(3)));
-  const PyValue surface = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), r)), r));
-  return result_dict({{"volume", volume}, {"surface_area", surface}});
+  PyResult measures = [&]() -> PyResult {
+    const PyValue r = TRY(require_positive(radius, text("radius")));
+    // ((4 pi) r^3) / 3, the cube a power; the surface squares by two products.
+    const PyValue four_pi = TRY(py_mul(integer(4), pi()));
+    const PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi, TRY(py_pow(r, integer(3))))), integer(3)));
+    const PyValue surface = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), r)), r));
+    return result_dict({{"volume", volume}, {"surface_area", surface}});
+  }();
+  return within_float_range(std::move(measures), {"volume", "surface_area"}, "radius", msg::sphere_bound);
 }
 
 PyResult check_sphere_measures(PyValue inputs, PyValue outputs) {
@@ -141,16 +171,19 @@ PyResult run_check_spherical_cap(PyValue inputs, PyValue outputs) {
 // ---- torus_measures ----
 
 PyResult torus_measures(PyValue major, PyValue minor) {
-  const PyValue R = TRY(require_positive(major, text("major radius")));
-  const PyValue r = TRY(require_positive(minor, text("minor radius")));
-  // Equal radii (a horn torus) are refused too.
-  if (py_truthy(TRY(py_le(R, r)))) return refuse(std::string(msg::torus_not_ring));
-  // 2 pi^2 R r r, the tube radius squared by two products; pi^2 afresh for each.
-  const PyValue two_pi_sq = TRY(py_mul(integer(2), TRY(py_pow(pi(), integer(2)))));
-  const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(two_pi_sq, R)), r)), r));
-  const PyValue four_pi_sq = TRY(py_mul(integer(4), TRY(py_pow(pi(), integer(2)))));
-  const PyValue surface = TRY(py_mul(TRY(py_mul(four_pi_sq, R)), r));
-  return result_dict({{"volume", volume}, {"surface_area", surface}});
+  PyResult measures = [&]() -> PyResult {
+    const PyValue R = TRY(require_positive(major, text("major radius")));
+    const PyValue r = TRY(require_positive(minor, text("minor radius")));
+    // Equal radii (a horn torus) are refused too.
+    if (py_truthy(TRY(py_le(R, r)))) return refuse(std::string(msg::torus_not_ring));
+    // 2 pi^2 R r r, the tube radius squared by two products; pi^2 afresh for each.
+    const PyValue two_pi_sq = TRY(py_mul(integer(2), TRY(py_pow(pi(), integer(2)))));
+    const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(two_pi_sq, R)), r)), r));
+    const PyValue four_pi_sq = TRY(py_mul(integer(4), TRY(py_pow(pi(), integer(2)))));
+    const PyValue surface = TRY(py_mul(TRY(py_mul(four_pi_sq, R)), r));
+    return result_dict({{"volume", volume}, {"surface_area", surface}});
+  }();
+  return within_float_range(std::move(measures), {"volume", "surface_area"}, "major radius", msg::torus_bound);
 }
 
 PyResult check_torus_measures(PyValue inputs, PyValue outputs) {
@@ -169,15 +202,19 @@ PyResult check_torus_measures(PyValue inputs, PyValue outputs) {
 // ---- cylinder_measures ----
 
 PyResult cylinder_measures(PyValue radius, PyValue height) {
-  const PyValue r = TRY(require_positive(radius, text("radius")));
-  const PyValue h = TRY(require_positive(height, text("height")));
-  const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h));
-  const PyValue lateral = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), h));
-  // The factored 2 pi r (r + h), not the lateral area plus the bases: the
-  // check adds those.
-  const PyValue two_pi_r = TRY(py_mul(TRY(py_mul(integer(2), pi())), r));
-  const PyValue total = TRY(py_mul(two_pi_r, TRY(py_add(r, h))));
-  return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
+  PyResult measures = [&]() -> PyResult {
+    const PyValue r = TRY(require_positive(radius, text("radius")));
+    const PyValue h = TRY(require_positive(height, text("height")));
+    const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h));
+    const PyValue lateral = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), h));
+    // The factored 2 pi r (r + h), not the lateral area plus the bases: the
+    // check adds those.
+    const PyValue two_pi_r = TRY(py_mul(TRY(py_mul(integer(2), pi())), r));
+    const PyValue total = TRY(py_mul(two_pi_r, TRY(py_add(r, h))));
+    return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
+  }();
+  return within_float_range(std::move(measures), {"volume", "lateral_area", "total_area"},
+                            "radius and height", msg::cylinder_bound);
 }
 
 PyResult check_cylinder_measures(PyValue inputs, PyValue outputs) {
@@ -198,14 +235,18 @@ PyResult check_cylinder_measures(PyValue inputs, PyValue outputs) {
 // ---- cone_measures ----
 
 PyResult cone_measures(PyValue radius, PyValue height) {
-  const PyValue r = TRY(require_positive(radius, text("radius")));
-  const PyValue h = TRY(require_positive(height, text("height")));
-  const PyValue l = TRY(hypot_of(r, h));
-  const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h)), integer(3)));
-  const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), r)), l));
-  const PyValue pi_r = TRY(py_mul(pi(), r));
-  const PyValue total = TRY(py_mul(pi_r, TRY(py_add(r, l))));
-  return result_dict({{"volume", volume}, {"slant_height", l}, {"lateral_area", lateral}, {"total_area", total}});
+  PyResult measures = [&]() -> PyResult {
+    const PyValue r = TRY(require_positive(radius, text("radius")));
+    const PyValue h = TRY(require_positive(height, text("height")));
+    const PyValue l = TRY(hypot_of(r, h));
+    const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h)), integer(3)));
+    const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), r)), l));
+    const PyValue pi_r = TRY(py_mul(pi(), r));
+    const PyValue total = TRY(py_mul(pi_r, TRY(py_add(r, l))));
+    return result_dict({{"volume", volume}, {"slant_height", l}, {"lateral_area", lateral}, {"total_area", total}});
+  }();
+  return within_float_range(std::move(measures), {"volume", "slant_height", "lateral_area", "total_area"},
+                            "radius and height", msg::cone_bound);
 }
 
 PyResult check_cone_measures(PyValue inputs, PyValue outputs) {
@@ -228,24 +269,28 @@ PyResult check_cone_measures(PyValue inputs, PyValue outputs) {
 // ---- frustum_measures ----
 
 PyResult frustum_measures(PyValue r1, PyValue r2, PyValue height) {
-  const PyValue a = TRY(require_positive(r1, text("r1")));
-  const PyValue b = TRY(require_positive(r2, text("r2")));
-  const PyValue h = TRY(require_positive(height, text("height")));
-  // The signed difference: either radius may be the larger.
-  const PyValue s = TRY(hypot_of(h, TRY(py_sub(a, b))));
-  // pi h (r1 r1 + r1 r2 + r2 r2) / 3, the squares as products.
-  const PyValue t1 = TRY(py_mul(pi(), h));
-  const PyValue t4 = TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(a, b))));
-  const PyValue t6 = TRY(py_add(t4, TRY(py_mul(b, b))));
-  const PyValue volume = TRY(py_truediv(TRY(py_mul(t1, t6)), integer(3)));
-  const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), TRY(py_add(a, b)))), s));
-  // One factor pi over the lateral term and both bases; the check instead
-  // adds the bases to the rounded lateral area.
-  const PyValue u2 = TRY(py_mul(TRY(py_add(a, b)), s));
-  const PyValue u4 = TRY(py_add(u2, TRY(py_mul(a, a))));
-  const PyValue u6 = TRY(py_add(u4, TRY(py_mul(b, b))));
-  const PyValue total = TRY(py_mul(pi(), u6));
-  return result_dict({{"volume", volume}, {"slant_height", s}, {"lateral_area", lateral}, {"total_area", total}});
+  PyResult measures = [&]() -> PyResult {
+    const PyValue a = TRY(require_positive(r1, text("r1")));
+    const PyValue b = TRY(require_positive(r2, text("r2")));
+    const PyValue h = TRY(require_positive(height, text("height")));
+    // The signed difference: either radius may be the larger.
+    const PyValue s = TRY(hypot_of(h, TRY(py_sub(a, b))));
+    // pi h (r1 r1 + r1 r2 + r2 r2) / 3, the squares as products.
+    const PyValue t1 = TRY(py_mul(pi(), h));
+    const PyValue t4 = TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(a, b))));
+    const PyValue t6 = TRY(py_add(t4, TRY(py_mul(b, b))));
+    const PyValue volume = TRY(py_truediv(TRY(py_mul(t1, t6)), integer(3)));
+    const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), TRY(py_add(a, b)))), s));
+    // One factor pi over the lateral term and both bases; the check instead
+    // adds the bases to the rounded lateral area.
+    const PyValue u2 = TRY(py_mul(TRY(py_add(a, b)), s));
+    const PyValue u4 = TRY(py_add(u2, TRY(py_mul(a, a))));
+    const PyValue u6 = TRY(py_add(u4, TRY(py_mul(b, b))));
+    const PyValue total = TRY(py_mul(pi(), u6));
+    return result_dict({{"volume", volume}, {"slant_height", s}, {"lateral_area", lateral}, {"total_area", total}});
+  }();
+  return within_float_range(std::move(measures), {"volume", "slant_height", "lateral_area", "total_area"},
+                            "r1, r2 and height", msg::frustum_bound);
 }
 
 namespace {
@@ -459,16 +504,20 @@ PyResult check_spheroid_measures(PyValue inputs, PyValue outputs) {
 // ---- cuboid_measures ----
 
 PyResult cuboid_measures(PyValue length, PyValue width, PyValue height) {
-  const PyValue l = TRY(require_positive(length, text("length")));
-  const PyValue w = TRY(require_positive(width, text("width")));
-  const PyValue h = TRY(require_positive(height, text("height")));
-  const PyValue volume = TRY(py_mul(TRY(py_mul(l, w)), h));
-  const PyValue faces = TRY(py_add(TRY(py_add(TRY(py_mul(l, w)), TRY(py_mul(l, h)))), TRY(py_mul(w, h))));
-  const PyValue surface = TRY(py_mul(integer(2), faces));
-  // Squares as products, not a scaled norm: tiny sides underflow to 0.0.
-  const PyValue sum_sq = TRY(py_add(TRY(py_add(TRY(py_mul(l, l)), TRY(py_mul(w, w)))), TRY(py_mul(h, h))));
-  const PyValue diagonal = TRY(sqrt_of(sum_sq));
-  return result_dict({{"volume", volume}, {"surface_area", surface}, {"space_diagonal", diagonal}});
+  PyResult measures = [&]() -> PyResult {
+    const PyValue l = TRY(require_positive(length, text("length")));
+    const PyValue w = TRY(require_positive(width, text("width")));
+    const PyValue h = TRY(require_positive(height, text("height")));
+    const PyValue volume = TRY(py_mul(TRY(py_mul(l, w)), h));
+    const PyValue faces = TRY(py_add(TRY(py_add(TRY(py_mul(l, w)), TRY(py_mul(l, h)))), TRY(py_mul(w, h))));
+    const PyValue surface = TRY(py_mul(integer(2), faces));
+    // Squares as products, not a scaled norm: tiny sides underflow to 0.0.
+    const PyValue sum_sq = TRY(py_add(TRY(py_add(TRY(py_mul(l, l)), TRY(py_mul(w, w)))), TRY(py_mul(h, h))));
+    const PyValue diagonal = TRY(sqrt_of(sum_sq));
+    return result_dict({{"volume", volume}, {"surface_area", surface}, {"space_diagonal", diagonal}});
+  }();
+  return within_float_range(std::move(measures), {"volume", "surface_area", "space_diagonal"},
+                            "length, width and height", msg::cuboid_bound);
 }
 
 PyResult check_cuboid_measures(PyValue inputs, PyValue outputs) {
@@ -494,18 +543,22 @@ PyResult check_cuboid_measures(PyValue inputs, PyValue outputs) {
 // ---- pyramid_measures ----
 
 PyResult pyramid_measures(PyValue length, PyValue width, PyValue height) {
-  const PyValue l = TRY(require_positive(length, text("length")));
-  const PyValue w = TRY(require_positive(width, text("width")));
-  const PyValue h = TRY(require_positive(height, text("height")));
-  // The two faces on the sides of length l rise over half the width, and
-  // the other two over half the length.
-  const PyValue faces_l = TRY(py_mul(l, TRY(hypot_of(h, TRY(py_truediv(w, integer(2)))))));
-  const PyValue faces_w = TRY(py_mul(w, TRY(hypot_of(h, TRY(py_truediv(l, integer(2)))))));
-  const PyValue lateral = TRY(py_add(faces_l, faces_w));
-  const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(l, w)), h)), integer(3)));
-  // The base is added to the unrounded lateral area.
-  const PyValue total = TRY(py_add(lateral, TRY(py_mul(l, w))));
-  return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
+  PyResult measures = [&]() -> PyResult {
+    const PyValue l = TRY(require_positive(length, text("length")));
+    const PyValue w = TRY(require_positive(width, text("width")));
+    const PyValue h = TRY(require_positive(height, text("height")));
+    // The two faces on the sides of length l rise over half the width, and
+    // the other two over half the length.
+    const PyValue faces_l = TRY(py_mul(l, TRY(hypot_of(h, TRY(py_truediv(w, integer(2)))))));
+    const PyValue faces_w = TRY(py_mul(w, TRY(hypot_of(h, TRY(py_truediv(l, integer(2)))))));
+    const PyValue lateral = TRY(py_add(faces_l, faces_w));
+    const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(l, w)), h)), integer(3)));
+    // The base is added to the unrounded lateral area.
+    const PyValue total = TRY(py_add(lateral, TRY(py_mul(l, w))));
+    return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
+  }();
+  return within_float_range(std::move(measures), {"volume", "lateral_area", "total_area"},
+                            "length, width and height", msg::pyramid_bound);
 }
 
 namespace {

@@ -321,5 +321,75 @@ TEST(FloatSum, TheBuiltinSumsFloatPhase) {
   }
 }
 
+// The scale of an equation: outside [2^-256, 2^256] the largest leading
+// coefficient lands in [1, 2); inside it, and for zeros or other kinds,
+// nothing moves. The scaled values are exact, and count no work.
+TEST(BalancingExponent, BringsExtremeCoefficientsIntoOneToTwo) {
+  struct Row {
+    std::vector<PyValue> leading;
+    int want;
+  };
+  const Row rows[] = {
+      {{f(3.0), f(-4.0)}, 0},
+      {{f(0x1p256), f(1.0)}, 0},
+      {{f(0x1p-256), f(0.0)}, 0},
+      {{f(0.0), i(0)}, 0},
+      {{f(1e200), f(-3e200)}, -665},
+      {{f(1e-200), f(0.0)}, 665},
+      {{f(0.0), f(-1e-200)}, 665},
+      {{f(5e-324), f(0.0)}, 1074},
+      {{f(1.7e308), i(1)}, -1023},
+      {{f(1e200), none()}, 0},
+      {{f(1e200), f(kInf)}, 0},
+  };
+  for (const Row& row : rows) {
+    const int k = balancing_exponent(row.leading[0], row.leading[1]);
+    EXPECT_EQ(k, row.want) << repr(row.leading[0]) << " " << repr(row.leading[1]);
+    if (k == 0) continue;
+    double largest = 0.0;
+    for (const PyValue& v : row.leading) largest = std::fmax(largest, std::fabs(std::ldexp(v.is_int() ? static_cast<double>(v.as_int()) : v.as_float(), k)));
+    EXPECT_GE(largest, 1.0);
+    EXPECT_LT(largest, 2.0);
+  }
+  const auto before = work_count();
+  EXPECT_EQ(repr(times_power_of_two(f(1e200), -665)), repr(f(std::ldexp(1e200, -665))));
+  EXPECT_EQ(std::ldexp(times_power_of_two(f(1e200), -665).as_float(), 665), 1e200);
+  EXPECT_EQ(repr(times_power_of_two(i(3), 2)), "12.0");
+  EXPECT_EQ(repr(times_power_of_two(i(3), 0)), "3");
+  EXPECT_EQ(repr(times_power_of_two(none(), 5)), "None");
+  EXPECT_EQ(work_count() - before, 0u);
+}
+
+// How far a reported point may sit off a circle once its coordinates are
+// rounded to 12 digits: the rounding of a far point is allowed for, a real
+// miss is not.
+TEST(OffCircle, AllowsTheRoundingOfFarPointsOnly) {
+  EXPECT_EQ(rounding_allowance(pair(f(-2.0), f(3.0))), 5e-12 * 5.0);
+  EXPECT_EQ(rounding_allowance(pair(f(1.0), none())), 5e-12);
+  EXPECT_EQ(rounding_allowance(f(1.0)), 0.0);
+  // On the unit circle, and 1e-6 off it.
+  EXPECT_EQ(off_circle(pair(f(0.6), f(0.8)), pair(f(0.0), f(0.0)), 1.0), 0.0);
+  EXPECT_NEAR(off_circle(pair(f(0.6), f(0.800001)), pair(f(0.0), f(0.0)), 1.0), 8e-7, 1e-9);
+  // A circle of radius 0.001 at x = 123456789.123: a point rounded to 12
+  // digits moves by up to 6e-4, so a point 5e-4 off is within it; a point
+  // 0.01 off is not.
+  const PyValue centre = pair(f(123456789.123), f(0.0));
+  EXPECT_EQ(off_circle(pair(f(123456789.1235), f(0.0)), centre, 0.001), 0.0);
+  EXPECT_GT(off_circle(pair(f(123456789.133), f(0.0)), centre, 0.001), 1.0);
+  EXPECT_TRUE(std::isnan(off_circle(pair(f(0.0), none()), centre, 1.0)));
+}
+
+// The difference of two large areas is a reference with a known float error:
+// that much is taken off before the relative difference, never more, and a
+// value that is no finite number never passes.
+TEST(RelDiffBeyond, TakesTheAllowanceOffTheDifference) {
+  EXPECT_EQ(rel_diff_beyond(f(100.0), f(100.5), 1.0), 0.0);
+  EXPECT_EQ(rel_diff_beyond(f(100.0), f(102.0), 1.0), 1.0 / 102.0);
+  EXPECT_EQ(rel_diff_beyond(f(0.25), i(0), 0.0), 0.25);
+  EXPECT_TRUE(std::isnan(rel_diff_beyond(f(kInf), f(kInf), 1.0)));
+  EXPECT_TRUE(std::isnan(rel_diff_beyond(f(kNan), f(1.0), 1.0)));
+  EXPECT_TRUE(std::isnan(rel_diff_beyond(none(), f(1.0), 1.0)));
+}
+
 }  // namespace
 }  // namespace merido

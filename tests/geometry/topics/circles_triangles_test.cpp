@@ -38,8 +38,9 @@ TEST(CirclesAndAnnuli, ChecksTakeAnotherRoute) {
       {"annulus_area", numbers({{"outer", 5.0}, {"inner", 3.0}}), 5e-13, 1e-12},
       {"annulus_area", numbers({{"outer", 2.0}, {"inner", 1.0}}), 1e-14, 1e-13},
       {"annulus_area", numbers({{"outer", 1e6}, {"inner", 999999.0}}), 5e-12, 2e-11},
-      // The difference of two areas near 3.1e16 loses digits: above the threshold.
-      {"annulus_area", numbers({{"outer", 1e8}, {"inner", 99999999.0}}), 5e-9, 6e-9},
+      // The difference of two areas near 3.1e16 loses digits, 5.7e-9 of the
+      // area, which the check allows for as that difference's own error.
+      {"annulus_area", numbers({{"outer", 1e8}, {"inner", 99999999.0}}), 0.0, 1e-12},
       // The largest radius whose area is a float; a tiny one whose area
       // underflows to 0.0, as the check's does (the residual is the absolute
       // difference of the tiny circumferences, about 4e-313).
@@ -63,9 +64,9 @@ TEST(CirclesAndAnnuli, RefusalsInTheirOrder) {
       {"circle_measures", numbers({{"radius", INFINITY}}), "radius must be a finite number"},
       // pi r^2 overflows: the area does not exist in floats.
       {"circle_measures", numbers({{"radius", 1e200}}),
-       "radius: the area exceeds the floating-point range; give a radius up to 7.5e153"},
+       "radius: the area exceeds the largest float (about 1.8e308); give a radius up to 7.5e153"},
       {"circle_measures", numbers({{"radius", 7.6e153}}),
-       "radius: the area exceeds the floating-point range; give a radius up to 7.5e153"},
+       "radius: the area exceeds the largest float (about 1.8e308); give a radius up to 7.5e153"},
       {"annulus_area", numbers({{"outer", 0.0}, {"inner", NAN}}), "outer radius must be positive"},
       {"annulus_area", numbers({{"outer", 1.0}, {"inner", NAN}}), "inner radius must be a finite number"},
       {"annulus_area", numbers({{"outer", 2.0}, {"inner", 2.0}}),
@@ -173,13 +174,13 @@ TEST(TriangleCevians, OutputsFollowTheSidesAsGiven) {
        "altitude_b=3.903123749 altitude_c=3.1224989992 bisector_a=4.00616808385 bisector_b=4.00616808385 "
        "bisector_c=3.1224989992",
        0.0, 1e-11},
-      // A thin triangle is solved accurately, but the check's area from the
-      // law of cosines cancels when the tiny angle lies between a and b: the
-      // answer is rejected by design.
+      // A thin triangle is solved accurately; the check's area from the law
+      // of cosines cancels when the tiny angle lies between a and b, and is
+      // then taken again with the sine factored.
       {1000, 1000, 0.001,
        "median_a=500.0 median_b=500.0 median_c=1000.0 altitude_a=0.001 altitude_b=0.001 altitude_c=1000.0 "
        "bisector_a=0.0014142125017 bisector_b=0.0014142125017 bisector_c=1000.0",
-       4.4e-5, 4.5e-5},
+       0.5e-12, 1.5e-12},
       {0.001, 1000, 1000,
        "median_a=1000.0 median_b=500.0 median_c=500.0 altitude_a=1000.0 altitude_b=0.001 altitude_c=0.001 "
        "bisector_a=1000.0 bisector_b=0.0014142125017 bisector_c=0.0014142125017",
@@ -188,28 +189,32 @@ TEST(TriangleCevians, OutputsFollowTheSidesAsGiven) {
        "median_a=50.0000005 median_b=50.0000005 median_c=99.999999875 altitude_a=0.0099999999875 "
        "altitude_b=0.0099999999875 altitude_c=99.999999875 bisector_a=0.0141410750652 bisector_b=0.0141410750652 "
        "bisector_c=99.999999875",
-       9e-9, 9.6e-9},
-      // Heron's product overflows: infinite altitudes and bisectors (null),
-      // and the check answers 1.0 for the first value that is not finite.
+       0.0, 1e-15},
+      // Heron's product overflows (from 1e77) or underflows (1e-160), the
+      // squares overflow (1e200) or underflow (1e-200): the lengths come from
+      // the triangle scaled by a power of two, and the check, whose law of
+      // cosines fails the same way, judges it at that scale. Every length of
+      // an equilateral triangle of side s is s sqrt(3) / 2.
       {1e77, 1e77, 1e77,
-       "median_a=8.66025403784e+76 median_b=8.66025403784e+76 median_c=8.66025403784e+76 altitude_a=null "
-       "altitude_b=null altitude_c=null bisector_a=null bisector_b=null bisector_c=null",
-       1.0, 1.0},
-      // infinity - infinity under the medians' roots: NaN medians as well.
+       "median_a=8.66025403784e+76 median_b=8.66025403784e+76 median_c=8.66025403784e+76 altitude_a=8.66025403784e+76 "
+       "altitude_b=8.66025403784e+76 altitude_c=8.66025403784e+76 bisector_a=8.66025403784e+76 "
+       "bisector_b=8.66025403784e+76 bisector_c=8.66025403784e+76",
+       0.0, 1e-12},
       {1e200, 1e200, 1e200,
-       "median_a=null median_b=null median_c=null altitude_a=null altitude_b=null altitude_c=null bisector_a=null "
-       "bisector_b=null bisector_c=null",
-       1.0, 1.0},
-      // The area underflows to 0.0; the check's differences are below 1e-300.
+       "median_a=8.66025403784e+199 median_b=8.66025403784e+199 median_c=8.66025403784e+199 "
+       "altitude_a=8.66025403784e+199 altitude_b=8.66025403784e+199 altitude_c=8.66025403784e+199 "
+       "bisector_a=8.66025403784e+199 bisector_b=8.66025403784e+199 bisector_c=8.66025403784e+199",
+       0.0, 1e-12},
       {1e-160, 1e-160, 1e-160,
-       "median_a=8.6602058312e-161 median_b=8.6602058312e-161 median_c=8.6602058312e-161 altitude_a=0.0 "
-       "altitude_b=0.0 altitude_c=0.0 bisector_a=0.0 bisector_b=0.0 bisector_c=0.0",
-       0.0, 1e-300},
-      // 2ab underflows to 0.0 and the check's division fails: 1.0.
+       "median_a=8.66025403784e-161 median_b=8.66025403784e-161 median_c=8.66025403784e-161 "
+       "altitude_a=8.66025403784e-161 altitude_b=8.66025403784e-161 altitude_c=8.66025403784e-161 "
+       "bisector_a=8.66025403784e-161 bisector_b=8.66025403784e-161 bisector_c=8.66025403784e-161",
+       0.0, 1e-12},
       {1e-200, 1e-200, 1e-200,
-       "median_a=0.0 median_b=0.0 median_c=0.0 altitude_a=0.0 altitude_b=0.0 altitude_c=0.0 bisector_a=0.0 "
-       "bisector_b=0.0 bisector_c=0.0",
-       1.0, 1.0},
+       "median_a=8.66025403784e-201 median_b=8.66025403784e-201 median_c=8.66025403784e-201 "
+       "altitude_a=8.66025403784e-201 altitude_b=8.66025403784e-201 altitude_c=8.66025403784e-201 "
+       "bisector_a=8.66025403784e-201 bisector_b=8.66025403784e-201 bisector_c=8.66025403784e-201",
+       0.0, 1e-12},
   };
   for (const auto& row : rows) {
     const ProcedureResult r =
@@ -232,8 +237,8 @@ TEST(TriangleAreaBaseHeight, RoundingIsAllTheCheckSees) {
       {3, 5, "area=7.5", 0.0, 0.0},
       {0.3333333333333333, 1, "area=0.166666666667", 3e-13, 3.5e-13},
       {3, 0.7, "area=1.05", 0.0, 1e-15},  // 1.0499999999999998 before rounding
-      // inf against inf: rel_diff is NaN, scored 1.0.
-      {1e200, 1e200, "area=null", 1.0, 1.0},
+      // The product overflows, its half does not: the base is halved first.
+      {1.5e308, 2, "area=1.5e+308", 0.0, 0.0},
   };
   for (const auto& row : rows) {
     const ProcedureResult r =
@@ -243,6 +248,10 @@ TEST(TriangleAreaBaseHeight, RoundingIsAllTheCheckSees) {
     EXPECT_GE(std::get<ProcedureComputed>(r).residual, row.low) << row.base;
     EXPECT_LE(std::get<ProcedureComputed>(r).residual, row.high) << row.base;
   }
+  // An area beyond the largest float has no answer.
+  EXPECT_EQ(show(dispatch_capability("triangle_area_base_height", numbers({{"base", 1e200}, {"height", 1e200}}))),
+            "Refused base and height: the area exceeds the largest float (about 1.8e308); give a base and a height "
+            "whose product is up to 3.5e308");
 }
 
 TEST(Triangles, RefusalsInTheirOrder) {

@@ -234,12 +234,13 @@ TEST(Intersections, ExactDecisionsThatFloatsMiss) {
     const ProcedureResult r = dispatch_capability("circle_circle_intersection", two_circles(0, 0, 0.1, 0.3, 0, 0.2));
     EXPECT_EQ(show(r), "Computed count=1 x1=0.1 y1=0.0 x2=null y2=null");
     EXPECT_LE(residual_of(r), 1e-15);
-    // The next float above 0.3: exactly apart, but in floats the distance
-    // equals r1 + r2, so the check cannot confirm the empty answer.
+    // The next float above 0.3: exactly apart, although in floats the
+    // distance equals r1 + r2; the check confirms the empty answer within the
+    // floats' resolution.
     const ProcedureResult apart =
         dispatch_capability("circle_circle_intersection", two_circles(0, 0, 0.1, 0.30000000000000004, 0, 0.2));
     EXPECT_EQ(show(apart), "Computed count=0 x1=null y1=null x2=null y2=null");
-    EXPECT_EQ(residual_of(apart), 1.0);
+    EXPECT_EQ(residual_of(apart), 0.0);
   }
 }
 
@@ -360,62 +361,61 @@ TEST(Intersections, BindingErrorsComputeNothing) {
   }
 }
 
-TEST(Intersections, FloatDivisionsByZeroComputeNothing) {
-  // The exact tests pass, but a float denominator is 0.0.
-  MdDebug on("");
-  const struct {
-    std::string_view key;
-    ProcedureInputs inputs;
-  } rows[] = {
-      // a*a + b*b underflows while the exact test finds two points.
-      {"circle_line_intersection", circle_line(0, 0, 1, 1e-170, 0, 0)},
-      // The determinant is 1e-400 exactly; a1*b2 underflows to 0.0.
-      {"line_intersection", two_lines(1e-200, 0, -1e-200, 0, 1e-200, -1e-200)},
-  };
-  for (const auto& row : rows) {
-    const Captured c = dispatch_captured(row.key, row.inputs);
-    EXPECT_EQ(show(c.result), "NotComputed") << row.key;
-    EXPECT_EQ(c.err, "internal error: ZeroDivision\n") << row.key;
-  }
-}
-
-TEST(Intersections, ChecksThatRejectByDesign) {
+// Coefficients whose squares and products leave the normal floats, and
+// points far out beside small radii: each request is answered as the exact
+// geometry has it, and its check passes.
+TEST(Intersections, ExtremeCoefficientsAreAnsweredAndConfirmed) {
   MdDebug on("");
   const struct {
     std::string_view key;
     ProcedureInputs inputs;
     const char* expected;
   } rows[] = {
-      // Two points on the exact test, x about 1000000 -+ 1.4e-8, merged by the
-      // rounding: no secant.
+      // a*a + b*b underflows: the line x = 0 through the unit circle.
+      {"circle_line_intersection", circle_line(0, 0, 1, 1e-170, 0, 0), "Computed count=2 x1=0.0 y1=-1.0 x2=0.0 y2=1.0"},
+      // a*a + b*b overflows: the line x = 1 through the circle of radius 2.
+      {"circle_line_intersection", circle_line(0, 0, 2, 1e200, 0, -1e200),
+       "Computed count=2 x1=1.0 y1=-1.73205080757 x2=1.0 y2=1.73205080757"},
+      // Two points x about 1000000 -+ 1.4e-8, merged by the rounding to 12
+      // digits: the chord is shorter than that rounding.
       {"circle_line_intersection", circle_line(1000000, 0, 1, 0, 1, -0.9999999999999999),
        "Computed count=2 x1=1000000.0 y1=1.0 x2=1000000.0 y2=1.0"},
-      // a*a + b*b is infinite in floats: both points come out at the origin.
-      {"circle_line_intersection", circle_line(0, 0, 2, 1e200, 0, -1e200),
-       "Computed count=2 x1=0.0 y1=0.0 x2=0.0 y2=0.0"},
-      // a1*b2 overflows: x and y are NaN, written as null; the check's NaN
-      // value scores 1.
-      {"line_intersection", two_lines(1e200, 0, -1e200, 0, 1e200, -1e200), "Computed x=null y=null"},
-      // The normalising product underflows (the check divides by 0.0) or
-      // overflows (its quotients are NaN).
-      {"angle_between_lines", two_lines(1e-200, 0, 0, 0, 1e-200, 0), "Computed angle=0.0"},
+      // The determinant 1e-400 underflows, and 1e400 overflows: x = 1, y = 1.
+      {"line_intersection", two_lines(1e-200, 0, -1e-200, 0, 1e-200, -1e-200), "Computed x=1.0 y=1.0"},
+      {"line_intersection", two_lines(1e200, 0, -1e200, 0, 1e200, -1e200), "Computed x=1.0 y=1.0"},
+      // Not parallel by about 1e-16, a determinant that rounds to 0.0 in
+      // floats: the point on the exact decimals, about 1e16 out.
+      {"line_intersection", two_lines(1.0000000000000002, 1, -1, 1, 0.9999999999999999, 0), "Computed x=1e+16 y=-1e+16"},
+      // The normals' norms underflow or overflow: x = 0 and y = 0 are square.
+      {"angle_between_lines", two_lines(1e-200, 0, 0, 0, 1e-200, 0), "Computed angle=90.0"},
       {"angle_between_lines", two_lines(1e200, 0, 0, 0, 1e200, 0), "Computed angle=90.0"},
+      {"angle_between_lines", two_lines(1e200, 1e200, 0, 1e-200, 0, 0), "Computed angle=45.0"},
+      // Two small circles far out: the 12-digit rounding of x moves the points
+      // by about 2.5e-4 against radii of 0.001.
+      {"circle_circle_intersection", two_circles(123456789.123, 0, 0.001, 123456789.1235, 0, 0.001),
+       "Computed count=2 x1=123456789.123 y1=-0.000968262226745 x2=123456789.123 y2=0.000968262226745"},
   };
   for (const auto& row : rows) {
     const Captured c = dispatch_captured(row.key, row.inputs);
     EXPECT_EQ(show(c.result), row.expected) << row.key;
-    EXPECT_EQ(residual_of(c.result), 1.0) << row.key;
-    EXPECT_EQ(c.err, "check failed: residual 1\n") << row.key;
+    EXPECT_LE(residual_of(c.result), 1e-12) << row.key;
+    EXPECT_EQ(c.err, "") << row.key;
   }
-  // Two small circles far out: the 12-digit rounding of x moves the points by
-  // about 2.5e-4 against radii of 0.001.
-  const Captured far =
-      dispatch_captured("circle_circle_intersection", two_circles(123456789.123, 0, 0.001, 123456789.1235, 0, 0.001));
-  EXPECT_EQ(show(far.result),
-            "Computed count=2 x1=123456789.123 y1=-0.000968262226745 x2=123456789.123 "
-            "y2=0.000968262226745");
-  EXPECT_NEAR(residual_of(far.result), 0.0897, 1e-4);
-  EXPECT_EQ(far.err.rfind("check failed: residual 0.0897", 0), 0u) << far.err;
+}
+
+// Lines that meet beyond the largest float are refused with the inputs that
+// keep the point in range, never answered with an infinity or a defect.
+TEST(Intersections, AMeetingBeyondTheFloatsIsRefused) {
+  const std::string refusal =
+      "Refused: line 1 and line 2: the intersection point exceeds the largest float (about 1.8e308); give less nearly "
+      "parallel lines or smaller constants";
+  // x = 1e300 and x + 1e-300 y = 0 meet at y = -1e600.
+  EXPECT_EQ(show(dispatch_capability("line_intersection", two_lines(1, 0, -1e300, 1, 1e-300, 0))), refusal);
+  // Not parallel by about 1e-16, a determinant that rounds to 0.0 in floats,
+  // and a constant of 1e300: the lines meet about 1e316 out.
+  EXPECT_EQ(
+      show(dispatch_capability("line_intersection", two_lines(1.0000000000000002, 1, -1e300, 1, 0.9999999999999999, 0))),
+      refusal);
 }
 
 // The work of one binder run (solve and rounding) of `key`.

@@ -140,7 +140,7 @@ TEST(PolygonArea, FourHundredVerticesAnswerAndOneMoreIsRefused) {
 // An area beyond the largest float does not exist: refused with the range of
 // coordinates that always answer; below that range the area is answered.
 TEST(PolygonArea, AnAreaBeyondTheFloatsIsRefusedWithTheRange) {
-  const std::string refusal = "points: the area exceeds the floating-point range; give coordinates between -4e152 and 4e152";
+  const std::string refusal = "points: the area exceeds the largest float (about 1.8e308); give coordinates up to 4e152 in magnitude";
   expect_refusals({
       {"polygon_area", points({0, 0, 1e200, 0, 1e200, 1e200, 0, 1e200}), refusal},
       {"pick_lattice_points", points({0, 0, 1e200, 0, 1e200, 1e200, 0, 1e200}), refusal},

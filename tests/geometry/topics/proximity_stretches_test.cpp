@@ -271,7 +271,7 @@ TEST(ProximityStretches, PolylineAsTheCountedReading) {
   EXPECT_EQ(run("polyline_length", points_input(paths[1].second), true).outputs,
             "length=4.41421356237e+200 segments=3");
   EXPECT_EQ(run("polyline_length", points_input(paths[3].second), true).outputs,
-            "Refused points: the length exceeds the floating-point range (about 1.8e308); give a shorter path");
+            "Refused points: the length exceeds the largest float (about 1.8e308); give a shorter path");
   std::mt19937_64 rng(seed);
   std::vector<double> many;
   for (int k = 0; k < 20000; ++k) many.push_back(std::uniform_real_distribution<double>(-100, 100)(rng));

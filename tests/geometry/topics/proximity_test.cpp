@@ -270,9 +270,15 @@ TEST(PointSegmentDistance, DocumentedCases) {
       {"point_segment_distance", segment(-3, 5, -0.0, 0, -0.0, 4), "distance=3.16227766017 qx=0.0 qy=4.0", 0.0,
        1e-12},
       // An endpoint with 13 significant digits no longer equals the rounded
-      // qx, and P lies beyond it: the check rejects the answer.
+      // qx, which stands for it within that rounding, and P lies beyond it.
       {"point_segment_distance", segment(-1, 0, 0.1234567890123, 0, 1, 0),
-       "distance=1.12345678901 qx=0.123456789012 qy=0.0", 0.5, 1.0},
+       "distance=1.12345678901 qx=0.123456789012 qy=0.0", 0.0, 1e-11},
+      // A and B differ, but the squared length underflows to 0.0: the foot on
+      // the direction scaled by a power of two, inside and beyond the end.
+      {"point_segment_distance", segment(0, 1, 0, 0, 1e-170, 0), "distance=1.0 qx=0.0 qy=0.0", 0.0, 1e-12},
+      {"point_segment_distance", segment(5e-301, 1, 0, 0, 1e-300, 0), "distance=1.0 qx=5e-301 qy=0.0", 0.0, 1e-12},
+      {"point_segment_distance", segment(1, 1, 0, 0, 1e-160, 1e-160), "distance=1.41421356237 qx=1e-160 qy=1e-160",
+       0.0, 1e-11},
   };
   expect_rows(rows);
 }
@@ -285,8 +291,6 @@ TEST(PointSegmentDistance, Refusals) {
       {"point_segment_distance", segment(kInf, 0, 0, 0, 1, kNan), "Refused px must be a finite number"},
       {"point_segment_distance", segment(0, kNan, 0, 0, 1, 0), "Refused py must be a finite number"},
       {"point_segment_distance", segment(0, 0, 0, 0, -kInf, 0), "Refused x2 must be a finite number"},
-      // A and B differ, but the squared length underflows to 0.0.
-      {"point_segment_distance", segment(0, 1, 0, 0, 1e-170, 0), "NotComputed"},
   };
   expect_refusals(rows);
 }
@@ -417,8 +421,8 @@ TEST(FarthestPair, Refusals) {
        "Refused points: give an x and a y for every point (an even count of numbers)"},
       {"farthest_pair", inputs_of({{"points", Coords{0, 0, kInf, 1}}}), "Refused points must be a finite number"},
       // A distance beyond the largest float.
-      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
-      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0, 0, 1}}}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
+      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
+      {"farthest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0, 0, 1}}}), "Refused points: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
   };
   expect_refusals(rows);
 }
@@ -669,7 +673,7 @@ TEST(ClosestPair, Refusals) {
       {"closest_pair", inputs_of({{"points", Coords{0, 0, 1, 1, 2}}}),
        "Refused points: give an x and a y for every point (an even count of numbers)"},
       {"closest_pair", inputs_of({{"points", Coords{0, 0, 1, kNan}}}), "Refused points must be a finite number"},
-      {"closest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
+      {"closest_pair", inputs_of({{"points", Coords{-1.5e308, 0, 1.5e308, 0}}}), "Refused points: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
   };
   expect_refusals(rows);
 }
@@ -785,7 +789,7 @@ TEST(NearestNeighbor, Refusals) {
       {"nearest_neighbor", query(0, 0, many), "Refused points: allows at most 100000 points"},
       {"nearest_neighbor", query(0, 0, {}), "Refused points: needs at least 1 points"},
       // The nearest candidate is farther than the largest float.
-      {"nearest_neighbor", query(1.5e308, 0, {-1.5e308, 0}), "Refused points: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
+      {"nearest_neighbor", query(1.5e308, 0, {-1.5e308, 0}), "Refused points: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
   };
   expect_refusals(rows);
 }
@@ -857,7 +861,7 @@ TEST(HausdorffDistance, Refusals) {
       {"hausdorff_distance", sets({0, 0}, {}), "Refused b: needs at least 1 points"},
       {"hausdorff_distance", inputs_of({{"a", Coords{0, 0}}}), "NotComputed"},
       {"hausdorff_distance", sets({-1.5e308, 0}, {1.5e308, 0}),
-       "Refused a and b: the distance exceeds the floating-point range; give coordinates between -6e307 and 6e307"},
+       "Refused a and b: the distance exceeds the largest float (about 1.8e308); give coordinates up to 6e307 in magnitude"},
   };
   expect_refusals(rows);
 }

@@ -80,23 +80,34 @@ TEST(QuadsConics, ResidualsOfTheOtherRoutes) {
   }
 }
 
-TEST(QuadsConics, OverflowInsideTheChecks) {
-  // Each answer is computed but not accepted. The trapezoid's infinite area
-  // makes its relative difference NaN, which the verdict scores 1.0; an
-  // overflowing square raises Overflow, which the numeric-reading runners of
-  // the rectangle and the rhombus score NaN and the ellipse's runner 1.0.
-  EXPECT_EQ(residual("trapezoid_measures", numbers({{"a", 1e10}, {"b", 1e10}, {"height", 1e300}})), 1.0);
-  EXPECT_TRUE(std::isnan(residual("rectangle_measures", numbers({{"length", 1e154}, {"width", 1e154}}))));
-  EXPECT_TRUE(std::isnan(residual("rectangle_measures", numbers({{"length", 1e200}, {"width", 1e200}}))));
-  EXPECT_TRUE(std::isnan(residual("rhombus_measures", numbers({{"d1", 1e200}, {"d2", 1e200}}))));
-  EXPECT_EQ(residual("ellipse_perimeter", numbers({{"a", 1e200}, {"b", 1e200}})), 1.0);
+// "Refused <message>", or a word that no refusal reads.
+std::string refusal_of(const ProcedureResult& r) {
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
+  return "not refused";
+}
 
-  // The outputs themselves: all finite at 1e154, the area infinite (null) at 1e200.
-  const ProcedureResult r = dispatch_capability("rectangle_measures", numbers({{"length", 1e200}, {"width", 1e200}}));
-  const auto& outputs = std::get<ProcedureComputed>(r).outputs;
-  ASSERT_EQ(outputs.size(), 3u);
-  EXPECT_TRUE(outputs[0].value.is_null());
-  EXPECT_FALSE(outputs[2].value.is_null());
+TEST(QuadsConics, OverflowInsideTheChecks) {
+  // A measure beyond the largest float is refused with the inputs that keep
+  // it in range.
+  EXPECT_EQ(refusal_of(dispatch_capability("trapezoid_measures", numbers({{"a", 1e10}, {"b", 1e10}, {"height", 1e300}}))),
+            "Refused a, b and height: the area exceeds the largest float (about 1.8e308); give a height times a + b "
+            "up to 3.5e308");
+  EXPECT_EQ(refusal_of(dispatch_capability("rectangle_measures", numbers({{"length", 1e200}, {"width", 1e200}}))),
+            "Refused length and width: the area exceeds the largest float (about 1.8e308); give a length and a width "
+            "up to 1.3e154");
+  EXPECT_EQ(refusal_of(dispatch_capability("rectangle_measures", numbers({{"length", 1e308}, {"width", 1e-10}}))),
+            "Refused length and width: the perimeter exceeds the largest float (about 1.8e308); give a length and a "
+            "width up to 1.3e154");
+  EXPECT_EQ(refusal_of(dispatch_capability("rhombus_measures", numbers({{"d1", 1e200}, {"d2", 1e200}}))),
+            "Refused d1 and d2: the area exceeds the largest float (about 1.8e308); give diagonals up to 1.8e154");
+  // Areas that are floats although the squares in the checks overflow: the
+  // checks compare at a scale where the squares stay floats.
+  EXPECT_LE(residual("rectangle_measures", numbers({{"length", 1e154}, {"width", 1e154}})), 1e-11);
+  EXPECT_LE(residual("rectangle_measures", numbers({{"length", 1.3e154}, {"width", 1.3e154}})), 1e-11);
+  EXPECT_LE(residual("rhombus_measures", numbers({{"d1", 1.5e154}, {"d2", 1e154}})), 1e-11);
+  // An overflowing square raises Overflow, which the ellipse's runner scores
+  // 1.0.
+  EXPECT_EQ(residual("ellipse_perimeter", numbers({{"a", 1e200}, {"b", 1e200}})), 1.0);
 }
 
 TEST(QuadsConics, RefusalsInTheirOrder) {

@@ -320,9 +320,8 @@ TEST(Solids, ErrorsThatAreNoRefusalComputeNothing) {
       {"platonic_solid", inputs_of({{"solid", "cube"}})},
       // int() of an infinite float is Overflow.
       {"regular_prism", inputs_of({{"n", kInf}, {"side", 1.0}, {"height", 1.0}})},
-      // A power beyond the float range is Overflow: edge ** 3, the sphere's r ** 3.
+      // A power beyond the float range is Overflow: edge ** 3.
       {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 1e103}})},
-      {"sphere_measures", inputs_of({{"radius", 1e200}})},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "NotComputed") << row.key;
@@ -343,20 +342,49 @@ TEST(Solids, ChecksRejectWhatTheyCannotConfirm) {
       // about 3.6e-9, above the engine's limit.
       // (CPython with the same steps gives 3.580101389412616e-09.)
       {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.001}}), 3.580101389412616e-09, 3.580101389412616e-09},
-      // Infinite outputs: the squares in the checks overflow (Overflow) or
-      // infinity meets infinity (NaN); both score 1.
-      {"cylinder_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}), 1.0, 1.0},
-      {"cone_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}), 1.0, 1.0},
-      {"frustum_measures", inputs_of({{"r1", 1e200}, {"r2", 1e200}, {"height", 1e200}}), 1.0, 1.0},
-      {"cuboid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}), 1.0, 1.0},
-      {"pyramid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}), 1.0, 1.0},
-      {"torus_measures", inputs_of({{"major", 1e200}, {"minor", 1e199}}), 1.0, 1.0},
   };
   for (const auto& row : rows) {
     const ProcedureResult r = dispatch_capability(row.key, row.inputs);
     ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << row.key;
     EXPECT_GE(residual_of(r), row.low) << row.key;
     EXPECT_LE(residual_of(r), row.high) << row.key;
+  }
+}
+
+// A solid whose volume leaves the float range (an overflow on the way, or an
+// infinite measure) is refused with the inputs that keep it in range, and the
+// largest of those inputs is answered.
+TEST(Solids, MeasuresBeyondTheFloatsAreRefusedWithTheirRange) {
+  const std::string beyond = "the volume exceeds the largest float (about 1.8e308); give ";
+  const struct {
+    std::string_view key;
+    ProcedureInputs too_large;
+    ProcedureInputs largest;
+    std::string message;
+  } rows[] = {
+      {"sphere_measures", inputs_of({{"radius", 1e200}}), inputs_of({{"radius", 2.4e102}}),
+       "radius: " + beyond + "a radius up to 2.4e102"},
+      {"cylinder_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}),
+       inputs_of({{"radius", 3.8e102}, {"height", 3.8e102}}), "radius and height: " + beyond + "a radius and a height up to 3.8e102"},
+      {"cone_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}),
+       inputs_of({{"radius", 3.8e102}, {"height", 3.8e102}}), "radius and height: " + beyond + "a radius and a height up to 3.8e102"},
+      {"frustum_measures", inputs_of({{"r1", 1e200}, {"r2", 1e200}, {"height", 1e200}}),
+       inputs_of({{"r1", 2.6e102}, {"r2", 2.6e102}, {"height", 2.6e102}}),
+       "r1, r2 and height: " + beyond + "radii and a height up to 2.6e102"},
+      {"cuboid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}),
+       inputs_of({{"length", 5.6e102}, {"width", 5.6e102}, {"height", 5.6e102}}),
+       "length, width and height: " + beyond + "a length, a width and a height up to 5.6e102"},
+      {"pyramid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}),
+       inputs_of({{"length", 5.6e102}, {"width", 5.6e102}, {"height", 5.6e102}}),
+       "length, width and height: " + beyond + "a length, a width and a height up to 5.6e102"},
+      {"torus_measures", inputs_of({{"major", 1e200}, {"minor", 1e199}}), inputs_of({{"major", 2e102}, {"minor", 1.98e102}}),
+       "major radius: " + beyond + "a major radius up to 2e102"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.too_large)), "Refused " + row.message) << row.key;
+    const ProcedureResult r = dispatch_capability(row.key, row.largest);
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << row.key;
+    EXPECT_LE(residual_of(r), 1e-11) << row.key;
   }
 }
 
