@@ -280,19 +280,9 @@ PyResult py_sum(const PyValue& iterable, const std::optional<PyValue>& start) {
   if (all_real) {
     // Floating-point phase: a compensated sum (Neumaier's variant of Kahan's),
     // natively, so it takes no work step.
-    double s = TRY(py_as_f64(total));
-    double c = 0.0;
-    for (; k < items.size(); ++k) {
-      const double x = TRY(py_as_f64(items[k]));
-      const double t = s + x;
-      if (std::fabs(s) >= std::fabs(x)) {
-        c += (s - t) + x;
-      } else {
-        c += (x - t) + s;
-      }
-      s = t;
-    }
-    return PyValue::from_float(c != 0.0 && std::isfinite(c) ? s + c : s);
+    FloatSum sum(TRY(py_as_f64(total)));
+    for (; k < items.size(); ++k) sum.add(TRY(py_as_f64(items[k])));
+    return PyValue::from_float(sum.value());
   }
 
   for (; k < items.size(); ++k) total = TRY(py_add(total, items[k]));

@@ -9,6 +9,7 @@
 // sorting compares with py_order, which counts none.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -28,6 +29,27 @@ PyResult py_min_max(std::span<const PyValue> args, bool maximum);
 // min and max by the key function's result; the item is returned, not its key.
 // The key is called once per item, in order.
 PyResult py_min_max_key(const PyValue& iterable, const PyValue& key, bool maximum);
+
+// The float phase of sum(): Neumaier's variant of Kahan's compensated sum.
+// Each term is added with add(); value() is the total as sum() gives it.
+class FloatSum {
+ public:
+  explicit FloatSum(double start = 0.0) : s_(start) {}
+  void add(double x) {
+    const double t = s_ + x;
+    if (std::fabs(s_) >= std::fabs(x)) {
+      c_ += (s_ - t) + x;
+    } else {
+      c_ += (x - t) + s_;
+    }
+    s_ = t;
+  }
+  double value() const { return c_ != 0.0 && std::isfinite(c_) ? s_ + c_ : s_; }
+
+ private:
+  double s_;
+  double c_ = 0.0;
+};
 
 // sum: exact integer adds while the total and the items are integers, then
 // either a compensated floating-point sum of the rest (when every remaining item

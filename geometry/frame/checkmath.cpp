@@ -125,19 +125,9 @@ bool scaled_squares(double scale, std::span<const double> factors, std::span<dou
 }
 
 double float_sum(std::span<const double> values, double start) {
-  // Neumaier's variant of Kahan's compensation, as py_sum runs it.
-  double s = start;
-  double c = 0.0;
-  for (const double x : values) {
-    const double t = s + x;
-    if (std::fabs(s) >= std::fabs(x)) {
-      c += (s - t) + x;
-    } else {
-      c += (x - t) + s;
-    }
-    s = t;
-  }
-  return c != 0.0 && std::isfinite(c) ? s + c : s;
+  FloatSum sum(start);
+  for (const double x : values) sum.add(x);
+  return sum.value();
 }
 
 double float_fsum(std::span<const double> values) {

@@ -195,19 +195,12 @@ PyResult check_polyline_length(const PyValue& outputs, const PyValue& pts) {
 // sum() of the check's segments natively: the float phase of the builtin from
 // its start 0, a compensated sum (Neumaier's), with the same result.
 double compensated_sum(const std::vector<PyValue>& c, std::uint64_t n) {
-  double s = 0.0, comp = 0.0;
+  FloatSum sum;
   for (std::size_t k = 0; k + 1 < n; ++k) {
-    const double x = check_segment(c[2 * k + 2].as_float() - c[2 * k].as_float(),
-                                   c[2 * k + 3].as_float() - c[2 * k + 1].as_float());
-    const double t = s + x;
-    if (std::fabs(s) >= std::fabs(x)) {
-      comp += (s - t) + x;
-    } else {
-      comp += (x - t) + s;
-    }
-    s = t;
+    sum.add(check_segment(c[2 * k + 2].as_float() - c[2 * k].as_float(),
+                          c[2 * k + 3].as_float() - c[2 * k + 1].as_float()));
   }
-  return comp != 0.0 && std::isfinite(comp) ? s + comp : s;
+  return sum.value();
 }
 
 }  // namespace
@@ -457,26 +450,18 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   // exactly; the floats work on each equation scaled by a power of two where
   // its coefficients are extreme, so that their products stay normal.
   std::array<PyValue, 6> written;
-  {
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
-    written[0] = abc[0];
-    written[1] = abc[1];
-    written[2] = abc[2];
+  const auto take_line = [&written](PyValue& a, PyValue& b, PyValue& c, std::string_view label,
+                                    std::size_t at) -> PyResult {
+    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a, b, c, text(label))), 3));
+    for (std::size_t i = 0; i < 3; ++i) written[at + i] = abc[i];
     const int k = balancing_exponent(abc[0], abc[1]);
-    a1 = times_power_of_two(abc[0], k);
-    b1 = times_power_of_two(abc[1], k);
-    c1 = times_power_of_two(abc[2], k);
-  }
-  {
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a2, b2, c2, text("line 2"))), 3));
-    written[3] = abc[0];
-    written[4] = abc[1];
-    written[5] = abc[2];
-    const int k = balancing_exponent(abc[0], abc[1]);
-    a2 = times_power_of_two(abc[0], k);
-    b2 = times_power_of_two(abc[1], k);
-    c2 = times_power_of_two(abc[2], k);
-  }
+    a = times_power_of_two(abc[0], k);
+    b = times_power_of_two(abc[1], k);
+    c = times_power_of_two(abc[2], k);
+    return PyValue::none();
+  };
+  TRY(take_line(a1, b1, c1, "line 1", 0));
+  TRY(take_line(a2, b2, c2, "line 2", 3));
   // Parallel (or one line twice), exactly on the written decimals: in
   // floats 0.1 * 0.9 - 0.3 * 0.3 is about 1.4e-17, not 0. The constants play
   // no part, so equal and parallel distinct lines are refused alike.

@@ -271,6 +271,19 @@ std::optional<double> extreme_pair_distance_native(const std::vector<double>& xs
 // The distance of the extreme pair of a list of at least two points: the
 // square root of the extreme square where that holds it, else the extreme
 // scaled norm. A float.
+
+// The square of d; an Overflow of the power counts as an infinite square and
+// sets `overflowed`, so that a loop over pairs goes on and the scaled norms
+// decide after it.
+PyResult squared_or_infinite(const PyValue& d, bool& overflowed) {
+  PyResult r = squared(d);
+  if (r.is_error() && r.error().kind == PyErrorKind::Overflow) {
+    overflowed = true;
+    return num(std::numeric_limits<double>::infinity());
+  }
+  return r;
+}
+
 PyResult extreme_pair_distance(const PyValue& pts, bool maximum) {
   const std::vector<PyValue>& p = pts.list_items();
   const std::size_t n = p.size();
@@ -284,14 +297,7 @@ PyResult extreme_pair_distance(const PyValue& pts, bool maximum) {
   bool overflowed = false, equal_pair = false, unequal_pair = false;
   // The power's Overflow does not end the loop: that pair's square counts as
   // infinite, and the scaled norms decide below.
-  const auto square_or_overflow = [&overflowed](const PyValue& d) -> PyResult {
-    PyResult r = squared(d);
-    if (r.is_error() && r.error().kind == PyErrorKind::Overflow) {
-      overflowed = true;
-      return num(std::numeric_limits<double>::infinity());
-    }
-    return r;
-  };
+  const auto square_or_overflow = [&overflowed](const PyValue& d) { return squared_or_infinite(d, overflowed); };
   for (std::size_t i = 0; i < n; ++i) {
     const PyValue& ax = x_of(p[i]);
     const PyValue& ay = y_of(p[i]);
@@ -1099,14 +1105,7 @@ PyResult directed_by_squares(const PyValue& X, const PyValue& Y) {
     return num(directed_by_squares_native((*a)[0], (*a)[1], (*b)[0], (*b)[1]));
   }
   bool overflowed = false;
-  const auto square_or_overflow = [&overflowed](const PyValue& d) -> PyResult {
-    PyResult r = squared(d);
-    if (r.is_error() && r.error().kind == PyErrorKind::Overflow) {
-      overflowed = true;
-      return num(std::numeric_limits<double>::infinity());
-    }
-    return r;
-  };
+  const auto square_or_overflow = [&overflowed](const PyValue& d) { return squared_or_infinite(d, overflowed); };
   std::vector<PyValue> minima;
   minima.reserve(xs.size());
   for (const PyValue& p : xs) {
