@@ -50,14 +50,18 @@ for fixture in tests/e2e/fixtures/*.json; do tr -d '\n' <"$fixture"; echo; done 
 "$build/fuzz/fuzz-seeds" "$seeds"
 
 # Runs one target; its log goes to build/fuzz/logs and its last lines to the
-# terminal, so that CI's log shows every target's run.
+# terminal, so that CI's log shows every target's run. A unit may take 60 s:
+# the instrumented build runs the symbolic algebra about fifteen times slower
+# than a release build, so a request that the work allowance stops in 0.5 s
+# takes 5-7 s here alone and more with every core busy; a real hang still
+# ends as a timeout.
 run_one() {
   local target=$1 seconds=$2 build=$3
   local name corpus
   name=$(basename "$target")
   corpus="$build/corpus/$name"
   mkdir -p "$corpus" "$build/seeds/$name"
-  if "$target" -max_total_time="$seconds" -max_len=8192 -timeout=25 -rss_limit_mb=1536 -print_final_stats=1 \
+  if "$target" -max_total_time="$seconds" -max_len=8192 -timeout=60 -rss_limit_mb=1536 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$name-" "$corpus" "$build/seeds/$name" >"$build/logs/$name.log" 2>&1; then
     echo "fuzz: $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" |
       grep -o '[0-9]*$') runs in ${seconds}s, $(grep -o 'cov: [0-9]*' "$build/logs/$name.log" | tail -n 1), no finding"
