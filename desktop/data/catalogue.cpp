@@ -120,6 +120,8 @@ std::vector<Member> members_of(const Node& object) {
 
 // The name of a style's type in the messages.
 constexpr std::string_view kStyleType = "uint8_t";
+// What a capability kind must be, for the messages.
+constexpr std::string_view kCapabilityKindType = "\"procedure\" or \"formula\"";
 
 // ---- Record descriptions.
 
@@ -268,6 +270,8 @@ concept Record = requires { RecordLayout<R>::fields; };
 using Status = Result<void, ErrorText>;
 
 Status read_value(const Node& in, std::string& out);
+Status read_value(const Node& in, CapabilityKind& out);
+Status read_value(const Node& in, std::optional<CapabilityKind>& out);
 Status read_value(const Node& in, std::uint8_t& out);
 Status read_value(const Node& in, JsonValue& out);
 template <class T>
@@ -282,6 +286,28 @@ Status read_value(const Node& in, R& out);
 Status read_value(const Node& in, std::string& out) {
   if (!in.value->is_string()) return in.invalid_type("a string");
   out = in.value->as_string();
+  return {};
+}
+
+// A capability kind: the string "procedure" or "formula".
+Status read_value(const Node& in, CapabilityKind& out) {
+  if (!in.value->is_string()) return in.invalid_type("a string");
+  const std::optional<CapabilityKind> kind = capability_kind_from_text(in.value->as_string());
+  if (!kind) return in.invalid_value(kCapabilityKindType);
+  out = *kind;
+  return {};
+}
+
+// An optional kind is none when its field is absent or the empty text, the
+// field's default; null is not a kind.
+Status read_value(const Node& in, std::optional<CapabilityKind>& out) {
+  if (in.value->is_string() && in.value->as_string().empty()) {
+    out.reset();
+    return {};
+  }
+  CapabilityKind kind{};
+  TRY(read_value(in, kind));
+  out = kind;
   return {};
 }
 

@@ -36,12 +36,12 @@ inline constexpr std::string_view kServedModelId = "geometry";
 // ---------------------------------------------------------------------------
 // Index of models.
 
-// One capability of a topic: key, title and kind ("procedure" or "formula"),
-// written in the text as an array of exactly three strings.
+// One capability of a topic: key, title and kind, written in the text as an
+// array of exactly three strings; the kind's text is "procedure" or "formula".
 struct CapEntry {
   std::string key;
   std::string title;
-  std::string kind;
+  CapabilityKind kind = CapabilityKind::Procedure;
 };
 
 struct IndexTopic {
@@ -126,7 +126,7 @@ using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 struct CapData {
   std::string name;
-  std::string kind;
+  std::optional<CapabilityKind> kind;  // none when the record has no kind
   std::string purpose;
   std::vector<EqRun> eq;
   std::optional<JsonValue> math;  // a formula tree, kept as read

@@ -6,43 +6,24 @@
 
 #include <unicode/uchar.h>
 
-#include "desktop/math/formula_delims.hpp"
-#include "desktop/math/formula_scripts.hpp"
-#include "desktop/math/formula_tree.hpp"
+#include "desktop/math/formula_tags.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {
 namespace {
 
-const std::vector<JsonValue> kNoNodes;
-const JsonValue kNull;
-
-// Argument `i`, or null when the node has no such argument.
-const JsonValue& arg_or_null(const JsonValue& node, std::size_t i) {
-  const JsonValue* arg = formula_arg(node, i);
-  return arg != nullptr ? *arg : kNull;
-}
-
 // The class of the previous item of a row, which decides the spacing of the
-// next: none yet, an opening or closing bracket, or the item's tag.
+// next: none yet, an opening or closing bracket, or the item's tag (none for a
+// node of an unknown tag).
 struct RowClass {
   enum Kind { None, Open, Close, Tag } kind = None;
-  std::string_view tag;
+  std::optional<FormulaTag> tag;
 
-  bool is(std::string_view t) const { return kind == Tag && tag == t; }
+  bool is(FormulaTag t) const { return kind == Tag && tag == t; }
 };
 
-bool is_one_of(std::string_view tag, std::initializer_list<std::string_view> tags) {
-  for (std::string_view t : tags) {
-    if (tag == t) return true;
-  }
-  return false;
-}
-
-// The tags next to which a function name gets its word space.
-bool spaced_from_words(std::string_view tag) {
-  return is_one_of(tag, {"^_", "^", "_", "a", "d", "f", "g", "i", "k", "n", "q"});
-}
+// Whether a function name next to a node of `tag` gets its word space.
+bool spaced_from_words(std::optional<FormulaTag> tag) { return tag && formula_tag_entry(*tag).word_spaced; }
 
 // The only character of `text`, or none when it has zero or several.
 std::optional<char32_t> single_char(std::string_view text) {
@@ -65,8 +46,8 @@ bool is_word(std::string_view text) {
   return count >= 2;
 }
 
-RowClass class_of(std::string_view tag, const JsonValue& node) {
-  if (tag == "r") {
+RowClass class_of(std::optional<FormulaTag> tag, const JsonValue& node) {
+  if (tag == FormulaTag::Roman) {
     const std::string_view text = formula_text(node, 1);
     if (text == "(" || text == "[" || text == "{") return {RowClass::Open, tag};
     if (text == ")" || text == "]" || text == "}") return {RowClass::Close, tag};
@@ -95,65 +76,9 @@ std::string_view formula_text(const JsonValue& node, std::size_t i) {
 }
 
 FormulaBox layout_formula(const LayoutContext& context, const JsonValue& node, const LayoutStyle& style) {
-  const std::string* tag_text = formula_tag(node);
-  if (tag_text == nullptr) return FormulaBox{};
-  const std::string& tag = *tag_text;
-  const float s = style.size;
-  if (tag.size() == 2) {
-    if (tag != "^_") return FormulaBox{};
-    return layout_scripts(context, arg_or_null(node, 1), formula_arg(node, 2), formula_arg(node, 3), style);
-  }
-  if (tag.size() != 1) return FormulaBox{};
-  switch (tag[0]) {
-    case 'i': {
-      const std::string_view text = formula_text(node, 1);
-      FormulaBox box = layout_atom(context.fonts, text, FontFamily::MathIt, s, context.math_colour);
-      box.single_italic = utf8_length(text) == 1;
-      return box;
-    }
-    case 'k':
-      return layout_atom(context.fonts, formula_text(node, 1), FontFamily::MathBf, s, context.math_colour);
-    case 'n': case 'o': case 'p': case 'r':
-      return layout_atom(context.fonts, formula_text(node, 1), FontFamily::Math, s, context.math_colour);
-    case 't':
-      return layout_atom(context.fonts, formula_text(node, 1), FontFamily::Proportional, 0.94f * s,
-                         context.prose_colour);
-    case 's': {
-      const JsonValue* em = formula_arg(node, 1);
-      const std::optional<double> v = em != nullptr ? em->number_as_f64() : std::nullopt;
-      return spacer(v && std::isfinite(*v) ? static_cast<float>(*v) * s : 0.0f);
-    }
-    case 'g': {
-      const JsonValue* list = formula_arg(node, 1);
-      return layout_row(context, list != nullptr && list->is_array() ? list->as_array() : kNoNodes, style);
-    }
-    case 'f': {
-      const JsonValue* third = formula_arg(node, 3);
-      const bool bar = !(third != nullptr && third->is_number() && third->number_as_i64() == 0);
-      return layout_fraction(context, arg_or_null(node, 1), arg_or_null(node, 2), bar, style);
-    }
-    case 'q': {
-      return layout_root(context, arg_or_null(node, 1), formula_arg(node, 2), style);
-    }
-    case '^':
-      return layout_scripts(context, arg_or_null(node, 1), nullptr, formula_arg(node, 2), style);
-    case '_':
-      return layout_scripts(context, arg_or_null(node, 1), formula_arg(node, 2), nullptr, style);
-    case 'a':
-      return layout_accent(context, formula_text(node, 1), arg_or_null(node, 2), style);
-    case 'L':
-      return layout_large_operator(context, formula_text(node, 1), arg_or_null(node, 2), arg_or_null(node, 3), style);
-    case 'd': {
-      FormulaBox body = layout_formula(context, arg_or_null(node, 3), style);
-      return layout_delimited(context, formula_text(node, 1), formula_text(node, 2), std::move(body), s);
-    }
-    case 'm':
-      // A missing or odd alignment centres, as "c" does.
-      return layout_matrix(context, arg_or_null(node, 1), formula_text(node, 2), formula_text(node, 3),
-                           formula_text(node, 4), style);
-    default:
-      return FormulaBox{};
-  }
+  const std::optional<FormulaTag> tag = formula_tag(node);
+  if (!tag) return FormulaBox{};
+  return formula_tag_entry(*tag).layout(context, node, style);
 }
 
 FormulaBox layout_row(const LayoutContext& context, const std::vector<JsonValue>& nodes, const LayoutStyle& style) {
@@ -164,13 +89,13 @@ FormulaBox layout_row(const LayoutContext& context, const std::vector<JsonValue>
   RowClass previous;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const JsonValue& node = nodes[i];
-    const std::string* tag = formula_tag(node);
-    if (tag == nullptr) continue;  // not a node: skipped, the class stays
+    if (!is_formula_node(node)) continue;  // not a node: skipped, the class stays
+    const std::optional<FormulaTag> tag = formula_tag(node);
 
-    if (*tag == "o") {
+    if (tag == FormulaTag::Operator) {
       const std::string_view text = formula_text(node, 1);
-      const bool unary = previous.kind == RowClass::None || previous.kind == RowClass::Open || previous.is("o") ||
-                         previous.is("p") || previous.is("s");
+      const bool unary = previous.kind == RowClass::None || previous.kind == RowClass::Open || previous.is(FormulaTag::Operator) ||
+                         previous.is(FormulaTag::Punctuation) || previous.is(FormulaTag::Space);
       const std::optional<char32_t> c = single_char(text);
       const bool binary = c && kBinaryOperators.find(*c) != std::u32string_view::npos;
       float w = (binary ? (unary ? 0.0f : 0.22f) : 0.28f) * s;
@@ -178,21 +103,18 @@ FormulaBox layout_row(const LayoutContext& context, const std::vector<JsonValue>
       x += w;
       place(row, layout_atom(context.fonts, text, FontFamily::Math, s, context.math_colour), x);
       x += w;
-      previous = {RowClass::Tag, *tag};
+      previous = {RowClass::Tag, tag};
       continue;
     }
 
-    const bool word = *tag == "r" && is_word(formula_text(node, 1));
+    const bool word = tag == FormulaTag::Roman && is_word(formula_text(node, 1));
     if (word && (previous.kind == RowClass::Close || (previous.kind == RowClass::Tag && spaced_from_words(previous.tag)))) {
       x += 0.2f * s;
     }
     place(row, layout_formula(context, node, style), x);
-    if (*tag == "p") x += 0.17f * s;
-    if (word && i + 1 < nodes.size()) {
-      const std::string* next = formula_tag(nodes[i + 1]);
-      if (next != nullptr && spaced_from_words(*next)) x += 0.2f * s;
-    }
-    previous = class_of(*tag, node);
+    if (tag == FormulaTag::Punctuation) x += 0.17f * s;
+    if (word && i + 1 < nodes.size() && spaced_from_words(formula_tag(nodes[i + 1]))) x += 0.2f * s;
+    previous = class_of(tag, node);
   }
   row.width = x;
   return row;

@@ -1,7 +1,8 @@
-// Layout of a formula tree into a FormulaBox: the dispatch by tag, rows with
-// their operator and word spacing, spaces, prose, fractions and roots.
-// Scripts, accents and large operators are in formula_scripts, delimiters and
-// matrices in formula_delims; they and the dispatch call each other.
+// Layout of a formula tree into a FormulaBox: the dispatch by tag through the
+// table of formula_tags, rows with their operator and word spacing, fractions
+// and roots. Scripts, accents and large operators are in formula_scripts,
+// delimiters and matrices in formula_delims; they and the dispatch call each
+// other.
 //
 // Layout is called only with trees that passed `check_formula` and reports no
 // errors: an unknown tag or a node that is not a node gives an empty box, a

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "desktop/math/formula_layout.hpp"
-#include "desktop/math/formula_tree.hpp"
+#include "desktop/math/formula_tags.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {
@@ -26,19 +26,17 @@ struct Prime {
 };
 
 std::optional<Prime> leading_prime(const JsonValue& superscript) {
-  const std::string* tag = formula_tag(superscript);
-  if (tag == nullptr) return std::nullopt;
-  if (*tag == "r") {
+  const std::optional<FormulaTag> tag = formula_tag(superscript);
+  if (tag == FormulaTag::Roman) {
     const std::string_view p = formula_text(superscript, 1);
     if (is_prime(p)) return Prime{p, std::nullopt};
     return std::nullopt;
   }
-  if (*tag != "g") return std::nullopt;
+  if (tag != FormulaTag::Group) return std::nullopt;
   const JsonValue* list = formula_arg(superscript, 1);
   if (list == nullptr || !list->is_array() || list->as_array().empty()) return std::nullopt;
   const std::vector<JsonValue>& nodes = list->as_array();
-  const std::string* first = formula_tag(nodes[0]);
-  if (first == nullptr || *first != "r" || !is_prime(formula_text(nodes[0], 1))) return std::nullopt;
+  if (formula_tag(nodes[0]) != FormulaTag::Roman || !is_prime(formula_text(nodes[0], 1))) return std::nullopt;
   Prime prime{formula_text(nodes[0], 1), std::nullopt};
   if (nodes.size() > 1) prime.rest = group_node(std::span(nodes).subspan(1));
   return prime;
@@ -52,7 +50,7 @@ bool is_integral(std::string_view op) {
 
 JsonValue group_node(std::span<const JsonValue> nodes) {
   std::vector<JsonValue> items;
-  items.push_back(JsonValue::string("g"));
+  items.push_back(JsonValue::string(std::string(formula_tag_text(FormulaTag::Group))));
   items.push_back(JsonValue::array(std::vector<JsonValue>(nodes.begin(), nodes.end())));
   return JsonValue::array(std::move(items));
 }
@@ -61,8 +59,7 @@ FormulaBox layout_scripts(const LayoutContext& context, const JsonValue& base, c
                           const JsonValue* superscript, const LayoutStyle& style) {
   const float s = style.size;
   // Scripts on a large operator are its limits; its own limits are ignored.
-  const std::string* base_tag = formula_tag(base);
-  if (base_tag != nullptr && *base_tag == "L") {
+  if (formula_tag(base) == FormulaTag::LargeOperator) {
     return layout_large_operator(context, formula_text(base, 1), subscript ? *subscript : kNull,
                                  superscript ? *superscript : kNull, style);
   }

@@ -14,10 +14,7 @@ namespace merido {
 
 // Success, or one of "not a node: {}", "unknown node {} with {} arguments",
 // "{}: text", "g: row", "m: rows", "m: row", "s: em".
+// The bounds of each tag's arguments and their checks are in formula_tags.
 Result<void, ErrorText> check_formula(const JsonValue& node);
-
-// The node's tag when `value` is an array whose first element is a string;
-// null otherwise. Shared by the check and the layout.
-const std::string* formula_tag(const JsonValue& value);
 
 }  // namespace merido

@@ -7,6 +7,7 @@
 
 #include "desktop/math/formula_layout.hpp"
 #include "desktop/math/formula_scripts.hpp"
+#include "desktop/math/formula_tags.hpp"
 #include "desktop/math/formula_tree.hpp"
 #include "engine/base/text.hpp"
 
@@ -60,15 +61,14 @@ void place_box(FormulaPainter& painter, const FormulaBox& box, ImU32 colour, flo
 }
 
 bool is_line_break(const JsonValue& node) {
-  const std::string* tag = formula_tag(node);
-  if (tag == nullptr || *tag != "s") return false;
+  if (formula_tag(node) != FormulaTag::Space) return false;
   const JsonValue* em = formula_arg(node, 1);
   const std::optional<double> v = em != nullptr ? em->number_as_f64() : std::nullopt;
   return v && static_cast<float>(*v) >= 0.99f;
 }
 
 JsonValue space_node() {
-  return JsonValue::array({JsonValue::string("s"), *JsonValue::number_from_text("1.0")});
+  return JsonValue::array({JsonValue::string(std::string(formula_tag_text(FormulaTag::Space))), *JsonValue::number_from_text("1.0")});
 }
 
 // The lines of a formula wider than `room`: its top-level group cut at the wide
@@ -78,9 +78,8 @@ std::vector<FormulaBox> break_into_lines(const LayoutContext& context, const Jso
                                          const LayoutStyle& style, float room) {
   // Segments.
   std::vector<JsonValue> segments;
-  const std::string* tag = formula_tag(math);
   const JsonValue* list = formula_arg(math, 1);
-  if (tag != nullptr && *tag == "g" && list != nullptr && list->is_array()) {
+  if (formula_tag(math) == FormulaTag::Group && list != nullptr && list->is_array()) {
     std::vector<JsonValue> current;
     for (const JsonValue& node : list->as_array()) {
       if (is_line_break(node) && !current.empty()) {

@@ -351,6 +351,13 @@ std::string_view capability_kind_text(CapabilityKind kind) {
   return kind == CapabilityKind::Formula ? "formula" : "procedure";
 }
 
+std::optional<CapabilityKind> capability_kind_from_text(std::string_view text) {
+  for (const CapabilityKind kind : {CapabilityKind::Procedure, CapabilityKind::Formula}) {
+    if (text == capability_kind_text(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
 CompareOp compare_op_from_text(std::string_view text) {
   if (text == "<") return CompareOp::Less;
   if (text == "<=") return CompareOp::LessEqual;

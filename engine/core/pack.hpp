@@ -115,6 +115,8 @@ enum class CompareOp : std::uint8_t { Less, LessEqual, Greater, GreaterEqual, No
 // relations). Written as "procedure" or "formula" only in a reply.
 enum class CapabilityKind : std::uint8_t { Procedure, Formula };
 std::string_view capability_kind_text(CapabilityKind kind);
+// The kind written as `text`; none for any other text.
+std::optional<CapabilityKind> capability_kind_from_text(std::string_view text);
 CompareOp compare_op_from_text(std::string_view text);
 
 struct Condition {

@@ -92,10 +92,10 @@ TEST(IndexRead, ObjectAndArrayFormsReadAlike) {
     ASSERT_EQ(model.topics[0].caps.size(), 1u);
     EXPECT_EQ(model.topics[0].caps[0].key, "convex_hull");
     EXPECT_EQ(model.topics[0].caps[0].title, "Convex hull of points in the plane");
-    EXPECT_EQ(model.topics[0].caps[0].kind, "procedure");
+    EXPECT_EQ(model.topics[0].caps[0].kind, CapabilityKind::Procedure);
     ASSERT_EQ(model.topics[1].caps.size(), 2u);
     EXPECT_EQ(model.topics[1].caps[1].key, "x");
-    EXPECT_EQ(model.topics[1].caps[1].kind, "formula");
+    EXPECT_EQ(model.topics[1].caps[1].kind, CapabilityKind::Formula);
   }
 }
 
@@ -114,6 +114,8 @@ TEST(IndexRead, ErrorsNameWhatIsWrongAndWhere) {
       {"cap entry of four texts",
        "[" + model_json("geometry", R"([{"name":"T","caps":[["k","t","procedure","x"]]}])") + "]",
        "trailing characters", R"("x")"},
+      {"cap entry of an unknown kind", "[" + model_json("geometry", R"([{"name":"T","caps":[["k","t",""]]}])") + "]",
+       "invalid value: string \"\", expected \"procedure\" or \"formula\"", R"("")"},
       {"cap entry as an object", "[" + model_json("geometry", R"([{"name":"T","caps":[{"key":"k"}]}])") + "]",
        "invalid type: map, expected a tuple of size 3", R"({"key")"},
       {"topic without caps", "[" + model_json("geometry", R"([{"name":"T"}])") + "]", "missing field `caps`",
@@ -186,7 +188,7 @@ TEST(IndexLookup, FirstTopicInStoredOrder) {
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->topic->name, "B");
   EXPECT_EQ(second->cap->title, "Two");
-  EXPECT_EQ(second->cap->kind, "formula");
+  EXPECT_EQ(second->cap->kind, CapabilityKind::Formula);
 
   EXPECT_FALSE(find_index_capability(model, "k3").has_value());
   EXPECT_FALSE(find_index_capability(model, "K1").has_value());
@@ -275,7 +277,7 @@ TEST(DescriptorRead, AFullRecord) {
   const CapData* cap = find_cap(descriptor, "dilate_point");
   ASSERT_NE(cap, nullptr);
   EXPECT_EQ(cap->name, "Dilation (enlargement) of a point");
-  EXPECT_EQ(cap->kind, "procedure");
+  EXPECT_EQ(cap->kind, CapabilityKind::Procedure);
   EXPECT_EQ(cap->purpose,
             "The image of a point under a dilation with scale factor k about a centre (the origin unless given).");
   ASSERT_EQ(cap->eq.size(), 1u);
@@ -318,7 +320,8 @@ TEST(DescriptorRead, AFullRecord) {
 }
 
 TEST(DescriptorRead, ARecordWithOnlyANameTakesEveryDefault) {
-  for (const char* cap_text : {R"({"name":"N"})", R"(["N"])", R"({"name":"N","math":null,"target":null})"}) {
+  for (const char* cap_text : {R"({"name":"N"})", R"(["N"])", R"({"name":"N","math":null,"target":null})",
+                               R"({"name":"N","kind":""})"}) {
     SCOPED_TRACE(cap_text);
     const auto read = read_model_descriptor(descriptor_with_cap(cap_text));
     ASSERT_FALSE(read.is_error()) << read.error().text;
@@ -328,7 +331,7 @@ TEST(DescriptorRead, ARecordWithOnlyANameTakesEveryDefault) {
     const CapData* cap = find_cap(read.value(), "c");
     ASSERT_NE(cap, nullptr);
     EXPECT_EQ(cap->name, "N");
-    EXPECT_EQ(cap->kind, "");
+    EXPECT_FALSE(cap->kind.has_value());
     EXPECT_EQ(cap->purpose, "");
     EXPECT_TRUE(cap->eq.empty());
     EXPECT_FALSE(cap->math.has_value());
@@ -347,7 +350,7 @@ TEST(DescriptorRead, ArrayFormFollowsTheDeclaredFieldOrder) {
       R"([["x","m"]],"Q","area",{"r":["1","m"]}])"));
   ASSERT_FALSE(read.is_error()) << read.error().text;
   const CapData& cap = *find_cap(read.value(), "c");
-  EXPECT_EQ(cap.kind, "formula");
+  EXPECT_EQ(cap.kind, CapabilityKind::Formula);
   EXPECT_EQ(cap.purpose, "P");
   ASSERT_EQ(cap.eq.size(), 2u);
   EXPECT_EQ(cap.eq[1].text, "2");
@@ -415,6 +418,10 @@ TEST(DescriptorRead, ErrorsNameWhatIsWrongAndWhere) {
       {"caps as a list", R"({"id":"g","display":"G","caps":[]})", "invalid type: sequence, expected a map", "[]"},
       {"record as a number", descriptor_with_cap("3"), "invalid type: integer `3`, expected struct CapData", "3}"},
       {"record without a name", descriptor_with_cap(R"({"kind":"procedure"})"), "missing field `name`", "}}}"},
+      {"kind not known", descriptor_with_cap(R"({"name":"N","kind":"relation"})"),
+       "invalid value: string \"relation\", expected \"procedure\" or \"formula\"", R"("relation")"},
+      {"kind as null", descriptor_with_cap(R"({"name":"N","kind":null})"), "invalid type: null, expected a string",
+       "null}"},
       {"name twice", descriptor_with_cap(R"({"name":"A","name":"B"})"), "duplicate field `name`", R"("name":"B")"},
       {"record as an empty array", descriptor_with_cap("[]"),
        "invalid length 0, expected struct CapData with 11 elements", "]"},

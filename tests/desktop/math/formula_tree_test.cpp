@@ -4,6 +4,7 @@
 
 #include "assets/model_data.hpp"
 #include "desktop/data/catalogue.hpp"
+#include "desktop/math/formula_tags.hpp"
 #include "tests/support/fake_measurer.hpp"
 
 namespace merido {
@@ -69,6 +70,21 @@ TEST(CheckFormula, TableOfTrees) {
       ASSERT_TRUE(result.is_error()) << c.json << " passed";
       EXPECT_EQ(result.error().text, c.message) << c.json;
     }
+  }
+}
+
+// Each tag's text reads back as that tag and no other, so that two rows of the
+// table cannot share a text; near misses read as no tag.
+TEST(FormulaTags, TextsReadBackAsTheirTags) {
+  for (std::size_t i = 0; i <= static_cast<std::size_t>(FormulaTag::Matrix); ++i) {
+    const FormulaTag tag = static_cast<FormulaTag>(i);
+    const std::string text(formula_tag_text(tag));
+    const JsonValue node = JsonValue::array({JsonValue::string(text)});
+    EXPECT_EQ(formula_tag(node), tag) << text;
+    EXPECT_EQ(formula_tag_entry(tag).tag, tag) << text;
+  }
+  for (const char* json : {R"j(["G", []])j", R"j(["_^", 1])j", R"j(["l"])j", R"j([["g"]])j", R"j("g")j"}) {
+    EXPECT_FALSE(formula_tag(tree(json)).has_value()) << json;
   }
 }
 

@@ -32,7 +32,7 @@ IndexModel fixture_index_model(std::vector<std::vector<std::string>> topics) {
   for (std::size_t t = 0; t < topics.size(); ++t) {
     IndexTopic topic;
     topic.name = "topic " + std::to_string(t);
-    for (const std::string& key : topics[t]) topic.caps.push_back({key, "title of " + key, "procedure"});
+    for (const std::string& key : topics[t]) topic.caps.push_back({key, "title of " + key, CapabilityKind::Procedure});
     model.topics.push_back(std::move(topic));
   }
   return model;
