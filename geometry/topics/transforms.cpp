@@ -135,8 +135,19 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
   py = TRY(require_finite(py, text("py")));
   auto [la, lb, lc] = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
   // s = ((a px + b py) + c) / (a a + b b): the signed distance over |n|.
-  const PyValue numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
-  const PyValue denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
+  PyValue numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
+  PyValue denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
+  const std::optional<double> plain_denominator = float_operand(denominator);
+  if (plain_denominator && !std::isnormal(*plain_denominator)) {
+    // a a + b b leaves the normal floats: the same line with every
+    // coefficient scaled by a power of two, which leaves the image unchanged.
+    const int k = balancing_exponent(la, lb);
+    la = times_power_of_two(la, k);
+    lb = times_power_of_two(lb, k);
+    lc = times_power_of_two(lc, k);
+    numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
+    denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
+  }
   const PyValue s = TRY(py_truediv(numerator, denominator));
   // The point alone sets the snapping scale; the line's coefficients do not.
   const PyValue scale = TRY(max_of({TRY(py_abs(px)), TRY(py_abs(py))}));
@@ -146,10 +157,14 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
   return result_dict({{"x", x}, {"y", y}});
 }
 
-PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
-  const PyValue a = TRY(item(inputs, "a"));
-  const PyValue b = TRY(item(inputs, "b"));
-  const PyValue c = TRY(item(inputs, "c"));
+namespace {
+
+// The midpoint on the line and the displacement along its normal, with the
+// line's coefficients scaled by 2^k (the same line).
+PyResult reflection_residual(const PyValue& inputs, const PyValue& outputs, int k) {
+  const PyValue a = times_power_of_two(TRY(item(inputs, "a")), k);
+  const PyValue b = times_power_of_two(TRY(item(inputs, "b")), k);
+  const PyValue c = times_power_of_two(TRY(item(inputs, "c")), k);
   // The midpoint must lie on the line, the displacement along its normal.
   const PyValue mx = TRY(py_truediv(TRY(py_add(TRY(item(inputs, "px")), TRY(item(outputs, "x")))), integer(2)));
   const PyValue my = TRY(py_truediv(TRY(py_add(TRY(item(inputs, "py")), TRY(item(outputs, "y")))), integer(2)));
@@ -169,6 +184,21 @@ PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   const PyValue e2 = TRY(py_truediv(TRY(py_abs(cross)), TRY(py_mul(n, scale))));
   // The larger of the two errors.
   return max_of({e1, e2});
+}
+
+}  // namespace
+
+PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
+  PyResult plain = reflection_residual(inputs, outputs, 0);
+  if (plain.has_value()) {
+    const std::optional<double> residual = float_operand(plain.value());
+    if (residual && *residual <= kResidualThreshold) return plain;
+  }
+  // Coefficients whose products with the coordinates leave the floats:
+  // judged on the same line at a scale where they do not.
+  const int k = balancing_exponent(TRY(item(inputs, "a")), TRY(item(inputs, "b")));
+  if (k == 0) return plain;
+  return reflection_residual(inputs, outputs, k);
 }
 
 // ---- dilate_point ----

@@ -150,10 +150,11 @@ TEST(ReflectPointLine, RefusalsAndTheLimitsOfTheFloatRange) {
       reflection(1, 1, 1, 1, kInf, "Refused line c must be a finite number"),
       reflection(kNan, 1, 0, 0, kInf, "Refused px must be a finite number"),
       reflection(1, kNan, 0, 0, 0, "Refused py must be a finite number"),
-      // a^2 + b^2 underflows to 0: the division fails and nothing is computed.
-      reflection(1, 2, 1e-200, 1e-200, 0, "NotComputed"),
-      // It overflows: s is 0.0, the point comes back, the check rejects it.
-      reflection(1, 2, 1e200, 1e200, 0, "x=1.0 y=2.0", 1.0, 1.1),
+      // a^2 + b^2 underflows to 0, or overflows: the same line with its
+      // coefficients scaled by a power of two, in the solve and the check.
+      reflection(1, 2, 1e-200, 1e-200, 0, "x=-2.0 y=-1.0", 0.0, 0.0),
+      reflection(1, 2, 1e200, 1e200, 0, "x=-2.0 y=-1.0", 0.0, 0.0),
+      reflection(1, 2, 1e200, -1e200, 3e200, "x=-1.0 y=4.0", 0.0, 1e-15),
   });
 }
 
