@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/answer.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/checkmath.hpp"
@@ -273,6 +274,37 @@ PyResult negated_nodes(const PyValue& rows) {
   return out;
 }
 
+// Whether rise = f1 - f0 has lost so many digits to cancellation that its
+// rounding error may exceed 1e-10 of it: |f1| + |f0| above 2e5 |rise|.
+bool cancels(const PyValue& f1, const PyValue& f0, const PyValue& rise) {
+  const std::optional<double> a = float_operand(f1), b = float_operand(f0), r = float_operand(rise);
+  if (!a || !b || !r || !std::isfinite(*a) || !std::isfinite(*b)) return false;
+  return std::fabs(*a) + std::fabs(*b) > 2e5 * std::fabs(*r);
+}
+
+// F(u1) - F(u0) for slopes of one sign that lie close together, without the
+// difference of two values of F: with d = u1 - u0 taken as 2 a (x1 - x0) and
+// r = sqrt(1 + u^2),
+//   u1 r1 - u0 r0 = d r1 + u0 d (u0 + u1) / (r0 + r1),
+//   asinh u1 - asinh u0 = log1p((d + d (u0 + u1) / (r0 + r1)) / (u0 + r0)),
+// on slopes made non-negative (F is odd), where no term cancels.
+PyResult close_slopes_rise(const PyValue& a, const PyValue& x0, const PyValue& x1, PyValue u0, PyValue u1) {
+  PyValue d = TRY(py_mul(TRY(py_mul(integer(2), a)), TRY(py_sub(x1, x0))));
+  const bool negative = py_truthy(TRY(py_lt(u0, integer(0))));
+  if (negative) {
+    u0 = TRY(py_neg(u0));
+    u1 = TRY(py_neg(u1));
+    d = TRY(py_neg(d));
+  }
+  const PyValue r0 = TRY(math1("sqrt", TRY(py_add(integer(1), TRY(py_mul(u0, u0))))));
+  const PyValue r1 = TRY(math1("sqrt", TRY(py_add(integer(1), TRY(py_mul(u1, u1))))));
+  const PyValue spread = TRY(py_truediv(TRY(py_mul(d, TRY(py_add(u0, u1)))), TRY(py_add(r0, r1))));
+  const PyValue products = TRY(py_add(TRY(py_mul(d, r1)), TRY(py_mul(u0, spread))));
+  const PyValue logs = TRY(math1("log1p", TRY(py_truediv(TRY(py_add(d, spread)), TRY(py_add(u0, r0))))));
+  const PyValue rise = TRY(py_truediv(TRY(py_add(products, logs)), integer(2)));
+  return negative ? py_neg(rise) : PyResult(rise);
+}
+
 }  // namespace
 
 PyResult parabola_arc_length(PyValue a, PyValue b, PyValue x0, PyValue x1, PyValue c) {
@@ -297,7 +329,8 @@ PyResult parabola_arc_length(PyValue a, PyValue b, PyValue x0, PyValue x1, PyVal
   const PyValue F = antiderivative_function();
   const PyValue f1 = TRY(call1(F, u1));
   const PyValue f0 = TRY(call1(F, u0));
-  const PyValue rise = TRY(py_sub(f1, f0));
+  PyValue rise = TRY(py_sub(f1, f0));
+  if (cancels(f1, f0, rise)) rise = TRY(close_slopes_rise(a, x0, x1, u0, u1));
   const PyValue q = TRY(py_truediv(rise, TRY(py_mul(integer(2), a))));
   return result_dict({{"length", TRY(py_abs(q))}});
 }
@@ -363,18 +396,42 @@ std::optional<double> panels_total_native(const PyValue& a_value, const PyValue&
 
 }  // namespace
 
-PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
+namespace {
+
+// The length by the same rule over the slope's angle t = asinh(2 a x + b):
+// ds = cosh(t)^2 dt / (2 |a|), smooth where sqrt(1 + u^2) turns sharply at
+// the vertex of a narrow parabola, which panels in x cannot follow.
+PyResult length_over_slope_angle(const PyValue& a, const PyValue& b, const PyValue& x0, const PyValue& x1,
+                                 const std::vector<PyValue>& nodes) {
+  const auto angle = [&](const PyValue& x) -> PyResult {
+    return math1("asinh", TRY(py_add(TRY(py_mul(TRY(py_mul(integer(2), a)), x)), b)));
+  };
+  const PyValue t0 = TRY(angle(x0));
+  const PyValue t1 = TRY(angle(x1));
+  const PyValue h = TRY(py_truediv(TRY(py_sub(t1, t0)), integer(kPanels)));
+  PyValue total = num(0.0);
+  for (std::int64_t k = 0; k < kPanels; ++k) {
+    const PyValue mid = TRY(py_add(t0, TRY(py_mul(TRY(py_add(integer(k), num(0.5))), h))));
+    std::vector<PyValue> terms;
+    terms.reserve(nodes.size());
+    for (const PyValue& node : nodes) {
+      const auto [t, w] = TRY(unpack<2>(node));
+      const PyValue c = TRY(math1("cosh", TRY(py_add(mid, TRY(py_truediv(TRY(py_mul(t, h)), integer(2)))))));
+      terms.push_back(TRY(py_mul(w, TRY(py_mul(c, c)))));
+    }
+    const PyValue s = TRY(py_sum(list_of(std::move(terms))));
+    total = TRY(py_iadd(total, TRY(py_truediv(TRY(py_mul(s, h)), integer(2)))));
+  }
+  return py_abs(TRY(py_truediv(total, TRY(py_mul(integer(2), a)))));
+}
+
+// The reported length against the quadrature in x.
+PyResult parabola_residual_over_x(const PyValue& inputs, const PyValue& outputs, const std::vector<PyValue>& nodes) {
   // c is not read: it does not change the length.
   const PyValue a = TRY(item(inputs, "a"));
   const PyValue b = TRY(item(inputs, "b"));
   const PyValue x0 = TRY(item(inputs, "x0"));
   const PyValue x1 = TRY(item(inputs, "x1"));
-  // The ten nodes: the five negative ones, then their negations.
-  std::vector<PyValue> rows;
-  for (const auto& [t, w] : kGaussLegendre) rows.push_back(pair(num(t), num(w)));
-  const PyValue table = TRY(negated_nodes(list_of(std::move(rows))));
-  TRY(py_iadd(table, TRY(negated_nodes(table))));
-  const std::vector<PyValue> nodes = TRY(py_iter_collect(table));
   // Equal panels over the interval in increasing order.
   const std::array<PyValue, 2> ends{x0, x1};
   const PyValue lo = TRY(py_min_max(ends, false));
@@ -403,6 +460,27 @@ PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
   }
   // The reported length against the quadrature's.
   return rel_diff(TRY(item(outputs, "length")), total);
+}
+
+}  // namespace
+
+PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
+  // The ten nodes: the five negative ones, then their negations.
+  std::vector<PyValue> rows;
+  for (const auto& [t, w] : kGaussLegendre) rows.push_back(pair(num(t), num(w)));
+  const PyValue table = TRY(negated_nodes(list_of(std::move(rows))));
+  TRY(py_iadd(table, TRY(negated_nodes(table))));
+  const std::vector<PyValue> nodes = TRY(py_iter_collect(table));
+  // Panels in x judge every length they resolve; panels in the slope's angle
+  // judge the narrow parabolas whose vertex they cannot.
+  PyResult plain = parabola_residual_over_x(inputs, outputs, nodes);
+  if (plain.has_value()) {
+    const std::optional<double> residual = float_operand(plain.value());
+    if (residual && *residual <= kResidualThreshold) return plain;
+  }
+  const PyValue length = TRY(length_over_slope_angle(TRY(item(inputs, "a")), TRY(item(inputs, "b")),
+                                                     TRY(item(inputs, "x0")), TRY(item(inputs, "x1")), nodes));
+  return rel_diff(TRY(item(outputs, "length")), length);
 }
 
 // ---- helix_measures ----

@@ -1,15 +1,18 @@
 #include "geometry/topics/space_lines.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/answer.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pyfmt.hpp"
 #include "geometry/frame/checkmath.hpp"
@@ -59,6 +62,35 @@ PyResult finite_vector(const PyValue& v, std::string_view name) {
   std::vector<PyValue> coords;
   for (const PyValue& x : TRY(py_iter_collect(v))) coords.push_back(TRY(require_finite(TRY(py_float(x)), label)));
   return tuple_of(std::move(coords));
+}
+
+// Whether v is a float that is normal (finite, not zero, not subnormal).
+bool is_normal_float(const PyValue& v) {
+  const std::optional<double> x = float_operand(v);
+  return x && std::isnormal(*x);
+}
+
+// Whether v is a finite float or int.
+bool is_finite_float(const PyValue& v) {
+  const std::optional<double> x = float_operand(v);
+  return x && std::isfinite(*x);
+}
+
+// The vector v times the power of two that brings its largest coordinate's
+// magnitude into [1, 2) when it lies outside [2^-256, 2^256]; v itself
+// otherwise. A line's direction and a common normal may be scaled freely.
+PyValue scaled_to_unit_order(const PyValue& v) {
+  if (!v.is_tuple() || v.tuple_items().size() != 3) return v;
+  const auto& items = v.tuple_items();
+  double largest = 0.0;
+  for (const PyValue& x : items) {
+    const std::optional<double> f = float_operand(x);
+    if (!f || !std::isfinite(*f)) return v;
+    largest = std::fmax(largest, std::fabs(*f));
+  }
+  const int k = balancing_exponent(num(largest), integer(0));
+  if (k == 0) return v;
+  return tuple_of({times_power_of_two(items[0], k), times_power_of_two(items[1], k), times_power_of_two(items[2], k)});
 }
 
 }  // namespace
@@ -243,18 +275,41 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
   std::string_view parallel;
   if (py_eq(exact_cross, zero)) {
     // The distance of P2 from line 1.
-    distance = TRY(py_truediv(TRY(norm3(TRY(cross3(w, d1)))), TRY(norm3(d1))));
+    PyValue across = TRY(norm3(TRY(cross3(w, d1))));
+    PyValue length = TRY(norm3(d1));
+    if (!is_normal_float(length) || !is_finite_float(across)) {
+      // A direction so short or so long that its squares leave the normal
+      // floats: the same quotient on the direction scaled by a power of two,
+      // which the quotient does not depend on.
+      const PyValue u1 = scaled_to_unit_order(d1);
+      across = TRY(norm3(TRY(cross3(w, u1))));
+      length = TRY(norm3(u1));
+    }
+    distance = TRY(py_truediv(across, length));
     parallel = "yes";
   } else {
     // The projection of w onto the common normal.
-    const PyValue n = TRY(cross3(d1, d2));
-    distance = TRY(py_truediv(TRY(py_abs(TRY(dot3(w, n)))), TRY(norm3(n))));
+    PyValue n = TRY(cross3(d1, d2));
+    PyValue length = TRY(norm3(n));
+    PyValue along = TRY(py_abs(TRY(dot3(w, n))));
+    if (!is_normal_float(length) || !is_finite_float(along)) {
+      // A normal whose squares leave the normal floats: the directions and
+      // then the normal scaled by powers of two, which only scale the normal.
+      n = scaled_to_unit_order(TRY(cross3(scaled_to_unit_order(d1), scaled_to_unit_order(d2))));
+      length = TRY(norm3(n));
+      along = TRY(py_abs(TRY(dot3(w, n))));
+    }
+    distance = TRY(py_truediv(along, length));
     parallel = "no";
   }
   return result_dict({{"distance", distance}, {"parallel", text(parallel)}});
 }
 
-PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
+namespace {
+
+// The reported distance against the closest points found from the normal
+// equations of P1 + s D1 and P2 + t D2.
+PyResult skew_residual_by_normal_equations(const PyValue& inputs, const PyValue& outputs) {
   // The inputs as they are bound.
   const PyValue P1 = TRY(as_tuple(TRY(item(inputs, "p1"))));
   const PyValue D1 = TRY(as_tuple(TRY(item(inputs, "d1"))));
@@ -290,6 +345,55 @@ PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
   const PyValue gap = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), dist))));
   const PyValue w0_length = TRY(norm3(w0));
   return py_truediv(gap, TRY(max_of({num(1.0), w0_length})));
+}
+
+// The same comparison with the closest points found from the common normal,
+// on directions (and a normal) scaled by powers of two: the normal equations
+// cancel for nearly parallel directions (a c - b^2 loses every digit) and
+// their products leave the floats for directions of extreme magnitude, where
+// the cross products keep their digits.
+PyResult skew_residual_by_common_normal(const PyValue& inputs, const PyValue& outputs) {
+  const PyValue P1 = TRY(as_tuple(TRY(item(inputs, "p1"))));
+  const PyValue D1 = scaled_to_unit_order(TRY(as_tuple(TRY(item(inputs, "d1")))));
+  const PyValue P2 = TRY(as_tuple(TRY(item(inputs, "p2"))));
+  const PyValue D2 = scaled_to_unit_order(TRY(as_tuple(TRY(item(inputs, "d2")))));
+  const PyValue w0 = TRY(sub3(P1, P2));
+  PyValue s = num(0.0);
+  PyValue t;
+  if (py_eq(TRY(item(outputs, "parallel")), text("yes"))) {
+    // P1 against its foot on line 2.
+    t = TRY(py_truediv(TRY(dot3(D2, w0)), TRY(dot3(D2, D2))));
+  } else {
+    // s = ((P2 - P1) x D2).n / n.n and t = ((P2 - P1) x D1).n / n.n, with
+    // one n of each product scaled by the same power of two (m), which the
+    // quotients do not depend on, so that n.m stays a normal float.
+    const PyValue n = TRY(cross3(D1, D2));
+    const PyValue m = scaled_to_unit_order(n);
+    const PyValue nm = TRY(dot3(n, m));
+    s = TRY(py_neg(TRY(py_truediv(TRY(dot3(TRY(cross3(w0, D2)), m)), nm))));
+    t = TRY(py_neg(TRY(py_truediv(TRY(dot3(TRY(cross3(w0, D1)), m)), nm))));
+  }
+  std::vector<PyValue> connecting;
+  for (std::int64_t i = 0; i < 3; ++i) {
+    const PyValue near = TRY(py_add(TRY(py_getitem(w0, integer(i))), TRY(py_mul(s, TRY(py_getitem(D1, integer(i)))))));
+    connecting.push_back(TRY(py_sub(near, TRY(py_mul(t, TRY(py_getitem(D2, integer(i))))))));
+  }
+  const PyValue dist = TRY(norm3(tuple_of(std::move(connecting))));
+  const PyValue gap = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), dist))));
+  return py_truediv(gap, TRY(max_of({num(1.0), TRY(norm3(w0))})));
+}
+
+}  // namespace
+
+PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
+  // The normal equations judge every answer they can; the common normal
+  // judges the ones where they fail or cancel.
+  PyResult plain = skew_residual_by_normal_equations(inputs, outputs);
+  if (plain.has_value()) {
+    const std::optional<double> residual = float_operand(plain.value());
+    if (residual && *residual <= kResidualThreshold) return plain;
+  }
+  return skew_residual_by_common_normal(inputs, outputs);
 }
 
 // ---- solid_angle_cone ----

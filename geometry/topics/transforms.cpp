@@ -1,15 +1,19 @@
 #include "geometry/topics/transforms.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/core/answer.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/checkmath.hpp"
@@ -131,8 +135,19 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
   py = TRY(require_finite(py, text("py")));
   auto [la, lb, lc] = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
   // s = ((a px + b py) + c) / (a a + b b): the signed distance over |n|.
-  const PyValue numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
-  const PyValue denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
+  PyValue numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
+  PyValue denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
+  const std::optional<double> plain_denominator = float_operand(denominator);
+  if (plain_denominator && !std::isnormal(*plain_denominator)) {
+    // a a + b b leaves the normal floats: the same line with every
+    // coefficient scaled by a power of two, which leaves the image unchanged.
+    const int k = balancing_exponent(la, lb);
+    la = times_power_of_two(la, k);
+    lb = times_power_of_two(lb, k);
+    lc = times_power_of_two(lc, k);
+    numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
+    denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
+  }
   const PyValue s = TRY(py_truediv(numerator, denominator));
   // The point alone sets the snapping scale; the line's coefficients do not.
   const PyValue scale = TRY(max_of({TRY(py_abs(px)), TRY(py_abs(py))}));
@@ -142,10 +157,14 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
   return result_dict({{"x", x}, {"y", y}});
 }
 
-PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
-  const PyValue a = TRY(item(inputs, "a"));
-  const PyValue b = TRY(item(inputs, "b"));
-  const PyValue c = TRY(item(inputs, "c"));
+namespace {
+
+// The midpoint on the line and the displacement along its normal, with the
+// line's coefficients scaled by 2^k (the same line).
+PyResult reflection_residual(const PyValue& inputs, const PyValue& outputs, int k) {
+  const PyValue a = times_power_of_two(TRY(item(inputs, "a")), k);
+  const PyValue b = times_power_of_two(TRY(item(inputs, "b")), k);
+  const PyValue c = times_power_of_two(TRY(item(inputs, "c")), k);
   // The midpoint must lie on the line, the displacement along its normal.
   const PyValue mx = TRY(py_truediv(TRY(py_add(TRY(item(inputs, "px")), TRY(item(outputs, "x")))), integer(2)));
   const PyValue my = TRY(py_truediv(TRY(py_add(TRY(item(inputs, "py")), TRY(item(outputs, "y")))), integer(2)));
@@ -165,6 +184,21 @@ PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   const PyValue e2 = TRY(py_truediv(TRY(py_abs(cross)), TRY(py_mul(n, scale))));
   // The larger of the two errors.
   return max_of({e1, e2});
+}
+
+}  // namespace
+
+PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
+  PyResult plain = reflection_residual(inputs, outputs, 0);
+  if (plain.has_value()) {
+    const std::optional<double> residual = float_operand(plain.value());
+    if (residual && *residual <= kResidualThreshold) return plain;
+  }
+  // Coefficients whose products with the coordinates leave the floats:
+  // judged on the same line at a scale where they do not.
+  const int k = balancing_exponent(TRY(item(inputs, "a")), TRY(item(inputs, "b")));
+  if (k == 0) return plain;
+  return reflection_residual(inputs, outputs, k);
 }
 
 // ---- dilate_point ----
@@ -589,6 +623,32 @@ PyResultOf<std::pair<PyValue, PyValue>> slopes(const PyValue& A, const PyValue& 
   return std::pair{fx, fy};
 }
 
+// The power of two 2^k (k <= 0) that brings slopes whose squares leave the
+// floats into [1, 2); 0 for slopes of ordinary size.
+int slope_exponent(const PyValue& fx, const PyValue& fy) { return std::min(0, balancing_exponent(fx, fy)); }
+
+// The curvatures of a surface whose slopes are so steep that 1 + fx^2 + fy^2
+// or its power 1.5 leaves the floats: the same formulas on the slopes scaled
+// by s = 2^k, where w = s^-2 (s^2 + (s fx)^2 + (s fy)^2), so that K = hessian
+// / w^2 is scaled back by s^4 and H by s.
+PyResult steep_surface_curvature(const PyValue& fx, const PyValue& fy, const PyValue& fxx, const PyValue& fxy,
+                                 const PyValue& fyy, const PyValue& hessian) {
+  const int k = slope_exponent(fx, fy);
+  const PyValue u = times_power_of_two(fx, k);
+  const PyValue v = times_power_of_two(fy, k);
+  const PyValue s2 = times_power_of_two(num(1.0), 2 * k);
+  const PyValue w = TRY(py_add(TRY(py_add(s2, TRY(py_mul(u, u)))), TRY(py_mul(v, v))));
+  const PyValue gaussian =
+      TRY(py_add(times_power_of_two(TRY(py_truediv(hessian, TRY(py_mul(w, w)))), 4 * k), num(0.0)));
+  const PyValue first = TRY(py_mul(TRY(py_add(s2, TRY(py_mul(v, v)))), fxx));
+  const PyValue middle = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), u)), v)), fxy));
+  const PyValue last = TRY(py_mul(TRY(py_add(s2, TRY(py_mul(u, u)))), fyy));
+  const PyValue top = TRY(py_add(TRY(py_sub(first, middle)), last));
+  const PyValue bottom = TRY(py_mul(integer(2), TRY(py_pow(w, num(1.5)))));
+  const PyValue mean = TRY(py_add(times_power_of_two(TRY(py_truediv(top, bottom)), k), num(0.0)));
+  return result_dict({{"gaussian", gaussian}, {"mean", mean}});
+}
+
 }  // namespace
 
 PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue x0, PyValue y0,
@@ -609,17 +669,30 @@ PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E
   const PyValue hessian = TRY(py_sub(TRY(py_mul(fxx, fyy)), TRY(py_mul(fxy, fxy))));
   const PyValue gaussian = TRY(py_add(TRY(py_truediv(hessian, TRY(py_mul(w, w)))), num(0.0)));
   // H = ((1 + fy^2) fxx - 2 fx fy fxy + (1 + fx^2) fyy) / (2 w^1.5); the
-  // power is the one step that can fail (Overflow for a finite w).
+  // power is the one step that can fail (Overflow for a finite w). Where w
+  // or its power leaves the floats, both are taken on scaled slopes.
+  const std::optional<double> plain_w = float_operand(w);
+  if (plain_w && !std::isfinite(*plain_w)) return steep_surface_curvature(fx, fy, fxx, fxy, fyy, hessian);
+  const PyResult powered = py_pow(w, num(1.5));
+  if (!powered.has_value()) return steep_surface_curvature(fx, fy, fxx, fxy, fyy, hessian);
   const PyValue first = TRY(py_mul(TRY(py_add(integer(1), TRY(py_mul(fy, fy)))), fxx));
   const PyValue middle = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), fx)), fy)), fxy));
   const PyValue last = TRY(py_mul(TRY(py_add(integer(1), TRY(py_mul(fx, fx)))), fyy));
   const PyValue top = TRY(py_add(TRY(py_sub(first, middle)), last));
-  const PyValue bottom = TRY(py_mul(integer(2), TRY(py_pow(w, num(1.5)))));
+  const PyValue bottom = TRY(py_mul(integer(2), powered.value()));
   const PyValue mean = TRY(py_add(TRY(py_truediv(top, bottom)), num(0.0)));
   return result_dict({{"gaussian", gaussian}, {"mean", mean}});
 }
 
-PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
+namespace {
+
+// The reported curvatures against the fundamental forms of (x, y, f(x, y)),
+// relative to themselves with floors that grow with the coefficients. With
+// `steep` the slopes are scaled by 2^k (k <= 0, so that their squares stay
+// floats) and EG - F^2 is taken as the squared length of the normal: for
+// steep slopes the two products EG and F^2 agree to every digit and their
+// difference keeps none.
+PyResult surface_curvature_residual(const PyValue& inputs, const PyValue& outputs, bool steep) {
   // F is not read: it moves the surface without bending it.
   const PyValue A = TRY(item(inputs, "A"));
   const PyValue B = TRY(item(inputs, "B"));
@@ -629,21 +702,35 @@ PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
   const PyValue x0 = TRY(item(inputs, "x0"));
   const PyValue y0 = TRY(item(inputs, "y0"));
   // The first fundamental form of (x, y, f(x, y)).
-  const auto [fx, fy] = TRY(slopes(A, B, C, D, E, x0, y0));
-  const PyValue E1 = TRY(py_add(integer(1), TRY(py_mul(fx, fx))));
+  auto [fx, fy] = TRY(slopes(A, B, C, D, E, x0, y0));
+  const int k = steep ? slope_exponent(fx, fy) : 0;
+  PyValue one = integer(1);
+  if (steep) {
+    fx = times_power_of_two(fx, k);
+    fy = times_power_of_two(fy, k);
+    one = times_power_of_two(num(1.0), 2 * k);
+  }
+  const PyValue E1 = TRY(py_add(one, TRY(py_mul(fx, fx))));
   const PyValue F1 = TRY(py_mul(fx, fy));
-  const PyValue G1 = TRY(py_add(integer(1), TRY(py_mul(fy, fy))));
+  const PyValue G1 = TRY(py_add(one, TRY(py_mul(fy, fy))));
   // The second form, over the length of (-fx, -fy, 1).
-  const PyValue n = TRY(math1("sqrt", TRY(py_add(TRY(py_add(integer(1), TRY(py_mul(fx, fx)))), TRY(py_mul(fy, fy))))));
+  const PyValue n2 = TRY(py_add(TRY(py_add(one, TRY(py_mul(fx, fx)))), TRY(py_mul(fy, fy))));
+  const PyValue n = TRY(math1("sqrt", n2));
   const PyValue L = TRY(py_truediv(TRY(py_mul(integer(2), A)), n));
   const PyValue M = TRY(py_truediv(B, n));
   const PyValue N = TRY(py_truediv(TRY(py_mul(integer(2), C)), n));
-  // d is EG - F^2 from the form's coefficients, not 1 + fx^2 + fy^2.
-  const PyValue d = TRY(py_sub(TRY(py_mul(E1, G1)), TRY(py_mul(F1, F1))));
-  const PyValue K = TRY(py_truediv(TRY(py_sub(TRY(py_mul(L, N)), TRY(py_mul(M, M)))), d));
+  // d is EG - F^2 from the form's coefficients, not 1 + fx^2 + fy^2, unless
+  // the slopes are steep.
+  const PyValue d = steep ? n2 : TRY(py_sub(TRY(py_mul(E1, G1)), TRY(py_mul(F1, F1))));
+  PyValue K = TRY(py_truediv(TRY(py_sub(TRY(py_mul(L, N)), TRY(py_mul(M, M)))), d));
   const PyValue H_top =
       TRY(py_add(TRY(py_sub(TRY(py_mul(E1, N)), TRY(py_mul(TRY(py_mul(integer(2), F1)), M)))), TRY(py_mul(G1, L))));
-  const PyValue H = TRY(py_truediv(H_top, TRY(py_mul(integer(2), d))));
+  PyValue H = TRY(py_truediv(H_top, TRY(py_mul(integer(2), d))));
+  if (steep) {
+    // Scaled back: the forms' quotients are s^4 K and s H.
+    K = times_power_of_two(K, 4 * k);
+    H = times_power_of_two(H, k);
+  }
   // Floors that grow with the coefficients: scale^2 for K, scale for H.
   const PyValue scale = TRY(max_of({num(1.0), TRY(py_abs(A)), TRY(py_abs(B)), TRY(py_abs(C))}));
   const PyValue g = TRY(item(outputs, "gaussian"));
@@ -653,11 +740,23 @@ PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
   const PyValue eH =
       TRY(py_truediv(TRY(py_abs(TRY(py_sub(h, H)))), TRY(max_of({TRY(py_abs(H)), TRY(py_mul(scale, num(1e-06)))}))));
   // A curvature that is not a finite number is no answer, whatever the
-  // comparisons say: max would drop a NaN that stands second (at (1e200, 0)
-  // the mean is NaN while eK is 0.0).
+  // comparisons say: max would drop a NaN that stands second.
   if (!is_finite(g) || !is_finite(h)) return num(std::numeric_limits<double>::quiet_NaN());
   // The larger of the two errors.
   return max_of({eK, eH});
+}
+
+}  // namespace
+
+PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
+  // The forms as they are judge every answer they can; those of the scaled
+  // slopes judge the ones where EG - F^2 cancels or the squares overflow.
+  PyResult plain = surface_curvature_residual(inputs, outputs, false);
+  if (plain.has_value()) {
+    const std::optional<double> residual = float_operand(plain.value());
+    if (residual && *residual <= kResidualThreshold) return plain;
+  }
+  return surface_curvature_residual(inputs, outputs, true);
 }
 
 // ---- torus_curvature ----

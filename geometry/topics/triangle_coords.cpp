@@ -1,6 +1,7 @@
 #include "geometry/topics/triangle_coords.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/answer.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyfmt.hpp"
@@ -44,6 +46,30 @@ PyResult max_over(const PyValue& iterable) {
 }
 
 PyResult dist(const PyValue& p, const PyValue& q) { return py_math_dist(p, q); }
+
+// Whether v is a normal float (finite, neither zero nor subnormal).
+bool is_normal_float(const PyValue& v) {
+  const std::optional<double> x = float_operand(v);
+  return x && std::isnormal(*x);
+}
+
+// Whether v is a finite float or int.
+bool is_finite_float(const PyValue& v) {
+  const std::optional<double> x = float_operand(v);
+  return x && std::isfinite(*x);
+}
+
+// The float of an exact value, + 0.0; none when it lies beyond the largest
+// float.
+std::optional<PyValue> float_of_exact(const PyValue& q) {
+  PyResult f = py_float(q);
+  if (!f.has_value()) return std::nullopt;
+  const std::optional<double> x = float_operand(f.value());
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  PyResult plus = py_add(f.value(), num(0.0));
+  if (!plus.has_value()) return std::nullopt;
+  return plus.value();
+}
 
 PyResult read_three_points(const PyValue& inputs) {
   return read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3));
@@ -137,6 +163,39 @@ PyResult pack_intersections(const PyValue& points) {
 
 // ---- triangle_circumcircle ----
 
+namespace {
+
+// The circumcircle of vertices so nearly collinear, or so close together,
+// that the solve's d rounds to zero or leaves the normal floats: the same
+// rule on the to_fraction of each coordinate, where d is not zero (the exact
+// collinearity test read the same values). The centre and its offset from A
+// are rounded once each; a centre beyond the largest float is refused.
+PyResult exact_circumcircle(const PyValue& A, const PyValue& B, const PyValue& C) {
+  const PyValue ax = TRY(to_fraction(TRY(at(A, 0))));
+  const PyValue ay = TRY(to_fraction(TRY(at(A, 1))));
+  const PyValue dbx = TRY(py_sub(TRY(to_fraction(TRY(at(B, 0)))), ax));
+  const PyValue dby = TRY(py_sub(TRY(to_fraction(TRY(at(B, 1)))), ay));
+  const PyValue dcx = TRY(py_sub(TRY(to_fraction(TRY(at(C, 0)))), ax));
+  const PyValue dcy = TRY(py_sub(TRY(to_fraction(TRY(at(C, 1)))), ay));
+  const PyValue d = TRY(py_mul(integer(2), TRY(py_sub(TRY(py_mul(dbx, dcy)), TRY(py_mul(dby, dcx))))));
+  const PyValue b2 = TRY(py_add(TRY(py_mul(dbx, dbx)), TRY(py_mul(dby, dby))));
+  const PyValue c2 = TRY(py_add(TRY(py_mul(dcx, dcx)), TRY(py_mul(dcy, dcy))));
+  const PyValue ox = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dcy, b2)), TRY(py_mul(dby, c2)))), d));
+  const PyValue oy = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dbx, c2)), TRY(py_mul(dcx, b2)))), d));
+  const std::optional<PyValue> cx = float_of_exact(TRY(py_add(ax, ox)));
+  const std::optional<PyValue> cy = float_of_exact(TRY(py_add(ay, oy)));
+  const std::optional<PyValue> fox = float_of_exact(ox);
+  const std::optional<PyValue> foy = float_of_exact(oy);
+  if (!cx || !cy || !fox || !foy) return refuse_beyond_float("points", "circumcentre", msg::circumcircle_bound);
+  const std::array<PyValue, 2> offset{*fox, *foy};
+  const PyValue radius = TRY(py_math_hypot(offset));
+  if (!is_finite_float(radius)) return refuse_beyond_float("points", "circumradius", msg::circumcircle_bound);
+  const PyValue scale = TRY(coord_scale(list_of({A, B, C})));
+  return result_dict({{"cx", TRY(snap_to_zero(*cx, scale))}, {"cy", TRY(snap_to_zero(*cy, scale))}, {"radius", radius}});
+}
+
+}  // namespace
+
 PyResult triangle_circumcircle(PyValue points) {
   const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
@@ -147,6 +206,7 @@ PyResult triangle_circumcircle(PyValue points) {
   const PyValue dcx = TRY(py_sub(TRY(at(C, 0)), TRY(at(A, 0))));
   const PyValue dcy = TRY(py_sub(TRY(at(C, 1)), TRY(at(A, 1))));
   const PyValue d = TRY(py_mul(integer(2), TRY(py_sub(TRY(py_mul(dbx, dcy)), TRY(py_mul(dby, dcx))))));
+  if (!is_normal_float(d)) return exact_circumcircle(A, B, C);
   // The squared lengths are formed afresh in each coordinate, in this order.
   // Nearly collinear vertices that passed the exact test may still give d ==
   // 0.0: the division then fails and nothing is computed.
@@ -170,9 +230,11 @@ PyResult triangle_circumcircle(PyValue points) {
   return result_dict({{"cx", cx}, {"cy", cy}, {"radius", radius}});
 }
 
-PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
-  // How far each vertex lies from the reported circle, relative to the
-  // reported radius (no floor of 1: a small circle is judged at its own size).
+namespace {
+
+// How far each vertex lies from the reported circle, relative to the
+// reported radius (no floor of 1: a small circle is judged at its own size).
+PyResult circumcircle_residual(const PyValue& inputs, const PyValue& outputs) {
   const PyValue pts = TRY(read_three_points(inputs));
   std::vector<PyValue> errors;
   PyIter it = TRY(py_iter(pts));
@@ -184,6 +246,28 @@ PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
     errors.push_back(TRY(py_truediv(off, TRY(item(outputs, "radius")))));
   }
   return max_over(list_of(std::move(errors)));
+}
+
+}  // namespace
+
+PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
+  PyResult plain = circumcircle_residual(inputs, outputs);
+  if (plain.has_value()) {
+    const std::optional<double> residual = float_operand(plain.value());
+    if (residual && *residual <= kResidualThreshold) return plain;
+  }
+  // A small circle far from the origin: its centre is reported to 12
+  // digits, which may move it by more than the radius allows. Each vertex is
+  // judged off the circle beyond that rounding.
+  const PyValue centre = tuple_of({TRY(item(outputs, "cx")), TRY(item(outputs, "cy"))});
+  const std::optional<double> r = float_operand(TRY(item(outputs, "radius")));
+  if (!r) return plain;
+  double worst = 0.0;
+  for (const PyValue& p : TRY(py_iter_collect(TRY(read_three_points(inputs))))) {
+    worst = std::fmax(worst, off_circle(centre, p, *r));
+    if (std::isnan(worst)) break;
+  }
+  return num(worst);
 }
 
 // ---- barycentric_coordinates ----
@@ -235,6 +319,28 @@ PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
 
 // ---- triangle_orthocenter ----
 
+namespace {
+
+// The orthocentre by the solve's altitudes and Cramer's rule on the
+// to_fraction of each coordinate, as two exact values.
+PyResultOf<std::pair<PyValue, PyValue>> exact_orthocenter(const PyValue& A, const PyValue& B, const PyValue& C) {
+  const PyValue ax = TRY(to_fraction(TRY(at(A, 0))));
+  const PyValue ay = TRY(to_fraction(TRY(at(A, 1))));
+  const PyValue bx = TRY(py_sub(TRY(to_fraction(TRY(at(B, 0)))), ax));
+  const PyValue by = TRY(py_sub(TRY(to_fraction(TRY(at(B, 1)))), ay));
+  const PyValue cx = TRY(py_sub(TRY(to_fraction(TRY(at(C, 0)))), ax));
+  const PyValue cy = TRY(py_sub(TRY(to_fraction(TRY(at(C, 1)))), ay));
+  const PyValue a1 = TRY(py_sub(cx, bx));
+  const PyValue b1 = TRY(py_sub(cy, by));
+  const PyValue k = TRY(py_add(TRY(py_mul(bx, cx)), TRY(py_mul(by, cy))));
+  const PyValue det = TRY(py_sub(TRY(py_mul(a1, cy)), TRY(py_mul(b1, cx))));
+  const PyValue hx = TRY(py_add(ax, TRY(py_truediv(TRY(py_mul(TRY(py_neg(b1)), k)), det))));
+  const PyValue hy = TRY(py_add(ay, TRY(py_truediv(TRY(py_mul(a1, k)), det))));
+  return std::pair{hx, hy};
+}
+
+}  // namespace
+
 PyResult triangle_orthocenter(PyValue points) {
   const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
@@ -254,20 +360,39 @@ PyResult triangle_orthocenter(PyValue points) {
   // test is the only guard: a det of 0.0 in floats fails the division and
   // nothing is computed.
   const PyValue det = TRY(py_sub(TRY(py_mul(a1, b2)), TRY(py_mul(b1, a2))));
+  const PyValue scale = TRY(coord_scale(list_of({A, B, C})));
+  if (!is_normal_float(det)) {
+    // A triangle so thin or so small that det rounds to zero or leaves the
+    // normal floats: the same rule on the exact decimals the exact
+    // collinearity test read, where det is not zero.
+    const auto [hx, hy] = TRY(exact_orthocenter(A, B, C));
+    const std::optional<PyValue> fx = float_of_exact(hx);
+    const std::optional<PyValue> fy = float_of_exact(hy);
+    if (!fx || !fy) return refuse_beyond_float("points", "orthocentre", msg::orthocenter_bound);
+    return result_dict({{"hx", TRY(snap_to_zero(*fx, scale))}, {"hy", TRY(snap_to_zero(*fy, scale))}});
+  }
   const PyValue dx = TRY(py_truediv(TRY(py_mul(TRY(py_neg(b1)), k)), det));
   const PyValue dy = TRY(py_truediv(TRY(py_mul(a1, k)), det));
-  const PyValue scale = TRY(coord_scale(list_of({A, B, C})));
   const PyValue hx = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 0)), dx)), scale));
   const PyValue hy = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 1)), dy)), scale));
   return result_dict({{"hx", hx}, {"hy", hy}});
 }
 
-PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
-  // The altitude condition at all three vertices, the one the solve did not
-  // use included, made free of scale by the longest side.
+namespace {
+
+// p times 2^k, coordinate by coordinate.
+PyValue scaled_point(const PyValue& p, int k) {
+  if (k == 0 || !p.is_tuple() || p.tuple_items().size() != 2) return p;
+  return tuple_of({times_power_of_two(p.tuple_items()[0], k), times_power_of_two(p.tuple_items()[1], k)});
+}
+
+// The altitude condition at all three vertices, the one the solve did not
+// use included, made free of scale by the longest side; with every point
+// scaled by 2^k, which the condition does not depend on.
+PyResult orthocenter_residual(const PyValue& inputs, const PyValue& outputs, int k) {
   const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
-  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
-  const PyValue H = tuple_of({TRY(item(outputs, "hx")), TRY(item(outputs, "hy"))});
+  const PyValue A = scaled_point(abc[0], k), B = scaled_point(abc[1], k), C = scaled_point(abc[2], k);
+  const PyValue H = scaled_point(tuple_of({TRY(item(outputs, "hx")), TRY(item(outputs, "hy"))}), k);
   const PyValue L = TRY(max_of({TRY(dist(A, B)), TRY(dist(B, C)), TRY(dist(A, C))}));
   PyValue worst = num(0.0);
   const std::array<std::array<const PyValue*, 3>, 3> turns{{{&A, &B, &C}, {&B, &C, &A}, {&C, &A, &B}}};
@@ -282,6 +407,24 @@ PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
     worst = TRY(max_of({worst, ratio}));
   }
   return worst;
+}
+
+}  // namespace
+
+PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
+  PyResult plain = orthocenter_residual(inputs, outputs, 0);
+  if (plain.has_value()) {
+    const std::optional<double> residual = float_operand(plain.value());
+    if (residual && *residual <= kResidualThreshold) return plain;
+  }
+  // A triangle so small that the product of its sides leaves the normal
+  // floats: judged scaled by the power of two that brings its longest side
+  // near 1.
+  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const PyValue L = TRY(max_of({TRY(dist(abc[0], abc[1])), TRY(dist(abc[1], abc[2])), TRY(dist(abc[0], abc[2]))}));
+  const int k = balancing_exponent(L, integer(0));
+  if (k == 0) return plain;
+  return orthocenter_residual(inputs, outputs, k);
 }
 
 // ---- triangle_incircle ----

@@ -27,6 +27,10 @@ namespace merido {
 
 namespace msg {
 inline constexpr std::string_view triangle_collinear = "the three points are collinear: they do not form a triangle";
+// The bound of an orthocentre beyond the largest float.
+inline constexpr std::string_view orthocenter_bound = "a less nearly collinear triangle or smaller coordinates";
+// The bound of a circumcircle beyond the largest float.
+inline constexpr std::string_view circumcircle_bound = "a less nearly collinear triangle or smaller coordinates";
 }  // namespace msg
 
 // ---- shared by the topic ----

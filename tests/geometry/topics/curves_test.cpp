@@ -244,13 +244,18 @@ TEST(ParabolaArcLength, ClosedFormForEitherOrderAndSign) {
        1e-15},
       {"parabola_arc_length", inputs_of({{"a", 2.0}, {"b", -3.0}, {"x0", -1.0}, {"x1", 4.0}}),
        "length=28.112553817", 0.0, 1e-11},
-      // Too steep over too wide an interval for 64 panels: rejected.
+      // Too steep over too wide an interval for 64 panels in x: the panels
+      // over the slope's angle judge.
       {"parabola_arc_length", inputs_of({{"a", 100.0}, {"b", 0.0}, {"x0", -50.0}, {"x1", 50.0}}),
-       "length=500000.052017", 1e-8, 1.2e-8},
+       "length=500000.052017", 0.0, 1e-11},
       {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", -1000.0}, {"x1", 1000.0}}),
-       "length=2000004.39702", 1.5e-8, 1.7e-8},
-      // The closed form cancels for a tiny a beside a large b: rejected.
-      {"parabola_arc_length", inputs_of({{"a", 1e-8}, {"b", 100.0}, {"x0", 0.0}, {"x1", 1.0}}), nullptr, 1e-8, 1e-5},
+       "length=2000004.39702", 0.0, 1e-11},
+      // A tiny a beside a large b: F(u1) - F(u0) cancels, and the rise is
+      // taken without the difference (by hand, 100.004999885005749...).
+      {"parabola_arc_length", inputs_of({{"a", 1e-8}, {"b", 100.0}, {"x0", 0.0}, {"x1", 1.0}}),
+       "length=100.004999885", 0.0, 1e-12},
+      {"parabola_arc_length", inputs_of({{"a", -1e-8}, {"b", -100.0}, {"x0", 0.0}, {"x1", 1.0}}),
+       "length=100.004999885", 0.0, 1e-12},
   };
   for (const Case& c : cases) {
     const ProcedureResult r = dispatch_capability(c.key, c.inputs);

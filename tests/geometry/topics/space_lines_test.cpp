@@ -116,12 +116,22 @@ TEST(SpaceLines, DocumentedOutputsAndResiduals) {
       // A short direction is no zero direction.
       {"skew_lines_distance", lines({0, 0, 0}, {1e-9, 0, 0}, {0, 1, 1}, {0, 1, 0}), "distance=1.0 parallel=\"no\"", 0,
        0},
-      // Nearly parallel: the check's denominator loses its digits (rejected
-      // by design), then rounds to zero (scored 1).
-      {"skew_lines_distance", lines({0, 0, 0}, {1, 1e-6, 0}, {0, 1, 1}, {1, 0, 0}), "distance=1.0 parallel=\"no\"",
-       2.7e-9, 2.9e-9},
-      {"skew_lines_distance", lines({0, 0, 0}, {1, 1e-9, 0}, {0, 1, 1}, {1, 0, 0}), "distance=1.0 parallel=\"no\"", 1,
-       1},
+      // Nearly parallel: the check's normal equations lose their digits,
+      // then their denominator rounds to zero, and the common normal judges.
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 1e-6, 0}, {0, 1, 1}, {1, 0, 0}), "distance=1.0 parallel=\"no\"", 0,
+       0},
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 1e-9, 0}, {0, 1, 1}, {1, 0, 0}), "distance=1.0 parallel=\"no\"", 0,
+       0},
+      // The normal's squares underflow in the solve and in the check.
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 1e-300, 0}, {0, 1, 1}, {1, 0, 0}), "distance=1.0 parallel=\"no\"",
+       0, 0},
+      // Directions whose products underflow or overflow, taken scaled.
+      {"skew_lines_distance", lines({0, 0, 0}, {1e-170, 0, 0}, {0, 1, 1}, {0, 1e-170, 0}),
+       "distance=1.0 parallel=\"no\"", 0, 0},
+      {"skew_lines_distance", lines({0, 0, 0}, {1e-170, 0, 0}, {0, 1, 1}, {2e-170, 0, 0}),
+       "distance=1.41421356237 parallel=\"yes\"", 0, 3e-12},
+      {"skew_lines_distance", lines({0, 0, 0}, {1e200, 0, 0}, {0, 1, 1}, {0, 1e200, 0}),
+       "distance=1.0 parallel=\"no\"", 0, 0},
 
       // ---- solid_angle_cone ----
       {"solid_angle_cone", cone(60), "solid_angle=3.14159265359 fraction_of_sphere=0.25", 0, 1e-13},
@@ -252,10 +262,6 @@ TEST(SpaceLines, UnderflowInTheSolveComputesNothing) {
   } rows[] = {
       // a^2 underflows: the normal's length is 0.0.
       {"point_plane_distance", point_plane(1, 2, 3, 1e-200, 0, 0, -7)},
-      // Not parallel, but the float cross product of the directions vanishes.
-      {"skew_lines_distance", lines({0, 0, 0}, {1e-170, 0, 0}, {0, 1, 1}, {0, 1e-170, 0})},
-      // Parallel, and the length of d1 vanishes.
-      {"skew_lines_distance", lines({0, 0, 0}, {1e-170, 0, 0}, {0, 1, 1}, {2e-170, 0, 0})},
   };
   for (const auto& row : rows) EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "NotComputed") << row.key;
   // A missing input is a binding error.

@@ -150,10 +150,11 @@ TEST(ReflectPointLine, RefusalsAndTheLimitsOfTheFloatRange) {
       reflection(1, 1, 1, 1, kInf, "Refused line c must be a finite number"),
       reflection(kNan, 1, 0, 0, kInf, "Refused px must be a finite number"),
       reflection(1, kNan, 0, 0, 0, "Refused py must be a finite number"),
-      // a^2 + b^2 underflows to 0: the division fails and nothing is computed.
-      reflection(1, 2, 1e-200, 1e-200, 0, "NotComputed"),
-      // It overflows: s is 0.0, the point comes back, the check rejects it.
-      reflection(1, 2, 1e200, 1e200, 0, "x=1.0 y=2.0", 1.0, 1.1),
+      // a^2 + b^2 underflows to 0, or overflows: the same line with its
+      // coefficients scaled by a power of two, in the solve and the check.
+      reflection(1, 2, 1e-200, 1e-200, 0, "x=-2.0 y=-1.0", 0.0, 0.0),
+      reflection(1, 2, 1e200, 1e200, 0, "x=-2.0 y=-1.0", 0.0, 0.0),
+      reflection(1, 2, 1e200, -1e200, 3e200, "x=-1.0 y=4.0", 0.0, 1e-15),
   });
 }
 
@@ -530,16 +531,16 @@ TEST(SurfaceCurvature, FIsCheckedButBendsNothing) {
 
 TEST(SurfaceCurvature, SteepPointsAndTheFloatRange) {
   expect_cases({
-      // The check's d = E G - F^2 cancels: a correct answer just above the tolerance.
-      surface(1, 0, 1, 0, 0, 1e4, 1e4, "gaussian=6.24999998438e-18 mean=0.0000353553390814", 1.2e-9, 1.3e-9),
-      // d rounds to 0: the check's ZeroDivision scores 1.0.
-      surface(1, 0, 1, 0, 0, 1e8, 1e8, "gaussian=6.25e-34 mean=3.53553390593e-9", 1.0, 1.0),
-      // w ** 1.5 overflows for a finite w: nothing computed.
-      surface(1, 0, 1, 0, 0, 1e103, 0, "NotComputed"),
-      // fx * fx is infinite: the mean is NaN. Its comparison stands second in
-      // max(eK, eH) and would be dropped (residual 0.0, SOLVED); the check
-      // answers NaN for a curvature that is not a finite number, scored 1.0.
-      surface(1, 0, 1, 0, 0, 1e200, 0, "gaussian=0.0 mean=null", 1.0, 1.0),
+      // The check's d = E G - F^2 cancels, then rounds to 0: the forms of
+      // the steep slopes judge, with d the normal's squared length.
+      surface(1, 0, 1, 0, 0, 1e4, 1e4, "gaussian=6.24999998438e-18 mean=0.0000353553390814", 0, 1e-12),
+      surface(1, 0, 1, 0, 0, 1e8, 1e8, "gaussian=6.25e-34 mean=3.53553390593e-9", 0, 1e-14),
+      // w ** 1.5 overflows for a finite w, then fx * fx is infinite: both
+      // curvatures are taken on the slopes scaled by a power of two (K
+      // underflows to 0, H is about 1 / (2 x0)).
+      surface(1, 0, 1, 0, 0, 1e103, 0, "gaussian=0.0 mean=5e-104", 0, 0),
+      surface(1, 0, 1, 0, 0, 1e200, 0, "gaussian=0.0 mean=5e-201", 0, 0),
+      surface(1, 0, 1, 0, 0, -1e300, 1e300, "gaussian=0.0 mean=3.53553390593e-301", 0, 1e-11),
       // Infinite coefficients' products: K is infinite.
       surface(1e200, 0, 1e200, 0, 0, 0, 0, "gaussian=null mean=2e+200", 1.0, 1.0),
   });
@@ -549,7 +550,7 @@ TEST(SurfaceCurvature, NonFiniteOutputsAreNotAccepted) {
   // Through the engine's own acceptance rule, not only the residual.
   const ProcedureResult r = dispatch_capability(
       "surface_curvature",
-      inputs_of({{"A", 1.0}, {"B", 0.0}, {"C", 1.0}, {"D", 0.0}, {"E", 0.0}, {"x0", 1e200}, {"y0", 0.0}}));
+      inputs_of({{"A", 1e200}, {"B", 0.0}, {"C", 1e200}, {"D", 0.0}, {"E", 0.0}, {"x0", 0.0}, {"y0", 0.0}}));
   const double residual = residual_of(r);
   EXPECT_FALSE(residual <= 1e-9) << residual;
   // The check itself: NaN for a non-finite output, whatever the comparisons.

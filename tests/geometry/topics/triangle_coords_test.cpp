@@ -194,10 +194,7 @@ TEST(TriangleCapabilities, FloatDivisionsByZeroComputeNothing) {
     std::string_view key;
     ProcedureInputs inputs;
   } rows[] = {
-      {"triangle_circumcircle", vertices({0, 0, 1.1, 3.3, 0.11000000000000001, 0.33})},
       {"barycentric_coordinates", point_in(1, 1, {0, 0, 1.1, 3.3, 0.11000000000000001, 0.33})},
-      {"triangle_orthocenter", vertices({0.1, 0.2, 0.3, 0.4, 0.5, 0.6000000000000001})},
-      {"triangle_orthocenter", vertices({0, 0, 1e-200, 0, 0, 1e-200})},
   };
   for (const auto& row : rows) {
     const Captured c = dispatch_captured(row.key, row.inputs);
@@ -206,16 +203,53 @@ TEST(TriangleCapabilities, FloatDivisionsByZeroComputeNothing) {
   }
 }
 
+TEST(TriangleCapabilities, FloatDenominatorsOfZeroTakeTheExactDecimals) {
+  // Each passes the exact collinearity test while its float det is 0.0
+  // (products that cancel, products that underflow): the centre comes from
+  // the exact decimals, judged by the usual check; beyond the floats it is
+  // refused.
+  MdDebug on("");
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::string_view shown;
+  } rows[] = {
+      // By hand (exact rationals): the centre (-5.445e16, 1.815e16).
+      {"triangle_circumcircle", vertices({0, 0, 1.1, 3.3, 0.11000000000000001, 0.33}),
+       "Computed cx=-5.445e+16 cy=1.815e+16 radius=5.73953395321e+16"},
+      {"triangle_orthocenter", vertices({0.1, 0.2, 0.3, 0.4, 0.5, 0.6000000000000001}),
+       "Computed hx=1600000000000000.0 hy=-1600000000000000.0"},
+      // A right angle at the origin is its own orthocentre.
+      {"triangle_orthocenter", vertices({0, 0, 1e-200, 0, 0, 1e-200}), "Computed hx=0.0 hy=0.0"},
+      {"triangle_orthocenter", vertices({0, 0, 1e-160, 0, 1e160, 1e-200}),
+       "Refused: points: the orthocentre exceeds the largest float (about 1.8e308); give a less nearly collinear "
+       "triangle or smaller coordinates"},
+      {"triangle_circumcircle", vertices({0, 0, 1e-160, 0, 1e160, 1e-200}),
+       "Refused: points: the circumcentre exceeds the largest float (about 1.8e308); give a less nearly collinear "
+       "triangle or smaller coordinates"},
+  };
+  for (const auto& row : rows) {
+    const Captured c = dispatch_captured(row.key, row.inputs);
+    EXPECT_EQ(show(c.result), row.shown) << row.key;
+    EXPECT_EQ(c.err, "") << row.key;
+  }
+}
+
 TEST(TriangleCapabilities, ChecksThatRejectByDesign) {
   MdDebug on("");
   // A tiny triangle far from the origin: the 12-digit rounding of the centre's
-  // large x is a few millionths, against a radius below 0.001.
+  // large x is a few millionths, against a radius below 0.001; the check
+  // allows for that rounding.
   const Captured far = dispatch_captured("triangle_circumcircle", vertices({1e6, 0, 1000000.00071, 0, 1e6, 0.0013}));
-  const double far_residual = std::get<ProcedureComputed>(far.result).residual;
-  EXPECT_GT(far_residual, 1e-4);
-  EXPECT_LT(far_residual, 1e-2);
-  EXPECT_EQ(far.err.rfind("check failed: residual 0.00", 0), 0u) << far.err;
-  EXPECT_EQ(far.err.find('\n'), far.err.size() - 1) << far.err;
+  EXPECT_EQ(show(far.result), "Computed cx=1000000.00036 cy=0.00065 radius=0.000740624748554");
+  EXPECT_EQ(std::get<ProcedureComputed>(far.result).residual, 0.0);
+  EXPECT_EQ(far.err, "");
+  // A centre off by far more than its rounding is still rejected.
+  const PyValue inputs = py_dict_new({{py_str_new("points"), floats({1e6, 0, 1000000.00071, 0, 1e6, 0.0013})}});
+  const PyValue moved = py_dict_new({{py_str_new("cx"), PyValue::from_float(1000000.0004)},
+                                   {py_str_new("cy"), PyValue::from_float(0.00065)},
+                                   {py_str_new("radius"), PyValue::from_float(0.000740624748554)}});
+  EXPECT_GT(check_triangle_circumcircle(inputs, moved).value().as_float(), 1e-3);
   // The same triangle at the origin passes, and writes nothing.
   const Captured near = dispatch_captured("triangle_circumcircle", vertices({0, 0, 0.00071, 0, 0, 0.0013}));
   EXPECT_LT(std::get<ProcedureComputed>(near.result).residual, 1e-12);
