@@ -6,6 +6,7 @@
 // once with TRY. These helpers only shorten the writing; they add no step.
 #pragma once
 
+#include <cmath>
 #include <array>
 #include <concepts>
 #include <span>
@@ -50,6 +51,17 @@ inline std::optional<double> float_operand(const PyValue& v) {
   if (v.is_float()) return v.as_float();
   if (v.is_int()) return static_cast<double>(v.as_int());
   return std::nullopt;
+}
+
+// Whether v is a float or int whose double is normal (finite, neither zero
+// nor subnormal), and whether it is finite.
+inline bool is_normal_float(const PyValue& v) {
+  const std::optional<double> x = float_operand(v);
+  return x && std::isnormal(*x);
+}
+inline bool is_finite_float(const PyValue& v) {
+  const std::optional<double> x = float_operand(v);
+  return x && std::isfinite(*x);
 }
 
 inline PyValue num(double x) { return PyValue::from_float(x); }

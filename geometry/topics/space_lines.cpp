@@ -64,18 +64,6 @@ PyResult finite_vector(const PyValue& v, std::string_view name) {
   return tuple_of(std::move(coords));
 }
 
-// Whether v is a float that is normal (finite, not zero, not subnormal).
-bool is_normal_float(const PyValue& v) {
-  const std::optional<double> x = float_operand(v);
-  return x && std::isnormal(*x);
-}
-
-// Whether v is a finite float or int.
-bool is_finite_float(const PyValue& v) {
-  const std::optional<double> x = float_operand(v);
-  return x && std::isfinite(*x);
-}
-
 // The vector v times the power of two that brings its largest coordinate's
 // magnitude into [1, 2) when it lies outside [2^-256, 2^256]; v itself
 // otherwise. A line's direction and a common normal may be scaled freely.
@@ -307,6 +295,22 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
 
 namespace {
 
+// The connecting vector w0 + s D1 - t D2 (left to right per component), and
+// the reported distance against its length, relative to |w0| and 1.0 at the
+// least.
+PyResult skew_gap(const PyValue& outputs, const PyValue& w0, const PyValue& D1, const PyValue& D2, const PyValue& s,
+                  const PyValue& t) {
+  std::vector<PyValue> connecting;
+  for (std::int64_t i = 0; i < 3; ++i) {
+    const PyValue near = TRY(py_add(TRY(py_getitem(w0, integer(i))), TRY(py_mul(s, TRY(py_getitem(D1, integer(i)))))));
+    connecting.push_back(TRY(py_sub(near, TRY(py_mul(t, TRY(py_getitem(D2, integer(i))))))));
+  }
+  const PyValue dist = TRY(norm3(tuple_of(std::move(connecting))));
+  const PyValue gap = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), dist))));
+  const PyValue w0_length = TRY(norm3(w0));
+  return py_truediv(gap, TRY(max_of({num(1.0), w0_length})));
+}
+
 // The reported distance against the closest points found from the normal
 // equations of P1 + s D1 and P2 + t D2.
 PyResult skew_residual_by_normal_equations(const PyValue& inputs, const PyValue& outputs) {
@@ -333,18 +337,7 @@ PyResult skew_residual_by_normal_equations(const PyValue& inputs, const PyValue&
     s = TRY(py_truediv(TRY(py_sub(TRY(py_mul(b, e)), TRY(py_mul(c, d)))), denom));
     t = TRY(py_truediv(TRY(py_sub(TRY(py_mul(a, e)), TRY(py_mul(b, d)))), denom));
   }
-  // w0 + s D1 - t D2, left to right per component.
-  std::vector<PyValue> connecting;
-  for (std::int64_t i = 0; i < 3; ++i) {
-    const PyValue near = TRY(py_add(TRY(py_getitem(w0, integer(i))), TRY(py_mul(s, TRY(py_getitem(D1, integer(i)))))));
-    connecting.push_back(TRY(py_sub(near, TRY(py_mul(t, TRY(py_getitem(D2, integer(i))))))));
-  }
-  const PyValue dist = TRY(norm3(tuple_of(std::move(connecting))));
-  // The reported distance against the recomputed one, relative to |w0| and 1.0
-  // at the least.
-  const PyValue gap = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), dist))));
-  const PyValue w0_length = TRY(norm3(w0));
-  return py_truediv(gap, TRY(max_of({num(1.0), w0_length})));
+  return skew_gap(outputs, w0, D1, D2, s, t);
 }
 
 // The same comparison with the closest points found from the common normal,
@@ -373,14 +366,7 @@ PyResult skew_residual_by_common_normal(const PyValue& inputs, const PyValue& ou
     s = TRY(py_neg(TRY(py_truediv(TRY(dot3(TRY(cross3(w0, D2)), m)), nm))));
     t = TRY(py_neg(TRY(py_truediv(TRY(dot3(TRY(cross3(w0, D1)), m)), nm))));
   }
-  std::vector<PyValue> connecting;
-  for (std::int64_t i = 0; i < 3; ++i) {
-    const PyValue near = TRY(py_add(TRY(py_getitem(w0, integer(i))), TRY(py_mul(s, TRY(py_getitem(D1, integer(i)))))));
-    connecting.push_back(TRY(py_sub(near, TRY(py_mul(t, TRY(py_getitem(D2, integer(i))))))));
-  }
-  const PyValue dist = TRY(norm3(tuple_of(std::move(connecting))));
-  const PyValue gap = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), dist))));
-  return py_truediv(gap, TRY(max_of({num(1.0), TRY(norm3(w0))})));
+  return skew_gap(outputs, w0, D1, D2, s, t);
 }
 
 }  // namespace

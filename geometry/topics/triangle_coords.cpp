@@ -47,18 +47,6 @@ PyResult max_over(const PyValue& iterable) {
 
 PyResult dist(const PyValue& p, const PyValue& q) { return py_math_dist(p, q); }
 
-// Whether v is a normal float (finite, neither zero nor subnormal).
-bool is_normal_float(const PyValue& v) {
-  const std::optional<double> x = float_operand(v);
-  return x && std::isnormal(*x);
-}
-
-// Whether v is a finite float or int.
-bool is_finite_float(const PyValue& v) {
-  const std::optional<double> x = float_operand(v);
-  return x && std::isfinite(*x);
-}
-
 // The float of an exact value, + 0.0; none when it lies beyond the largest
 // float.
 std::optional<PyValue> float_of_exact(const PyValue& q) {
