@@ -58,7 +58,7 @@ def main():
         ("closest_pair, 2,000 points", "closest_pair", {"points": scattered(2000)}, 100, 2, 100),
         ("min_enclosing_circle, 1,000 points", "min_enclosing_circle", {"points": scattered(1000)}, 500, 200, 100),
         ("min_area_rectangle, 5,000 points on a circle", "min_area_rectangle", {"points": circle(5000)}, 20, 1, 1),
-        ("delaunay_voronoi_counts, 25 points", "delaunay_voronoi_counts", {"points": scattered(25)}, 500, 3, 100),
+        ("delaunay_voronoi_counts, 25 points", "delaunay_voronoi_counts", {"points": scattered(25)}, 5000, 3, 100),
         ("farthest_pair, 5,000 points", "farthest_pair", {"points": scattered(5000)}, 10, 1, 100),
         ("polygon_area, 400-vertex simple star polygon", "polygon_area", {"points": star(400)}, 500, 1, 100),
         ("hausdorff_distance, 1,000 x 1,000 points", "hausdorff_distance",
