@@ -1,14 +1,20 @@
 // Non-atomic intrusive reference counting for the runtime's shared blocks.
 //
-// Runtime values never leave the thread that made them, so the counts are plain
-// integers. A block starts with one reference, owned by whoever made it; it is
-// neither copyable nor movable, so a block's address is its identity.
+// A runtime value is used by one thread at a time (a job hands its result over
+// once), so the counts are plain integers. A block starts with one reference,
+// owned by whoever made it; it is neither copyable nor movable, so a block's
+// address is its identity. Blocks are made and freed through the per-thread
+// block pool: the virtual destructor passes the block's own size to the sized
+// operator delete, so a block of any derived type goes back to its class.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <utility>
+
+#include "engine/base/block_pool.hpp"
 
 namespace merido {
 
@@ -18,6 +24,14 @@ class RefCounted {
   RefCounted(const RefCounted&) = delete;
   RefCounted& operator=(const RefCounted&) = delete;
   virtual ~RefCounted() = default;
+
+  static void* operator new(std::size_t size) { return block_take(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { block_give(block, size); }
+  // An over-aligned block type bypasses the pool.
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {
+    ::operator delete(block, align);
+  }
 
   void ref() const {
     if (refcount_ == UINT32_MAX) [[unlikely]] overflowed();
