@@ -4,7 +4,10 @@
 // and freed by the thousand in a request; a trip to malloc for each costs more
 // than the arithmetic. `block_take` hands out a block of at least `size` bytes
 // and `block_give` takes it back, with the same `size`. Sizes up to
-// kPooledBlockMax are rounded up to a class of 16-byte steps; each thread keeps
+// kPooledBlockMax are rounded up to a class of 16-byte steps, each 8 past a
+// multiple of 16: with malloc's 8-byte header that is exactly the chunk malloc
+// would have used for the size, so a pooled block costs no more memory than
+// an unpooled one. Each thread keeps
 // one list of freed blocks per class, at most kPooledBlocksPerClass long, so a
 // burst of frees gives the rest back to the system instead of keeping it.
 // Larger sizes go straight to ::operator new and ::operator delete.
@@ -36,14 +39,14 @@
 
 namespace merido {
 
-inline constexpr std::size_t kPooledBlockStep = 16;
-inline constexpr std::size_t kPooledBlockMax = 128;
-inline constexpr std::size_t kPooledBlockClasses = kPooledBlockMax / kPooledBlockStep;
+inline constexpr std::size_t kPooledBlockMax = 136;
+inline constexpr std::size_t kPooledBlockClasses = 9;  // 8, 24, 40, ..., 136 bytes
 inline constexpr std::uint32_t kPooledBlocksPerClass = 256;
 
 // The class of a pooled size (1..kPooledBlockMax) and the size its blocks have.
-constexpr std::size_t block_class(std::size_t size) { return (size - 1) / kPooledBlockStep; }
-constexpr std::size_t block_class_size(std::size_t cls) { return (cls + 1) * kPooledBlockStep; }
+constexpr std::size_t block_class(std::size_t size) { return (size + 7) / 16; }
+constexpr std::size_t block_class_size(std::size_t cls) { return 16 * cls + 8; }
+static_assert(block_class(kPooledBlockMax) == kPooledBlockClasses - 1);
 
 namespace detail {
 

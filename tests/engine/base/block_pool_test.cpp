@@ -18,7 +18,7 @@ TEST(BlockPool, AFreedBlockServesTheNextTakeOfItsClass) {
   struct Row {
     std::size_t given, taken;  // two sizes of one class
   };
-  const Row rows[] = {{1, 16}, {24, 32}, {40, 33}, {72, 80}, {128, 113}};
+  const Row rows[] = {{1, 8}, {9, 24}, {25, 40}, {72, 57}, {121, 136}};
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "given " << row.given << ", taken " << row.taken);
     ASSERT_EQ(block_class(row.given), block_class(row.taken));
@@ -119,7 +119,7 @@ struct Small final : RefCounted {
   std::int64_t payload[3] = {1, 2, 3};  // 40 bytes with the header
 };
 struct Sibling final : RefCounted {
-  std::int64_t payload[4] = {4, 5, 6, 7};  // 48 bytes: the same class as Small
+  std::int64_t payload[2] = {4, 5};  // 32 bytes: the same class as Small
 };
 struct Large final : RefCounted {
   char payload[200] = {};
@@ -138,7 +138,7 @@ TEST(BlockPool, RefCountedBlocksReturnToTheirDynamicSizesClass) {
   EXPECT_EQ(pooled_block_count(cls), before + 1);
   Ref<Sibling> b = make_ref<Sibling>();
   EXPECT_EQ(static_cast<RefCounted*>(b.get()), a_block);
-  EXPECT_EQ(b->payload[3], 7);
+  EXPECT_EQ(b->payload[1], 5);
 
   std::vector<std::uint32_t> counts;
   for (std::size_t c = 0; c < kPooledBlockClasses; ++c) counts.push_back(pooled_block_count(c));
@@ -167,8 +167,8 @@ TEST(BlockPoolDeathTest, ABlockInAListIsPoisoned) {
   // The rounding past the size asked for is not part of the block.
   EXPECT_DEATH(
       {
-        auto* block = static_cast<volatile char*>(block_take(40));
-        block[40] = 1;
+        auto* block = static_cast<volatile char*>(block_take(32));  // in the class of 40
+        block[32] = 1;
       },
       "use-after-poison");
 }
