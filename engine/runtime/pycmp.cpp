@@ -344,19 +344,23 @@ PyResult py_contains(const PyValue& container, const PyValue& item) {
 }
 
 std::vector<PyValue> py_distinct_values(std::vector<PyValue> values) {
-  std::vector<PyValue> kept;
-  kept.reserve(values.size());
-  for (PyValue& v : values) {
+  // Compacted in place: the values kept so far are the prefix [0, kept), and
+  // each later value is compared with them in the same order as before.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
     bool seen = false;
-    for (const PyValue& k : kept) {
-      if (py_eq(k, v)) {
+    for (std::size_t k = 0; k < kept; ++k) {
+      if (py_eq(values[k], values[i])) {
         seen = true;
         break;
       }
     }
-    if (!seen) kept.push_back(std::move(v));
+    if (seen) continue;
+    if (i != kept) values[kept] = std::move(values[i]);
+    ++kept;
   }
-  return kept;
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(kept), values.end());
+  return values;
 }
 
 }  // namespace merido

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/runtime/pympf.hpp"
 #include "engine/runtime/pyrepr.hpp"
@@ -203,6 +205,27 @@ TEST(PyDistinct, KeepsFirstOfEqualValues) {
   EXPECT_TRUE(kept[0].is_int());
   EXPECT_EQ(kept[1].as_str(), "a");
   EXPECT_TRUE(kept[2].is_list());
+
+  // Duplicates before, between and after the kept values; each row's expected
+  // list is the input with every later copy struck out by hand.
+  struct Row {
+    std::vector<std::int64_t> in, want;
+  };
+  const Row rows[] = {
+      {{}, {}},
+      {{7}, {7}},
+      {{5, 5, 5}, {5}},
+      {{3, 1, 3, 2, 1, 4, 2}, {3, 1, 2, 4}},
+      {{1, 2, 3, 4}, {1, 2, 3, 4}},
+      {{9, 8, 9, 8, 7, 7, 6}, {9, 8, 7, 6}},
+  };
+  for (const Row& row : rows) {
+    std::vector<PyValue> in;
+    for (std::int64_t x : row.in) in.push_back(i(x));
+    std::vector<std::int64_t> got;
+    for (const PyValue& v : py_distinct_values(std::move(in))) got.push_back(v.as_int());
+    EXPECT_EQ(got, row.want) << "input of " << row.in.size() << " values starting " << (row.in.empty() ? 0 : row.in[0]);
+  }
 }
 
 TEST(PyEq, SelfContainingListDoesNotOverflowTheStack) {
