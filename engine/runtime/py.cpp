@@ -73,6 +73,7 @@ const mpq_class& FractionObject::make_value() const {
 }
 
 StrObject::StrObject(std::string t) : text(std::move(t)), length(utf8_length(text)) {}
+StrObject::StrObject(std::string_view t) : text(t), length(utf8_length(text)) {}
 
 FunctionObject::~FunctionObject() {
   // A cell that still refers to this function must not reach it any more.
@@ -82,7 +83,7 @@ FunctionObject::~FunctionObject() {
 // ---- construction ----
 
 PyValue py_str_new(std::string_view utf8) {
-  return make_object<StrObject>(std::string(utf8));
+  return make_object<StrObject>(utf8);
 }
 
 PyValue py_str_from_string(std::string&& utf8) {
@@ -217,9 +218,9 @@ PyResultOf<std::vector<PyValue>> py_iter_collect(const PyValue& v) {
 }
 
 std::optional<PyValue> PyIter::next() {
-  if (list_.is_list()) {
-    // The list is read afresh at each step; the index moves on either way.
-    const std::vector<PyValue>& items = list_.list_items();
+  if (seq_.holds_object()) {
+    // A list is read afresh at each step; the index moves on either way.
+    const std::vector<PyValue>& items = seq_.is_list() ? seq_.list_items() : seq_.tuple_items();
     std::size_t at = index_++;
     if (at < items.size()) return items[at];
     return std::nullopt;
@@ -229,7 +230,7 @@ std::optional<PyValue> PyIter::next() {
 }
 
 PyResultOf<PyIter> py_iter(const PyValue& v) {
-  if (v.is_list()) return PyIter::over_list(v);
+  if (v.is_list() || v.is_tuple()) return PyIter::over_sequence(v);
   return PyIter::over_items(TRY(py_iter_collect(v)));
 }
 

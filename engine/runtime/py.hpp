@@ -233,6 +233,8 @@ struct FractionObject final : PyObject {
 struct StrObject final : PyObject {
   static constexpr PyKind kKind = PyKind::Str;
   explicit StrObject(std::string t);
+  // Copies the text straight into the block.
+  explicit StrObject(std::string_view t);
   const std::string text;  // UTF-8
   const std::size_t length;  // in characters (Unicode scalar values)
 };
@@ -358,18 +360,20 @@ bool py_is(const PyValue& a, const PyValue& b);
 PyResultOf<std::vector<PyValue>> py_iter_collect(const PyValue& v);
 
 // One iteration. A list is read afresh at every step, so items appended by the
-// loop body are visited and a list that shrinks ends the loop early; anything
-// else is collected at the start.
+// loop body are visited and a list that shrinks ends the loop early; a tuple,
+// which cannot change, is read in place; anything else is collected at the
+// start.
 class PyIter {
  public:
-  static PyIter over_list(PyValue list) { return PyIter(std::move(list), {}); }
+  // A list or a tuple, read in place.
+  static PyIter over_sequence(PyValue list_or_tuple) { return PyIter(std::move(list_or_tuple), {}); }
   static PyIter over_items(std::vector<PyValue> items) { return PyIter(PyValue(), std::move(items)); }
 
   std::optional<PyValue> next();
 
  private:
-  PyIter(PyValue list, std::vector<PyValue> items) : list_(std::move(list)), items_(std::move(items)) {}
-  PyValue list_;  // None when iterating collected items
+  PyIter(PyValue seq, std::vector<PyValue> items) : seq_(std::move(seq)), items_(std::move(items)) {}
+  PyValue seq_;  // None when iterating collected items
   std::vector<PyValue> items_;
   std::size_t index_ = 0;
 };

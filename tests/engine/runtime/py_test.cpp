@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/runtime/pympf.hpp"
 #include "engine/sym/pysym.hpp"
@@ -178,6 +180,23 @@ TEST(PyIteration, CollectedIterationOwnsItsItems) {
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->as_str(), "x");
   // The iterator is dropped with one item not yet yielded: no leak.
+
+  // A tuple read in place is kept alive by the iterator alone, and so is a
+  // collected set's copy of its items after the set is emptied.
+  PyValue tuple = py_tuple_new({s("p"), s("q"), s("r")});
+  PyIter over_tuple = MUST(py_iter(tuple));
+  tuple = PyValue();
+  std::string seen;
+  while (auto v = over_tuple.next()) seen += v->as_str();
+  EXPECT_EQ(seen, "pqr");
+  EXPECT_FALSE(over_tuple.next().has_value());
+
+  PyValue set = py_set_new({i(1), i(2)});
+  PyIter over_set = MUST(py_iter(set));
+  set.set_items().clear();
+  std::vector<std::int64_t> from_set;
+  while (auto v = over_set.next()) from_set.push_back(v->as_int());
+  EXPECT_EQ(from_set, (std::vector<std::int64_t>{1, 2}));
 }
 
 TEST(PyCalls, FunctionsAndKeywordArguments) {
