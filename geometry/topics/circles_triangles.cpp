@@ -136,13 +136,13 @@ std::optional<SmallFraction> small_exact(const PyValue& v) {
 std::optional<std::array<std::int64_t, 3>> sorted_on_common_scale(const std::array<SmallFraction, 3>& q) {
   std::int64_t scale = 1;
   for (const SmallFraction& f : q) {
-    if (f.den == scale) continue;
+    // Decimal sides mostly share their largest denominator: no gcd then.
+    if (scale % f.den == 0) continue;
     if (__builtin_mul_overflow(scale / std::gcd(scale, f.den), f.den, &scale)) return std::nullopt;
   }
   std::array<std::int64_t, 3> v{};
   for (std::size_t i = 0; i < 3; ++i) {
-    const std::int64_t factor = q[i].den == scale ? 1 : scale / q[i].den;
-    if (__builtin_mul_overflow(q[i].num, factor, &v[i]) || v[i] == INT64_MIN) return std::nullopt;
+    if (__builtin_mul_overflow(q[i].num, scale / q[i].den, &v[i]) || v[i] == INT64_MIN) return std::nullopt;
   }
   if (v[1] < v[0]) std::swap(v[0], v[1]);
   if (v[2] < v[1]) std::swap(v[1], v[2]);
