@@ -2,13 +2,18 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <numeric>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pymethods.hpp"
+#include "engine/runtime/small_fraction.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/procedures.hpp"
@@ -89,9 +94,226 @@ PyResult check_annulus_area(PyValue inputs, PyValue outputs) {
   return num(rel_diff_beyond(a, TRY(py_sub(big, small)), allowance));
 }
 
+// ---- the exact native stretch of the triangle sides ----
+//
+// The counted path turns each side into the Fraction of its shortest decimal
+// text, sorts the three and compares sums and products of them: sorting counts
+// no work, so the steps are the validation's three <= (each side's one, up to
+// the first refusal), its x + y and <=, the excess's three products, sum and
+// difference, and one < unless the excess is 0; the check's are the excess,
+// (2 x) y, the quotient and one < unless the quotient is 0. The stretch
+// decides the same on integers: sides whose Fractions are all small and whose
+// values, brought to one common denominator, have numerators that fit 64 bits.
+// Each square of such a numerator is below 2^126, so x x + y y - z z and
+// (2 x) y are exact in 128 bits, and their signs are the signs the rationals
+// have (the common denominator is positive). Sides outside that form, and a
+// budget that cannot take the steps at once, go the counted path.
+
+namespace {
+
+using i128 = __int128;
+
+// The sides' names, in the order they are read and refused.
+constexpr std::string_view kSideNames[] = {"a", "b", "c"};
+
+// The exact value of a finite float or an int as to_fraction makes it, in the
+// small form; nothing for a Fraction beyond it. A float that is an integer
+// below 2^53 in magnitude has that integer as its shortest decimal: a text
+// that reads back to it is within half a unit (at most 1/2) of it, and any
+// other such text has a digit after the point, so it is longer.
+std::optional<SmallFraction> small_exact(const PyValue& v) {
+  if (v.is_int()) return SmallFraction{v.as_int(), 1};
+  const double d = v.as_float();
+  if (std::fabs(d) < 0x1p53 && std::trunc(d) == d) return SmallFraction{static_cast<std::int64_t>(d), 1};
+  PyResult exact = to_fraction(v);
+  if (exact.is_error()) return std::nullopt;
+  return small_fraction_of(exact.value());
+}
+
+// Three small rationals as numerators over their least common denominator,
+// in ascending order; nothing when the denominator or a numerator leaves 64
+// bits (or is the most negative one, whose square would not fit).
+std::optional<std::array<std::int64_t, 3>> sorted_on_common_scale(const std::array<SmallFraction, 3>& q) {
+  std::int64_t scale = 1;
+  for (const SmallFraction& f : q) {
+    // Decimal sides mostly share their largest denominator: no gcd then.
+    if (scale % f.den == 0) continue;
+    if (__builtin_mul_overflow(scale / std::gcd(scale, f.den), f.den, &scale)) return std::nullopt;
+  }
+  std::array<std::int64_t, 3> v{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (__builtin_mul_overflow(q[i].num, scale / q[i].den, &v[i]) || v[i] == INT64_MIN) return std::nullopt;
+  }
+  if (v[1] < v[0]) std::swap(v[0], v[1]);
+  if (v[2] < v[1]) std::swap(v[1], v[2]);
+  if (v[1] < v[0]) std::swap(v[0], v[1]);
+  return v;
+}
+
+// x x + y y - z z on the scaled sides, exact.
+i128 scaled_pythagoras_excess(const std::array<std::int64_t, 3>& s) {
+  const i128 x = s[0], y = s[1], z = s[2];
+  return x * x + y * y - z * z;
+}
+
+// The words of the answer, by the number of distinct sides less one and by
+// the sign of the excess plus one.
+constexpr std::string_view kSideWords[] = {"equilateral", "isosceles", "scalene"};
+constexpr std::string_view kAngleWords[] = {"obtuse", "right", "acute"};
+
+// The side word's place of sides in ascending order: x == z means all three
+// agree.
+int side_word(const std::array<std::int64_t, 3>& s) {
+  if (s[0] == s[2]) return 0;
+  if (s[0] == s[1] || s[1] == s[2]) return 1;
+  return 2;
+}
+
+int sign_of(i128 v) { return (v > 0) - (v < 0); }
+
+// {"by_sides": ..., "by_angles": ...} as result_dict builds it, from strs made
+// once per thread: a str is immutable, so one value may stand in every answer.
+PyValue classify_answer(int side, int angle) {
+  thread_local const std::array<PyValue, 8> texts{
+      interned_name("by_sides"), interned_name("by_angles"), text(kSideWords[0]),  text(kSideWords[1]),
+      text(kSideWords[2]),       text(kAngleWords[0]),      text(kAngleWords[1]), text(kAngleWords[2])};
+  return py_dict_new({{texts[0], texts[2 + side]}, {texts[1], texts[5 + angle]}});
+}
+
+// What validate_triangle_sides makes of three sides, decided natively: the
+// refusal and the steps taken up to it, or the sides' floats in the order
+// given and their exact values sorted on one scale (the validation's five
+// steps). Nothing when a side the validation looks at is not a float or an
+// int, or the exact values leave the scaled form.
+struct NativeSides {
+  std::uint64_t steps = 0;
+  std::optional<PyError> refusal;
+  std::array<double, 3> floats{};
+  std::array<std::int64_t, 3> sorted{};
+};
+
+std::optional<NativeSides> native_sides(const PyValue& a, const PyValue& b, const PyValue& c) {
+  if (!native_stretches) return std::nullopt;
+  const std::array<const PyValue*, 3> sides{&a, &b, &c};
+  NativeSides out;
+  // require_positive of each side in turn: a float is itself, an int its
+  // nearest double; not finite is refused before that side's <=, not
+  // positive after it.
+  for (std::size_t i = 0; i < 3; ++i) {
+    const PyValue& s = *sides[i];
+    if (!s.is_float() && !s.is_int()) return std::nullopt;
+    const double d = s.is_float() ? s.as_float() : static_cast<double>(s.as_int());
+    if (!std::isfinite(d)) {
+      out.steps = i;
+      out.refusal = refuse(std::string(kSideNames[i]) + std::string(msg::must_be_finite));
+      return out;
+    }
+    if (d <= 0.0) {
+      out.steps = i + 1;
+      out.refusal = refuse(std::string(kSideNames[i]) + std::string(msg::must_be_positive));
+      return out;
+    }
+    out.floats[i] = d;
+  }
+  std::array<SmallFraction, 3> exact;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<SmallFraction> q = small_exact(num(out.floats[i]));
+    if (!q) return std::nullopt;
+    exact[i] = *q;
+  }
+  const auto sorted = sorted_on_common_scale(exact);
+  if (!sorted) return std::nullopt;
+  out.sorted = *sorted;
+  out.steps = 5;
+  if (static_cast<i128>(out.sorted[0]) + out.sorted[1] <= out.sorted[2]) {
+    out.refusal = refuse(std::string(msg::triangle_inequality));
+  }
+  return out;
+}
+
+// The validation's refusal natively, once its steps are taken; nothing when
+// the budget cannot take them.
+std::optional<PyResult> native_refusal(NativeSides& sides) {
+  if (!take_work(sides.steps)) return std::nullopt;
+  return PyResult(std::move(*sides.refusal));
+}
+
+std::optional<PyResult> native_validate_triangle_sides(const PyValue& a, const PyValue& b, const PyValue& c) {
+  std::optional<NativeSides> sides = native_sides(a, b, c);
+  if (!sides) return std::nullopt;
+  if (sides->refusal) return native_refusal(*sides);
+  if (!take_work(sides->steps)) return std::nullopt;
+  return PyResult(tuple_of({num(sides->floats[0]), num(sides->floats[1]), num(sides->floats[2])}));
+}
+
+std::optional<PyResult> native_triangle_classify(const PyValue& a, const PyValue& b, const PyValue& c) {
+  std::optional<NativeSides> sides = native_sides(a, b, c);
+  if (!sides) return std::nullopt;
+  if (sides->refusal) return native_refusal(*sides);
+  const i128 d = scaled_pythagoras_excess(sides->sorted);
+  // The excess's five steps, and 0 < d unless it is 0.
+  if (!take_work(sides->steps + 5 + (d != 0 ? 1 : 0))) return std::nullopt;
+  return PyResult(classify_answer(side_word(sides->sorted), sign_of(d) + 1));
+}
+
+// inputs[key] of a dict, without its error: a missing key or a dict that is
+// not one leaves the check to the counted path, which reports it.
+const PyValue* input_of(const PyValue& inputs, std::string_view key) {
+  for (const auto& [k, v] : inputs.dict_pairs()) {
+    if (k.is_str() && k.as_str() == key) return &v;
+  }
+  return nullptr;
+}
+
+// Whether the output word equals `word`, as == compares a value with a str.
+bool word_is(const PyValue& value, std::string_view word) {
+  if (value.is_str()) return value.as_str() == word;
+  return py_eq(value, text(word));
+}
+
+// outputs["by_angles"] == angle and outputs["by_sides"] == side word, the
+// side word looked at only when the angle agrees.
+PyResult words_agree(const PyValue& outputs, std::string_view angle, std::string_view side) {
+  if (!word_is(TRY(item(outputs, "by_angles")), angle)) return PyValue::from_bool(false);
+  return PyValue::from_bool(word_is(TRY(item(outputs, "by_sides")), side));
+}
+
+std::optional<PyResult> native_check_triangle_classify(const PyValue& inputs, const PyValue& outputs) {
+  if (!native_stretches || !inputs.is_dict()) return std::nullopt;
+  // The inputs as to_fraction reads them: a finite float by its shortest
+  // decimal, an int as itself; anything else fails or converts the long way.
+  std::array<SmallFraction, 3> exact;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const PyValue* v = input_of(inputs, kSideNames[i]);
+    if (v == nullptr || !(v->is_int() || (v->is_float() && std::isfinite(v->as_float())))) return std::nullopt;
+    const std::optional<SmallFraction> q = small_exact(*v);
+    if (!q) return std::nullopt;
+    exact[i] = *q;
+  }
+  const auto sorted = sorted_on_common_scale(exact);
+  if (!sorted) return std::nullopt;
+  const std::array<std::int64_t, 3>& s = *sorted;
+  // q = excess / ((2 x) y): its sign is the product of theirs; a zero
+  // denominator is the counted path's ZeroDivision.
+  const i128 numerator = scaled_pythagoras_excess(s);
+  const i128 denominator = 2 * static_cast<i128>(s[0]) * s[1];
+  if (denominator == 0) return std::nullopt;
+  const int q_sign = denominator > 0 ? sign_of(numerator) : -sign_of(numerator);
+  // The excess's five steps, the denominator's two, the quotient's one, and
+  // q < 0 unless q is 0.
+  if (!take_work(8 + (q_sign != 0 ? 1 : 0))) return std::nullopt;
+  const std::string_view angle = kAngleWords[q_sign + 1];
+  // len(set([x, y, z])) of the sorted sides.
+  const int distinct = 1 + (s[0] != s[1] ? 1 : 0) + (s[1] != s[2] ? 1 : 0);
+  return words_agree(outputs, angle, kSideWords[distinct - 1]);
+}
+
+}  // namespace
+
 // ---- triangle sides ----
 
 PyResult validate_triangle_sides(const PyValue& a, const PyValue& b, const PyValue& c) {
+  if (std::optional<PyResult> native = native_validate_triangle_sides(a, b, c)) return std::move(*native);
   // Each side is checked whole (finite, then positive) before the next.
   const PyValue fa = TRY(require_positive(a, text("a")));
   const PyValue fb = TRY(require_positive(b, text("b")));
@@ -107,6 +329,7 @@ PyResult validate_triangle_sides(const PyValue& a, const PyValue& b, const PyVal
 // ---- triangle_classify ----
 
 PyResult triangle_classify(PyValue a, PyValue b, PyValue c) {
+  if (std::optional<PyResult> native = native_triangle_classify(a, b, c)) return std::move(*native);
   const auto sides = TRY(unpack<3>(TRY(validate_triangle_sides(a, b, c))));
   const auto [x, y, z] = TRY(sorted_exact_sides(sides[0], sides[1], sides[2]));
   // Sorted, so x == z means all three are equal.
@@ -129,6 +352,7 @@ PyResult triangle_classify(PyValue a, PyValue b, PyValue c) {
 }
 
 PyResult check_triangle_classify(PyValue inputs, PyValue outputs) {
+  if (std::optional<PyResult> native = native_check_triangle_classify(inputs, outputs)) return std::move(*native);
   // Another route to the same words: the exact cosine of the largest angle
   // (law of cosines) and the count of distinct sides. The sides passed the
   // solve's validation, which is not repeated here.
