@@ -98,7 +98,8 @@ bool round_to_digits(double magnitude, int digits, std::uint64_t& n, int& expone
   int e = ((binary - 1) * 78913) >> 18;
   for (int attempt = 0; attempt < 2; ++attempt, ++e) {
     const int s = digits - 1 - e;
-    if (s < 0 || s > 19) return false;
+    if (s < 0) return false;
+    if (s > 19) continue;  // an estimate one below a magnitude near the bottom of the range
     const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[s];
     const auto whole = static_cast<std::uint64_t>(scaled >> q);
     if (whole >= kPow10[digits]) continue;

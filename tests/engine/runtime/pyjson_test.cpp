@@ -188,7 +188,8 @@ TEST(RoundToDigits, AgreesWithCorrectlyRoundedText) {
       int e = 0;
       if (!round_to_digits(x, digits, n, e)) continue;
       char text[64];
-      const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, digits - 1).ptr;
+      char* const end = std::to_chars(text, text + sizeof text - 1, x, std::chars_format::scientific, digits - 1).ptr;
+      *end = '\0';
       // "d.ddde±xx" as digits and exponent; a carry shows as 10^digits.
       std::string expected_digits;
       const char* p = text;
