@@ -104,6 +104,13 @@ JsonValue float_json(double x) {
 // The walk uses an explicit stack: the value may be nested as deep as its
 // builder allowed.
 bool json_writable(const JsonValue& value) {
+  // Most values written are a single number or text: no walk for those.
+  switch (value.kind()) {
+    case JsonKind::String: return is_valid_utf8(value.as_string());
+    case JsonKind::Array:
+    case JsonKind::Object: break;
+    default: return true;
+  }
   std::vector<const JsonValue*> pending{&value};
   while (!pending.empty()) {
     const JsonValue* v = pending.back();
@@ -219,13 +226,12 @@ std::vector<AnswerValue> collect_outputs(std::vector<ProcedureOutput> outputs,
   return values;
 }
 
-Answer finish_answer(const Capability& capability, std::vector<AnswerValue> values,
-                     const SiValues& si, const std::vector<std::string>& given_names,
+Answer finish_answer(const Capability& capability, std::vector<AnswerValue> values, SiValues si, const std::vector<std::string>& given_names,
                      const FormulaBindings& numbers, const TextInputs& texts, double residual,
                      const EngineModel& model) {
   // The primary output's spec and kind.
   const OutputSpec* primary_spec = output_spec_of(capability, capability.primary);
-  const std::string primary_kind = primary_spec ? primary_spec->kind : std::string();
+  const std::string_view primary_kind = primary_spec ? std::string_view(primary_spec->kind) : std::string_view();
 
   // The primary value: a number whose text reads as a finite double.
   std::optional<double> candidate;
@@ -252,7 +258,7 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
   answer.unit = default_unit_of_kind(model, primary_kind);
   answer.solved_for = capability.primary;
   answer.target = capability.primary;
-  answer.si = si;
+  answer.si = std::move(si);
   // The phrase is the first output's meaning even when the primary is another output.
   if (!capability.outputs.empty()) answer.phrase = capability.outputs.front().meaning;
   answer.name = capability.name;
@@ -260,6 +266,7 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
   answer.assumptions = capability.assumptions;
 
   // The number inputs in the order given, then the text inputs.
+  answer.input_records.reserve(given_names.size() + texts.size());
   for (const std::string& name : given_names) {
     const InputSpec* spec = input_spec_of(capability, name);
     const auto number = numbers.find(name);
@@ -333,18 +340,19 @@ JsonValue reply_json(const Answer& answer) {
 
 namespace {
 
-// ,"key":"text"; false when the text cannot be written.
-bool append_member(std::string& out, std::string_view key, std::string_view text) {
-  out += ",\"";
-  out += key;
-  out += "\":";
-  return append_text(out, text);
+// `member` (the text ,"key": of the member) and the text as a JSON string;
+// false, with nothing written, when the text cannot be written.
+bool append_member(std::string& out, std::string_view member, std::string_view text) {
+  if (!is_valid_utf8(text)) return false;
+  out += member;
+  json_append_quoted(out, text);
+  return true;
 }
 
 // The describing members, each only when not empty.
 bool append_description(std::string& out, std::string_view phrase, const std::vector<std::string>& assumptions,
                         std::string_view name, std::string_view equation) {
-  if (!phrase.empty() && !append_member(out, "phrase", phrase)) return false;
+  if (!phrase.empty() && !append_member(out, ",\"phrase\":", phrase)) return false;
   if (!assumptions.empty()) {
     out += ",\"assumptions\":[";
     for (std::size_t i = 0; i < assumptions.size(); ++i) {
@@ -353,8 +361,8 @@ bool append_description(std::string& out, std::string_view phrase, const std::ve
     }
     out += ']';
   }
-  if (!name.empty() && !append_member(out, "name", name)) return false;
-  return equation.empty() || append_member(out, "equation", equation);
+  if (!name.empty() && !append_member(out, ",\"name\":", name)) return false;
+  return equation.empty() || append_member(out, ",\"equation\":", equation);
 }
 
 std::string_view first_meaning(const Capability& capability) {
@@ -392,7 +400,7 @@ bool append_reply_text(std::string& out, const Answer& answer, const Capability*
   out += "{\"outcome\":\"";
   out += outcome_text(answer.outcome);
   out += '"';
-  if (!append_member(out, "message", answer.message)) return refuse();
+  if (!append_member(out, ",\"message\":", answer.message)) return refuse();
   out += ",\"value\":";
   if (answer.value) {
     append_float(out, *answer.value);
@@ -400,16 +408,15 @@ bool append_reply_text(std::string& out, const Answer& answer, const Capability*
     out += "null";
   }
   if (answer.unit) {
-    if (!append_member(out, "unit", *answer.unit)) return refuse();
+    if (!append_member(out, ",\"unit\":", *answer.unit)) return refuse();
   } else {
     out += ",\"unit\":null";
   }
-  if (answer.solved_for && !append_member(out, "solved_for", *answer.solved_for)) return refuse();
+  if (answer.solved_for && !append_member(out, ",\"solved_for\":", *answer.solved_for)) return refuse();
   if (!answer.si.empty()) {
     out += ",\"si\":[";
     for (std::size_t i = 0; i < answer.si.size(); ++i) {
-      if (i > 0) out += ',';
-      out += '[';
+      out += i > 0 ? ",[" : "[";
       if (!append_text(out, answer.si[i].first)) return refuse();
       out += ',';
       append_float(out, answer.si[i].second);
@@ -421,8 +428,7 @@ bool append_reply_text(std::string& out, const Answer& answer, const Capability*
     out += ",\"values\":[";
     for (std::size_t i = 0; i < answer.values.size(); ++i) {
       const AnswerValue& v = answer.values[i];
-      if (i > 0) out += ',';
-      out += '[';
+      out += i > 0 ? ",[" : "[";
       if (!append_text(out, v.name) || !json_writable(v.value)) return refuse();
       out += ',';
       json_append(out, v.value);
@@ -432,7 +438,7 @@ bool append_reply_text(std::string& out, const Answer& answer, const Capability*
     }
     out += ']';
   }
-  if (answer.target && !append_member(out, "target", *answer.target)) return refuse();
+  if (answer.target && !append_member(out, ",\"target\":", *answer.target)) return refuse();
   if (capability != nullptr && described_by(answer, *capability)) {
     out += capability->reply_description;
   } else if (!append_description(out, answer.phrase, answer.assumptions, answer.name, answer.equation)) {

@@ -1,5 +1,8 @@
 #include "engine/core/pack.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -382,6 +385,13 @@ std::string_view sign_domain_text(SignDomain domain) {
   return "any";
 }
 
+namespace {
+
+// The hash of a procedure key in the model's procedure index.
+std::uint64_t key_hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+}  // namespace
+
 Result<EngineModel, ErrorText> load_model_pack(std::string_view text) {
   // Everything is built in a local model and handed out only at the end, so a
   // failure releases all that was read.
@@ -423,6 +433,11 @@ Result<EngineModel, ErrorText> load_model_pack(std::string_view text) {
 
   // The constant texts of the procedures' replies.
   for (Capability& procedure : model.procedures) procedure.reply_description = describing_reply_text(procedure);
+  model.procedure_index.reserve(model.procedures.size());
+  for (std::size_t i = 0; i < model.procedures.size(); ++i) {
+    model.procedure_index.emplace_back(key_hash(model.procedures[i].key), static_cast<std::uint32_t>(i));
+  }
+  std::sort(model.procedure_index.begin(), model.procedure_index.end());
 
   // 6. No dispatcher until the model package attaches one.
   model.dispatcher = nullptr;
@@ -439,6 +454,20 @@ const Relation* find_relation(const std::vector<Relation>& relations, std::strin
 const Capability* find_procedure(const std::vector<Capability>& procedures, std::string_view key) {
   for (const Capability& procedure : procedures) {
     if (procedure.key == key) return &procedure;
+  }
+  return nullptr;
+}
+
+const Capability* find_procedure_by_key(const EngineModel& model, std::string_view key) {
+  const std::vector<Capability>& procedures = model.procedures;
+  const auto& index = model.procedure_index;
+  if (index.size() != procedures.size()) return find_procedure(procedures, key);
+  // Entries of one hash stand in pack order, so the first whose key matches
+  // is the first such procedure.
+  const std::uint64_t hash = key_hash(key);
+  for (auto it = std::lower_bound(index.begin(), index.end(), std::pair<std::uint64_t, std::uint32_t>(hash, 0));
+       it != index.end() && it->first == hash; ++it) {
+    if (procedures[it->second].key == key) return &procedures[it->second];
   }
   return nullptr;
 }

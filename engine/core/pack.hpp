@@ -215,6 +215,11 @@ struct EngineModel {
   // Name -> (kind name, role).
   std::map<std::string, std::pair<std::string, std::string>, std::less<>> labels;
   Dispatcher dispatcher = nullptr;
+  // (hash of the key, position in `procedures`) of every procedure, in that
+  // order, made when the pack is loaded for find_procedure_by_key; a model
+  // built otherwise leaves it empty, and code that changes the procedures of
+  // a loaded model clears it.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> procedure_index;
 };
 
 // Reads a pack text. The error is the first failure met, in the order: the JSON
@@ -230,6 +235,12 @@ const Relation* find_relation(const std::vector<Relation>& relations, std::strin
 
 // The first procedure whose key equals `key` byte for byte, or none.
 const Capability* find_procedure(const std::vector<Capability>& procedures, std::string_view key);
+
+// find_procedure over the model's procedures, through its procedure_index (a
+// binary search of the key's hash) while the index has one entry per
+// procedure, in pack order otherwise. The index is the loader's: code that changes a loaded
+// model's procedures clears it.
+const Capability* find_procedure_by_key(const EngineModel& model, std::string_view key);
 
 // Where the current model comes from: the pack built into the program and the
 // model package's dispatcher.

@@ -102,6 +102,8 @@ class FlatRequestReader {
   bool inputs(std::vector<RequestInput>& out) {
     if (!take('{')) return false;
     if (take('}')) return true;
+    // Room for the inputs of most capabilities at once.
+    out.reserve(8);
     do {
       std::string_view name;
       if (!string(name) || !take(':')) return false;
@@ -199,12 +201,18 @@ std::uint64_t append_request_reply(std::string& out, const EngineModel& model, s
     }
     request = read_engine_request(parsed.value());
   }
+  // A procedure's answer writes the texts its capability wrote at load; the
+  // capability is looked up once, for the solve and for the reply.
+  const Capability* capability = find_procedure_by_key(model, request.key);
+  if (capability != nullptr) {
+    const Answer answer = solve_found_procedure(model, *capability, request.inputs);
+    append_reply_text(out, answer, answer.name.empty() ? nullptr : capability);
+    return answer.work;
+  }
   std::optional<std::string_view> target;
   if (request.target) target = *request.target;
   const Answer answer = solve(model, request.key, request.inputs, target);
-  // A procedure's answer writes the texts its capability wrote at load.
-  const Capability* capability = answer.name.empty() ? nullptr : find_procedure(model.procedures, request.key);
-  append_reply_text(out, answer, capability);
+  append_reply_text(out, answer);
   return answer.work;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/core/solve.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -96,8 +97,7 @@ std::optional<Answer> bind_number(const EngineModel& model, const InputSpec& spe
 
 // Computes a capability that is not native from its outputs' expressions and
 // checks them against its equations.
-Answer compute_expressions(const EngineModel& model, const Capability& c, const Binding& state,
-                           const SiValues& si) {
+Answer compute_expressions(const EngineModel& model, const Capability& c, const Binding& state, SiValues si) {
   std::vector<AnswerValue> values;
   FormulaBindings with_outputs = state.numbers;
   for (const OutputSpec& out : c.outputs) {
@@ -138,7 +138,8 @@ Answer compute_expressions(const EngineModel& model, const Capability& c, const 
                      std::max(l + r, 1.0);
     if (d > residual) residual = d;
   }
-  return finish_answer(c, std::move(values), si, state.given_names, state.numbers, state.texts, residual, model);
+  return finish_answer(c, std::move(values), std::move(si), state.given_names, state.numbers, state.texts, residual,
+                       model);
 }
 
 }  // namespace
@@ -151,6 +152,28 @@ std::optional<double> read_plain_number(const InputValue& v) {
     return std::nullopt;
   }
   const std::string& text = std::get<std::string>(v.value);
+  // An optional sign and at most 15 digits: an integer that a double holds
+  // exactly, so its correctly rounded reading is the integer itself.
+  {
+    const bool signed_text = !text.empty() && (text[0] == '-' || text[0] == '+');
+    const std::size_t first = signed_text ? 1 : 0;
+    const std::size_t count = text.size() - first;
+    if (count >= 1 && count <= 15) {
+      std::uint64_t n = 0;
+      std::size_t i = first;
+      for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10 + static_cast<unsigned>(text[i] - '0');
+      if (i == text.size()) {
+        const auto magnitude = static_cast<double>(n);
+        return text[0] == '-' ? -magnitude : magnitude;
+      }
+    }
+  }
+  // A text of digits, signs, points and exponent marks alone holds no white
+  // space, no quotient and no other letter: it is read as it stands.
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+  });
+  if (plain) return parse_decimal(text);
   std::string compact;
   compact.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
@@ -172,7 +195,7 @@ std::optional<double> read_plain_number(const InputValue& v) {
 }
 
 Answer solve_procedure(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs) {
-  const Capability* found = find_procedure(model.procedures, key);
+  const Capability* found = find_procedure_by_key(model, key);
   if (found == nullptr) {
     return outcome_answer(Outcome::InvalidInput, fill_format(msg::unknown_capability, {key}));
   }
@@ -184,6 +207,8 @@ namespace {
 Answer answer_procedure(const EngineModel& model, const Capability& c, const std::vector<RequestInput>& inputs) {
   const std::string_view key = c.key;
   Binding state;
+  state.given_names.reserve(c.inputs.size());
+  state.bindings.reserve(c.inputs.size());
   for (const RequestInput& input : inputs) {
     const InputSpec* spec = find_input(c, input.name);
     if (spec == nullptr) {
@@ -249,13 +274,14 @@ Answer answer_procedure(const EngineModel& model, const Capability& c, const std
     }
   }
 
-  if (!c.native) return compute_expressions(model, c, state, si);
+  if (!c.native) return compute_expressions(model, c, state, std::move(si));
   if (model.dispatcher == nullptr) return internal_error_answer();
   ProcedureResult result = model.dispatcher(key, state.bindings);
   if (auto* refused = std::get_if<ProcedureRefused>(&result)) return invalid_input_answer(c, si, refused->message);
   if (std::holds_alternative<ProcedureNotComputed>(result)) return internal_error_answer();
   auto& computed = std::get<ProcedureComputed>(result);
-  return finish_answer(c, collect_outputs(std::move(computed.outputs), c, model), si, state.given_names, state.numbers,
+  return finish_answer(c, collect_outputs(std::move(computed.outputs), c, model), std::move(si), state.given_names,
+                       state.numbers,
                        state.texts, computed.residual, model);
 }
 
@@ -265,13 +291,21 @@ namespace {
 
 Answer solve_unmeasured(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs,
                         std::optional<std::string_view> target) {
-  if (const Capability* procedure = find_procedure(model.procedures, key)) return answer_procedure(model, *procedure, inputs);
+  if (const Capability* procedure = find_procedure_by_key(model, key)) return answer_procedure(model, *procedure, inputs);
   const Relation* relation = find_relation(model.relations, key);
   if (relation == nullptr) return outcome_answer(Outcome::InvalidInput, fill_format(msg::unknown_capability, {key}));
   return solve_formula(model, *relation, inputs, target);
 }
 
 }  // namespace
+
+Answer solve_found_procedure(const EngineModel& model, const Capability& procedure,
+                             const std::vector<RequestInput>& inputs) {
+  const std::uint64_t before = work_count();
+  Answer answer = answer_procedure(model, procedure, inputs);
+  answer.work = work_count() - before;  // wraps like the counter
+  return answer;
+}
 
 Answer solve(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs,
              std::optional<std::string_view> target) {

@@ -22,6 +22,12 @@ namespace merido {
 Answer solve(const EngineModel& model, std::string_view key, const std::vector<RequestInput>& inputs,
              std::optional<std::string_view> target);
 
+// `solve` of a key that names `procedure`, the first of the model's procedures
+// with that key (find_procedure): the same answer and work steps, for a caller
+// that has already found the capability and keeps it for the reply.
+Answer solve_found_procedure(const EngineModel& model, const Capability& procedure,
+                             const std::vector<RequestInput>& inputs);
+
 // The procedure path: binds the inputs to the capability's input specs, reports
 // what is missing, checks the conditions, and computes through the model's
 // dispatcher (native capabilities) or the outputs' expressions.

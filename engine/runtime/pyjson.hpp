@@ -1,6 +1,7 @@
 // Runtime values as JSON values, for the outputs of an answer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/base/bound_value.hpp"
@@ -29,5 +30,13 @@ std::string json_float_text(double d);
 
 // json_float_text appended to `out`.
 void append_json_float(std::string& out, double d);
+
+// The exact value of `magnitude` (finite, above zero) correctly rounded to
+// `digits` significant decimal digits, ties to even, as n x 10^(exponent - digits
+// + 1) with n of `digits` digits (10^digits after a carry); false, with nothing
+// set, outside the range this computes in 128-bit integers (magnitudes from
+// 1e-8 to below 10^digits, 1 to 15 digits). The same digits as a correctly
+// rounded conversion of the exact binary value, without writing text.
+bool round_to_digits(double magnitude, int digits, std::uint64_t& n, int& exponent);
 
 }  // namespace merido

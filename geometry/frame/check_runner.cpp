@@ -95,6 +95,23 @@ double rounded_to_12_digits(double x) {
   // correctly rounded from the exact binary value (ties to even), then the
   // nearest double to them. to_chars and from_chars give the same digits and
   // the same double without building the runtime's texts.
+  //
+  // Most outputs lie where the 12 digits come straight from 128-bit integer
+  // arithmetic (round_to_digits); n and the power of ten are then exact
+  // doubles, so their correctly rounded quotient is the nearest double to
+  // the decimal, as the reading of its text gives.
+  static constexpr double kPow10[20] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+  constexpr int kDigits = 12;
+  std::uint64_t n = 0;
+  int e = 0;
+  // An integer of at most 12 digits is its own rounding.
+  if (std::fabs(x) < 1e12 && static_cast<double>(static_cast<std::int64_t>(x)) == x) return x + 0.0;
+  if (round_to_digits(std::fabs(x), kDigits, n, e)) {
+    // round_to_digits succeeds only with a scale from 0 to 19.
+    const double magnitude = static_cast<double>(n) / kPow10[kDigits - 1 - e];
+    return x < 0 ? -magnitude : magnitude;
+  }
   char digits[40];
   const auto written = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 12);
   double rounded = 0.0;

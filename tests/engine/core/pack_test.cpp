@@ -424,6 +424,26 @@ TEST(Pack, ProcedureFixture) {
 
 // A failure late in the pack gives the error alone; a model built from the same
 // text without the fault shows what would otherwise have been read.
+TEST(Pack, ProcedureFoundByKeyAsInPackOrder) {
+  // A second path: the search in pack order, over keys out of order, a key
+  // given twice (the first one answers), the empty key, prefixes and keys
+  // absent from the pack.
+  const EngineModel m = load_ok(procedure_pack(
+      R"({"key": "m", "name": "first m"}, {"key": "b"}, {"key": "z"}, {"key": "m", "name": "second m"},
+         {"key": ""}, {"key": "a"}, {"key": "ma"})"));
+  ASSERT_EQ(m.procedure_index.size(), m.procedures.size());
+  for (std::string_view key : {"m", "b", "z", "", "a", "ma", "mb", "0", "zz", "M", "polygon_area"}) {
+    EXPECT_EQ(find_procedure_by_key(m, key), find_procedure(m.procedures, key)) << "key '" << key << "'";
+  }
+  EXPECT_EQ(find_procedure_by_key(m, "m")->name, "first m");
+
+  // A model built without the loader has no index and is searched in order.
+  EngineModel built;
+  built.procedures = m.procedures;
+  EXPECT_EQ(find_procedure_by_key(built, "m"), &built.procedures[0]);
+  EXPECT_EQ(find_procedure_by_key(built, "q"), nullptr);
+}
+
 TEST(Pack, InputTypesReadAndWrittenBack) {
   const struct {
     const char* text;

@@ -102,6 +102,21 @@ TEST_F(ProcedurePath, PlainNumberReading) {
   for (const auto& row : rows) {
     EXPECT_EQ(read_plain_number(InputValue{row.text}), row.value) << row.text;
   }
+  // Texts of digits, signs, points and exponent marks alone are read as they
+  // stand: the same reading as parse_decimal's, bit for bit, for the integer
+  // shortcut (up to 15 digits), just past it and for texts it refuses.
+  for (const std::string text :
+       {"0", "3", "-3", "+3", "-0", "+0", "007", "-007", "999999999999999", "-999999999999999",
+        "1000000000000000", "9007199254740993", "12345678901234567890", "-", "+", "", "--3", "+-3", "3-",
+        "1e5", "1E5", "-1.5e-3", ".5", "5.", "1.2.3", "e", "1e", "e5", "1-2"}) {
+    const std::optional<double> general = parse_decimal(text);
+    const std::optional<double> read = read_plain_number(InputValue{text});
+    ASSERT_EQ(read.has_value(), general.has_value()) << text;
+    if (read) {
+      EXPECT_EQ(std::signbit(*read), std::signbit(*general)) << text;
+      EXPECT_EQ(*read, *general) << text;
+    }
+  }
   EXPECT_TRUE(std::isnan(*read_plain_number(InputValue{std::nan("")})));
   EXPECT_EQ(read_plain_number(InputValue{JsonValue::boolean(true)}), 1.0);
   EXPECT_EQ(read_plain_number(InputValue{JsonValue()}), std::nullopt);

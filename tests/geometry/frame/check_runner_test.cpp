@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -349,6 +350,39 @@ TEST(RoundOutputs, AgreesWithFormatAndFloatOnRandomDoubles) {
     const double slow = py_float(py_str_from_string(std::move(text))).value().as_float() + 0.0;
     const double fast = round_outputs(v).value().as_float();
     ASSERT_EQ(std::memcmp(&slow, &fast, sizeof slow), 0) << py_float_repr(x);
+  }
+}
+
+TEST(RoundOutputs, AgreesWithFormatAndFloatWhereOutputsLie) {
+  // The same comparison on the doubles most outputs are: magnitudes from 1e-9
+  // to 1e13, where the digits come from integer arithmetic, around its edges,
+  // and decimals of few digits, whose twelfth digit is often a near tie.
+  const unsigned seed = 20261216;
+  std::mt19937_64 gen(seed);
+  std::vector<double> xs;
+  for (int k = 0; k < 50000; ++k) {
+    const std::uint64_t exponent = 1023 - 30 + gen() % 74;
+    xs.push_back(std::bit_cast<double>((exponent << 52) | (gen() & ((std::uint64_t{1} << 52) - 1))));
+  }
+  for (int k = 0; k < 50000; ++k) {
+    const double base = static_cast<double>(gen() % 100000000000000) * std::pow(10.0, -static_cast<int>(gen() % 20));
+    xs.push_back(base);
+  }
+  for (int e = -9; e <= 13; ++e) {
+    const double p = std::pow(10.0, e);
+    xs.insert(xs.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, kInf)});
+  }
+  xs.insert(xs.end(), {1e-8, std::nextafter(1e-8, 0.0), 999999999999.5, 999999999999.4, 100000000000.5,
+                       100000000001.5, 0.30000000000000004, 28.274333882308138});
+  for (double x : xs) {
+    for (double y : {x, -x}) {
+      const PyValue v = PyValue::from_float(y);
+      std::string text = py_format(v, ".12g").value();
+      const double slow = py_float(py_str_from_string(std::move(text))).value().as_float() + 0.0;
+      const double fast = rounded_to_12_digits(y);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(slow), std::bit_cast<std::uint64_t>(fast))
+          << "seed " << seed << " x " << py_float_repr(y);
+    }
   }
 }
 
