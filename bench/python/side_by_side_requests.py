@@ -65,8 +65,8 @@ def main():
          {"a": scattered(1000), "b": scattered(1000)}, 40, 1, 100),
     ]
     jobs = [
-        ("circle_measures", request("circle_measures", radius="3"), 100000, 20000),
-        ("triangle_classify", request("triangle_classify", a="3", b="4", c="5"), 100000, 10000),
+        ("circle_measures", request("circle_measures", radius="3"), 400000, 20000),
+        ("triangle_classify", request("triangle_classify", a="3", b="4", c="5"), 400000, 10000),
     ]
     for name, key, shapes, count, python_count, scale in point_jobs:
         written = {k: forms(v, scale)[0] for k, v in shapes.items()}
