@@ -528,7 +528,18 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
   // How far the cosine of the angle between them is from 1, plus its sine.
   const PyValue cosine_gap = TRY(py_abs(TRY(py_sub(TRY(py_truediv(TRY(dot3(dir, t)), n)), integer(1)))));
   const PyValue sine = TRY(py_truediv(TRY(norm3(TRY(cross3(dir, t)))), n));
-  return py_add(cosine_gap, sine);
+  PyResult plain = py_add(cosine_gap, sine);
+  if (within_threshold(plain)) return plain;
+  // Points very close together: the tangent is a difference of nearly equal
+  // unit vectors, and the bearing's own x (cos f1 sin f2 - sin f1 cos f2
+  // cos dl) a difference of nearly equal products. Each carries a few units
+  // of 2^-53 on a length near the central angle n, so each direction is
+  // known to within about 2^-51 / n; that much of the angle between them is
+  // the floats', not the bearing's.
+  const std::optional<double> length = float_operand(n);
+  const std::optional<double> angle = float_operand(plain.value());
+  if (!length || !angle || !(*length > 0.0)) return plain;
+  return num(std::fmax(0.0, *angle - 0x1p-50 / *length));
 }
 
 // ---- spherical_triangle_area ----

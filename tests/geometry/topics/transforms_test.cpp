@@ -404,11 +404,24 @@ TEST(InitialBearing, ForwardAzimuthInZeroTo360) {
       bearing(0, 0, 0, 179.9, "bearing=90.0"),
       bearing(45, 10, 45.001, 10.001, "bearing=35.2638004232"),
   });
-  // So close that the tangent loses its digits: a bearing, but rejected.
+  // So close that the tangent and the bearing's x lose their digits: the
+  // check allows for their float error, about 2^-50 over a central angle of
+  // 1.7e-9 (5e-7), and no more.
   const ProcedureResult r = dispatch_capability(
       "initial_bearing", inputs_of({{"lat1", 45.0}, {"lon1", 10.0}, {"lat2", 45.0000001}, {"lon2", 10.0000001}}));
   ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
-  EXPECT_GT(residual_of(r), 1e-9);
+  EXPECT_EQ(residual_of(r), 0.0);
+  const auto f = [](double x) { return PyValue::from_float(x); };
+  const PyValue close = py_dict_new({{py_str_new("lat1"), f(45.0)},
+                                     {py_str_new("lon1"), f(10.0)},
+                                     {py_str_new("lat2"), f(45.0000001)},
+                                     {py_str_new("lon2"), f(10.0000001)}});
+  const auto check = [&](double bearing) {
+    return MUST(check_initial_bearing(close, py_dict_new({{py_str_new("bearing"), f(bearing)}}))).as_float();
+  };
+  // The locally flat bearing, atan2(cos 45, 1), and one 1e-3 degrees off.
+  EXPECT_EQ(check(35.26438968), 0.0);
+  EXPECT_GT(check(35.26538968), 1e-5);
 }
 
 TEST(InitialBearing, Refusals) {
