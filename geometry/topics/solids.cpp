@@ -759,8 +759,13 @@ PyResult platonic_solid(PyValue solid, PyValue edge_in) {
   const PyValue& E = row[1];
   const PyValue& F = row[2];
   const PyValue euler = TRY(py_add(TRY(py_sub(V, E)), F));
-  // edge ** 3 beyond the float range is the power's Overflow error.
-  const PyValue volume = TRY(py_mul(row[3], TRY(py_pow(edge, integer(3)))));
+  // edge ** 3 beyond the float range is the power's Overflow error: the
+  // volume is beyond the largest float, and so refused.
+  PyResult cube = py_pow(edge, integer(3));
+  if (cube.is_error() && cube.error().kind == PyErrorKind::Overflow)
+    return refuse_beyond_float("edge", "volume", msg::platonic_bound);
+  const PyValue volume = TRY(py_mul(row[3], TRY(std::move(cube))));
+  if (!std::isfinite(volume.as_float())) return refuse_beyond_float("edge", "volume", msg::platonic_bound);
   const PyValue surface = TRY(py_mul(TRY(py_mul(row[4], edge)), edge));
   const PyValue circumradius = TRY(py_mul(row[5], edge));
   const PyValue inradius = TRY(py_mul(row[6], edge));
@@ -774,23 +779,42 @@ PyResult platonic_solid(PyValue solid, PyValue edge_in) {
                       {"inradius", inradius}});
 }
 
-PyResult check_platonic_solid(PyValue inputs, PyValue outputs) {
+namespace {
+
+// The Platonic solid's check on its edge and measures scaled by 2^k (the
+// surface by 2^2k, the volume by 2^3k).
+PyResult platonic_residual(const PyValue& inputs, const PyValue& outputs, int k) {
   const PyValue table = TRY(platonic_solid_table());
   const std::vector<PyValue> row = TRY(unpack(TRY(py_getitem(table, TRY(item(inputs, "solid")))), 7));
-  const PyValue a = TRY(item(inputs, "edge"));
+  const PyValue a = times_power_of_two(TRY(item(inputs, "edge")), k);
+  const auto output = [&outputs, k](std::string_view name, int power) -> PyResult {
+    return times_power_of_two(TRY(item(outputs, name)), power * k);
+  };
   // The counts against the table, Euler's 2 included.
   const PyValue counts = tuple_of({TRY(item(outputs, "vertices")), TRY(item(outputs, "edges")),
                                    TRY(item(outputs, "faces")), TRY(item(outputs, "euler_characteristic"))});
   if (!py_eq(counts, tuple_of({row[0], row[1], row[2], integer(2)}))) return num(1.0);
   // V = r S / 3 ties the volume and the inradius to the surface; only the
   // surface and the circumradius meet the table's factors.
-  const PyValue v3 = TRY(py_mul(integer(3), TRY(item(outputs, "volume"))));
-  const PyValue rs = TRY(py_mul(TRY(item(outputs, "inradius")), TRY(item(outputs, "surface_area"))));
-  const PyValue cr = TRY(item(outputs, "circumradius"));
+  const PyValue v3 = TRY(py_mul(integer(3), TRY(output("volume", 3))));
+  const PyValue rs = TRY(py_mul(TRY(output("inradius", 1)), TRY(output("surface_area", 2))));
+  const PyValue cr = TRY(output("circumradius", 1));
   const PyValue cr_ref = TRY(py_mul(row[5], a));
-  const PyValue s = TRY(item(outputs, "surface_area"));
+  const PyValue s = TRY(output("surface_area", 2));
   const PyValue s_ref = TRY(py_mul(TRY(py_mul(row[4], a)), a));
   return max_rel_diff_of({{v3, rs}, {cr, cr_ref}, {s, s_ref}});
+}
+
+}  // namespace
+
+PyResult check_platonic_solid(PyValue inputs, PyValue outputs) {
+  PyResult plain = platonic_residual(inputs, outputs, 0);
+  if (within_threshold(plain)) return plain;
+  // Edges near the largest volume: 3 V or r S leaves the floats; the same
+  // comparisons at a scale where they do not.
+  const int k = balancing_exponent(TRY(item(inputs, "edge")), TRY(item(inputs, "edge")));
+  if (k == 0) return plain;
+  return platonic_residual(inputs, outputs, k);
 }
 
 namespace {
