@@ -215,6 +215,8 @@ PyResult dilate_point(PyValue px, PyValue py, PyValue k, PyValue cx, PyValue cy)
   // C + k (P - C); + 0.0 turns a -0.0 into 0.0.
   const PyValue x = TRY(py_add(TRY(py_add(cx, TRY(py_mul(k, TRY(py_sub(px, cx)))))), num(0.0)));
   const PyValue y = TRY(py_add(TRY(py_add(cy, TRY(py_mul(k, TRY(py_sub(py, cy)))))), num(0.0)));
+  if (!std::isfinite(x.as_float()) || !std::isfinite(y.as_float()))
+    return refuse_beyond_float("px, py, k, cx and cy", "image", msg::dilation_bound);
   return result_dict({{"x", x}, {"y", y}});
 }
 

@@ -183,8 +183,9 @@ TEST(DilatePoint, ImagesAboutTheCentre) {
                6e-13),
       // + 0.0: no -0.0 leaves the procedure.
       dilation({{"px", -0.0}, {"py", 0.0}, {"k", -1.0}, {"cx", -0.0}}, "x=0.0 y=0.0", 0.0, 0.0),
-      // An infinite image: the check's difference is NaN, scored 1.0.
-      dilation({{"px", 1e308}, {"py", 0.0}, {"k", 10.0}}, "x=null y=0.0", 1.0, 1.0),
+      // The largest images that are floats.
+      dilation({{"px", 1e308}, {"py", 0.0}, {"k", 1.5}}, "x=1.5e+308 y=0.0", 0.0, 0.0),
+      dilation({{"px", 8.9e307}, {"py", 0.0}, {"k", 2.0}}, "x=1.78e+308 y=0.0", 0.0, 0.0),
   });
 }
 
@@ -196,6 +197,13 @@ TEST(DilatePoint, Refusals) {
       dilation({{"px", 2.0}, {"py", 3.0}, {"k", 0.0}, {"cy", kNan}}, "Refused cy must be a finite number"),
       dilation({{"px", 2.0}, {"py", kInf}, {"k", kNan}}, "Refused py must be a finite number"),
       dilation({{"px", 2.0}, {"py", 3.0}, {"k", kNan}}, "Refused k must be a finite number"),
+      // An image beyond the largest float, in x or in y.
+      dilation({{"px", 1e308}, {"py", 0.0}, {"k", 10.0}},
+               "Refused px, py, k, cx and cy: the image exceeds the largest float (about 1.8e308); give a centre "
+               "and a k (P - C) up to 8.9e307 in each coordinate"),
+      dilation({{"px", 0.0}, {"py", 1e308}, {"k", -1.0}, {"cy", -1e308}},
+               "Refused px, py, k, cx and cy: the image exceeds the largest float (about 1.8e308); give a centre "
+               "and a k (P - C) up to 8.9e307 in each coordinate"),
   });
 }
 
