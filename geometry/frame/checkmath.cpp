@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/answer.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pymath.hpp"
@@ -212,6 +213,22 @@ double rel_diff_beyond(const PyValue& a, const PyValue& b, double allowance) {
   if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return std::numeric_limits<double>::quiet_NaN();
   const double miss = std::fmax(0.0, std::fabs(*x - *y) - allowance);
   return miss / std::fmax(1.0, std::fmax(std::fabs(*x), std::fabs(*y)));
+}
+
+bool within_threshold(const PyResult& residual) {
+  if (!residual.has_value()) return false;
+  const std::optional<double> x = frame::float_operand(residual.value());
+  return x && *x <= kResidualThreshold;
+}
+
+double max_rel_diff_beyond(std::initializer_list<AllowedPair> pairs) {
+  double largest = 0.0;
+  for (const AllowedPair& p : pairs) {
+    const double d = rel_diff_beyond(p.value, p.reference, p.allowance);
+    if (std::isnan(d)) return d;
+    largest = std::fmax(largest, d);
+  }
+  return largest;
 }
 
 double off_circle(const PyValue& point, const PyValue& centre, double r) {

@@ -107,6 +107,25 @@ double off_circle(const PyValue& point, const PyValue& centre, double r);
 // finite floats or ints.
 double rel_diff_beyond(const PyValue& a, const PyValue& b, double allowance);
 
+// True when a check's answer is a float within the residual threshold: the
+// plain comparison stands and no second look is taken.
+bool within_threshold(const PyResult& residual);
+
+// A (value, reference) pair of a check with the float error its reference
+// may carry, borrowed.
+struct AllowedPair {
+  const PyValue& value;
+  const PyValue& reference;
+  double allowance;
+};
+
+// The largest rel_diff_beyond of these pairs, 0.0 for none; NaN when one is
+// NaN. The second look of a check whose plain residual failed: the same
+// pairs, each with its reference's own float error taken off, where a
+// difference of nearly equal terms (1 - cos of a small angle, say) loses
+// digits the outputs kept. On doubles, counting no work.
+double max_rel_diff_beyond(std::initializer_list<AllowedPair> pairs);
+
 // ---- coefficients and sides at extreme magnitudes ----
 
 // The power of two that brings the larger magnitude of two leading values

@@ -361,6 +361,30 @@ PyResult segment_intersection_nested1(const PyValue& P, const PyValue& scale, co
   return py_add(line, detour);
 }
 
+// The crossing parameters of the segments AB and CD in exact rationals of
+// the written coordinates: true when the lines cross with t (along AB) or u
+// (along CD) outside [0, 1], so that the segments miss each other; false
+// when both lie within it (the ends included) or the lines are parallel.
+PyResultOf<bool> crossing_outside_exactly(const PyValue& A, const PyValue& B, const PyValue& C, const PyValue& D) {
+  std::array<PyValue, 8> f;
+  const std::array<const PyValue*, 4> points{&A, &B, &C, &D};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    f[2 * i] = TRY(to_fraction(x_of(*points[i])));
+    f[2 * i + 1] = TRY(to_fraction(y_of(*points[i])));
+  }
+  const PyValue rx = TRY(py_sub(f[2], f[0])), ry = TRY(py_sub(f[3], f[1]));
+  const PyValue sx = TRY(py_sub(f[6], f[4])), sy = TRY(py_sub(f[7], f[5]));
+  const PyValue den = TRY(py_sub(TRY(py_mul(rx, sy)), TRY(py_mul(ry, sx))));
+  if (py_eq(den, integer(0))) return false;
+  const PyValue dx = TRY(py_sub(f[4], f[0])), dy = TRY(py_sub(f[5], f[1]));
+  const PyValue t = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx, sy)), TRY(py_mul(dy, sx)))), den));
+  const PyValue u = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx, ry)), TRY(py_mul(dy, rx)))), den));
+  for (const PyValue* p : {&t, &u}) {
+    if (TRY(lt(*p, integer(0))) || TRY(lt(integer(1), *p))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 PyResult segment_intersection(PyValue points) {
@@ -464,7 +488,10 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
   if (TRY(lt(t, below))) return truth(true);
   if (TRY(lt(TRY(py_add(integer(1), num(1e-9))), t))) return truth(true);
   if (TRY(lt(u, below))) return truth(true);
-  return truth(TRY(lt(TRY(py_add(integer(1), num(1e-9))), u)));
+  if (TRY(lt(TRY(py_add(integer(1), num(1e-9))), u))) return truth(true);
+  // Segments that miss each other by less than 1e-9 of a parameter, where
+  // the floats cannot tell: the parameters in exact rationals.
+  return truth(TRY(crossing_outside_exactly(A, B, C, D)));
 }
 
 // ---- point_segment_distance ----

@@ -31,6 +31,16 @@ PyResultOf<bool> angle_within(const PyValue& x, std::int64_t lo, std::int64_t hi
   return py_truthy(upper);
 }
 
+// The float error of scale * (1 - cos x) or of scale - scale * cos x, where
+// the cosine, within a unit in its last place, is near 1 and the difference
+// cancels: two units of 1 times the scale, 2^-51 |scale|. 0 for a value that
+// is not a finite float or int, so that the pair is judged plainly.
+double cancellation_allowance(const PyValue& scale) {
+  const std::optional<double> s = float_operand(scale);
+  if (!s || !std::isfinite(*s)) return 0.0;
+  return 0x1p-51 * std::fabs(*s);
+}
+
 }  // namespace
 
 // ---- trapezoid_measures ----
@@ -196,7 +206,14 @@ PyResult check_sector_measures(PyValue inputs, PyValue outputs) {
   const PyValue twice_r_sq = TRY(py_mul(integer(2), r_sq));
   const PyValue cosine = TRY(math1("cos", TRY(math1("radians", TRY(item(inputs, "angle"))))));
   const PyValue chord_ref = TRY(py_mul(twice_r_sq, TRY(py_sub(integer(1), cosine))));
-  return max_rel_diff_of({{arc, arc_ref}, {area, area_ref}, {chord_sq, chord_ref}});
+  PyResult plain = max_rel_diff_of({{arc, arc_ref}, {area, area_ref}, {chord_sq, chord_ref}});
+  if (within_threshold(plain)) return plain;
+  // 1 - cos(theta) of a small angle keeps only the digits that cos(theta)
+  // leaves below 1: its float error reaches a unit of 1, 2 r^2 2^-52 on the
+  // reference, far beyond the chord's own rounding.
+  return num(max_rel_diff_beyond({{arc, arc_ref, 0.0},
+                                  {area, area_ref, 0.0},
+                                  {chord_sq, chord_ref, cancellation_allowance(twice_r_sq)}}));
 }
 
 // ---- circular_segment ----
@@ -252,8 +269,16 @@ PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const 
   const PyValue height_ref = TRY(py_sub(r, TRY(py_mul(r, half_cosine))));
   const PyValue arc = TRY(item(outputs, "arc_length"));
   const PyValue arc_ref = TRY(py_mul(r, theta));
-  return max_rel_diff(tuple_of(
+  PyResult plain = max_rel_diff(tuple_of(
       {pair(area_side, sector), pair(chord_sq, chord_ref), pair(height, height_ref), pair(arc, arc_ref)}));
+  if (within_threshold(plain)) return plain;
+  // For a small angle 1 - cos(theta) and r - r cos(theta / 2) keep only the
+  // digits the cosines leave below 1: their float errors reach a unit of 1
+  // times 2 r^2 and r.
+  return num(max_rel_diff_beyond({{area_side, sector, 0.0},
+                                  {chord_sq, chord_ref, cancellation_allowance(rr)},
+                                  {height, height_ref, cancellation_allowance(r)},
+                                  {arc, arc_ref, 0.0}}));
 }
 
 }  // namespace
@@ -435,6 +460,8 @@ PyResult ellipse_perimeter(PyValue a, PyValue b) {
   const PyValue perimeter = TRY(py_mul(TRY(py_mul(integer(4), big)), e));
   // The area from the semi-axes in the order given.
   const PyValue area = TRY(py_mul(TRY(py_mul(pi(), x0)), y0));
+  // Within the axis ratio the area leaves the floats before the perimeter.
+  if (!std::isfinite(area.as_float())) return refuse_beyond_float("a and b", "area", msg::ellipse_area_bound);
   return result_dict({{"perimeter", perimeter}, {"area", area}});
 }
 
@@ -493,9 +520,40 @@ std::optional<double> perimeter_sum_native(const PyValue& a_value, const PyValue
   return float_fsum({terms, count});
 }
 
-}  // namespace
+// The second look of the perimeter check, for ellipses the turn's rule
+// cannot follow: near the ratio 0.001 the arc turns within about b / a of
+// the ends of the major axis, where 4096 angles over the turn leave an error
+// near 1e-8. By the ellipse's symmetry the same rule over a quarter turn at
+// 4096 angles, the two ends taken half, is the rule at 16384 angles over the
+// turn, exact to the floats there. Semi-axes whose squares leave the normal
+// floats are taken scaled by a power of two, with the outputs scaled alike.
+PyResult ellipse_perimeter_by_quarter_turn(const PyValue& inputs, const PyValue& outputs) {
+  const int scale = balancing_exponent(TRY(item(inputs, "a")), TRY(item(inputs, "b")));
+  const PyValue a = times_power_of_two(TRY(item(inputs, "a")), scale);
+  const PyValue b = times_power_of_two(TRY(item(inputs, "b")), scale);
+  const PyValue n = integer(kPerimeterAngles);
+  const PyValue twice_n = integer(2 * kPerimeterAngles);
+  std::vector<PyValue> terms;
+  terms.reserve(kPerimeterAngles + 1);
+  for (std::int64_t k = 0; k <= kPerimeterAngles; ++k) {
+    const PyValue t = TRY(py_truediv(TRY(py_mul(pi(), integer(k))), twice_n));
+    const PyValue sine_part = TRY(py_pow(TRY(py_mul(a, TRY(math1("sin", t)))), integer(2)));
+    const PyValue cosine_part = TRY(py_pow(TRY(py_mul(b, TRY(math1("cos", t)))), integer(2)));
+    PyValue term = TRY(math1("sqrt", TRY(py_add(sine_part, cosine_part))));
+    if (k == 0 || k == kPerimeterAngles) term = TRY(py_mul(term, num(0.5)));
+    terms.push_back(std::move(term));
+  }
+  const PyValue total = TRY(py_math_fsum(list_of(std::move(terms))));
+  // Four quarters of (pi / 2) / n each: 2 pi / n.
+  const PyValue perimeter_ref = TRY(py_truediv(TRY(py_mul(TRY(py_mul(total, integer(2))), pi())), n));
+  const PyValue perimeter = times_power_of_two(TRY(item(outputs, "perimeter")), scale);
+  const PyValue area = times_power_of_two(TRY(item(outputs, "area")), 2 * scale);
+  const PyValue area_ref = TRY(py_mul(TRY(py_mul(pi(), a)), b));
+  return max_rel_diff_of({{perimeter, perimeter_ref}, {area, area_ref}});
+}
 
-PyResult check_ellipse_perimeter(PyValue inputs, PyValue outputs) {
+// The perimeter check over the whole turn.
+PyResult ellipse_perimeter_over_turn(const PyValue& inputs, const PyValue& outputs) {
   // The arc length of (a cos t, b sin t) over one turn by the rectangle rule
   // at 4096 angles (for a periodic integrand the trapezoidal rule), summed
   // exactly rounded.
@@ -523,6 +581,14 @@ PyResult check_ellipse_perimeter(PyValue inputs, PyValue outputs) {
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue area_ref = TRY(py_mul(TRY(py_mul(pi(), a)), b));
   return max_rel_diff_of({{perimeter, perimeter_ref}, {area, area_ref}});
+}
+
+}  // namespace
+
+PyResult check_ellipse_perimeter(PyValue inputs, PyValue outputs) {
+  PyResult plain = ellipse_perimeter_over_turn(inputs, outputs);
+  if (within_threshold(plain)) return plain;
+  return ellipse_perimeter_by_quarter_turn(inputs, outputs);
 }
 
 namespace {

@@ -19,6 +19,7 @@ namespace msg {
 inline constexpr std::string_view trapezoid_bound = "a height times a + b up to 3.5e308";
 inline constexpr std::string_view rectangle_bound = "a length and a width up to 1.3e154";
 inline constexpr std::string_view rhombus_bound = "diagonals up to 1.8e154";
+inline constexpr std::string_view ellipse_area_bound = "semi-axes whose product is up to 5.7e307";
 }  // namespace msg
 
 PyResult trapezoid_measures(PyValue a, PyValue b, PyValue height);

@@ -357,6 +357,9 @@ PyResult spheroid_measures(PyValue a_in, PyValue c_in) {
   }
   const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
   const PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
+  if (!std::isfinite(surface.as_float()))
+    return refuse_beyond_float("a and c", "surface area", msg::spheroid_bound);
+  if (!std::isfinite(volume.as_float())) return refuse_beyond_float("a and c", "volume", msg::spheroid_bound);
   // The comparisons are made again for the shape's name.
   std::string_view shape = "prolate";
   if (py_eq(a, c)) {
@@ -483,12 +486,44 @@ PyResult spheroid_check_answer(const PyValue& inputs, const PyValue& outputs) {
   return py_min_max(both, true);
 }
 
-}  // namespace
+// The second look of the surface check, for flat oblate spheroids: below a
+// polar radius of about 0.002 a the meridian turns within about c / a of the
+// equator, where Simpson's nodes in t leave an error beyond 1e-9. The same
+// integrand is taken over the half meridian t in [0, pi / 2] (the other half
+// is its mirror image) on t = (pi / 2) s^2, dt = pi s ds, with Simpson's rule
+// at 4096 intervals in s: the nodes crowd towards the equator, where the
+// turn is. The volume is judged as before.
+PyResult spheroid_check_by_squared_angle(const PyValue& inputs, const PyValue& outputs) {
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue c = TRY(item(inputs, "c"));
+  const PyValue n = integer(kSimpsonIntervals);
+  const PyValue half_pi = TRY(py_truediv(pi(), integer(2)));
+  std::vector<PyValue> samples;
+  samples.reserve(kSimpsonIntervals + 1);
+  for (std::int64_t k = 0; k <= kSimpsonIntervals; ++k) {
+    // Weights 1 at the ends, 4 at odd and 2 at even interior nodes.
+    const std::int64_t w = k == 0 || k == kSimpsonIntervals ? 1 : (k % 2 == 1 ? 4 : 2);
+    const PyValue s = TRY(py_truediv(integer(k), n));
+    const PyValue t = TRY(py_mul(half_pi, TRY(py_mul(s, s))));
+    const PyValue jacobian = TRY(py_mul(pi(), s));
+    const PyValue sample = TRY(py_mul(TRY(spheroid_measures_nested1(a, c, t)), jacobian));
+    samples.push_back(TRY(py_mul(integer(w), sample)));
+  }
+  const PyValue sum = TRY(py_math_fsum(list_of(std::move(samples))));
+  // Both halves of the meridian: 2 (2 pi a) (sum / n) / 3.
+  const PyValue four_pi_a = TRY(py_mul(TRY(py_mul(integer(4), pi())), a));
+  const PyValue surface_check = TRY(py_truediv(TRY(py_mul(four_pi_a, TRY(py_truediv(sum, n)))), integer(3)));
+  const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
+  const PyValue volume_check = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
+  const PyValue d_surface = TRY(rel_diff(TRY(item(outputs, "surface_area")), surface_check));
+  const PyValue d_volume = TRY(rel_diff(TRY(item(outputs, "volume")), volume_check));
+  const std::array<PyValue, 2> both{d_surface, d_volume};
+  return py_min_max(both, true);
+}
 
-PyResult check_spheroid_measures(PyValue inputs, PyValue outputs) {
-  // The check scores its own answer by the common rule; only the work limit's
-  // Unsupported error (or a float() that fails) leaves it as an error.
-  PyResult r = spheroid_check_answer(inputs, outputs);
+// A check's answer scored by the common rule; only the work limit's
+// Unsupported error (or a float() that fails) leaves it as an error.
+PyResult score_spheroid_answer(PyResult r) {
   if (r.is_error()) {
     if (r.error().kind == PyErrorKind::Unsupported) return r;
     return num(1.0);
@@ -499,6 +534,14 @@ PyResult check_spheroid_measures(PyValue inputs, PyValue outputs) {
   const PyValue f = TRY(py_float(answer));
   const double x = f.as_float();
   return num(x == x ? x : 1.0);
+}
+
+}  // namespace
+
+PyResult check_spheroid_measures(PyValue inputs, PyValue outputs) {
+  PyResult plain = score_spheroid_answer(spheroid_check_answer(inputs, outputs));
+  if (plain.is_error() || within_threshold(plain)) return plain;
+  return score_spheroid_answer(spheroid_check_by_squared_angle(inputs, outputs));
 }
 
 // ---- cuboid_measures ----
@@ -716,8 +759,13 @@ PyResult platonic_solid(PyValue solid, PyValue edge_in) {
   const PyValue& E = row[1];
   const PyValue& F = row[2];
   const PyValue euler = TRY(py_add(TRY(py_sub(V, E)), F));
-  // edge ** 3 beyond the float range is the power's Overflow error.
-  const PyValue volume = TRY(py_mul(row[3], TRY(py_pow(edge, integer(3)))));
+  // edge ** 3 beyond the float range is the power's Overflow error: the
+  // volume is beyond the largest float, and so refused.
+  PyResult cube = py_pow(edge, integer(3));
+  if (cube.is_error() && cube.error().kind == PyErrorKind::Overflow)
+    return refuse_beyond_float("edge", "volume", msg::platonic_bound);
+  const PyValue volume = TRY(py_mul(row[3], TRY(std::move(cube))));
+  if (!std::isfinite(volume.as_float())) return refuse_beyond_float("edge", "volume", msg::platonic_bound);
   const PyValue surface = TRY(py_mul(TRY(py_mul(row[4], edge)), edge));
   const PyValue circumradius = TRY(py_mul(row[5], edge));
   const PyValue inradius = TRY(py_mul(row[6], edge));
@@ -731,23 +779,42 @@ PyResult platonic_solid(PyValue solid, PyValue edge_in) {
                       {"inradius", inradius}});
 }
 
-PyResult check_platonic_solid(PyValue inputs, PyValue outputs) {
+namespace {
+
+// The Platonic solid's check on its edge and measures scaled by 2^k (the
+// surface by 2^2k, the volume by 2^3k).
+PyResult platonic_residual(const PyValue& inputs, const PyValue& outputs, int k) {
   const PyValue table = TRY(platonic_solid_table());
   const std::vector<PyValue> row = TRY(unpack(TRY(py_getitem(table, TRY(item(inputs, "solid")))), 7));
-  const PyValue a = TRY(item(inputs, "edge"));
+  const PyValue a = times_power_of_two(TRY(item(inputs, "edge")), k);
+  const auto output = [&outputs, k](std::string_view name, int power) -> PyResult {
+    return times_power_of_two(TRY(item(outputs, name)), power * k);
+  };
   // The counts against the table, Euler's 2 included.
   const PyValue counts = tuple_of({TRY(item(outputs, "vertices")), TRY(item(outputs, "edges")),
                                    TRY(item(outputs, "faces")), TRY(item(outputs, "euler_characteristic"))});
   if (!py_eq(counts, tuple_of({row[0], row[1], row[2], integer(2)}))) return num(1.0);
   // V = r S / 3 ties the volume and the inradius to the surface; only the
   // surface and the circumradius meet the table's factors.
-  const PyValue v3 = TRY(py_mul(integer(3), TRY(item(outputs, "volume"))));
-  const PyValue rs = TRY(py_mul(TRY(item(outputs, "inradius")), TRY(item(outputs, "surface_area"))));
-  const PyValue cr = TRY(item(outputs, "circumradius"));
+  const PyValue v3 = TRY(py_mul(integer(3), TRY(output("volume", 3))));
+  const PyValue rs = TRY(py_mul(TRY(output("inradius", 1)), TRY(output("surface_area", 2))));
+  const PyValue cr = TRY(output("circumradius", 1));
   const PyValue cr_ref = TRY(py_mul(row[5], a));
-  const PyValue s = TRY(item(outputs, "surface_area"));
+  const PyValue s = TRY(output("surface_area", 2));
   const PyValue s_ref = TRY(py_mul(TRY(py_mul(row[4], a)), a));
   return max_rel_diff_of({{v3, rs}, {cr, cr_ref}, {s, s_ref}});
+}
+
+}  // namespace
+
+PyResult check_platonic_solid(PyValue inputs, PyValue outputs) {
+  PyResult plain = platonic_residual(inputs, outputs, 0);
+  if (within_threshold(plain)) return plain;
+  // Edges near the largest volume: 3 V or r S leaves the floats; the same
+  // comparisons at a scale where they do not.
+  const int k = balancing_exponent(TRY(item(inputs, "edge")), TRY(item(inputs, "edge")));
+  if (k == 0) return plain;
+  return platonic_residual(inputs, outputs, k);
 }
 
 namespace {

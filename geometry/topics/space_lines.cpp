@@ -411,6 +411,27 @@ PyResult check_solid_angle_cone(PyValue inputs, PyValue outputs) {
 
 // ---- point_plane_distance ----
 
+namespace {
+
+// The power of two that brings the largest of a, b, c into [1, 2) when it
+// lies outside [2^-256, 2^256] (balancing_exponent of that coefficient); 0
+// inside, or for a value that is not a finite float or int.
+int normal_balancing_exponent(const PyValue& a, const PyValue& b, const PyValue& c) {
+  const PyValue* largest = &a;
+  double magnitude = -1.0;
+  for (const PyValue* v : {&a, &b, &c}) {
+    const std::optional<double> x = float_operand(*v);
+    if (!x || !std::isfinite(*x)) return 0;
+    if (std::fabs(*x) > magnitude) {
+      magnitude = std::fabs(*x);
+      largest = v;
+    }
+  }
+  return balancing_exponent(*largest, *largest);
+}
+
+}  // namespace
+
 PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyValue b, PyValue c, PyValue d) {
   // Each coordinate under its own name.
   px = TRY(require_finite(px, text("px")));
@@ -424,8 +445,17 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
     c = std::move(plane[2]);
     d = std::move(plane[3]);
   }
-  // The normal's squared length; 0.0 when every square underflows, and
-  // the division below then fails.
+  // A normal whose squares leave the normal floats: the same plane with its
+  // coefficients scaled by a power of two.
+  if (const int e = normal_balancing_exponent(a, b, c); e != 0) {
+    a = times_power_of_two(a, e);
+    b = times_power_of_two(b, e);
+    c = times_power_of_two(c, e);
+    d = times_power_of_two(d, e);
+    if (!std::isfinite(d.as_float()))
+      return refuse_beyond_float("the point and the plane", "distance", msg::plane_distance_bound);
+  }
+  // The normal's squared length.
   const PyValue k = TRY(py_add(TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(b, b)))), TRY(py_mul(c, c))));
   // The plane's equation at P: ((a px + b py) + c pz) + d.
   const PyValue apx_bpy = TRY(py_add(TRY(py_mul(a, px)), TRY(py_mul(b, py))));
@@ -440,15 +470,25 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
   const PyValue fx = TRY(foot(px, a));
   const PyValue fy = TRY(foot(py, b));
   const PyValue fz = TRY(foot(pz, c));
+  for (const PyValue* v : {&distance, &fx, &fy, &fz}) {
+    if (!std::isfinite(v->as_float()))
+      return refuse_beyond_float("the point and the plane", "distance", msg::plane_distance_bound);
+  }
   return result_dict({{"distance", distance}, {"fx", fx}, {"fy", fy}, {"fz", fz}});
 }
 
 PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
-  // The inputs and the reported foot, as vectors.
+  // The inputs and the reported foot, as vectors; the plane scaled as the
+  // solve scaled it.
   const PyValue P = TRY(input_tuple(inputs, {"px", "py", "pz"}));
-  const PyValue n = TRY(input_tuple(inputs, {"a", "b", "c"}));
+  PyValue n = TRY(input_tuple(inputs, {"a", "b", "c"}));
   const PyValue F = TRY(input_tuple(outputs, {"fx", "fy", "fz"}));
-  const PyValue d = TRY(item(inputs, "d"));
+  PyValue d = TRY(item(inputs, "d"));
+  const auto [a, b, c] = TRY(unpack<3>(n));
+  if (const int e = normal_balancing_exponent(a, b, c); e != 0) {
+    n = tuple_of({times_power_of_two(a, e), times_power_of_two(b, e), times_power_of_two(c, e)});
+    d = times_power_of_two(d, e);
+  }
   // At least 1.0, and at least the plane's distance from the origin.
   const PyValue abs_x = TRY(py_abs(TRY(py_getitem(P, integer(0)))));
   const PyValue abs_y = TRY(py_abs(TRY(py_getitem(P, integer(1)))));

@@ -25,6 +25,8 @@ inline constexpr std::string_view line_direction_zero = "the direction vector mu
 inline constexpr std::string_view line_parallel_to_plane =
     "the line is parallel to the plane (or lies in it): no single intersection point";
 inline constexpr std::string_view plane_normal_zero = "a plane's normal (a, b, c) must not be zero";
+// The inputs that keep a point's distance from a plane within the largest float.
+inline constexpr std::string_view plane_distance_bound = "coordinates and a d / |(a, b, c)| up to 8.9e307 in magnitude";
 inline constexpr std::string_view skew_direction_zero = "a direction vector is zero";
 inline constexpr std::string_view cone_half_angle_range = "the half-angle must be between 0 and 180 degrees";
 inline constexpr std::string_view plane_points_collinear =

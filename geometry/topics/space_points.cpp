@@ -78,6 +78,38 @@ PyResult heron_product(const PyValue& a, const PyValue& b, const PyValue& c) {
   return py_mul(f123, f4);
 }
 
+// True when Heron's factor l3 - (l1 - l2) of the sorted float sides is below
+// 2^-10 l1: a needle triangle, whose sides, each within half a unit of
+// their lengths, leave that factor with fewer than the digits the area is
+// reported with (a height of 1e-8 on a base of 2 leaves none). Counts no
+// work: it only chooses the route.
+bool heron_cancels(const PyValue& l1, const PyValue& l2, const PyValue& l3) {
+  const std::optional<double> x = float_operand(l1);
+  const std::optional<double> y = float_operand(l2);
+  const std::optional<double> z = float_operand(l3);
+  if (!x || !y || !z) return false;
+  return z.value() - (x.value() - y.value()) < 0x1p-10 * x.value();
+}
+
+// Heron's formula on the exact squared sides of the triangle of exact
+// vertices A, B, C: 16 K^2 = 4 a^2 b^2 - (a^2 + b^2 - c^2)^2, which holds no
+// rounding until its one square root. `fallback` (the float route's area)
+// stands where 16 K^2 is beyond the float range.
+PyResult needle_area(const PyValue& A, const PyValue& B, const PyValue& C, const PyValue& fallback) {
+  const PyValue ab = TRY(sub3(B, A));
+  const PyValue ac = TRY(sub3(C, A));
+  const PyValue bc = TRY(sub3(C, B));
+  const PyValue c_sq = TRY(dot3(ab, ab));
+  const PyValue b_sq = TRY(dot3(ac, ac));
+  const PyValue a_sq = TRY(dot3(bc, bc));
+  const PyValue four_a_b = TRY(py_mul(integer(4), TRY(py_mul(a_sq, b_sq))));
+  const PyValue mixed = TRY(py_sub(TRY(py_add(a_sq, b_sq)), c_sq));
+  const PyValue sixteen_k_sq = TRY(py_sub(four_a_b, TRY(py_mul(mixed, mixed))));
+  PyResult as_float = py_float(sixteen_k_sq);
+  if (as_float.is_error()) return fallback;
+  return py_mul(num(0.25), TRY(sqrt_of(as_float.value())));
+}
+
 }  // namespace
 
 // ---- triangle_area_3d ----
@@ -102,7 +134,8 @@ PyResult triangle_area_3d(PyValue points) {
   const auto [l1, l2, l3] = TRY(unpack<3>(TRY(py_sorted(tuple_of({a, b, c}), true))));
   // Not clamped: float sides that break the triangle inequality make the
   // product negative, and the square root refuses it.
-  const PyValue area = TRY(py_mul(num(0.25), TRY(sqrt_of(TRY(heron_product(l1, l2, l3))))));
+  PyValue area = TRY(py_mul(num(0.25), TRY(sqrt_of(TRY(heron_product(l1, l2, l3))))));
+  if (heron_cancels(l1, l2, l3)) area = TRY(needle_area(fa, fb, fc, area));
   const PyValue perimeter = TRY(py_add(TRY(py_add(a, b)), c));
   return result_dict({{"area", area}, {"perimeter", perimeter}});
 }

@@ -215,6 +215,8 @@ PyResult dilate_point(PyValue px, PyValue py, PyValue k, PyValue cx, PyValue cy)
   // C + k (P - C); + 0.0 turns a -0.0 into 0.0.
   const PyValue x = TRY(py_add(TRY(py_add(cx, TRY(py_mul(k, TRY(py_sub(px, cx)))))), num(0.0)));
   const PyValue y = TRY(py_add(TRY(py_add(cy, TRY(py_mul(k, TRY(py_sub(py, cy)))))), num(0.0)));
+  if (!std::isfinite(x.as_float()) || !std::isfinite(y.as_float()))
+    return refuse_beyond_float("px, py, k, cx and cy", "image", msg::dilation_bound);
   return result_dict({{"x", x}, {"y", y}});
 }
 
@@ -528,7 +530,18 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
   // How far the cosine of the angle between them is from 1, plus its sine.
   const PyValue cosine_gap = TRY(py_abs(TRY(py_sub(TRY(py_truediv(TRY(dot3(dir, t)), n)), integer(1)))));
   const PyValue sine = TRY(py_truediv(TRY(norm3(TRY(cross3(dir, t)))), n));
-  return py_add(cosine_gap, sine);
+  PyResult plain = py_add(cosine_gap, sine);
+  if (within_threshold(plain)) return plain;
+  // Points very close together: the tangent is a difference of nearly equal
+  // unit vectors, and the bearing's own x (cos f1 sin f2 - sin f1 cos f2
+  // cos dl) a difference of nearly equal products. Each carries a few units
+  // of 2^-53 on a length near the central angle n, so each direction is
+  // known to within about 2^-51 / n; that much of the angle between them is
+  // the floats', not the bearing's.
+  const std::optional<double> length = float_operand(n);
+  const std::optional<double> angle = float_operand(plain.value());
+  if (!length || !angle || !(*length > 0.0)) return plain;
+  return num(std::fmax(0.0, *angle - 0x1p-50 / *length));
 }
 
 // ---- spherical_triangle_area ----

@@ -16,6 +16,8 @@ namespace merido {
 
 namespace msg {
 inline constexpr std::string_view scale_factor_zero = "the scale factor must not be 0";
+// The inputs that keep a dilated point within the largest float.
+inline constexpr std::string_view dilation_bound = "a centre and a k (P - C) up to 8.9e307 in each coordinate";
 inline constexpr std::string_view axis_zero = "the axis must not be the zero vector";
 // An axis whose squared length leaves the normal floats cannot be made a unit
 // vector: overflowing, it collapses to (0, 0, 0); in the subnormal range the

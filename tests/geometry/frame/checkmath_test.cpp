@@ -391,5 +391,31 @@ TEST(RelDiffBeyond, TakesTheAllowanceOffTheDifference) {
   EXPECT_TRUE(std::isnan(rel_diff_beyond(none(), f(1.0), 1.0)));
 }
 
+// The second look of a check: the largest difference beyond each pair's own
+// allowance, and a pair that is no finite number fails the whole look even
+// after a larger difference.
+TEST(MaxRelDiffBeyond, LargestBeyondEachAllowance) {
+  EXPECT_EQ(max_rel_diff_beyond({}), 0.0);
+  const PyValue a = f(100.0), b = f(100.5), c = f(3.0), d = f(3.5), e = f(104.0);
+  // 0.5 apart within 1.0; 0.5 apart with none allowed; 4 apart beyond 2.
+  EXPECT_EQ(max_rel_diff_beyond({{a, b, 1.0}, {c, d, 0.0}}), 0.5 / 3.5);
+  EXPECT_EQ(max_rel_diff_beyond({{c, d, 0.0}, {a, e, 2.0}}), 0.5 / 3.5);
+  EXPECT_EQ(max_rel_diff_beyond({{c, d, 1.0}, {a, e, 2.0}}), 2.0 / 104.0);
+  const PyValue nan = f(kNan), missing = none();
+  EXPECT_TRUE(std::isnan(max_rel_diff_beyond({{c, d, 0.0}, {nan, c, 1.0}})));
+  EXPECT_TRUE(std::isnan(max_rel_diff_beyond({{a, e, 0.0}, {missing, c, 1.0}})));
+}
+
+// A residual stands when it is a float at or below 1e-9; an error, None or a
+// NaN never does.
+TEST(WithinThreshold, OnlyAFloatAtOrBelowTheThreshold) {
+  EXPECT_TRUE(within_threshold(PyResult(f(0.0))));
+  EXPECT_TRUE(within_threshold(PyResult(f(1e-9))));
+  EXPECT_FALSE(within_threshold(PyResult(f(1.0000001e-9))));
+  EXPECT_FALSE(within_threshold(PyResult(f(kNan))));
+  EXPECT_FALSE(within_threshold(PyResult(none())));
+  EXPECT_FALSE(within_threshold(PyResult(PyError::value("x"))));
+}
+
 }  // namespace
 }  // namespace merido

@@ -144,8 +144,11 @@ TEST(CheckStretches, EllipsePerimeterSumAsTheCountedLoop) {
   const PyValue example = dict_of({{"a", f(5.0)}, {"b", f(3.0)}});
   EXPECT_LT(std::stod(run(check_ellipse_perimeter, example, ellipse_perimeter(f(5.0), f(3.0)).value(), true).answer),
             1e-13);
+  // A square that overflows in the turn's rule: the second look takes the
+  // semi-axes scaled by a power of two and scores the stand-in outputs as a
+  // complete mismatch.
   EXPECT_EQ(run(check_ellipse_perimeter, dict_of({{"a", f(1e160)}, {"b", f(1.0)}}), fallback, true).answer,
-            "Overflow");
+            "1.0");
 }
 
 TEST(CheckStretches, ParabolaPanelsAsTheCountedLoop) {

@@ -195,10 +195,11 @@ TEST(SegmentIntersection, DocumentedCases) {
       // The exact 1/3, rounded to 12 digits.
       {"segment_intersection", inputs_of({{"points", Coords{0, 0, 1, 1, 0, 1, 0.5, 0}}}),
        "status=\"point\" x=0.333333333333 y=0.333333333333", 0.0, 1e-12},
-      // A near miss: exactly none, but the check's crossing parameter lies
-      // within 1e-9 of the segment, so it rejects the answer.
+      // A near miss: exactly none, and the check's crossing parameter lies
+      // within 1e-9 of the segment, where the check takes the parameters in
+      // exact rationals.
       {"segment_intersection", inputs_of({{"points", Coords{0, 0, 1, 0, 1.0000000001, -1, 1.0000000001, 1}}}),
-       "status=\"none\" x=null y=null", 1.0, 1.0},
+       "status=\"none\" x=null y=null", 0.0, 0.0},
   };
   expect_rows(rows);
 }
@@ -241,6 +242,14 @@ TEST(SegmentIntersection, CheckRejectsWrongAnswers) {
   EXPECT_LT(off, 1e-3);
   const PyValue between = dict({{"status", s("point")}, {"x", f(0.5)}, {"y", f(0.5)}});
   EXPECT_GT(MUST(check_segment_intersection(apart, between)).as_float(), 0.5);
+  // Segments that touch, or cross within 1e-9 of an end, do meet: the
+  // exact look does not let "none" pass for them.
+  const PyValue touching = dict({{"points", floats({0, 0, 1, 0, 1, -1, 1, 1})}});
+  const PyValue just_inside = dict({{"points", floats({0, 0, 1, 0, 0.9999999999, -1, 0.9999999999, 1})}});
+  const PyValue just_outside = dict({{"points", floats({0, 0, 1, 0, 1.0000000001, -1, 1.0000000001, 1})}});
+  EXPECT_EQ(show(check_segment_intersection(touching, none)), "False");
+  EXPECT_EQ(show(check_segment_intersection(just_inside, none)), "False");
+  EXPECT_EQ(show(check_segment_intersection(just_outside, none)), "True");
   // Only collinearity is verified for an overlap, not the shared extent.
   const PyValue collinear_apart = dict({{"points", floats({0, 0, 1, 1, 2, 2, 3, 3})}});
   EXPECT_EQ(show(check_segment_intersection(collinear_apart, overlap)), "True");

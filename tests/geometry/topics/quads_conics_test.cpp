@@ -60,16 +60,19 @@ TEST(QuadsConics, ResidualsOfTheOtherRoutes) {
       {"rhombus_measures", numbers({{"d1", 7.0}, {"d2", 8.0}}), 9e-13, 1.1e-12},
       {"sector_measures", numbers({{"radius", 6.0}, {"angle", 60.0}}), 2e-12, 2.2e-12},
       {"sector_measures", numbers({{"radius", 1.0}, {"angle", 360.0}}), 6e-14, 7e-14},
-      // 1 - cos of a small angle cancels: accepted for a short chord, not a long one.
+      // 1 - cos of a small angle cancels: within the threshold for a short
+      // chord; beyond it for a long one, whose second look takes the cosine's
+      // float error off and leaves the rounding.
       {"sector_measures", numbers({{"radius", 1000.0}, {"angle", 0.01}}), 1e-10, 1.1e-10},
-      {"sector_measures", numbers({{"radius", 10000.0}, {"angle", 0.01}}), 3.4e-9, 3.6e-9},
+      {"sector_measures", numbers({{"radius", 10000.0}, {"angle", 0.01}}), 2.4e-12, 2.5e-12},
       {"circular_segment", numbers({{"radius", 10.0}, {"angle", 60.0}}), 3.2e-12, 3.4e-12},
       {"circular_segment", numbers({{"radius", 1000.0}, {"angle", 0.01}}), 1e-10, 1.1e-10},
-      {"circular_segment", numbers({{"radius", 10000.0}, {"angle", 0.01}}), 3.4e-9, 3.6e-9},
+      {"circular_segment", numbers({{"radius", 10000.0}, {"angle", 0.01}}), 2.4e-12, 2.5e-12},
       {"ellipse_perimeter", numbers({{"a", 2.0}, {"b", 2.0}}), 3.2e-12, 3.3e-12},
       {"ellipse_perimeter", numbers({{"a", 5.0}, {"b", 3.0}}), 9e-13, 1.1e-12},
-      // 4096 angles are too few at the smallest axis ratios.
-      {"ellipse_perimeter", numbers({{"a", 1000.0}, {"b", 1.0}}), 5.4e-9, 5.6e-9},
+      // 4096 angles over the turn are too few at the smallest axis ratios;
+      // the second look, 4096 over a quarter turn, follows the ends.
+      {"ellipse_perimeter", numbers({{"a", 1000.0}, {"b", 1.0}}), 1.1e-12, 1.2e-12},
       {"ellipse_perimeter", numbers({{"a", 1.0}, {"b", 0.0015}}), 8.3e-10, 8.5e-10},
       {"conic_classify", conic(1, 0, 4, 0, 0, -4), 0.0, 0.0},
   };
@@ -105,9 +108,13 @@ TEST(QuadsConics, OverflowInsideTheChecks) {
   EXPECT_LE(residual("rectangle_measures", numbers({{"length", 1e154}, {"width", 1e154}})), 1e-11);
   EXPECT_LE(residual("rectangle_measures", numbers({{"length", 1.3e154}, {"width", 1.3e154}})), 1e-11);
   EXPECT_LE(residual("rhombus_measures", numbers({{"d1", 1.5e154}, {"d2", 1e154}})), 1e-11);
-  // An overflowing square raises Overflow, which the ellipse's runner scores
-  // 1.0.
-  EXPECT_EQ(residual("ellipse_perimeter", numbers({{"a", 1e200}, {"b", 1e200}})), 1.0);
+  EXPECT_EQ(refusal_of(dispatch_capability("ellipse_perimeter", numbers({{"a", 1e200}, {"b", 1e200}}))),
+            "Refused a and b: the area exceeds the largest float (about 1.8e308); give semi-axes whose product is "
+            "up to 5.7e307");
+  // Squares that overflow in the turn's rule: the second look takes the
+  // semi-axes and the outputs scaled by a power of two.
+  EXPECT_LE(residual("ellipse_perimeter", numbers({{"a", 2e155}, {"b", 2e152}})), 1e-11);
+  EXPECT_LE(residual("ellipse_perimeter", numbers({{"a", 7.5e153}, {"b", 7.5e153}})), 1e-11);
 }
 
 TEST(QuadsConics, RefusalsInTheirOrder) {

@@ -320,16 +320,10 @@ TEST(Solids, ErrorsThatAreNoRefusalComputeNothing) {
       {"platonic_solid", inputs_of({{"solid", "cube"}})},
       // int() of an infinite float is Overflow.
       {"regular_prism", inputs_of({{"n", kInf}, {"side", 1.0}, {"height", 1.0}})},
-      // A power beyond the float range is Overflow: edge ** 3.
-      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 1e103}})},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "NotComputed") << row.key;
   }
-  // Just below the power's overflow the cube is computed (its check then
-  // overflows to infinity and scores 1).
-  EXPECT_TRUE(std::holds_alternative<ProcedureComputed>(
-      dispatch_capability("platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 5.6e102}}))));
 }
 
 TEST(Solids, ChecksRejectWhatTheyCannotConfirm) {
@@ -338,10 +332,14 @@ TEST(Solids, ChecksRejectWhatTheyCannotConfirm) {
     ProcedureInputs inputs;
     double low, high;
   } rows[] = {
-      // A very flat spheroid: Simpson's 4096 intervals miss the closed form by
-      // about 3.6e-9, above the engine's limit.
-      // (CPython with the same steps gives 3.580101389412616e-09.)
-      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.001}}), 3.580101389412616e-09, 3.580101389412616e-09},
+      // A very flat spheroid: Simpson's 4096 intervals in t miss the closed
+      // form by about 3.6e-9 (CPython with the same steps gives
+      // 3.580101389412616e-09), above the engine's limit; the second look,
+      // with nodes crowded towards the equator, meets it.
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.001}}), 1e-13, 1.02e-13},
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.0001}}), 6.6e-13, 6.62e-13},
+      // Where the rule in t meets the limit no second look is taken.
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.002}}), 8.2e-11, 8.21e-11},
   };
   for (const auto& row : rows) {
     const ProcedureResult r = dispatch_capability(row.key, row.inputs);
@@ -379,6 +377,14 @@ TEST(Solids, MeasuresBeyondTheFloatsAreRefusedWithTheirRange) {
        "length, width and height: " + beyond + "a length, a width and a height up to 5.6e102"},
       {"torus_measures", inputs_of({{"major", 1e200}, {"minor", 1e199}}), inputs_of({{"major", 2e102}, {"minor", 1.98e102}}),
        "major radius: " + beyond + "a major radius up to 2e102"},
+      // edge ** 3 overflows for the cube; the dodecahedron's factor 7.66
+      // takes its volume beyond first.
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 1e103}}),
+       inputs_of({{"solid", "dodecahedron"}, {"edge", 2.8e102}}), "edge: " + beyond + "an edge up to 2.8e102"},
+      {"platonic_solid", inputs_of({{"solid", "dodecahedron"}, {"edge", 5e102}}),
+       inputs_of({{"solid", "cube"}, {"edge", 5.6e102}}), "edge: " + beyond + "an edge up to 2.8e102"},
+      {"spheroid_measures", inputs_of({{"a", 1e103}, {"c", 1e103}}), inputs_of({{"a", 2.4e102}, {"c", 2.4e102}}),
+       "a and c: " + beyond + "a and c up to 2.4e102"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.too_large)), "Refused " + row.message) << row.key;

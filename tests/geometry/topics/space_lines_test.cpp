@@ -253,17 +253,34 @@ TEST(SpaceLines, RefusalsInTheirOrder) {
   }
 }
 
-// Inputs the exact tests accept whose floats cannot be measured: the division
-// fails and the capability computes nothing (no refusal message).
-TEST(SpaceLines, UnderflowInTheSolveComputesNothing) {
+// A normal whose squares leave the floats: the same plane scaled by a power
+// of two, in the solve and in the check; a distance beyond the largest float
+// is refused. The values are the plane x = 7e200 (and x + y = 7e200) by hand.
+TEST(SpaceLines, NormalsOfExtremeMagnitudeAreScaled) {
   const struct {
-    std::string_view key;
     ProcedureInputs inputs;
+    std::string outputs;
   } rows[] = {
-      // a^2 underflows: the normal's length is 0.0.
-      {"point_plane_distance", point_plane(1, 2, 3, 1e-200, 0, 0, -7)},
+      // a^2 underflows, so unscaled the normal's length is 0.0.
+      {point_plane(1, 2, 3, 1e-200, 0, 0, -7), "distance=7e+200 fx=7e+200 fy=2.0 fz=3.0"},
+      {point_plane(1, 2, 3, 1e-200, 1e-200, 0, -7), "distance=4.94974746831e+200 fx=3.5e+200 fy=3.5e+200 fz=3.0"},
+      // The plane x = 7e-200: the foot 1 - 1 loses the 7e-200 as any float
+      // sum with 1 does.
+      {point_plane(1, 2, 3, 1e200, 0, 0, -7), "distance=1.0 fx=0.0 fy=2.0 fz=3.0"},
+      {point_plane(1, 2, 3, 1e-200, 0, 0, -1e300),
+       "Refused the point and the plane: the distance exceeds the largest float (about 1.8e308); give coordinates "
+       "and a d / |(a, b, c)| up to 8.9e307 in magnitude"},
   };
-  for (const auto& row : rows) EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "NotComputed") << row.key;
+  for (const auto& row : rows) {
+    const ProcedureResult r = dispatch_capability("point_plane_distance", row.inputs);
+    EXPECT_EQ(outputs_text(r), row.outputs);
+    if (std::holds_alternative<ProcedureComputed>(r)) {
+      EXPECT_LE(residual_of(r), 1e-12) << row.outputs;
+    }
+  }
+}
+
+TEST(SpaceLines, UnderflowInTheSolveComputesNothing) {
   // A missing input is a binding error.
   ProcedureInputs missing = planes(0, 0, 1, 1, 0, 1);
   missing.erase("b2");

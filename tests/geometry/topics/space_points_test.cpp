@@ -131,6 +131,12 @@ TEST(SpacePoints, DocumentedOutputsAndResiduals) {
       {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, 1, 1, 1e-9}, "solid_angle=5.85786437627e-10", 5.86e-10},
       // Almost the whole half-space, far enough from the pole of tan(s/2).
       {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, -1, -1, 1e-6}, "solid_angle=6.28318189297", 1e-9},
+      // Needles: the float sides 1, 1 and 2 make Heron's product 0.0, so the
+      // area comes from the exact squared sides; the cross product of the
+      // check agrees.
+      {"triangle_area_3d", {0, 0, 0, 2, 0, 0, 1, 0, 1e-8}, "area=1e-8 perimeter=4.0", 0.0},
+      {"triangle_area_3d", {0, 0, 0, 2, 0, 0, 0.3, 0, 1e-8}, "area=1e-8 perimeter=4.0", 0.0},
+      {"triangle_area_3d", {0, 0, 0, 2, 0, 0, 1, 0, 1e-6}, "area=1e-6 perimeter=4.0", 3e-13},
   };
   for (const ValueRow& row : rows) {
     SCOPED_TRACE(std::string(row.key) + " " + row.outputs);
@@ -151,9 +157,6 @@ TEST(SpacePoints, ChecksThatRejectValidFigures) {
     double tolerance;
   };
   const Row rows[] = {
-      // The float sides are 1, 1 and 2: Heron's product is 0.0, while the
-      // cross product has length 2e-08.
-      {"triangle_area_3d", {0, 0, 0, 2, 0, 0, 1, 0, 1e-8}, "area=0.0 perimeter=4.0", 2e-8, 1e-20},
       // The check's s ** 2 overflows: an error of the check scores 1.0.
       {"tetrahedron_measures",
        {0, 0, 0, 2e51, 0, 0, 0, 2e51, 0, 0, 0, 2e51},

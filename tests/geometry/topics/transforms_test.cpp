@@ -183,8 +183,9 @@ TEST(DilatePoint, ImagesAboutTheCentre) {
                6e-13),
       // + 0.0: no -0.0 leaves the procedure.
       dilation({{"px", -0.0}, {"py", 0.0}, {"k", -1.0}, {"cx", -0.0}}, "x=0.0 y=0.0", 0.0, 0.0),
-      // An infinite image: the check's difference is NaN, scored 1.0.
-      dilation({{"px", 1e308}, {"py", 0.0}, {"k", 10.0}}, "x=null y=0.0", 1.0, 1.0),
+      // The largest images that are floats.
+      dilation({{"px", 1e308}, {"py", 0.0}, {"k", 1.5}}, "x=1.5e+308 y=0.0", 0.0, 0.0),
+      dilation({{"px", 8.9e307}, {"py", 0.0}, {"k", 2.0}}, "x=1.78e+308 y=0.0", 0.0, 0.0),
   });
 }
 
@@ -196,6 +197,13 @@ TEST(DilatePoint, Refusals) {
       dilation({{"px", 2.0}, {"py", 3.0}, {"k", 0.0}, {"cy", kNan}}, "Refused cy must be a finite number"),
       dilation({{"px", 2.0}, {"py", kInf}, {"k", kNan}}, "Refused py must be a finite number"),
       dilation({{"px", 2.0}, {"py", 3.0}, {"k", kNan}}, "Refused k must be a finite number"),
+      // An image beyond the largest float, in x or in y.
+      dilation({{"px", 1e308}, {"py", 0.0}, {"k", 10.0}},
+               "Refused px, py, k, cx and cy: the image exceeds the largest float (about 1.8e308); give a centre "
+               "and a k (P - C) up to 8.9e307 in each coordinate"),
+      dilation({{"px", 0.0}, {"py", 1e308}, {"k", -1.0}, {"cy", -1e308}},
+               "Refused px, py, k, cx and cy: the image exceeds the largest float (about 1.8e308); give a centre "
+               "and a k (P - C) up to 8.9e307 in each coordinate"),
   });
 }
 
@@ -404,11 +412,24 @@ TEST(InitialBearing, ForwardAzimuthInZeroTo360) {
       bearing(0, 0, 0, 179.9, "bearing=90.0"),
       bearing(45, 10, 45.001, 10.001, "bearing=35.2638004232"),
   });
-  // So close that the tangent loses its digits: a bearing, but rejected.
+  // So close that the tangent and the bearing's x lose their digits: the
+  // check allows for their float error, about 2^-50 over a central angle of
+  // 1.7e-9 (5e-7), and no more.
   const ProcedureResult r = dispatch_capability(
       "initial_bearing", inputs_of({{"lat1", 45.0}, {"lon1", 10.0}, {"lat2", 45.0000001}, {"lon2", 10.0000001}}));
   ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
-  EXPECT_GT(residual_of(r), 1e-9);
+  EXPECT_EQ(residual_of(r), 0.0);
+  const auto f = [](double x) { return PyValue::from_float(x); };
+  const PyValue close = py_dict_new({{py_str_new("lat1"), f(45.0)},
+                                     {py_str_new("lon1"), f(10.0)},
+                                     {py_str_new("lat2"), f(45.0000001)},
+                                     {py_str_new("lon2"), f(10.0000001)}});
+  const auto check = [&](double bearing) {
+    return MUST(check_initial_bearing(close, py_dict_new({{py_str_new("bearing"), f(bearing)}}))).as_float();
+  };
+  // The locally flat bearing, atan2(cos 45, 1), and one 1e-3 degrees off.
+  EXPECT_EQ(check(35.26438968), 0.0);
+  EXPECT_GT(check(35.26538968), 1e-5);
 }
 
 TEST(InitialBearing, Refusals) {
