@@ -439,6 +439,17 @@ std::optional<double> simpson_sum_native(const PyValue& a_value, const PyValue& 
   return float_fsum({samples, count});
 }
 
+// The larger relative difference of the rounded surface against the check's
+// surface and of the rounded volume against its closed form 4 pi a a c / 3.
+PyResult spheroid_residual(const PyValue& a, const PyValue& c, const PyValue& outputs, const PyValue& surface_check) {
+  const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
+  const PyValue volume_check = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
+  const PyValue d_surface = TRY(rel_diff(TRY(item(outputs, "surface_area")), surface_check));
+  const PyValue d_volume = TRY(rel_diff(TRY(item(outputs, "volume")), volume_check));
+  const std::array<PyValue, 2> both{d_surface, d_volume};
+  return py_min_max(both, true);
+}
+
 // The answer before scoring: the larger relative difference of the rounded
 // surface against composite Simpson's rule with 4096 intervals and of the
 // rounded volume against its closed form.
@@ -478,12 +489,7 @@ PyResult spheroid_check_answer(const PyValue& inputs, const PyValue& outputs) {
   }
   const PyValue two_pi_a_s = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), a)), s));
   const PyValue surface_check = TRY(py_truediv(TRY(py_mul(two_pi_a_s, h)), integer(3)));
-  const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
-  const PyValue volume_check = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
-  const PyValue d_surface = TRY(rel_diff(TRY(item(outputs, "surface_area")), surface_check));
-  const PyValue d_volume = TRY(rel_diff(TRY(item(outputs, "volume")), volume_check));
-  const std::array<PyValue, 2> both{d_surface, d_volume};
-  return py_min_max(both, true);
+  return spheroid_residual(a, c, outputs, surface_check);
 }
 
 // The second look of the surface check, for flat oblate spheroids: below a
@@ -513,12 +519,7 @@ PyResult spheroid_check_by_squared_angle(const PyValue& inputs, const PyValue& o
   // Both halves of the meridian: 2 (2 pi a) (sum / n) / 3.
   const PyValue four_pi_a = TRY(py_mul(TRY(py_mul(integer(4), pi())), a));
   const PyValue surface_check = TRY(py_truediv(TRY(py_mul(four_pi_a, TRY(py_truediv(sum, n)))), integer(3)));
-  const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
-  const PyValue volume_check = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
-  const PyValue d_surface = TRY(rel_diff(TRY(item(outputs, "surface_area")), surface_check));
-  const PyValue d_volume = TRY(rel_diff(TRY(item(outputs, "volume")), volume_check));
-  const std::array<PyValue, 2> both{d_surface, d_volume};
-  return py_min_max(both, true);
+  return spheroid_residual(a, c, outputs, surface_check);
 }
 
 // A check's answer scored by the common rule; only the work limit's

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/runtime/py.hpp"
 #include "geometry/frame/frame.hpp"
@@ -17,6 +19,14 @@
 #include "tests/support/capability_support.hpp"
 
 namespace merido::stretch_test {
+
+// A dict of named values, in the given order, as a check reads its inputs
+// and outputs.
+inline PyValue dict_of(const std::vector<std::pair<const char*, PyValue>>& items) {
+  std::vector<PyPair> pairs;
+  for (const auto& item : items) pairs.emplace_back(py_str_new(item.first), item.second);
+  return py_dict_new(std::move(pairs));
+}
 
 struct Outcome {
   std::string outputs;

@@ -23,6 +23,7 @@
 #include "geometry/topics/quads_conics.hpp"
 #include "geometry/topics/solids.hpp"
 #include "geometry/topics/space_points.hpp"
+#include "tests/support/stretch_support.hpp"
 
 namespace merido {
 namespace {
@@ -35,11 +36,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 PyValue f(double x) { return PyValue::from_float(x); }
 PyValue i(std::int64_t n) { return PyValue::from_int(n); }
 
-PyValue dict_of(const std::vector<std::pair<const char*, PyValue>>& items) {
-  std::vector<PyPair> pairs;
-  for (const auto& item : items) pairs.emplace_back(py_str_new(item.first), item.second);
-  return py_dict_new(std::move(pairs));
-}
+using stretch_test::dict_of;
 
 struct Outcome {
   std::string answer;
