@@ -2,6 +2,16 @@
 
 #include <new>
 
+#ifdef MERIDO_BLOCK_POOL_ASAN
+// The blocks in a list are poisoned, and each holds the link to the next: the
+// leak checker must follow pointers in poisoned memory, or every block past a
+// list's head looks lost when a leak check runs while the thread is alive (as
+// the fuzzing engine's check after each input does).
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {
+  return "use_poisoned=1";
+}
+#endif
+
 namespace merido {
 namespace detail {
 

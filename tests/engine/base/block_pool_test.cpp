@@ -10,6 +10,10 @@
 
 #include "engine/base/ref.hpp"
 
+#ifdef MERIDO_BLOCK_POOL_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace merido {
 namespace {
 
@@ -171,6 +175,21 @@ TEST(BlockPoolDeathTest, ABlockInAListIsPoisoned) {
         block[32] = 1;
       },
       "use-after-poison");
+}
+
+// A leak check while the thread is alive follows the links of the poisoned
+// blocks in a list: none of them is reported lost.
+// The blocks are made and given back in a function of their own, so that no
+// pointer to them is left in this frame.
+[[gnu::noinline]] void fill_a_list() {
+  std::vector<void*> blocks;
+  for (int k = 0; k < 8; ++k) blocks.push_back(block_take(40));
+  for (void* b : blocks) block_give(b, 40);
+}
+
+TEST(BlockPool, ALeakCheckFindsNoBlockOfAListLost) {
+  fill_a_list();
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 }
 #endif
 
