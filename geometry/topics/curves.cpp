@@ -474,10 +474,7 @@ PyResult check_parabola_arc_length(PyValue inputs, PyValue outputs) {
   // Panels in x judge every length they resolve; panels in the slope's angle
   // judge the narrow parabolas whose vertex they cannot.
   PyResult plain = parabola_residual_over_x(inputs, outputs, nodes);
-  if (plain.has_value()) {
-    const std::optional<double> residual = float_operand(plain.value());
-    if (residual && *residual <= kResidualThreshold) return plain;
-  }
+  if (within_threshold(plain)) return plain;
   const PyValue length = TRY(length_over_slope_angle(TRY(item(inputs, "a")), TRY(item(inputs, "b")),
                                                      TRY(item(inputs, "x0")), TRY(item(inputs, "x1")), nodes));
   return rel_diff(TRY(item(outputs, "length")), length);

@@ -375,10 +375,7 @@ PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
   // The normal equations judge every answer they can; the common normal
   // judges the ones where they fail or cancel.
   PyResult plain = skew_residual_by_normal_equations(inputs, outputs);
-  if (plain.has_value()) {
-    const std::optional<double> residual = float_operand(plain.value());
-    if (residual && *residual <= kResidualThreshold) return plain;
-  }
+  if (within_threshold(plain)) return plain;
   return skew_residual_by_common_normal(inputs, outputs);
 }
 

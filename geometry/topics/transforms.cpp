@@ -190,10 +190,7 @@ PyResult reflection_residual(const PyValue& inputs, const PyValue& outputs, int 
 
 PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   PyResult plain = reflection_residual(inputs, outputs, 0);
-  if (plain.has_value()) {
-    const std::optional<double> residual = float_operand(plain.value());
-    if (residual && *residual <= kResidualThreshold) return plain;
-  }
+  if (within_threshold(plain)) return plain;
   // Coefficients whose products with the coordinates leave the floats:
   // judged on the same line at a scale where they do not.
   const int k = balancing_exponent(TRY(item(inputs, "a")), TRY(item(inputs, "b")));
@@ -765,10 +762,7 @@ PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
   // The forms as they are judge every answer they can; those of the scaled
   // slopes judge the ones where EG - F^2 cancels or the squares overflow.
   PyResult plain = surface_curvature_residual(inputs, outputs, false);
-  if (plain.has_value()) {
-    const std::optional<double> residual = float_operand(plain.value());
-    if (residual && *residual <= kResidualThreshold) return plain;
-  }
+  if (within_threshold(plain)) return plain;
   return surface_curvature_residual(inputs, outputs, true);
 }
 

@@ -240,10 +240,7 @@ PyResult circumcircle_residual(const PyValue& inputs, const PyValue& outputs) {
 
 PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
   PyResult plain = circumcircle_residual(inputs, outputs);
-  if (plain.has_value()) {
-    const std::optional<double> residual = float_operand(plain.value());
-    if (residual && *residual <= kResidualThreshold) return plain;
-  }
+  if (within_threshold(plain)) return plain;
   // A small circle far from the origin: its centre is reported to 12
   // digits, which may move it by more than the radius allows. Each vertex is
   // judged off the circle beyond that rounding.
@@ -401,10 +398,7 @@ PyResult orthocenter_residual(const PyValue& inputs, const PyValue& outputs, int
 
 PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
   PyResult plain = orthocenter_residual(inputs, outputs, 0);
-  if (plain.has_value()) {
-    const std::optional<double> residual = float_operand(plain.value());
-    if (residual && *residual <= kResidualThreshold) return plain;
-  }
+  if (within_threshold(plain)) return plain;
   // A triangle so small that the product of its sides leaves the normal
   // floats: judged scaled by the power of two that brings its longest side
   // near 1.
