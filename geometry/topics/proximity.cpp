@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <gmpxx.h>
+#include <mpfr.h>
+
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pymethods.hpp"
@@ -576,6 +579,70 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
 
 // ---- point_segment_distance ----
 
+namespace {
+
+// The foot of the perpendicular from P on the segment AB, and its distance
+// from P, on the exact rationals of the floats: where = -1 at A, 1 at B, 0
+// between them, with the foot's coordinates and the distance each the
+// nearest double. The float parameter loses the foot where the segment is
+// long against P's distance from it (a parameter within 1e-16 of 0 or 1
+// rounds onto an endpoint, and A + t (B - A) cancels). None where a value is
+// not a finite float. No work step.
+struct ExactFoot {
+  int where = 0;
+  double qx = 0.0, qy = 0.0, distance = 0.0;
+};
+
+double nearest_double(const mpq_class& q) {
+  mpfr_t v;
+  mpfr_init2(v, 64);
+  mpfr_set_q(v, q.get_mpq_t(), MPFR_RNDN);
+  const double out = mpfr_get_d(v, MPFR_RNDN);
+  mpfr_clear(v);
+  return out;
+}
+
+std::optional<ExactFoot> exact_foot(const PyValue& P, const PyValue& A, const PyValue& B) {
+  for (const PyValue* p : {&P, &A, &B}) {
+    if (!is_float_pair(*p) || !std::isfinite(x_of(*p).as_float()) || !std::isfinite(y_of(*p).as_float())) {
+      return std::nullopt;
+    }
+  }
+  const mpq_class px(x_of(P).as_float()), py(y_of(P).as_float());
+  const mpq_class ax(x_of(A).as_float()), ay(y_of(A).as_float());
+  const mpq_class bx(x_of(B).as_float()), by(y_of(B).as_float());
+  const mpq_class dx = bx - ax, dy = by - ay;
+  const mpq_class length2 = dx * dx + dy * dy;
+  if (length2 == 0) return std::nullopt;
+  const mpq_class along = (px - ax) * dx + (py - ay) * dy;
+  ExactFoot foot;
+  mpq_class qx = ax, qy = ay;
+  if (along <= 0) {
+    foot.where = -1;
+  } else if (along >= length2) {
+    foot.where = 1;
+    qx = bx;
+    qy = by;
+  } else {
+    const mpq_class t = along / length2;
+    qx = ax + t * dx;
+    qy = ay + t * dy;
+  }
+  foot.qx = nearest_double(qx) + 0.0;
+  foot.qy = nearest_double(qy) + 0.0;
+  const mpq_class ex = px - qx, ey = py - qy;
+  const mpq_class d2 = ex * ex + ey * ey;
+  mpfr_t d;
+  mpfr_init2(d, 128);
+  mpfr_set_q(d, d2.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(d, d, MPFR_RNDN);
+  foot.distance = mpfr_get_d(d, MPFR_RNDN);
+  mpfr_clear(d);
+  return foot;
+}
+
+}  // namespace
+
 PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, PyValue x2, PyValue y2) {
   // Each coordinate finite, as a float.
   const PyValue P = tuple_of({TRY(require_finite(px, text("px"))), TRY(require_finite(py, text("py")))});
@@ -621,9 +688,17 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
   } else {
     Q = B;
   }
-  // The distance to the closest point; + 0.0 turns a coordinate of -0.0 into
-  // a plain zero.
-  const PyValue distance = TRY(dist(P, Q));
+  // The foot and the distance as the exact rationals give them (the same
+  // answer wherever the float steps above keep their digits, and their work
+  // steps either way); an endpoint answer is still the endpoint itself.
+  PyValue distance;
+  if (const std::optional<ExactFoot> foot = exact_foot(P, A, B)) {
+    Q = foot->where < 0 ? A : foot->where > 0 ? B : tuple_of({num(foot->qx), num(foot->qy)});
+    distance = num(foot->distance);
+  } else {
+    distance = TRY(dist(P, Q));
+  }
+  // + 0.0 turns a coordinate of -0.0 into a plain zero.
   const PyValue qx = TRY(py_add(x_of(Q), num(0.0)));
   const PyValue qy = TRY(py_add(y_of(Q), num(0.0)));
   return result_dict({{"distance", distance}, {"qx", qx}, {"qy", qy}});
