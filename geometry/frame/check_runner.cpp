@@ -187,19 +187,6 @@ ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, co
   for (const PyPair& pair : outs.dict_pairs())
     computed.outputs.push_back(ProcedureOutput{py_to_str(pair.first), py_to_json(pair.second)});
 
-  // An output that cannot be shown is no answer, whatever a check would say
-  // of it: the check is not asked, and the residual is NaN.
-  for (const PyPair& pair : outs.dict_pairs()) {
-    if (shows_as_written(pair.second)) continue;
-    if (md_debug()) {
-      const PyError unshown = PyError::value("the output " + py_to_str(pair.first) + " is not a finite number");
-      write_diagnostic("check error: " + py_error_debug_text(unshown) + "\n");
-      write_diagnostic("check failed: residual NaN\n");
-    }
-    computed.residual = kNan;
-    return computed;
-  }
-
   // Every bound input, not only the capability's own symbols; the checks read
   // them by name, so the map's order does not matter.
   std::vector<PyPair> in_pairs;
@@ -209,6 +196,19 @@ ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, co
 
   // The check judges the very values the user is shown: the rounded outputs.
   computed.residual = residual_of(form, check(std::move(ins), outs));
+  // An output that cannot be shown is no answer, whatever the check said of
+  // it: a passing residual becomes NaN (a failing one stands, as it is).
+  if (computed.residual <= kResidualThreshold) {
+    for (const PyPair& pair : outs.dict_pairs()) {
+      if (shows_as_written(pair.second)) continue;
+      if (md_debug()) {
+        const PyError unshown = PyError::value("the output " + py_to_str(pair.first) + " is not a finite number");
+        write_diagnostic("check error: " + py_error_debug_text(unshown) + "\n");
+      }
+      computed.residual = kNan;
+      break;
+    }
+  }
   if (!(computed.residual <= kResidualThreshold) && md_debug())
     write_diagnostic("check failed: residual " + residual_text(computed.residual) + "\n");
   return computed;

@@ -54,8 +54,8 @@ using CheckFn = PyResult (*)(PyValue inputs, PyValue outputs);
 // the residual of `check` on (the inputs as a dict, the outcome dict). An
 // output that holds a float that is not finite (at any depth), or another
 // value that the reply could only write as null (None aside, a capability's
-// way of saying it has no such value here), is not shown as an answer: the
-// residual is NaN and the check does not run.
+// way of saying it has no such value here), is not shown as an answer: a
+// passing residual becomes NaN.
 ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs);
 
 }  // namespace merido

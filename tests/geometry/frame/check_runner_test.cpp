@@ -280,9 +280,8 @@ TEST(RunCheck, OutputsFollowTheDictsOrderAsJson) {
 }
 
 // A value that the reply could only write as null (an infinity or a NaN at
-// any depth, a function value) is no answer: the residual is NaN whatever the
-// check would say, and the check is not asked. None is a capability's "no
-// such value" and stands.
+// any depth, a function value) is no answer: a passing residual becomes NaN
+// (a failing one stands). None is a capability's "no such value" and stands.
 TEST(RunCheck, OutputsThatCannotBeShownAreNoAnswer) {
   MdDebug on("");
   next_answer = b(true);
@@ -311,17 +310,21 @@ TEST(RunCheck, OutputsThatCannotBeShownAreNoAnswer) {
     check_calls.clear();
     const CheckRun r = run(ResidualForm::Verdict, row.outcome);
     ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r.result));
+    EXPECT_EQ(check_calls.size(), 1u);
     if (row.shown) {
       EXPECT_EQ(residual_of(r), 0.0);
-      EXPECT_EQ(check_calls.size(), 1u);
       EXPECT_EQ(r.err, "");
     } else {
       EXPECT_TRUE(std::isnan(residual_of(r)));
-      EXPECT_TRUE(check_calls.empty());
       EXPECT_NE(r.err.find(" is not a finite number\")\ncheck failed: residual NaN\n"), std::string::npos) << r.err;
     }
   }
+  // A check that fails keeps its residual.
+  next_answer = b(false);
+  EXPECT_EQ(residual_of(run(ResidualForm::Verdict, rows[0].outcome)), 1.0);
+  next_answer = b(true);
   // The diagnostic names the output.
+  next_answer = f(0.0);
   const CheckRun named = run(ResidualForm::NumericReading, rows[1].outcome);
   EXPECT_EQ(named.err, "check error: Value(\"the output radius is not a finite number\")\ncheck failed: residual NaN\n");
   // Every residual form alike: a check that would pass exactly does not help.
