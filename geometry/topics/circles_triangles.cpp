@@ -15,6 +15,7 @@
 #include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/small_fraction.hpp"
 #include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
@@ -87,11 +88,17 @@ PyResult check_annulus_area(PyValue inputs, PyValue outputs) {
   const PyValue small = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "inner")), integer(2)))));
   const PyValue residual = TRY(rel_diff(a, TRY(py_sub(big, small))));
   if (residual.as_float() <= 1e-9) return residual;
-  // Radii so close that the difference of the two areas cancels: each area
-  // is within about two units in its last place, and the difference within
-  // one of its own, so the reference is off by up to 2^-51 of their sum.
-  const double allowance = 0x1p-51 * (std::fabs(big.as_float()) + std::fabs(small.as_float()));
-  return num(rel_diff_beyond(a, TRY(py_sub(big, small)), allowance));
+  // Radii so close that the difference of the two areas cancels (each area
+  // keeps its rounding, their difference only what lies beyond it): the same
+  // reference pi (R^2 - r^2) with the difference of the squares exact,
+  // judged as rel_diff judges.
+  return uncounted([&]() -> PyResult {
+    const mpq_class pi_q = TRY(exact_of(pi()));
+    const mpq_class R = TRY(exact_of(TRY(item(inputs, "outer"))));
+    const mpq_class r = TRY(exact_of(TRY(item(inputs, "inner"))));
+    const mpq_class zero(0), one(1);
+    return num(exact_rel_error(a, pi_q * (R * R - r * r), zero, zero, one));
+  });
 }
 
 // ---- the exact native stretch of the triangle sides ----

@@ -16,6 +16,11 @@ namespace merido {
 namespace msg {
 inline constexpr std::string_view polynomial_too_long = "polynomials up to degree 10";
 inline constexpr std::string_view empty_interval = "the interval is empty (x0 = x1)";
+// An ellipse whose largest radius of curvature (a^2 / b or b^2 / a) is beyond
+// the largest float.
+inline constexpr std::string_view ellipse_radius_bound = "semi-axes with a^2 / b and b^2 / a up to 1.7e308";
+// A helix whose turn is longer than the largest float.
+inline constexpr std::string_view helix_bound = "a radius up to 2.8e307 and a pitch up to 1.7e308";
 }  // namespace msg
 
 // ---- ellipse_curvature ----

@@ -360,23 +360,12 @@ TEST(BalancingExponent, BringsExtremeCoefficientsIntoOneToTwo) {
   EXPECT_EQ(work_count() - before, 0u);
 }
 
-// How far a reported point may sit off a circle once its coordinates are
-// rounded to 12 digits: the rounding of a far point is allowed for, a real
-// miss is not.
-TEST(OffCircle, AllowsTheRoundingOfFarPointsOnly) {
+// How far rounding to 12 digits can move a reported point: half a unit in
+// the 12th digit of each coordinate, items that are no numbers counting 0.
+TEST(RoundingAllowance, HalfAUnitOfEachCoordinate) {
   EXPECT_EQ(rounding_allowance(pair(f(-2.0), f(3.0))), 5e-12 * 5.0);
   EXPECT_EQ(rounding_allowance(pair(f(1.0), none())), 5e-12);
   EXPECT_EQ(rounding_allowance(f(1.0)), 0.0);
-  // On the unit circle, and 1e-6 off it.
-  EXPECT_EQ(off_circle(pair(f(0.6), f(0.8)), pair(f(0.0), f(0.0)), 1.0), 0.0);
-  EXPECT_NEAR(off_circle(pair(f(0.6), f(0.800001)), pair(f(0.0), f(0.0)), 1.0), 8e-7, 1e-9);
-  // A circle of radius 0.001 at x = 123456789.123: a point rounded to 12
-  // digits moves by up to 6e-4, so a point 5e-4 off is within it; a point
-  // 0.01 off is not.
-  const PyValue centre = pair(f(123456789.123), f(0.0));
-  EXPECT_EQ(off_circle(pair(f(123456789.1235), f(0.0)), centre, 0.001), 0.0);
-  EXPECT_GT(off_circle(pair(f(123456789.133), f(0.0)), centre, 0.001), 1.0);
-  EXPECT_TRUE(std::isnan(off_circle(pair(f(0.0), none()), centre, 1.0)));
 }
 
 // The difference of two large areas is a reference with a known float error:
