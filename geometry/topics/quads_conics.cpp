@@ -56,9 +56,20 @@ PyValue exact_one_minus_cos(const PyValue& theta) {
   return num(one_minus_cos(*t));
 }
 
-// 1 - math.cos(theta), or, `stable`, the same rounded once.
+// Whether 1 - math.cos(theta) may be off by more than 1e-12 of itself: its
+// float error reaches half a unit of 1 (and the cosine's own half unit), so
+// below 2^-13 it cannot vouch for the digits the chord or the height shows.
+bool versine_cancels(const PyValue& theta) {
+  const std::optional<double> t = float_operand(theta);
+  return t && std::isfinite(*t) && std::fabs(1.0 - std::cos(*t)) < 0x1p-13;
+}
+
+// 1 - math.cos(theta), or the same rounded once when `stable` or when the
+// difference cancels; that one takes the work step of the subtraction it
+// stands for.
 PyResult versine_of(const PyValue& theta, bool stable) {
-  if (!stable) return py_sub(integer(1), TRY(math1("cos", theta)));
+  if (!stable && !versine_cancels(theta)) return py_sub(integer(1), TRY(math1("cos", theta)));
+  TRY(work_tick());
   return exact_one_minus_cos(theta);
 }
 
@@ -312,8 +323,10 @@ PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValu
   const PyValue height = TRY(item(outputs, "height"));
   const PyValue half_angle = TRY(py_truediv(theta, integer(2)));
   PyValue height_ref;
-  if (stable) {
-    // r (1 - cos(theta / 2)), the versine rounded once.
+  if (stable || versine_cancels(half_angle)) {
+    // r (1 - cos(theta / 2)), the versine rounded once, standing for the
+    // product and the difference of r - r cos(theta / 2).
+    TRY(work_tick());
     height_ref = TRY(py_mul(r, exact_one_minus_cos(half_angle)));
   } else {
     height_ref = TRY(py_sub(r, TRY(py_mul(r, TRY(math1("cos", half_angle))))));
