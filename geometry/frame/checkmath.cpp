@@ -221,6 +221,11 @@ bool within_threshold(const PyResult& residual) {
   return x && *x <= kResidualThreshold;
 }
 
+bool takes_second_look(const PyResult& plain) {
+  if (within_threshold(plain)) return false;
+  return !(plain.is_error() && plain.error().kind == PyErrorKind::Unsupported);
+}
+
 double max_rel_diff_beyond(std::initializer_list<AllowedPair> pairs) {
   double largest = 0.0;
   for (const AllowedPair& p : pairs) {

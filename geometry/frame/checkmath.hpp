@@ -104,6 +104,11 @@ double rel_diff_beyond(const PyValue& a, const PyValue& b, double allowance);
 // plain comparison stands and no second look is taken.
 bool within_threshold(const PyResult& residual);
 
+// Whether a check whose plain residual is this takes a second look: not when
+// the plain comparison stands, and not when it stopped on the work limit
+// (an Unsupported error), which the check runner scores as it is.
+bool takes_second_look(const PyResult& plain);
+
 // A (value, reference) pair of a check with the float error its reference
 // may carry, borrowed.
 struct AllowedPair {

@@ -378,6 +378,32 @@ double exact_rel_error(const PyValue& shown, const mpq_class& base, const mpq_cl
   return rel_error(shown, r, f);
 }
 
+double exact_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                                   const mpq_class& root_square, const mpq_class& size_square) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  const std::optional<double> s = frame::float_operand(shown);
+  if (!s || !std::isfinite(*s) || sgn(root_square) < 0 || sgn(size_square) <= 0) return kNan;
+  Mpfr ref, t, size, diff;
+  mpfr_set_q(ref.get(), root_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(ref.get(), ref.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), coef.get_mpq_t(), MPFR_RNDN);
+  mpfr_mul(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), base.get_mpq_t(), MPFR_RNDN);
+  mpfr_add(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  mpfr_set_d(diff.get(), *s, MPFR_RNDN);
+  mpfr_sub(diff.get(), diff.get(), ref.get(), MPFR_RNDN);
+  mpfr_abs(diff.get(), diff.get(), MPFR_RNDN);
+  // Half a unit in the 12th digit: 5 10^(e - 12) for |shown| in [10^e, 10^(e + 1)).
+  const double half_unit = *s == 0.0 ? 0.0 : 5.0 * std::pow(10.0, std::floor(std::log10(std::fabs(*s))) - 12);
+  mpfr_set_d(t.get(), half_unit, MPFR_RNDN);
+  mpfr_sub(diff.get(), diff.get(), t.get(), MPFR_RNDN);
+  if (mpfr_sgn(diff.get()) <= 0) return 0.0;
+  mpfr_set_q(size.get(), size_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(size.get(), size.get(), MPFR_RNDN);
+  mpfr_div(diff.get(), diff.get(), size.get(), MPFR_RNDN);
+  return mpfr_get_d(diff.get(), MPFR_RNDN);
+}
+
 PyResult float_times_power_of_two(const PyValue& q, int k) {
   if (k == 0 || !(q.is_fraction() || q.is_int())) {
     if (q.is_float()) return times_power_of_two(q, k);

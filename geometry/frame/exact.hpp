@@ -171,6 +171,15 @@ PyResultOf<mpq_class> exact_of(const PyValue& x);
 double exact_rel_error(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
                        const mpq_class& root_square, const mpq_class& floor_square);
 
+// max(0, |shown - ref| - h) / size for the same reference, where h is half a
+// unit in the 12th significant digit of the shown value (the most its
+// rounding moved it) and size = sqrt(size_square) > 0 the figure's own size
+// (a radius): how far the shown value is off beyond its rounding, against
+// the figure. NaN for a shown value that is not a finite float or int, for a
+// negative square and for a size of 0.
+double exact_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                                   const mpq_class& root_square, const mpq_class& size_square);
+
 // float(q * 2^k) of an exact value, rounded once (an infinity beyond the
 // largest float): the float a procedure working at a figure's scale 2^k
 // takes of a square, a product or a quotient computed exactly (k then counts

@@ -87,7 +87,13 @@ namespace {
 constexpr int kCurveWindow = 200;
 
 int curve_exponent(const PyValue& x, const PyValue& y) {
-  return unit_exponent(std::fmax(largest_magnitude(x), largest_magnitude(y)), kCurveWindow);
+  const double mx = largest_magnitude(x), my = largest_magnitude(y);
+  const double largest = std::fmax(mx, my);
+  // A length outside the range beside one inside it (a = 1e-300, b = 1e-30):
+  // their product leaves the floats as well.
+  const double smallest = mx == 0.0 ? my : my == 0.0 ? mx : std::fmin(mx, my);
+  if (unit_exponent(smallest, kCurveWindow) == 0) return unit_exponent(largest, kCurveWindow);
+  return unit_exponent(largest, 0);
 }
 
 bool all_finite(std::initializer_list<const PyValue*> values) {
@@ -156,7 +162,7 @@ PyResult ellipse_curvature_residual(const PyValue& inputs, const PyValue& output
 
 PyResult run_check_ellipse_curvature(PyValue inputs, PyValue outputs) {
   PyResult plain = ellipse_curvature_residual(inputs, outputs, 0);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   // Semi-axes whose squares leave the normal floats: judged again at the
   // scale the solve took them.
   const int k = curve_exponent(TRY(item(inputs, "a")), TRY(item(inputs, "b")));
@@ -625,7 +631,7 @@ PyResult helix_residual(const PyValue& inputs, const PyValue& outputs, int k) {
 
 PyResult run_check_helix_measures(PyValue inputs, PyValue outputs) {
   PyResult plain = helix_residual(inputs, outputs, 0);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   // A radius and pitch whose squares leave the normal floats: judged again
   // at the scale the solve took them.
   const int k = curve_exponent(TRY(item(inputs, "radius")), TRY(item(inputs, "pitch")));

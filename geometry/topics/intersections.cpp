@@ -363,7 +363,7 @@ PyValue scaled_points(const PyValue& outputs, int k) { return with_scaled(output
 
 PyResult check_tangent_from_point(PyValue inputs, PyValue outputs) {
   PyResult plain = tangent_residual(inputs, outputs);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   // A figure whose squares leave the normal floats: judged again at the
   // scale the solve took it, which the relations do not depend on.
   const auto in = [&](std::string_view name) { return number_at(inputs, name); };
@@ -501,7 +501,7 @@ PyResult circle_line_residual(const PyValue& inputs, const PyValue& outputs) {
 
 PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
   PyResult plain = circle_line_residual(inputs, outputs);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   // A figure whose squares leave the normal floats: judged again at the
   // scale the solve took it (the line's constant scales with the figure; the
   // check balances the line as the solve does).
@@ -692,8 +692,8 @@ namespace {
 
 // The second look of the circles' check: each shown coordinate against the
 // points computed exactly on the decimals as written (the chord's foot and
-// half length exact, their roots at 128 bits), judged at the larger of its
-// own size and the smaller radius. A small circle far from the origin has
+// half length exact, their roots at 128 bits), what lies beyond its 12-digit
+// rounding measured against the smaller radius. A small circle far from the origin has
 // 12-digit coordinates that move a point by more than the radius, so the
 // distances to the centres cannot tell whether its other digits are right;
 // this judges every digit. Counts no work.
@@ -785,8 +785,8 @@ double exact_circles_residual(const PyValue& inputs, const std::vector<PyValue>&
     // The point is one of the two: the smaller of its errors to each.
     double best = kNan;
     for (const int side : {1, -1}) {
-      const double ex = exact_rel_error(p.tuple_items()[0], fx, -side * dy, s2, floor_square);
-      const double ey = exact_rel_error(p.tuple_items()[1], fy, side * dx, s2, floor_square);
+      const double ex = exact_error_beyond_rounding(p.tuple_items()[0], fx, -side * dy, s2, floor_square);
+      const double ey = exact_error_beyond_rounding(p.tuple_items()[1], fy, side * dx, s2, floor_square);
       const double e = worst_error({ex, ey});
       if (std::isnan(e)) continue;
       if (!(best <= e)) best = e;

@@ -610,7 +610,7 @@ PyResult regular_polygon_residual(const PyValue& inputs, const PyValue& outputs)
 
 PyResult check_regular_polygon_measures(PyValue inputs, PyValue outputs) {
   PyResult plain = regular_polygon_residual(inputs, outputs);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   // A side whose squares leave the normal floats: judged again on the
   // polygon scaled by the power of two that brings its side into [1, 2).
   const int k = unit_exponent(largest_magnitude(TRY(item(inputs, "side"))), 200);

@@ -255,7 +255,7 @@ PyResult sector_residual(const PyValue& inputs, const PyValue& outputs, bool sta
 
 PyResult check_sector_measures(PyValue inputs, PyValue outputs) {
   PyResult plain = sector_residual(inputs, outputs, false);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   // A small angle, whose 1 - cos(theta) cancels, or a radius whose square
   // leaves the normal floats: judged again with the versine rounded once, at
   // the scale the solve took the radius.
@@ -344,7 +344,7 @@ PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValu
 // the solve took the radius.
 PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const PyValue& theta) {
   PyResult plain = segment_residual(outputs, r, theta, false);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   const int k = radius_exponent(r);
   return uncounted([&] {
     return segment_residual(with_scaled(with_scaled(outputs, {"chord", "height", "arc_length"}, k), {"area"}, 2 * k),

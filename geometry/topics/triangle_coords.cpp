@@ -303,11 +303,10 @@ PyResult circumcircle_residual(const PyValue& inputs, const PyValue& outputs) {
 }
 
 // The second look: every shown value against the circumcircle computed
-// exactly on the vertices as written, the centre's coordinates at the size
-// of the larger of themselves and the radius, the radius at its own. A small
-// circle far from the origin has 12-digit coordinates that move it by more
-// than the vertices' distances can resolve; this judges each digit instead.
-// Counts no work.
+// exactly on the vertices as written, what lies beyond its 12-digit rounding
+// measured against the radius. A small circle far from the origin has
+// 12-digit coordinates that move it by more than the vertices' distances can
+// resolve; this judges each digit instead. Counts no work.
 PyResult exact_circumcircle_residual(const PyValue& inputs, const PyValue& outputs) {
   const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
   std::array<mpq_class, 6> q;
@@ -322,17 +321,20 @@ PyResult exact_circumcircle_residual(const PyValue& inputs, const PyValue& outpu
   const mpq_class ox = (cy * b2 - by * c2) / d, oy = (bx * c2 - cx * b2) / d;
   const mpq_class r2 = ox * ox + oy * oy;
   const mpq_class centre_x = q[0] + ox, centre_y = q[1] + oy;
+  // Each value beyond its own rounding, against the radius: a centre that
+  // 12 digits place within a few millionths of a circle of radius 0.0007 is
+  // judged by what lies beyond those digits.
   const mpq_class zero(0), one(1);
-  return num(worst_error({exact_rel_error(TRY(item(outputs, "radius")), zero, one, r2, zero),
-                          exact_rel_error(TRY(item(outputs, "cx")), centre_x, zero, zero, r2),
-                          exact_rel_error(TRY(item(outputs, "cy")), centre_y, zero, zero, r2)}));
+  return num(worst_error({exact_error_beyond_rounding(TRY(item(outputs, "radius")), zero, one, r2, r2),
+                          exact_error_beyond_rounding(TRY(item(outputs, "cx")), centre_x, zero, zero, r2),
+                          exact_error_beyond_rounding(TRY(item(outputs, "cy")), centre_y, zero, zero, r2)}));
 }
 
 }  // namespace
 
 PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
   PyResult plain = circumcircle_residual(inputs, outputs);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   return uncounted([&] { return exact_circumcircle_residual(inputs, outputs); });
 }
 
@@ -581,7 +583,7 @@ PyResult incircle_residual(const PyValue& inputs, const PyValue& outputs, int k)
 
 PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
   PyResult plain = incircle_residual(inputs, outputs, 0);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   // A triangle whose side lines' products leave the normal floats: judged
   // again at the scale the solve took it, which the ratios do not depend on.
   const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
@@ -681,7 +683,7 @@ PyResult coordinates_residual(const PyValue& inputs, const PyValue& outputs, int
 
 PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
   PyResult plain = coordinates_residual(inputs, outputs, 0);
-  if (within_threshold(plain)) return plain;
+  if (!takes_second_look(plain)) return plain;
   // A triangle whose products of sides leave the normal floats: judged again
   // at the scale the solve took it.
   const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));

@@ -406,5 +406,41 @@ TEST(WithinThreshold, OnlyAFloatAtOrBelowTheThreshold) {
   EXPECT_FALSE(within_threshold(PyResult(PyError::value("x"))));
 }
 
+// The scale of a figure whose products leave the floats: the power of two
+// that brings its largest length into [1, 2) outside the window, nothing
+// inside it; the lengths scaled through points and lists, exactly.
+TEST(UnitExponent, BringsTheLargestLengthNearOneOutsideTheWindow) {
+  EXPECT_EQ(unit_exponent(1e60, 200), 0);
+  EXPECT_EQ(unit_exponent(1e150, 200), -498);
+  EXPECT_EQ(unit_exponent(std::ldexp(1.0, 200), 200), 0);
+  EXPECT_EQ(unit_exponent(std::ldexp(1.5, 201), 200), -201);
+  EXPECT_EQ(unit_exponent(std::ldexp(1.0, -201), 200), 201);
+  EXPECT_EQ(unit_exponent(-3e300, 200), -std::ilogb(3e300));
+  EXPECT_EQ(unit_exponent(2.0, 0), -1);
+  EXPECT_EQ(unit_exponent(0.0, 200), 0);
+  EXPECT_EQ(unit_exponent(kInf, 200), 0);
+  EXPECT_EQ(unit_exponent(kNan, 200), 0);
+  const PyValue points = list({pair(f(-4e300), f(1.0)), pair(i(3), none())});
+  EXPECT_EQ(largest_magnitude(points), 4e300);
+  EXPECT_EQ(largest_magnitude(q(1, 2)), 0.0);
+  const int k = unit_exponent(largest_magnitude(points), 200);
+  EXPECT_EQ(repr(scaled_items(points, k)), repr(list({pair(f(std::ldexp(-4e300, k)), f(std::ldexp(1.0, k))),
+                                                        pair(f(std::ldexp(3.0, k)), none())})));
+  EXPECT_EQ(repr(scaled_items(scaled_items(points, k), -k)), repr(list({pair(f(-4e300), f(1.0)), pair(f(3.0), none())})));
+  const PyValue dict = py_dict_new({{py_str_new("r"), f(3.0)}, {py_str_new("n"), i(6)}, {py_str_new("area"), f(2.0)}});
+  EXPECT_EQ(repr(with_scaled(dict, {"r"}, 2)), "{'r': 12.0, 'n': 6, 'area': 2.0}");
+  EXPECT_EQ(repr(with_scaled(dict, {"r", "n"}, 0)), "{'r': 3.0, 'n': 6, 'area': 2.0}");
+}
+
+// A second look follows a plain comparison that failed, never one that
+// stood nor one that stopped on the work limit.
+TEST(TakesSecondLook, OnlyAfterAFailedComparison) {
+  EXPECT_FALSE(takes_second_look(PyResult(f(1e-9))));
+  EXPECT_TRUE(takes_second_look(PyResult(f(2e-9))));
+  EXPECT_TRUE(takes_second_look(PyResult(f(kNan))));
+  EXPECT_TRUE(takes_second_look(PyResult(PyError::overflow())));
+  EXPECT_FALSE(takes_second_look(PyResult(PyError::unsupported("work limit"))));
+}
+
 }  // namespace
 }  // namespace merido
