@@ -116,8 +116,11 @@ PyResult ellipse_curvature(PyValue a, PyValue b, PyValue t) {
   const PyValue d = TRY(ellipse_speed_squared(a, b, th));
   const PyValue ab = TRY(py_mul(a, b));
   const PyValue curvature = TRY(py_truediv(ab, TRY(py_pow(d, num(1.5)))));
-  // No test for a zero curvature: only an underflow of a b gives one, and the
-  // division then fails (the request computes nothing).
+  // A zero curvature comes only of an underflow, at the ellipse's own scale:
+  // semi-axes so unequal that the curvature lies below the smallest float,
+  // and the radius beyond the largest.
+  if (py_eq(curvature, integer(0)))
+    return refuse_beyond_float("a and b", "radius of curvature", msg::ellipse_radius_bound);
   const PyValue radius = TRY(py_truediv(integer(1), curvature));
   // The cosine and sine again; + 0.0 turns a -0.0 coordinate into 0.0 and
   // keeps tiny values such as a cos(90 degrees).

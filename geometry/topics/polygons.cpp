@@ -92,6 +92,7 @@ PyResult polygon_area(PyValue points) {
   if (!std::isfinite(signed_area.as_float())) return refuse_beyond_float("points", "area", msg::area_bound);
   const PyValue area = TRY(py_abs(signed_area));
   const PyValue perimeter = TRY(edge_lengths(pts, PyValue::from_bool(true)));
+  if (!is_finite_float(perimeter)) return refuse_beyond_float("points", "perimeter", msg::area_bound);
   // Validation refused a zero sum, so "clockwise" means a negative one.
   const bool ccw = py_truthy(TRY(py_lt(integer(0), signed_area)));
   const PyValue orientation = text(ccw ? "counterclockwise" : "clockwise");
