@@ -231,6 +231,13 @@ PyResult curvature_of_graph(PyValue coefficients, PyValue x0) {
   const PyValue slope = TRY(poly_eval(d1, x0));
   const PyValue second = TRY(poly_eval(d2, x0));
   const PyValue curvature = TRY(graph_curvature(second, slope));
+  // A slope whose (1 + y'^2)^(3/2) is beyond the largest float: the curvature
+  // would come out 0.0, a straight stretch, for a graph that bends; its
+  // radius |y'|^3 / |y''| is beyond the floats unless y'' is as large.
+  // Judged on doubles, as a choice of answer rather than a step.
+  const double s = float_operand(slope).value_or(0.0);
+  if (std::isfinite(s) && !std::isfinite(std::pow(1.0 + s * s, 1.5)) && !py_eq(second, integer(0)))
+    return refuse_beyond_float("coefficients and x0", "radius of curvature", msg::graph_slope_bound);
   // A straight stretch has no radius of curvature (None, not infinity).
   const PyValue radius = py_truthy(curvature) ? TRY(py_truediv(integer(1), curvature)) : PyValue::none();
   return result_dict({{"curvature", curvature}, {"radius_of_curvature", radius}, {"slope", slope}});
