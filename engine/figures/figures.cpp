@@ -199,6 +199,7 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
   context.answer_text = plan_answer_text(context.outputs, context.target_name, context.target_refs);
   context.input_infos = capability_input_infos(model, key);
   context.inputs = inputs;
+  context.procedure = find_procedure(model, key);
 
   // The figures' identity and the sentence every caption ends with.
   const std::string figure_key = replace_all(key, "_", "-");

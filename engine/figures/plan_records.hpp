@@ -5,8 +5,9 @@
 // handed read-only to every figure kind.
 //
 // Records only: no behaviour beyond small constructors and tests of a tag. Every
-// record owns what it holds (texts, JSON values, copies of the request inputs),
-// except `SampleBudget::model`, which points at the process's read-only model.
+// record owns what it holds (texts, JSON
+// values, copies of the request inputs), except `SampleBudget::model` and
+// `PlanContext::procedure`, which point into the process's read-only model.
 // None of them is shared between threads: a figure request runs on one thread.
 #pragma once
 
@@ -145,6 +146,9 @@ struct PlanContext {
   std::vector<InputInfo> input_infos;      // one per declared input
   std::optional<std::string> category_output;  // the output that shades charts
   std::vector<RequestInput> inputs;        // the request's inputs, as given
+  // The capability planned (in the model, which outlives the plan); null for a
+  // formula capability. Its questions name outputs whose meaning is a formula.
+  const Capability* procedure = nullptr;
 };
 
 }  // namespace merido

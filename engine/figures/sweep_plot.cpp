@@ -300,8 +300,8 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
   // The subject is named in words: a formula or a label cut short would say
   // something the plot does not show.
   const std::string subject = output_title_label(
-      context.outputs, !input.plot_refs.empty() && !flat ? input.plot_refs.front()
-                                                         : OutputRef::whole(input.shade_output.value_or("")));
+      context, !input.plot_refs.empty() && !flat ? input.plot_refs.front()
+                                                 : OutputRef::whole(input.shade_output.value_or("")));
   FigureDraft draft;
   draft.title = fill_format("{} as {} varies", {shorten_words(subject, 60), lowercase_first(title_input_label(input.label, 50))});
   const std::string unit = value_unit_suffix(input.unit);

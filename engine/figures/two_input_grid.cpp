@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "engine/base/text.hpp"
+#include "engine/base/utf8.hpp"
 #include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 
 namespace {
+
+// The characters an axis title turned up the plot's side may have.
+constexpr std::size_t kYTitleWidth = 34;
 
 struct GridCell {
   std::size_t x = 0;
@@ -109,7 +113,11 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
                  {"width", svg_num1(right_px - left_px)}, {"height", svg_num1(bottom_px - top_px)}});
     }
   }
-  plot_frame_and_axes(body, x, y, quantity_label(a), quantity_label(b), context.answer_text);
+  // The y title is turned up the plot's side, with room for fewer characters:
+  // the label is cut to leave its unit whole.
+  const std::size_t unit_room = utf8_length(label_unit_suffix(b.unit));
+  const std::string y_title = quantity_label(b, kYTitleWidth > unit_room + 8 ? kYTitleWidth - unit_room : 8);
+  plot_frame_and_axes(body, x, y, quantity_label(a), y_title, context.answer_text);
   const std::string px = svg_num1(axis_map(x, a.value));
   const std::string py = svg_num1(axis_map(y, b.value));
   svg_empty(body, "circle", {{"class", "mdp-k"}, {"cx", px}, {"cy", py}, {"r", "8"}});
@@ -123,7 +131,7 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
   const std::string a_label = input_entry_label(a);
   const std::string b_label = input_entry_label(b);
   // The title names the shaded output in words, cut at a word if at all.
-  const std::string subject = output_title_label(context.outputs, OutputRef::whole(a.shade_output.value_or("")));
+  const std::string subject = output_title_label(context, OutputRef::whole(a.shade_output.value_or("")));
   std::string title = fill_format("{} over {} and {}", {shorten_words(subject, 50), a_label, b_label});
   std::string caption = fill_format(
       "{} for {} {} x {} combinations of {} and {} around your inputs (the other inputs as entered); the ring marks "

@@ -135,6 +135,15 @@ TEST_F(TwoInputGrid, TitleCaptionAndBody) {
   }
 }
 
+TEST_F(TwoInputGrid, ALongYTitleIsCutBeforeItsBracketAndKeepsItsUnit) {
+  // Turned up the side the title has 34 characters: the label's clause and
+  // the unit whole.
+  b.label = "polar radius (semi-axis along the axis)";
+  const auto draft = grid(40);
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(texts_of(draft->body, "mdp-l"), (std::vector<std::string>{"The x value", "Polar radius (m)"}));
+}
+
 TEST_F(TwoInputGrid, CategoriesDecide) {
   struct Row {
     const char* what;
