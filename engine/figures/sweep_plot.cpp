@@ -145,6 +145,12 @@ void sort_samples_by_x(std::vector<SweepSample>& samples) {
 
 std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext& context, const SweepInput& input,
                                         std::size_t count) {
+  CategoryColours own;
+  return sweep_figure(budget, context, input, count, own);
+}
+
+std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext& context, const SweepInput& input,
+                                        std::size_t count, CategoryColours& colours) {
   // Nothing to plot and nothing to shade.
   if (input.plot_refs.empty() && !input.shade_output) return std::nullopt;
   const double v = input.value;
@@ -262,7 +268,13 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
   // The bands of the shading.
   std::vector<ShadeBand> bands;
   if (shaded) {
-    for (const SweepSample& s : drawn) bands.push_back(ShadeBand{s.x, s.label});
+    // The classes this figure meets first take the next colours, in x order.
+    for (const std::string& label : distinct) colours.colour_of(label);
+    for (const SweepSample& s : drawn) {
+      std::optional<std::size_t> colour;
+      if (s.label) colour = colours.colour_of(*s.label);
+      bands.push_back(ShadeBand{s.x, s.label, colour});
+    }
   }
 
   // The user's point and its text.

@@ -60,6 +60,12 @@ std::optional<std::string> output_short_text(const std::vector<OutputEntry>& out
 
 std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const PlanContext& context,
                                                  const SweepInput& a, const SweepInput& b) {
+  CategoryColours own;
+  return two_input_grid_figure(budget, context, a, b, own);
+}
+
+std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const PlanContext& context,
+                                                 const SweepInput& a, const SweepInput& b, CategoryColours& colours) {
   // The side from what the budget still allows: 5 to 11.
   const std::uint64_t left = samples_left(budget);
   const std::uint64_t m = std::max<std::uint64_t>(std::min<std::uint64_t>(left, 25),
@@ -96,6 +102,10 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
   // Something to compare.
   if (categories.size() < 2 || cells.size() <= 7) return std::nullopt;
 
+  // The categories' colours, the new ones in the order the grid met them.
+  std::vector<std::size_t> colour;
+  for (const std::string& category : categories) colour.push_back(colours.colour_of(category));
+
   // Axes and body.
   const PlotAxis x = grid_axis(xs, true);
   const PlotAxis y = grid_axis(ys, false);
@@ -109,7 +119,7 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
     const double bottom_px = std::min(axis_map(y, y_low), kPlotBottom);
     if (left_px < right_px && top_px < bottom_px) {
       svg_empty(body, "rect",
-                {{"class", cycled_class("mdp-b", cell.category)}, {"x", svg_num1(left_px)}, {"y", svg_num1(top_px)},
+                {{"class", cycled_class("mdp-b", colour[cell.category])}, {"x", svg_num1(left_px)}, {"y", svg_num1(top_px)},
                  {"width", svg_num1(right_px - left_px)}, {"height", svg_num1(bottom_px - top_px)}});
     }
   }
@@ -122,8 +132,12 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
   const std::string py = svg_num1(axis_map(y, b.value));
   svg_empty(body, "circle", {{"class", "mdp-k"}, {"cx", px}, {"cy", py}, {"r", "8"}});
   svg_empty(body, "circle", {{"class", "mdp-m"}, {"cx", px}, {"cy", py}, {"r", "4"}});
+  // The legend lists the categories in the order of their colours.
+  std::vector<std::size_t> by_colour(categories.size());
+  for (std::size_t k = 0; k < by_colour.size(); ++k) by_colour[k] = k;
+  std::stable_sort(by_colour.begin(), by_colour.end(), [&colour](std::size_t p, std::size_t q) { return colour[p] < colour[q]; });
   std::vector<LegendEntry> legend;
-  for (std::size_t k = 0; k < categories.size(); ++k) legend.push_back({categories[k], cycled_class("mdp-b", k)});
+  for (const std::size_t k : by_colour) legend.push_back({categories[k], cycled_class("mdp-b", colour[k])});
   legend_swatch(body, legend);
 
   // Title and caption.

@@ -67,11 +67,13 @@ PlotAxis series_y_axis(const std::vector<double>& ys, const std::optional<std::p
 }
 
 void write_bands(std::string& out, const std::vector<ShadeBand>& bands, const PlotAxis& x) {
-  std::vector<std::string> distinct;
+  // The distinct labels in order of first appearance, each with its colour.
+  std::vector<std::pair<std::string, std::size_t>> distinct;
   for (const ShadeBand& b : bands) {
-    if (b.label && std::find(distinct.begin(), distinct.end(), *b.label) == distinct.end()) {
-      distinct.push_back(*b.label);
-    }
+    if (!b.label) continue;
+    const auto known = std::find_if(distinct.begin(), distinct.end(),
+                                    [&b](const auto& d) { return d.first == *b.label; });
+    if (known == distinct.end()) distinct.emplace_back(*b.label, b.colour.value_or(distinct.size()));
   }
   for (std::size_t i = 0; i < bands.size();) {
     if (!bands[i].label) {
@@ -86,22 +88,26 @@ void write_bands(std::string& out, const std::vector<ShadeBand>& bands, const Pl
     const double left = std::max(axis_map(x, left_edge), kPlotLeft);
     const double right = std::min(axis_map(x, right_edge), kPlotRight);
     if (left < right) {
-      const std::size_t colour = std::find(distinct.begin(), distinct.end(), label) - distinct.begin();
+      const std::size_t colour = std::find_if(distinct.begin(), distinct.end(),
+                                              [&label](const auto& d) { return d.first == label; })->second;
       svg_empty(out, "rect",
                 {{"class", cycled_class("mdp-s", colour)}, {"x", svg_num1(left)}, {"y", "44"},
                  {"width", svg_num1(right - left)}, {"height", "234"}});
     }
     i = last + 1;
   }
+  // The key lists the labels in the order of their colours.
+  std::stable_sort(distinct.begin(), distinct.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   const std::size_t shown = std::min<std::size_t>(distinct.size(), 4);
   double y = 270.0 - 16.0 * (static_cast<double>(shown) - 1.0);
   for (std::size_t i = 0; i < shown; ++i, y += 16.0) {
     // The key in the band's own colour at full strength: a translucent swatch
     // standing over another band would read as a third colour.
     svg_empty(out, "rect",
-              {{"class", cycled_class("mdp-d", i)}, {"x", "104"}, {"y", svg_num1(y - 9.0)}, {"width", "12"},
-               {"height", "10"}});
-    svg_text(out, "text", {{"class", "mdp-lt"}, {"x", "120"}, {"y", svg_num1(y)}}, shorten_label(distinct[i], 40));
+              {{"class", cycled_class("mdp-d", distinct[i].second)}, {"x", "104"}, {"y", svg_num1(y - 9.0)},
+               {"width", "12"}, {"height", "10"}});
+    svg_text(out, "text", {{"class", "mdp-lt"}, {"x", "120"}, {"y", svg_num1(y)}},
+             shorten_label(distinct[i].first, 40));
   }
 }
 

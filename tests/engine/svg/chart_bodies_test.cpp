@@ -74,6 +74,23 @@ TEST(SeriesChart, BandsWithoutAnyValue) {
   EXPECT_FALSE(elements_of(out, "text", "mdp-t").empty());
 }
 
+TEST(SeriesChart, BandsTakeTheColoursTheyAreGiven) {
+  // The colours a plan's earlier figure gave: "inside" 2, "outside" 0,
+  // "boundary" 1, met here in the order inside, boundary, outside.
+  const std::vector<ShadeBand> bands = {{0, "inside", 2}, {1, "boundary", 1}, {2, "outside", 0}, {3, "outside", 0}};
+  const std::string out = line_chart({ChartSeries{"s", {std::nullopt}}}, 0, 3, std::nullopt, "", false, bands);
+  const auto rects = elements_of(out, "rect");
+  ASSERT_EQ(rects.size(), 7u);  // three bands, three keys, the frame
+  EXPECT_EQ(rects[0].attr("class"), "mdp-s3");
+  EXPECT_EQ(rects[1].attr("class"), "mdp-s2");
+  EXPECT_EQ(rects[2].attr("class"), "mdp-s");
+  // The keys in the order of their colours.
+  EXPECT_EQ(texts_of(out, "mdp-lt"), (std::vector<std::string>{"outside", "boundary", "inside"}));
+  EXPECT_EQ(rects[3].attr("class"), "mdp-d");
+  EXPECT_EQ(rects[4].attr("class"), "mdp-d2");
+  EXPECT_EQ(rects[5].attr("class"), "mdp-d3");
+}
+
 TEST(SeriesChart, DotsOnlyForShortSeriesOrWithPad) {
   const ChartSeries thirteen = line("s", 13, identity);
   EXPECT_TRUE(elements_of(line_chart({thirteen}, 0, 12), "circle").empty());
