@@ -230,26 +230,12 @@ const std::vector<KnownFailure> kKnownFailures = {
     {"angle_between_planes", "normals", 78, 153, "normals beyond 1e78: the check fails"},
     {"angle_between_planes", "normals", 154, 154, "SOLVED with the angle 90 for 45"},
     {"angle_between_planes", "normals", 155, 308, "the check fails"},
-    {"barycentric_coordinates", "lengths", -158, -157, "wrong weights (underflow)"},
-    {"barycentric_coordinates", "lengths", 154, 307, "the check fails"},
-    {"circle_circle_intersection", "lengths", -158, -10, "the two points in the other order (equal x once rounded), below 1e-157 wrong x"},
-    {"circle_circle_intersection", "lengths", 154, 307, "nothing computed"},
-    {"circle_line_intersection", "lengths", -158, -10, "the two points in the other order"},
-    {"circle_line_intersection", "lengths", 154, 307, "the check fails"},
-    {"circular_segment", "lengths", 154, 307, "the check fails where the area leaves the floats (no range refusal)"},
     {"curvature_of_graph", "lengths", -308, -308, "the check fails where the curvature leaves the floats (no range refusal)"},
-    {"ellipse_curvature", "lengths", -108, -105, "wrong curvature and radius (underflow)"},
-    {"ellipse_curvature", "lengths", 103, 306, "nothing computed"},
-    {"helix_measures", "lengths", -161, -157, "wrong curvature and torsion (underflow)"},
-    {"helix_measures", "lengths", 154, 306, "the check fails"},
-    {"line_intersection", "coefficients", 13, 77, "the check fails"},
     {"plane_through_points", "lengths", -79, -79, "wrong coefficients (underflow)"},
     {"plane_through_points", "lengths", 77, 308, "the check fails"},
     {"point_plane_distance", "lengths", 165, 307, "the check fails"},
-    {"regular_polygon_measures", "lengths", 154, 307, "the check fails where the area leaves the floats (no range refusal)"},
     {"regular_prism", "lengths", 103, 307, "the check fails where the volume leaves the floats (no range refusal)"},
     {"rotate_point_3d", "axis", 155, 308, "refused: \"its squared length overflows (scale it down)\""},
-    {"sector_measures", "lengths", 154, 307, "the check fails where the area leaves the floats (no range refusal)"},
     {"skew_lines_distance", "lengths", 155, 308, "the check fails"},
     {"solid_angle_triangle", "lengths", 155, 308, "the check fails"},
     {"sphere_four_points", "lengths", -158, -157, "wrong radius (underflow)"},
@@ -258,17 +244,11 @@ const std::vector<KnownFailure> kKnownFailures = {
     {"spherical_cap", "lengths", 103, 307, "the check fails where the volume leaves the floats (no range refusal)"},
     {"spherical_triangle_area", "lengths", 155, 308, "the check fails where the area leaves the floats (no range refusal)"},
     {"surface_curvature", "lengths", -308, -154, "the check fails where the curvature leaves the floats (no range refusal)"},
-    {"tangent_from_point", "lengths", -158, -10, "the two points in the other order, below 1e-156 wrong values"},
-    {"tangent_from_point", "lengths", 154, 307, "nothing computed"},
     {"tetrahedron_measures", "lengths", -80, -79, "wrong surface area (underflow)"},
     {"tetrahedron_measures", "lengths", 52, 308, "the check fails (no range refusal beyond the floats)"},
     {"torus_curvature", "lengths", -307, -155, "the check fails where the curvature leaves the floats (no range refusal)"},
     {"triangle_area_3d", "lengths", -81, -79, "wrong area (underflow)"},
     {"triangle_area_3d", "lengths", 77, 307, "the check fails (no range refusal beyond the floats)"},
-    {"triangle_circumcircle", "lengths", 103, 153, "the check fails (was SOLVED with null outputs)"},
-    {"triangle_coordinates", "lengths", 154, 307, "the check fails where the area leaves the floats (no range refusal)"},
-    {"triangle_incircle", "lengths", 154, 307, "the check fails"},
-    {"triangle_orthocenter", "lengths", 103, 153, "the check fails (was SOLVED with null outputs)"},
 };
 
 // ---- decimals ----
@@ -475,6 +455,50 @@ const KnownFailure* known_failure(const Scaling& row, int k) {
   return nullptr;
 }
 
+// The value named `name` among `values`, or null.
+const JsonValue* value_named(const std::vector<AnswerValue>& values, std::string_view name) {
+  for (const AnswerValue& v : values) {
+    if (v.name == name) return &v.value;
+  }
+  return nullptr;
+}
+
+// x rounded to nine decimal places, as the intersections order their points.
+mpz_class nine_decimals(const mpq_class& x) {
+  const mpq_class t = x * power_of_ten(9) + mpq_class(1, 2);
+  mpz_class q;
+  mpz_fdiv_q(q.get_mpz_t(), t.get_num_mpz_t(), t.get_den_mpz_t());
+  return q;
+}
+
+// Two points (x1, y1) and (x2, y2) are ordered by x, then y, once rounded to
+// nine decimal places; where the scaled expected points tie there, either
+// order is right. True when the base's points tie at k.
+bool points_tie(const Answer& base, int k) {
+  const char* names[4] = {"x1", "x2", "y1", "y2"};
+  mpz_class rounded[4];
+  for (int i = 0; i < 4; ++i) {
+    const JsonValue* v = value_named(base.values, names[i]);
+    if (!v || v->kind() != JsonKind::Number) return false;
+    rounded[i] = nine_decimals(mpq_class(*v->number_as_f64()) * power_of_ten(k));
+  }
+  return rounded[0] == rounded[1] && rounded[2] == rounded[3];
+}
+
+// The answer with its two points exchanged.
+Answer points_exchanged(const Answer& answer) {
+  Answer swapped = answer;
+  for (AnswerValue& v : swapped.values) {
+    if (v.name.size() == 2 && (v.name[0] == 'x' || v.name[0] == 'y') && (v.name[1] == '1' || v.name[1] == '2')) {
+      const std::string other = std::string(1, v.name[0]) + (v.name[1] == '1' ? "2" : "1");
+      v.value = *value_named(answer.values, other);
+    }
+  }
+  return swapped;
+}
+
+std::string values_mismatch(const Scaling& row, const Answer& base, const Answer& answer, int k);
+
 // What is wrong with the answer at k; empty when it is right.
 std::string verdict(const Scaling& row, const Answer& base, const Answer& answer, int k, Range range) {
   if (range == Range::Over) {
@@ -485,6 +509,16 @@ std::string verdict(const Scaling& row, const Answer& base, const Answer& answer
     if (k < 0) return "";
     return std::string(outcome_text(answer.outcome)) + " " + answer.message;
   }
+  const std::string why = values_mismatch(row, base, answer, k);
+  if (!why.empty() && points_tie(base, k) && value_named(answer.values, "x2") &&
+      values_mismatch(row, base, points_exchanged(answer), k).empty()) {
+    return "";
+  }
+  return why;
+}
+
+// Which outputs of the answer are not the base's scaled by 10^(exponent k).
+std::string values_mismatch(const Scaling& row, const Answer& base, const Answer& answer, int k) {
   std::string why;
   for (const AnswerValue& v : base.values) {
     const int e = exponent_of(row.outputs, v.name);
