@@ -300,7 +300,7 @@ PyResult triangle_circumcircle(PyValue points) {
   // triangle far from the origin has offsets that the floats' difference
   // rounds by up to half a unit of the coordinates: they are taken from the
   // decimals as written, each rounded once.
-  const bool far = offsets_lose_digits(abc[0], abc[1], abc[2]);
+  const bool far = offsets_lose_digits(abc[0], abc[1], abc[2]) || far_triangle(abc);
   const PyValue dbx = TRY(offset(abc[1], abc[0], 0, k, far));
   const PyValue dby = TRY(offset(abc[1], abc[0], 1, k, far));
   const PyValue dcx = TRY(offset(abc[2], abc[0], 0, k, far));
@@ -381,10 +381,46 @@ PyResult exact_circumcircle_residual(const PyValue& inputs, const PyValue& outpu
 
 }  // namespace
 
-PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult circumcircle_plain_check(const PyValue& inputs, const PyValue& outputs) {
   PyResult plain = circumcircle_residual(inputs, outputs);
   if (!takes_second_look(plain)) return plain;
   return uncounted([&] { return exact_circumcircle_residual(inputs, outputs); });
+}
+
+// The circumcircle on the exact decimals: the centre rounded once in each
+// coordinate, the radius as the root of its exact square.
+std::optional<std::array<double, 3>> exact_circle(const std::vector<PyValue>& abc) {
+  const std::optional<ExactTriangle> t = exact_triangle(abc);
+  if (!t) return std::nullopt;
+  const ExactPoint &a = t->p[0], &b = t->p[1], &c = t->p[2];
+  const mpq_class bx = b[0] - a[0], by = b[1] - a[1], cx = c[0] - a[0], cy = c[1] - a[1];
+  const mpq_class d = 2 * (bx * cy - by * cx);
+  if (sgn(d) == 0) return std::nullopt;
+  const mpq_class ox = (cy * t->c2 - by * t->b2) / d, oy = (bx * t->b2 - cx * t->c2) / d;
+  const std::array<double, 3> v{mpq_to_nearest_double(a[0] + ox), mpq_to_nearest_double(a[1] + oy),
+                                exact_root_sum({ox * ox + oy * oy})};
+  if (!all_finite_doubles({v[0], v[1], v[2]})) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
+  PyResult plain = circumcircle_plain_check(inputs, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // A triangle small beside its coordinates: the exact look above measures
+  // what lies beyond the rounding against the radius, which lets a radius
+  // off in its 11th digit through; every shown value is judged here against
+  // its own 12th digit as well.
+  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  if (!far_triangle(abc)) return plain;
+  const std::optional<std::array<double, 3>> exact = exact_circle(abc);
+  if (!exact) return plain;
+  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), (*exact)[0]),
+                                                      shown_digits_error(TRY(item(outputs, "cy")), (*exact)[1]),
+                                                      shown_digits_error(TRY(item(outputs, "radius")), (*exact)[2])}));
 }
 
 // ---- barycentric_coordinates ----
