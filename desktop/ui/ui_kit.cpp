@@ -18,8 +18,17 @@ TextRecorder* g_recorder = nullptr;
 void record(KitTextKind kind, std::string_view text, TextSize style, ImU32 colour, bool enabled = true,
             bool italic = false, ImU32 fill = 0) {
   if (g_recorder == nullptr) return;
-  g_recorder->texts.push_back(
-      {kind, std::string(text), style, colour, enabled, italic, fill, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+  KitText recorded;
+  recorded.kind = kind;
+  recorded.text = std::string(text);
+  recorded.style = style;
+  recorded.colour = colour;
+  recorded.enabled = enabled;
+  recorded.italic = italic;
+  recorded.fill = fill;
+  recorded.min = ImGui::GetItemRectMin();
+  recorded.max = ImGui::GetItemRectMax();
+  g_recorder->texts.push_back(std::move(recorded));
 }
 
 class FontScope {
@@ -127,10 +136,9 @@ bool label(std::string_view text, TextSize style, ImU32 colour, LabelOptions opt
   const int first = list->VtxBuffer.Size;
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   // An enclosing wrap position is kept: it is the nearer edge.
-  const bool own_wrap = options.wrap && !(ImGui::GetCurrentWindow()->DC.TextWrapPos > 0.0f);
-  if (own_wrap) ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  if (own_wrap) ImGui::PopTextWrapPos();
+  const float enclosing = ImGui::GetCurrentWindow()->DC.TextWrapPos;
+  const float wrap_pos = options.wrap && !(enclosing > 0.0f) ? 0.0f : enclosing;
+  const std::vector<WrappedLine> lines = wrapped_text_item(text, wrap_pos);
   ImGui::PopStyleColor();
   if (options.italic) {
     const ImFont* f = ImGui::GetFont();
@@ -142,6 +150,7 @@ bool label(std::string_view text, TextSize style, ImU32 colour, LabelOptions opt
     const auto [lo, hi] = ink_since(list, first);
     g_recorder->texts.back().ink_min = lo;
     g_recorder->texts.back().ink_max = hi;
+    g_recorder->texts.back().lines = line_texts(text, lines);
   }
   return ImGui::IsItemClicked();
 }
@@ -167,24 +176,17 @@ std::string upper_case(std::string_view text) {
 
 namespace {
 
-// Underlines each line of `text` as ImGui wrapped it at `wrap_width` from
-// `pos`: lines break where the font breaks them and the blanks at a break
-// belong to no line.
-void underline_lines(std::string_view text, ImVec2 pos, float wrap_width, ImU32 colour) {
+// Underlines each line of `text` as drawn from `pos`, one line every font
+// size; the blanks at a break belong to no line.
+void underline_lines(std::string_view text, std::span<const WrappedLine> lines, ImVec2 pos, ImU32 colour) {
   ImFont* font = ImGui::GetFont();
   const float size = ImGui::GetFontSize();
   ImDrawList* list = ImGui::GetWindowDrawList();
-  const char* s = text.data();
-  const char* const end = text.data() + text.size();
   float y = pos.y + size - 1.0f;
-  while (s < end) {
-    const char* eol = font->CalcWordWrapPositionA(size / font->FontSize, s, end, wrap_width);
-    if (eol == s) eol = s + 1;  // ImGui places at least one character per line
-    const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, s, eol).x;
+  for (const WrappedLine& line : lines) {
+    const char* begin = text.data() + line.begin;
+    const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, text.data() + line.end).x;
     list->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + width, y), colour, 1.0f);
-    s = eol;
-    while (s < end && (*s == ' ' || *s == '\t')) ++s;
-    if (s < end && *s == '\n') ++s;
     y += size;
   }
 }
@@ -193,16 +195,14 @@ void underline_lines(std::string_view text, ImVec2 pos, float wrap_width, ImU32 
 
 bool link(std::string_view text, ImU32 colour, TextSize style) {
   FontScope font(style);
-  const float wrap_width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  const std::vector<WrappedLine> lines = wrapped_text_item(text, 0.0f);
   ImGui::PopStyleColor();
   record(KitTextKind::Link, text, style, colour);
+  if (g_recorder != nullptr) g_recorder->texts.back().lines = line_texts(text, lines);
   const bool hovered = ImGui::IsItemHovered();
   if (hovered) {
-    underline_lines(text, ImGui::GetItemRectMin(), wrap_width, colour);
+    underline_lines(text, lines, ImGui::GetItemRectMin(), colour);
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   }
   return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
@@ -212,9 +212,7 @@ void tooltip(std::string_view text) {
   record(KitTextKind::Tooltip, text, kBodyStyle, ImGui::GetColorU32(ImGuiCol_Text));
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
   ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  wrapped_text_item(text, ImGui::GetFontSize() * 40.0f);
   ImGui::EndTooltip();
 }
 

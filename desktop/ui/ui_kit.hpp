@@ -5,7 +5,9 @@
 //
 // ImGui has no families or sizes per label: each text style is one baked font,
 // chosen from the families installed by `set_kit_fonts` (without them, the
-// current font draws). Every text the kit draws also goes to the installed
+// current font draws). Labels, links and tooltips wrap by `wrap_lines`
+// (desktop/math/text_wrap.hpp), never inside a number. Every text the kit
+// draws also goes to the installed
 // recorder, if any, so that a test frame can read what a page says; the
 // recorder sees each text once per frame, whether it is visible or not.
 // UI thread only.
@@ -22,6 +24,7 @@
 
 #include "desktop/compute/figure_raster.hpp"
 #include "desktop/math/formula_fonts.hpp"
+#include "desktop/math/text_wrap.hpp"
 #include "desktop/ui/theme.hpp"
 
 namespace merido {
@@ -47,6 +50,7 @@ struct KitText {
   ImU32 fill = 0;  // a button's own fill, 0 for the theme's
   ImVec2 min{0, 0}, max{0, 0};  // where it was drawn; a card's own rectangle
   ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too)
+  std::vector<std::string> lines;  // a label's or link's lines as drawn
 };
 
 class TextRecorder {
