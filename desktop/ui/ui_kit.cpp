@@ -7,6 +7,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "engine/base/utf8.hpp"
+
 namespace merido {
 
 namespace {
@@ -174,6 +176,36 @@ std::string upper_case(std::string_view text) {
   return out;
 }
 
+FittedText fit_at_word(std::string_view text, TextSize style, float width) {
+  if (text_width(text, style) <= width) return {std::string(text), false};
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  auto fits = [&](std::string_view head) {
+    return text_width(std::string(head) + std::string(kEllipsis), style) <= width;
+  };
+  // The ends of the words, longest first: a word ends before a blank.
+  std::vector<std::size_t> ends;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = utf8_next(text, pos);
+    if (at > 0 && is_white_space(c)) ends.push_back(at);
+  }
+  for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+    std::string_view head = trim_white_space(text.substr(0, *it));
+    while (!head.empty() && (head.back() == ',' || head.back() == ';' || head.back() == ':')) {
+      head = trim_white_space(head.substr(0, head.size() - 1));
+    }
+    if (!head.empty() && fits(head)) return {std::string(head) + std::string(kEllipsis), true};
+  }
+  // Not even the first word fits: its characters that do, at least one.
+  std::size_t cut = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    utf8_next(text, pos);
+    if (cut > 0 && !fits(text.substr(0, pos))) break;
+    cut = pos;
+  }
+  return {std::string(text.substr(0, cut)) + std::string(kEllipsis), true};
+}
+
 namespace {
 
 // Underlines each line of `text` as drawn from `pos`, one line every font
@@ -214,6 +246,14 @@ void tooltip(std::string_view text) {
   ImGui::BeginTooltip();
   wrapped_text_item(text, ImGui::GetFontSize() * 40.0f);
   ImGui::EndTooltip();
+}
+
+bool selectable(std::string_view text, std::string_view id, bool selected, TextSize style) {
+  FontScope font(style);
+  const std::string item = std::string(text) + "##" + std::string(id);
+  const bool clicked = ImGui::Selectable(item.c_str(), selected);
+  record(KitTextKind::Selectable, text, style, ImGui::GetColorU32(ImGuiCol_Text));
+  return clicked;
 }
 
 WrapRow::WrapRow() : right_(wrap_right()) {}
@@ -338,7 +378,10 @@ Card::Card(const char* id, const Palette& palette, ImVec2 margin, float rounding
       fill_(fill.value_or(palette.card).u32()),
       stroke_(stroke.value_or(palette.border).u32()) {
   record(KitTextKind::Card, id, kBodyStyle, fill_);
-  if (g_recorder != nullptr) recorded_ = g_recorder->texts.size() - 1;
+  if (g_recorder != nullptr) {
+    recorded_ = g_recorder->texts.size() - 1;
+    g_recorder->texts.back().stroke = stroke_;
+  }
   splitter_.Split(list_, 2);
   splitter_.SetCurrentChannel(list_, 1);
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, margin);

@@ -38,7 +38,7 @@ ImFont* style_font(TextSize style);
 // ---------------------------------------------------------------------------
 // The recorder of tests.
 
-enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint, Card };
+enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint, Card, Selectable };
 
 struct KitText {
   KitTextKind kind;
@@ -51,6 +51,7 @@ struct KitText {
   ImVec2 min{0, 0}, max{0, 0};  // where it was drawn; a card's own rectangle
   ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too)
   std::vector<std::string> lines;  // a label's or link's lines as drawn
+  ImU32 stroke = 0;  // a card's stroke (its fill is `colour`)
 };
 
 class TextRecorder {
@@ -88,6 +89,16 @@ float text_width(std::string_view text, TextSize style);
 // The full Unicode upper-casing of `text` ("ß" gives "SS").
 std::string upper_case(std::string_view text);
 
+// `text` as it fits `width` on one line in `style`: whole when it fits, else
+// cut after its last word that leaves room for "…" (with the blanks and the
+// , ; : before the cut dropped); only a first word too long for the width
+// is cut inside, after its last character that fits.
+struct FittedText {
+  std::string text;
+  bool cut = false;
+};
+FittedText fit_at_word(std::string_view text, TextSize style, float width);
+
 // A link in the theme's link colour that wraps at the right edge of the
 // available width, each line underlined while hovered, with the pointing
 // hand; returns whether it was clicked.
@@ -95,6 +106,10 @@ bool link(std::string_view text, ImU32 colour, TextSize style = kBodyStyle);
 
 // Shows `text` as the tooltip of the last item while it is hovered.
 void tooltip(std::string_view text);
+
+// A line of `text` that can be selected (ImGui's selectable, as wide as the
+// available width), identified by `id`; returns whether it was clicked.
+bool selectable(std::string_view text, std::string_view id, bool selected, TextSize style);
 
 // A row of items placed left to right that wraps onto a new line when the
 // next item does not fit.

@@ -186,6 +186,37 @@ TEST(TextTest, LinksWrapAndASeparatorNeverStartsALine) {
   EXPECT_GE(wrapped->max.y - wrapped->min.y, 2.0f * ImGui::GetFontSize() - 0.5f) << "on two lines at least";
 }
 
+TEST(TextTest, TitlesAreFittedAtAWord) {
+  formula_test::HeadlessImGui imgui;
+  imgui.frame(300.0f, [] {});
+  const TextSize style = kBodyStyle;
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string title = "Farthest pair of points (diameter of a point set)";
+  const float whole = text_width(title, style);
+  EXPECT_EQ(fit_at_word(title, style, whole).text, title);
+  EXPECT_FALSE(fit_at_word(title, style, whole).cut);
+  // The width of a head and the ellipsis: that head exactly, or the one
+  // word shorter when a point less.
+  const auto width_of = [&](const std::string& head) { return text_width(head + ellipsis, style); };
+  const FittedText cut = fit_at_word(title, style, width_of("Farthest pair of points (diameter of a"));
+  EXPECT_TRUE(cut.cut);
+  EXPECT_EQ(cut.text, "Farthest pair of points (diameter of a" + ellipsis);
+  EXPECT_EQ(fit_at_word(title, style, width_of("Farthest pair of points (diameter of a") - 1.0f).text,
+            "Farthest pair of points (diameter of" + ellipsis);
+  // The blanks and a comma or colon before the cut go.
+  EXPECT_EQ(fit_at_word("Triangle from vertex coordinates: area, perimeter", style,
+                        width_of("Triangle from vertex coordinates: area,"))
+                .text,
+            "Triangle from vertex coordinates: area" + ellipsis);
+  EXPECT_EQ(fit_at_word("Delaunay triangulation and Voronoi diagram: counts", style,
+                        width_of("Delaunay triangulation and Voronoi diagram:"))
+                .text,
+            "Delaunay triangulation and Voronoi diagram" + ellipsis);
+  // A first word too long is cut inside, keeping at least one character.
+  EXPECT_EQ(fit_at_word("Circumcircle: the circle", style, width_of("Circ")).text, "Circ" + ellipsis);
+  EXPECT_EQ(fit_at_word("Circumcircle", style, 1.0f).text, "C" + ellipsis);
+}
+
 TEST(TextTest, UpperCasingIsTheFullMapping) {
   EXPECT_EQ(upper_case("Holds when"), "HOLDS WHEN");
   EXPECT_EQ(upper_case("stra\xC3\x9F" "e"), "STRASSE");
