@@ -350,14 +350,51 @@ int resize_callback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+// The text boxes in the order they were drawn, in the last frame and in this
+// one, and the box that Tab or Shift+Tab gives the focus to in this frame.
+struct TabOrder {
+  ImGuiContext* context = nullptr;
+  int frame = -1;
+  std::vector<ImGuiID> last, now;
+  ImGuiID target = 0;
+};
+TabOrder g_tabs;
+
+// Starts this frame's order on its first use in the frame.
+void roll_tab_order() {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  const int frame = ImGui::GetFrameCount();
+  if (g_tabs.context == context && g_tabs.frame == frame) return;
+  if (g_tabs.context != context || frame < g_tabs.frame) g_tabs.now.clear();  // another context's boxes
+  g_tabs.context = context;
+  g_tabs.frame = frame;
+  g_tabs.last = std::move(g_tabs.now);
+  g_tabs.now.clear();
+  g_tabs.target = 0;
+}
+
 }  // namespace
+
+void tab_focus(int step) {
+  roll_tab_order();
+  if (step == 0 || g_tabs.last.empty()) return;
+  const auto count = static_cast<std::ptrdiff_t>(g_tabs.last.size());
+  const auto held = std::find(g_tabs.last.begin(), g_tabs.last.end(), ImGui::GetActiveID());
+  std::ptrdiff_t next = step > 0 ? 0 : count - 1;
+  if (held != g_tabs.last.end()) next = ((held - g_tabs.last.begin() + step) % count + count) % count;
+  g_tabs.target = g_tabs.last[static_cast<std::size_t>(next)];
+}
 
 TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options) {
   if (!options.hint.empty()) record(KitTextKind::Hint, options.hint, options.style, 0);
+  roll_tab_order();
+  const ImGuiID box = ImGui::GetID(id);
+  g_tabs.now.push_back(box);
+  const bool focus = options.focus || (g_tabs.target != 0 && box == g_tabs.target);
   FontScope font(options.style);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, options.padding);
   ImGui::SetNextItemWidth(options.width < 0.0f ? ImGui::GetContentRegionAvail().x : options.width);
-  if (options.focus) ImGui::SetKeyboardFocusHere();
+  if (focus) ImGui::SetKeyboardFocusHere();
   const std::string hint(options.hint);
   TextBoxResult result;
   result.changed = ImGui::InputTextWithHint(id, hint.c_str(), text.data(), text.capacity() + 1,
@@ -365,6 +402,11 @@ TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& 
   ImGui::PopStyleVar();
   result.active = ImGui::IsItemActive();
   result.deactivated = ImGui::IsItemDeactivated();
+  record(KitTextKind::TextBox, text, options.style, 0);
+  if (g_recorder != nullptr) {
+    g_recorder->texts.back().id = box;
+    g_recorder->texts.back().active = result.active;
+  }
   return result;
 }
 

@@ -6,11 +6,12 @@
 // ImGui has no families or sizes per label: each text style is one baked font,
 // chosen from the families installed by `set_kit_fonts` (without them, the
 // current font draws). Labels, links and tooltips wrap by `wrap_lines`
-// (desktop/math/text_wrap.hpp), never inside a number. Every text the kit
-// draws also goes to the installed
-// recorder, if any, so that a test frame can read what a page says; the
-// recorder sees each text once per frame, whether it is visible or not.
-// UI thread only.
+// (desktop/math/text_wrap.hpp), never inside a number. Tab and Shift+Tab
+// move the keyboard focus through the text boxes in the order they are
+// drawn, across the window's panels (ImGui's own Tab stays inside one
+// window). Every text the kit draws also goes to the installed recorder, if
+// any, so that a test frame can read what a page says; the recorder sees
+// each text once per frame, whether it is visible or not. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ ImFont* style_font(TextSize style);
 // ---------------------------------------------------------------------------
 // The recorder of tests.
 
-enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint, Card, Selectable };
+enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint, Card, Selectable, TextBox };
 
 struct KitText {
   KitTextKind kind;
@@ -52,6 +53,8 @@ struct KitText {
   ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too)
   std::vector<std::string> lines;  // a label's or link's lines as drawn
   ImU32 stroke = 0;  // a card's stroke (its fill is `colour`)
+  ImGuiID id = 0;  // a text box's ImGui id (its text is the box's text)
+  bool active = false;  // a text box that holds the keyboard focus
 };
 
 class TextRecorder {
@@ -159,6 +162,14 @@ struct TextBoxOptions {
   bool focus = false;  // ask for the keyboard focus
 };
 TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options);
+
+// Tab (`step` +1) or Shift+Tab (-1) pressed in this frame, called before
+// anything is drawn: the focus moves to the text box after (before) the one
+// that holds it, in the order the boxes were drawn in the last frame, round
+// from the last to the first; with none focused, to the first (the last).
+// The box asks for the focus when it is drawn, so it holds it from the next
+// frame on.
+void tab_focus(int step);
 
 // ---------------------------------------------------------------------------
 // Cards and columns.

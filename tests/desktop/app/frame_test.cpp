@@ -32,6 +32,14 @@ ComputedResult computed(std::uint64_t serial, std::string outcome, bool dark = t
   return result;
 }
 
+std::vector<const KitText*> text_boxes(const TextRecorder& recorder) {
+  std::vector<const KitText*> boxes;
+  for (const KitText& t : recorder.texts) {
+    if (t.kind == KitTextKind::TextBox) boxes.push_back(&t);
+  }
+  return boxes;
+}
+
 FigureImage figure_with_raster(std::string slug) {
   FigureImage image;
   image.slug = std::move(slug);
@@ -88,6 +96,47 @@ TEST(FrameKeysTest, CtrlEnterOnHomeAndOverviewIsSwallowed) {
     EXPECT_EQ(h.app->serial, 0u) << open;
     EXPECT_TRUE(h.jobs.empty()) << open;
   }
+}
+
+TEST(FrameKeysTest, TabAndShiftTabGoThroughTheTextBoxesInReadingOrder) {
+  // The ask box, the search box, then the page's five fields row by row;
+  // round from the last to the first and back. Moving the focus asks
+  // nothing and computes nothing.
+  const FrameKeys tab = keys_with([](FrameKeys& k) { k.tab = 1; });
+  const FrameKeys back = keys_with([](FrameKeys& k) { k.tab = -1; });
+  {  // With no box focused, Shift+Tab starts from the last.
+    HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+    h.frame();
+    h.frame(back);
+    h.frame();
+    ASSERT_EQ(text_boxes(h.recorder).size(), 7u);
+    EXPECT_TRUE(text_boxes(h.recorder).back()->active);
+  }
+  HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+  h.frame();
+  std::vector<ImGuiID> order;
+  for (const KitText* box : text_boxes(h.recorder)) order.push_back(box->id);
+  ASSERT_EQ(order.size(), 7u);
+  const std::uint64_t serial = h.app->serial;
+  auto focused = [&h, &order]() -> int {
+    for (const KitText* box : text_boxes(h.recorder)) {
+      if (box->active) return static_cast<int>(std::find(order.begin(), order.end(), box->id) - order.begin());
+    }
+    return -1;
+  };
+  for (const int expected : {0, 1, 2, 3, 4, 5, 6, 0}) {
+    h.frame(tab);
+    h.frame();
+    EXPECT_EQ(focused(), expected) << "Tab";
+  }
+  for (const int expected : {6, 5, 4}) {
+    h.frame(back);
+    h.frame();
+    EXPECT_EQ(focused(), expected) << "Shift+Tab";
+  }
+  EXPECT_EQ(h.app->serial, serial);
+  EXPECT_FALSE(h.app->reading.has_value());
+  EXPECT_FALSE(h.app->not_read.has_value());
 }
 
 TEST(DrainTest, OnlyTheLatestSerialIsAccepted) {

@@ -149,6 +149,20 @@ TEST(KeyPumpTest, SortsOneBatch) {
     }
     EXPECT_FALSE(sort_key_events(std::vector<SDL_Event>{}).modifiers.has_value());
   }
+  {  // Tab and Shift+Tab are the frame's (ImGui's own Tab stays inside one
+     // window); holding Tab walks on; Ctrl+Tab is ImGui's.
+    const SDL_Event tab = key_event(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB);
+    const SDL_Event tab_repeat = key_event(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB, KMOD_NONE, true);
+    const SDL_Event shift_tab = key_event(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LSHIFT);
+    const SDL_Event ctrl_tab = key_event(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LCTRL);
+    const std::pair<SDL_Event, int> cases[] = {{tab, 1}, {tab_repeat, 1}, {shift_tab, -1}, {ctrl_tab, 0}};
+    for (const auto& [event, step] : cases) {
+      const SDL_Event batch[] = {event};
+      const KeyBatch sorted = sort_key_events(batch);
+      EXPECT_EQ(sorted.keys.tab, step) << step;
+      EXPECT_EQ(sorted.for_imgui.size(), step == 0 ? 1u : 0u) << step;
+    }
+  }
   {  // Arrows count their repeats: holding ArrowDown walks the list.
     const SDL_Event first[] = {down};
     const SDL_Event held[] = {down_repeat};
