@@ -373,7 +373,34 @@ void roll_tab_order() {
   g_tabs.target = 0;
 }
 
+// The box that held the focus in the last frame and the size of its
+// window's view then.
+struct FocusedBox {
+  ImGuiID box = 0;
+  ImVec2 view{0.0f, 0.0f};
+};
+FocusedBox g_focused;
+
+// A line break of the Unicode set: LF, VT, FF, CR, NEL, LS and PS.
+bool is_line_break(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
 }  // namespace
+
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = utf8_next(text, pos);
+    if (!is_line_break(c)) {
+      out.append(text.substr(at, pos - at));
+      continue;
+    }
+    out += ' ';
+    if (c == '\r' && pos < text.size() && text[pos] == '\n') ++pos;  // CR LF is one break
+  }
+  return out;
+}
 
 void tab_focus(int step) {
   roll_tab_order();
@@ -387,6 +414,10 @@ void tab_focus(int step) {
 
 TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options) {
   if (!options.hint.empty()) record(KitTextKind::Hint, options.hint, options.style, 0);
+  if (text.find_first_of("\n\v\f\r\xC2\xE2") != std::string::npos) {
+    std::string flat = one_line(text);
+    if (flat != text) text = std::move(flat);
+  }
   roll_tab_order();
   const ImGuiID box = ImGui::GetID(id);
   g_tabs.now.push_back(box);
@@ -396,6 +427,8 @@ TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& 
   ImGui::SetNextItemWidth(options.width < 0.0f ? ImGui::GetContentRegionAvail().x : options.width);
   if (focus) ImGui::SetKeyboardFocusHere();
   const std::string hint(options.hint);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const int first = list->VtxBuffer.Size;
   TextBoxResult result;
   result.changed = ImGui::InputTextWithHint(id, hint.c_str(), text.data(), text.capacity() + 1,
                                             ImGuiInputTextFlags_CallbackResize, resize_callback, &text);
@@ -406,6 +439,22 @@ TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& 
   if (g_recorder != nullptr) {
     g_recorder->texts.back().id = box;
     g_recorder->texts.back().active = result.active;
+    const auto [lo, hi] = ink_since(list, first);
+    g_recorder->texts.back().ink_min = lo;
+    g_recorder->texts.back().ink_max = hi;
+  }
+  // ImGui scrolls a box into view when it takes the focus, but not when its
+  // window changes size later (a window made smaller right after it opened,
+  // which moves a field far down a page): the box that holds the focus is
+  // brought back into view then, to the middle.
+  if (result.active) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 size = window->InnerRect.GetSize();
+    if (g_focused.box == box && (g_focused.view.x != size.x || g_focused.view.y != size.y)) {
+      ImGui::ScrollToRect(window, ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()),
+                          ImGuiScrollFlags_KeepVisibleCenterY);
+    }
+    g_focused = {box, size};
   }
   return result;
 }

@@ -6,12 +6,13 @@
 // ImGui has no families or sizes per label: each text style is one baked font,
 // chosen from the families installed by `set_kit_fonts` (without them, the
 // current font draws). Labels, links and tooltips wrap by `wrap_lines`
-// (desktop/math/text_wrap.hpp), never inside a number. Tab and Shift+Tab
-// move the keyboard focus through the text boxes in the order they are
-// drawn, across the window's panels (ImGui's own Tab stays inside one
-// window). Every text the kit draws also goes to the installed recorder, if
-// any, so that a test frame can read what a page says; the recorder sees
-// each text once per frame, whether it is visible or not. UI thread only.
+// (desktop/math/text_wrap.hpp), never inside a number. Text boxes hold one
+// line, and Tab and Shift+Tab move the keyboard focus through them in the
+// order they are drawn, across the window's panels (ImGui's own Tab stays
+// inside one window). Every text the kit draws also goes to the installed
+// recorder, if any, so that a test frame can read what a page says; the
+// recorder sees each text once per frame, whether it is visible or not.
+// UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ struct KitText {
   bool italic = false;
   ImU32 fill = 0;  // a button's own fill, 0 for the theme's
   ImVec2 min{0, 0}, max{0, 0};  // where it was drawn; a card's own rectangle
-  ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too)
+  ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too), a text box's frame and text
   std::vector<std::string> lines;  // a label's or link's lines as drawn
   ImU32 stroke = 0;  // a card's stroke (its fill is `colour`)
   ImGuiID id = 0;  // a text box's ImGui id (its text is the box's text)
@@ -161,7 +162,14 @@ struct TextBoxOptions {
   TextSize style = kBodyStyle;
   bool focus = false;  // ask for the keyboard focus
 };
+// A one-line text box bound to `text`; a line break in `text` (a question
+// given on the command line may hold several) becomes a space first, so the
+// box shows everything on its one line. The box that holds the focus stays
+// in view when its window changes size.
 TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options);
+
+// `text` with every line break (CR LF, LF, CR, VT, FF, NEL, LS, PS) a space.
+std::string one_line(std::string_view text);
 
 // Tab (`step` +1) or Shift+Tab (-1) pressed in this frame, called before
 // anything is drawn: the focus moves to the text box after (before) the one

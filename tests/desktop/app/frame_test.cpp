@@ -32,6 +32,11 @@ ComputedResult computed(std::uint64_t serial, std::string outcome, bool dark = t
   return result;
 }
 
+// A question of twelve lines, as a shell passes it to --ask.
+constexpr const char* kTwelveLines =
+    "What is the volume\nof a cylinder\nwhose radius\nis given\nand whose height\nis also given\nbut I do not\n"
+    "remember\nthe numbers\nso please\nhelp me\nwith this one";
+
 std::vector<const KitText*> text_boxes(const TextRecorder& recorder) {
   std::vector<const KitText*> boxes;
   for (const KitText& t : recorder.texts) {
@@ -137,6 +142,29 @@ TEST(FrameKeysTest, TabAndShiftTabGoThroughTheTextBoxesInReadingOrder) {
   EXPECT_EQ(h.app->serial, serial);
   EXPECT_FALSE(h.app->reading.has_value());
   EXPECT_FALSE(h.app->not_read.has_value());
+}
+
+TEST(FrameKeysTest, AnAskedQuestionOpensWithTheFocusedFieldInView) {
+  // A long question, the window opened at its inner size and made the
+  // smallest at once: the reading note and the header fill the view, and
+  // the page scrolls to the field that needs a value.
+  HeadlessApp h({std::nullopt, std::nullopt, std::string(kTwelveLines)});
+  for (int i = 0; i < 3; ++i) h.frame();
+  ImGui::GetIO().DisplaySize = ImVec2(760.0f, 520.0f);
+  for (int i = 0; i < 3; ++i) h.frame();
+  const KitText* field = nullptr;
+  for (const KitText* box : text_boxes(h.recorder)) {
+    if (box->active) field = box;
+  }
+  ASSERT_NE(field, nullptr) << "the field that needs a value holds the focus";
+  const ImGuiWindow* page = nullptr;
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("central_scroll") != std::string_view::npos) page = w;
+  }
+  ASSERT_NE(page, nullptr);
+  EXPECT_GT(page->Scroll.y, 0.0f) << "the field lies below the first view";
+  EXPECT_GE(field->min.y, page->InnerRect.Min.y);
+  EXPECT_LE(field->max.y, page->InnerRect.Max.y);
 }
 
 TEST(DrainTest, OnlyTheLatestSerialIsAccepted) {
@@ -572,6 +600,27 @@ TEST(TopBarTest, GroupThousands) {
       {18446744073709551615ull, "18,446,744,073,709,551,615"},
   };
   for (const auto& [count, text] : cases) EXPECT_EQ(group_thousands(count), text) << count;
+}
+
+TEST(TopBarTest, AQuestionOfManyLinesShowsOnTheOneLineOfTheAskBox) {
+  // From the command line and set from outside alike: line breaks become
+  // spaces, and the box draws nothing below its frame.
+  HeadlessApp h({std::nullopt, std::nullopt, std::string(kTwelveLines)});
+  EXPECT_TRUE(h.app->reading.has_value()) << "the question was asked as given";
+  h.frame();
+  std::string one = kTwelveLines;
+  std::replace(one.begin(), one.end(), '\n', ' ');
+  EXPECT_EQ(h.app->ask_text, one);
+  for (const char* text : {"two\r\nlines", "two\rlines", "two\xE2\x80\xA8lines"}) {
+    h.app->ask_text = text;
+    h.frame();
+    const std::vector<const KitText*> boxes = text_boxes(h.recorder);
+    ASSERT_FALSE(boxes.empty());
+    const KitText& ask = *boxes.front();
+    EXPECT_EQ(ask.text, "two lines");
+    EXPECT_EQ(h.app->ask_text, "two lines");
+    EXPECT_LE(ask.ink_max.y, ask.max.y + 1.0f) << "nothing under the box's edge";
+  }
 }
 
 TEST(TopBarTest, AskingABlankQuestionDoesNothing) {

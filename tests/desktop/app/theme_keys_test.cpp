@@ -200,6 +200,20 @@ TEST(TextTest, LinksWrapAndASeparatorNeverStartsALine) {
   EXPECT_GE(wrapped->max.y - wrapped->min.y, 2.0f * ImGui::GetFontSize() - 0.5f) << "on two lines at least";
 }
 
+TEST(TextTest, OneLineMakesEveryLineBreakASpace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"one line", "one line"},
+      {"a\nb", "a b"},
+      {"a\r\nb", "a b"},  // CR LF is one break
+      {"a\rb\n\nc", "a b  c"},
+      {"a\vb\fc", "a b c"},
+      {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", "a b c d"},  // NEL, LS, PS
+      {"\xC2\xB0 and \xE2\x80\xA6", "\xC2\xB0 and \xE2\x80\xA6"},  // other characters stay
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(one_line(text), expected) << text;
+}
+
 TEST(TextTest, TitlesAreFittedAtAWord) {
   formula_test::HeadlessImGui imgui;
   imgui.frame(300.0f, [] {});
