@@ -179,9 +179,9 @@ std::string upper_case(std::string_view text) {
 FittedText fit_at_word(std::string_view text, TextSize style, float width) {
   if (text_width(text, style) <= width) return {std::string(text), false};
   static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-  auto fits = [&](std::string_view head) {
-    return text_width(std::string(head) + std::string(kEllipsis), style) <= width;
-  };
+  // The widths add up as the font measures the joined text.
+  const float ellipsis = text_width(kEllipsis, style);
+  auto fits = [&](std::string_view head) { return text_width(head, style) + ellipsis <= width; };
   // The ends of the words, longest first: a word ends before a blank.
   std::vector<std::size_t> ends;
   for (std::size_t pos = 0; pos < text.size();) {
