@@ -540,16 +540,17 @@ class CertifiedWalk {
     return {};
   }
 
-  // The steps of reducing a's midpoint for sin, cos or tan, taken when they
-  // are left; false when they are not, without spending what is left (the
-  // evaluation then ends as undecided, not at the work limit). An argument
-  // with no more bits before its point than the round's precision adds
-  // nothing to the round's own steps.
-  bool reduction_affordable(const Ball& a) {
+  // The steps of reducing a's midpoint `reductions` times (tan and cot ask
+  // MPFR for two functions of it), taken when they are left; false when they
+  // are not, without spending what is left (the evaluation then ends as
+  // undecided, not at the work limit). An argument with no more bits before
+  // its point than the round's precision adds nothing to the round's own
+  // steps.
+  bool reduction_affordable(const Ball& a, unsigned reductions) {
     if (!mpfr_regular_p(a.mid)) return true;
     const mpfr_exp_t bits = mpfr_get_exp(a.mid);
     if (bits <= precision_) return true;
-    const unsigned __int128 steps = static_cast<unsigned __int128>(bits) * kReductionStepsPerBit;
+    const unsigned __int128 steps = static_cast<unsigned __int128>(bits) * kReductionStepsPerBit * reductions;
     if (steps > sym_work_remaining()) return false;
     return sym_work_spend(static_cast<std::uint64_t>(steps));
   }
@@ -557,9 +558,9 @@ class CertifiedWalk {
   // Whether sin, cos, tan and their reciprocals can learn anything of a: an
   // argument known to no better than +-1 spans a third of a period, and one
   // whose reduction is not affordable stays unknown.
-  bool trigonometric_argument(const Ball& a) {
+  bool trigonometric_argument(const Ball& a, unsigned reductions = 1) {
     if (mpfr_cmp_ui(a.rad, 1) >= 0) return false;
-    return reduction_affordable(a);
+    return reduction_affordable(a, reductions);
   }
 
   Status sum_or_product(const SymExpr& e, Ball& out) {
@@ -915,7 +916,7 @@ class CertifiedWalk {
         mpfr_set(out.rad, a.rad, MPFR_RNDU);
         return {};
       case F::Tan: {
-        if (!trigonometric_argument(a)) return NumFailure::Uncertain;
+        if (!trigonometric_argument(a, 2)) return NumFailure::Uncertain;
         // The slope 1 / cos^2 over the interval, with |cos| >= |cos(mid)| - rad.
         Ball c(precision_);
         sine(true, a, c);
@@ -937,7 +938,7 @@ class CertifiedWalk {
       }
       case F::Csc:
       case F::Cot: {
-        if (!trigonometric_argument(a)) return NumFailure::Uncertain;
+        if (!trigonometric_argument(a, kind == F::Cot ? 2 : 1)) return NumFailure::Uncertain;
         Ball s(precision_);
         sine(false, a, s);
         if (mpfr_zero_p(s.mid) && s.exact()) return float_rules ? NumFailure::NotNumeric : NumFailure::DivideByZero;
