@@ -309,15 +309,47 @@ Level superscript_exponent(const TokenList& tokens, std::size_t at, std::size_t&
 
 }  // namespace
 
+// The sign of base^exponent for a base in parentheses: a negative base takes
+// a whole exponent, odd or even; to a fraction it has no real power. Beyond
+// the floats the magnitude decides whatever the sign.
+Level signed_power(const Token& base, const Level& exponent, Level magnitude) {
+  if (magnitude.fault != PowerFault::None || !std::signbit(base.value)) return magnitude;
+  if (magnitude.size == Size::Huge || magnitude.size == Size::Tiny) return magnitude;
+  const bool whole = exponent.size == Size::Zero ||
+                     (exponent.size == Size::Finite && exponent.magnitude == std::trunc(exponent.magnitude) &&
+                      exponent.magnitude <= 9007199254740992.0);
+  if (!whole) {
+    Level not_real;
+    not_real.fault = PowerFault::NotReal;
+    return not_real;
+  }
+  magnitude.negative = exponent.size != Size::Zero && std::fmod(exponent.magnitude, 2.0) == 1.0;
+  return magnitude;
+}
+
 std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t number_at) {
   const Token& base = tokens[number_at];
-  const std::size_t after = number_at + 1;
+  std::size_t after = number_at + 1;
+  // "(-2)^2": the number in parentheses is the base, its sign with it.
+  const bool parenthesised = number_at > 0 && symbol_is(tokens, number_at - 1, "(") && symbol_is(tokens, after, ")") &&
+                             after + 1 < tokens.size() &&
+                             (power_operator(tokens, after + 1) || superscript_char(tokens[after + 1]));
+  if (parenthesised) ++after;
+  const std::size_t from = parenthesised ? number_at - 1 : number_at;
+  // The power of |base| to `exponent`, with the base's sign.
+  const auto finish = [&](const Level& exponent, std::size_t end, std::size_t text_end) {
+    Level result = raise(token_level(base, false), exponent);
+    if (parenthesised) {
+      result = signed_power(base, exponent, result);
+    } else {
+      result.negative = result.fault == PowerFault::None && std::signbit(base.value);
+    }
+    return power_result(result, end, written_text(tokens, from, text_end));
+  };
   if (after < tokens.size() && superscript_char(tokens[after])) {
     std::size_t end = after;
     const Level exponent = superscript_exponent(tokens, after, end);
-    Level result = raise(token_level(base, false), exponent);
-    result.negative = result.fault == PowerFault::None && std::signbit(base.value);
-    return power_result(result, end, written_text(tokens, number_at, end));
+    return finish(exponent, end, end);
   }
   std::optional<std::size_t> at = power_operator(tokens, after);
   if (!at) return std::nullopt;
@@ -359,13 +391,11 @@ std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t numb
       level.negative = negative;
     }
   }
-  Level result = raise(token_level(base, false), level);
-  result.negative = result.fault == PowerFault::None && std::signbit(base.value);
   // An exponent that is not a number is named in the text ("10^x"), though
   // its word stays free.
   const bool named = unread && end < tokens.size() &&
                      (tokens[end].kind == TokenKind::Word || tokens[end].kind == TokenKind::Group);
-  return power_result(result, end, written_text(tokens, number_at, named ? end + 1 : end));
+  return finish(level, end, named ? end + 1 : end);
 }
 
 QuestionPowers read_powers(const TokenList& tokens) {
@@ -389,6 +419,8 @@ std::string power_doubt(const PowerReading& power) {
       return power.text + " is not zero, but smaller than the smallest number this program can represent "
                           "(about 5e-324)";
     case PowerFault::Undefined: return power.text + " has no value: zero cannot be raised to a negative power";
+    case PowerFault::NotReal:
+      return power.text + " has no real value: a negative number is raised only to a whole power";
     case PowerFault::Unread: return power.text + " is a power whose exponent this reader does not read";
     case PowerFault::None: break;
   }

@@ -11,10 +11,11 @@
 // error: a text that is no unit or no list gives nothing.
 //
 // `read_power` reads a power written after a number token ("10^3", "10 ** -3",
-// "10³", "10⁻³", "2^3^2" read from the right): the number is never a value on
-// its own then. The power's value is the correctly rounded double when the
-// exponent is a whole number (the runtime's float power otherwise), with the
-// number's sign applied after the power (-2^2 is -4). A power that is no
+// "10³", "10⁻³", "2^3^2" read from the right, "(10)^3"): the number is never a
+// value on its own then. The power's value is the correctly rounded double
+// when the exponent is a whole number (the runtime's float power otherwise),
+// with the number's sign applied after the power (-2^2 is -4) unless the
+// number stands in parentheses. A power that is no
 // finite nonzero float, that divides by zero, or whose exponent is not written
 // as a number has no value, and says why, so that a reader refuses it instead
 // of reading its base.
@@ -46,6 +47,7 @@ enum class PowerFault : std::uint8_t {
   TooLarge,   // beyond the largest float
   TooSmall,   // not zero, but below the smallest float
   Undefined,  // zero to a negative power
+  NotReal,    // a negative number in parentheses to a power that is no whole number
   Unread,     // an exponent that is not written as a number ("10^x", "10^")
 };
 
@@ -53,13 +55,14 @@ struct PowerReading {
   std::size_t end = 0;          // the position after the power's last token
   std::optional<double> value;  // none exactly when `fault` is not None
   PowerFault fault = PowerFault::None;
-  std::string text;             // the number and its power as written, "10^3"
+  std::string text;             // the number and its power as written, "10^3", "(-2)^2"
 };
 
-// The power written after the Number token at `number_at`: "^" or "**" and an
-// exponent (a number, signed or after a "+" or "-", itself perhaps raised
-// again), or a run of superscript characters (an optional ⁺ or ⁻, then
-// digits). Nothing when no power follows.
+// The power written after the Number token at `number_at`, or after it and a
+// ")" when a "(" stands before it ("(-2)^2" is 4: the sign inside is the
+// base's): "^" or "**" and an exponent (a number, signed or after a "+" or
+// "-", itself perhaps raised again), or a run of superscript characters (an
+// optional ⁺ or ⁻, then digits). Nothing when no power follows.
 std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t number_at);
 
 // The powers of a question, read from the left: at each Number token that is

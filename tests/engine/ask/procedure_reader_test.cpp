@@ -111,6 +111,9 @@ TEST(ValuePlacement, Numbers) {
        "unread 0"},
       {"halve", "Compute it for 0^-1.", "; doubt 0^-1 has no value: zero cannot be raised to a negative power; unread 0"},
       {"halve", "Compute it for 10^n.", "; doubt 10^n is a power whose exponent this reader does not read; unread 0"},
+      {"halve", "Compute it for (-8)^0.5.",
+       "; doubt (-8)^0.5 has no real value: a negative number is raised only to a whole power; unread 0"},
+      {"halve", "Compute it for (-2)^3.", "x=-8.0 ; doubt ; unread 0"},
       // The lone number: no word for it, one required input described in
       // general terms; not when the words near it name an output.
       {"halve", "Compute it for 7.", "x=7.0 ; doubt ; unread 0"},

@@ -66,6 +66,7 @@ std::string power_after_number(std::string_view text) {
     case PowerFault::TooLarge: shown = "too large"; break;
     case PowerFault::TooSmall: shown = "too small"; break;
     case PowerFault::Undefined: shown = "undefined"; break;
+    case PowerFault::NotReal: shown = "not real"; break;
     case PowerFault::Unread: shown = "unread"; break;
   }
   return shown + "/" + std::to_string(power->end);
@@ -107,6 +108,13 @@ TEST(ReadPower, ValueOfTheNumberRaised) {
       {"2^-1075", "too small/4"},          // half the smallest subnormal: ties to 0
       {"10^-400", "too small/4"},
       {"0^-1", "undefined/4"},
+      {"(10)^3", "1000.0/5"},              // a number in parentheses, its sign with it
+      {"(-2)^2", "4.0/5"},
+      {"(-2)**3", "-8.0/6"},
+      {"(-2)\u00b2", "4.0/4"},
+      {"(-8)^0.5", "not real/5"},
+      {"(-2)^2000", "too large/5"},
+      {"(2) and 3", "none"},
       {"10^x", "unread/2"},
       {"10^", "unread/2"},
       {"10^ (3)", "unread/2"},
