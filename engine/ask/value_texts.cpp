@@ -307,8 +307,6 @@ Level superscript_exponent(const TokenList& tokens, std::size_t at, std::size_t&
   return magnitude_level(v, digits.find_first_not_of('0') != std::string_view::npos, negative);
 }
 
-}  // namespace
-
 // The sign of base^exponent for a base in parentheses: a negative base takes
 // a whole exponent, odd or even; to a fraction it has no real power. Beyond
 // the floats the magnitude decides whatever the sign.
@@ -326,6 +324,8 @@ Level signed_power(const Token& base, const Level& exponent, Level magnitude) {
   magnitude.negative = exponent.size != Size::Zero && std::fmod(exponent.magnitude, 2.0) == 1.0;
   return magnitude;
 }
+
+}  // namespace
 
 std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t number_at) {
   const Token& base = tokens[number_at];
