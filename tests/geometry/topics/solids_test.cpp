@@ -142,16 +142,24 @@ TEST(Solids, DocumentedOutputsAndResiduals) {
        "surface_area=6.28651448892 volume=0.0418879020479 shape=\"oblate\"", 1e-10},
       {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 1e-8}}),
        "surface_area=6.28318530718 volume=4.18879020479e-8 shape=\"oblate\"", 1e-10},
+      // Slender: asin(e) of e = sqrt(1 - q^2) near 1 lost the 9th digit
+      // (9.86960437029e-8); acos(q) is the same angle, and keeps them all
+      // (pi^2 a c + 2 pi a^2 (1 - ...) at 50 digits: 9.869604401089e-8).
       {"spheroid_measures", inputs_of({{"a", 1e-8}, {"c", 1.0}}),
-       "surface_area=9.86960437029e-8 volume=4.18879020479e-16 shape=\"prolate\"", 1e-10},
+       "surface_area=9.86960440109e-8 volume=4.18879020479e-16 shape=\"prolate\"", 1e-10},
+      // c / a below 2^-27 makes e exactly 1.0, where atanh has no value: the
+      // term (1 - e^2) / e atanh(e) is q^2 (log 2 - log q) for q = c / a.
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 1e-9}}),
+       "surface_area=6.28318530718 volume=4.18879020479e-9 shape=\"oblate\"", 1e-12},
       {"cuboid_measures", inputs_of({{"length", 3.0}, {"width", 4.0}, {"height", 12.0}}),
        "volume=144.0 surface_area=192.0 space_diagonal=13.0", 0.0},
       // 8.66025403784 squared against 75.
       {"cuboid_measures", inputs_of({{"length", 5.0}, {"width", 5.0}, {"height", 5.0}}),
        "volume=125.0 surface_area=150.0 space_diagonal=8.66025403784", 1.5e-12},
-      // Every product underflows, the diagonal's squares included.
+      // The volume and the surface are below the smallest float; the
+      // diagonal, on the sides scaled by a power of two, is not.
       {"cuboid_measures", inputs_of({{"length", 1e-300}, {"width", 1e-300}, {"height", 1e-300}}),
-       "volume=0.0 surface_area=0.0 space_diagonal=0.0", 0.0},
+       "volume=0.0 surface_area=0.0 space_diagonal=1.73205080757e-300", 0.0},
       {"pyramid_measures", inputs_of({{"length", 6.0}, {"width", 6.0}, {"height", 4.0}}),
        "volume=48.0 lateral_area=60.0 total_area=96.0", 0.0},
       // The base is added before rounding: 174.84919885886495 + 48.
@@ -272,8 +280,6 @@ TEST(Solids, RefusalsComeInParameterOrder) {
       {"spheroid_measures", inputs_of({{"a", kInf}, {"c", 1.0}}), "a must be a finite number"},
       {"spheroid_measures", inputs_of({{"a", kNan}, {"c", 1.0}}), "a must be a finite number"},
       {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.0}}), "c must be positive"},
-      // c / a below 2^-27: e is exactly 1.0 and atanh refuses it.
-      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 1e-9}}), "math domain error"},
       {"cuboid_measures", inputs_of({{"length", 0.0}, {"width", -1.0}, {"height", 1.0}}), "length must be positive"},
       {"cuboid_measures", inputs_of({{"length", 2.0}, {"width", -1.0}, {"height", 1.0}}), "width must be positive"},
       {"cuboid_measures", inputs_of({{"length", 2.0}, {"width", 1.0}, {"height", kNan}}),
