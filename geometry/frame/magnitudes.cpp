@@ -149,8 +149,7 @@ int check_exponent(const PyValue& inputs, const PyValue& outputs, std::span<cons
   std::vector<PyValue> given;
   for (const Degree& d : lengths) {
     PyResult v = item(inputs, d.key);
-    if (v.is_error()) return 0;
-    given.push_back(v.release_value());
+    if (v.has_value()) given.push_back(v.release_value());
   }
   return kept_above_one(kept_above_one(figure_exponent(given, 0), inputs, lengths), outputs, measures);
 }
@@ -163,6 +162,17 @@ PyResult checked_at_scale(CheckFn check, const PyValue& inputs, const PyValue& o
   const int k = check_exponent(inputs, outputs, lengths, measures);
   if (k == 0) return plain;
   return check(scaled_entries(inputs, lengths, k), scaled_entries(outputs, measures, k));
+}
+
+PyResult checked_at_own_size(CheckFn check, const PyValue& inputs, const PyValue& outputs,
+                             std::span<const Degree> lengths, std::span<const Degree> measures) {
+  PyResult plain = check(inputs, outputs);
+  if (!within_threshold(plain)) return plain;
+  const int k = check_exponent(inputs, outputs, lengths, measures);
+  if (k <= 0) return plain;
+  PyResult own = check(scaled_entries(inputs, lengths, k), scaled_entries(outputs, measures, k));
+  if (own.is_error() && own.error().kind == PyErrorKind::Unsupported) return own;
+  return within_threshold(own) ? plain : own;
 }
 
 double rational_sqrt(const mpq_class& q) {

@@ -88,8 +88,8 @@ PyValue scaled_entries(const PyValue& dict, std::span<const Degree> degrees, int
 int kept_above_one(int k, const PyValue& dict, std::span<const Degree> degrees);
 
 // The scale of a check's second look: the figure_exponent (range 0) of the
-// inputs named in `lengths`, kept_above_one for those inputs and for the
-// outputs named in `measures`.
+// inputs named in `lengths` (those the inputs hold), kept_above_one for
+// those inputs and for the outputs named in `measures`.
 int check_exponent(const PyValue& inputs, const PyValue& outputs, std::span<const Degree> lengths,
                    std::span<const Degree> measures);
 
@@ -101,6 +101,15 @@ int check_exponent(const PyValue& inputs, const PyValue& outputs, std::span<cons
 // the work limit's error.
 PyResult checked_at_scale(CheckFn check, const PyValue& inputs, const PyValue& outputs,
                           std::span<const Degree> lengths, std::span<const Degree> measures);
+
+// A check whose plain answer stands, judged again at the figure's own size
+// when that is below 1 (check_exponent scales it up): comparisons with a
+// floor of 1 are absolute for a figure that small, and confirm any value
+// within 1e-9 of the truth, 0.0 included. The answer at its own size where
+// that does not stand, the plain one otherwise (and where the plain one
+// does not stand).
+PyResult checked_at_own_size(CheckFn check, const PyValue& inputs, const PyValue& outputs,
+                             std::span<const Degree> lengths, std::span<const Degree> measures);
 
 // The exact rational of the decimal a finite float prints as, or of an int,
 // as to_fraction makes it; none for anything else.

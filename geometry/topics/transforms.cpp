@@ -112,7 +112,9 @@ PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue
   return result_dict({{"x", x}, {"y", y}});
 }
 
-PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult rotate_point_residual(PyValue inputs, PyValue outputs) {
   // The turn as a complex product, always with the computed cosine and sine:
   // the quarter-turn table is the solve's, not the check's.
   const PyValue cx = TRY(get_or(inputs, "cx", num(0.0)));
@@ -125,6 +127,18 @@ PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
   const PyValue err = TRY(py_abs(TRY(py_sub(w, TRY(py_mul(z, turn))))));
   const PyValue size = TRY(max_of({TRY(py_abs(z)), num(1.0), TRY(py_abs(cx)), TRY(py_abs(cy))}));
   return py_truediv(err, size);
+}
+
+constexpr Degree kPlanePointLengths[] = {{"px", 1}, {"py", 1}, {"cx", 1}, {"cy", 1}};
+constexpr Degree kPlaneImage[] = {{"x", 1}, {"y", 1}};
+
+}  // namespace
+
+PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
+  // A figure far below 1, where the size's floor of 1 makes the comparison
+  // absolute, is judged at its own size as well: a coordinate the solve
+  // snapped to 0.0 that is no round-off of it is not confirmed.
+  return checked_at_own_size(rotate_point_residual, inputs, outputs, kPlanePointLengths, kPlaneImage);
 }
 
 // ---- reflect_point_line ----
@@ -188,7 +202,9 @@ PyResult reflection_residual(const PyValue& inputs, const PyValue& outputs, int 
 
 }  // namespace
 
-PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult reflection_at_any_coefficients(PyValue inputs, PyValue outputs) {
   PyResult plain = reflection_residual(inputs, outputs, 0);
   if (within_threshold(plain)) return plain;
   // Coefficients whose products with the coordinates leave the floats:
@@ -196,6 +212,16 @@ PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   const int k = balancing_exponent(TRY(item(inputs, "a")), TRY(item(inputs, "b")));
   if (k == 0) return plain;
   return reflection_residual(inputs, outputs, k);
+}
+
+constexpr Degree kReflectionLengths[] = {{"px", 1}, {"py", 1}, {"c", 1}};
+
+}  // namespace
+
+PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
+  // A figure far below 1 is judged at its own size as well (see
+  // check_rotate_point).
+  return checked_at_own_size(reflection_at_any_coefficients, inputs, outputs, kReflectionLengths, kPlaneImage);
 }
 
 // ---- dilate_point ----
@@ -403,13 +429,26 @@ PyResult rotation_3d_residual(const PyValue& inputs, const PyValue& outputs, boo
 
 }  // namespace
 
-PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult rotation_3d_at_any_axis(PyValue inputs, PyValue outputs) {
   PyResult plain = rotation_3d_residual(inputs, outputs, false);
   if (within_threshold(plain)) return plain;
   if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
   // An axis whose squared length leaves the floats: judged on the axis the
   // solve turned about, scaled by a power of two.
   return rotation_3d_residual(inputs, outputs, true);
+}
+
+constexpr Degree kSpacePoint[] = {{"point", 1}};
+constexpr Degree kSpaceImage[] = {{"x", 1}, {"y", 1}, {"z", 1}};
+
+}  // namespace
+
+PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
+  // A figure far below 1 is judged at its own size as well (see
+  // check_rotate_point).
+  return checked_at_own_size(rotation_3d_at_any_axis, inputs, outputs, kSpacePoint, kSpaceImage);
 }
 
 // ---- points on the sphere ----

@@ -69,9 +69,11 @@ TEST(RotatePoint, QuarterTurnsAreExactAndOtherAnglesSnap) {
       rotation(2, 0, 181, "x=-1.99969539031 y=-0.0349048128746"),
       // An unrounded x of about 1.1e-16 is snapped to 0.0.
       rotation(1, 1, 45, "x=0.0 y=1.41421356237"),
-      // The snap tolerance is 1e-13 x max(1, scale): tiny points collapse,
-      // and the check still accepts them (residual 1e-14).
-      rotation(1e-14, 0, 0, "x=0.0 y=0.0", 5e-15, 2e-14),
+      // The snap tolerance is 1e-13 x max(1, scale): tiny points collapse.
+      // The check's floor of 1 would accept that (residual 1e-14), but a
+      // figure far below 1 is judged at its own size as well, where (0, 0)
+      // is all of (1e-14, 0) off: not accepted.
+      rotation(1e-14, 0, 0, "x=0.0 y=0.0", 1.0, 1.0),
       // Just beside a quarter turn the table is missed; the snap saves x.
       rotation(1, 0, 89.99999999999999, "x=0.0 y=1.0"),
       rotation(1, 0, 1e-20, "x=1.0 y=0.0"),
@@ -135,9 +137,11 @@ TEST(ReflectPointLine, ImagesAcrossLinesAndAxes) {
       reflection(5, 0, 3, 4, 0, "x=1.4 y=-4.8"),
       reflection(0, 0, 1, 2, 3, "x=-1.2 y=-2.4"),
       // The snap scale is the point's alone: the exact image (1e-14, 1e-14)
-      // of the origin collapses, accepted with a residual of about 7.1e-15.
-      reflection(0, 0, 1, 1, -1e-14, "x=0.0 y=0.0", 5e-15, 1e-14),
-      reflection(1e-14, 0, 1, 0, 0, "x=0.0 y=0.0"),
+      // of the origin collapses. The floor of 1 would accept it (7.1e-15);
+      // judged at the figure's own size it is not accepted, nor is (0, 0)
+      // for the mirror image (-1e-14, 0) of (1e-14, 0).
+      reflection(0, 0, 1, 1, -1e-14, "x=0.0 y=0.0", 0.99, 1.0),
+      reflection(1e-14, 0, 1, 0, 0, "x=0.0 y=0.0", 0.5, 0.5),
   });
 }
 
@@ -266,7 +270,8 @@ TEST(RotatePoint3d, RodriguesWithExactQuarterTurns) {
       rotation3({1, 0, 0}, z, 30, "x=0.866025403784 y=0.5 z=0.0"),
       // Below the snap bound only within 1e-13 x max(1, scale).
       rotation3({1, 0, 0}, z, 1e-9, "x=1.0 y=1.74532925199e-11 z=0.0"),
-      rotation3({1e-14, 0, 0}, z, 0, "x=0.0 y=0.0 z=0.0", 5e-15, 2e-14),
+      // Collapsed by the snap, and not accepted at the figure's own size.
+      rotation3({1e-14, 0, 0}, z, 0, "x=0.0 y=0.0 z=0.0", 1.0, 1.0),
       rotation3({2e-13, 0, 0}, z, 0, "x=2e-13 y=0.0 z=0.0", 0.0, 0.0),
   });
 }
