@@ -701,9 +701,10 @@ PyResult spheroid_check_answer(const PyValue& inputs, const PyValue& outputs) {
   return spheroid_residual(a, c, outputs, surface_check);
 }
 
-// The second look of the surface check, for flat oblate spheroids: below a
-// polar radius of about 0.002 a the meridian turns within about c / a of the
-// equator, where Simpson's nodes in t leave an error beyond 1e-9. The same
+// The surface check for flat oblate spheroids, and the second look of the
+// others: below a polar radius of about a / 128 the meridian turns within
+// about c / a of the equator, where Simpson's nodes in t leave an error of up
+// to 3e-8 (beyond 1e-9 below about 0.002 a). The same
 // integrand is taken over the half meridian t in [0, pi / 2] (the other half
 // is its mirror image) on t = (pi / 2) s^2, dt = pi s ds, with Simpson's rule
 // at 4096 intervals in s: the nodes crowd towards the equator, where the
@@ -750,7 +751,20 @@ PyResult score_spheroid_answer(PyResult r) {
 
 namespace {
 
+// Below this axis ratio an oblate spheroid's meridian turns within about c / a
+// of the equator, which Simpson's rule on 4096 intervals in t resolves only to
+// between 1e-11 and 3e-8 (for c / a from about 1e-8 up to 1/128); on nodes
+// crowded towards the equator its error stays near 1e-14.
+constexpr double kFlatRatio = 0x1p-7;
+
 PyResult spheroid_residual_at_any_shape(PyValue inputs, PyValue outputs) {
+  // A flat oblate spheroid, decided natively (the test only chooses the
+  // quadrature): judged on the crowded nodes alone, where the plain rule's own
+  // error would let a surface that far off pass.
+  const std::optional<double> a = float_operand(TRY(item(inputs, "a")));
+  const std::optional<double> c = float_operand(TRY(item(inputs, "c")));
+  if (a && c && *c < *a && *c < kFlatRatio * *a)
+    return score_spheroid_answer(spheroid_check_by_squared_angle(inputs, outputs));
   PyResult plain = score_spheroid_answer(spheroid_check_answer(inputs, outputs));
   if (plain.is_error() || within_threshold(plain)) return plain;
   return score_spheroid_answer(spheroid_check_by_squared_angle(inputs, outputs));

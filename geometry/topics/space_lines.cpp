@@ -564,6 +564,50 @@ PyResult skew_residual(PyValue inputs, PyValue outputs) {
   return skew_residual_by_common_normal(inputs, outputs);
 }
 
+// The vector input as a tuple of its exact decimals; none unless it holds
+// three finite floats or ints.
+std::optional<std::array<mpq_class, 3>> decimal_input(const PyValue& inputs, std::string_view key) {
+  PyResult v = item(inputs, key);
+  if (v.is_error()) return std::nullopt;
+  PyResult t = as_tuple(v.value());
+  if (t.is_error()) return std::nullopt;
+  return decimal_vector(t.value());
+}
+
+// The skew check's comparison with the closest points found from the normal
+// equations in exact rationals: the reported distance against the length of
+// w0 + s D1 - t D2, relative to |w0| and 1.0 at the least. None when an input
+// is not three finite numbers or the reported distance is not a float.
+std::optional<double> skew_gap_exactly(const PyValue& inputs, const PyValue& outputs) {
+  const auto p1 = decimal_input(inputs, "p1"), d1 = decimal_input(inputs, "d1");
+  const auto p2 = decimal_input(inputs, "p2"), d2 = decimal_input(inputs, "d2");
+  PyResult distance = item(outputs, "distance");
+  PyResult parallel = item(outputs, "parallel");
+  if (!p1 || !d1 || !p2 || !d2 || distance.is_error() || parallel.is_error()) return std::nullopt;
+  const std::optional<double> reported = float_operand(distance.value());
+  if (!reported) return std::nullopt;
+  const auto dot = [](const std::array<mpq_class, 3>& u, const std::array<mpq_class, 3>& v) {
+    return mpq_class(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]);
+  };
+  const std::array<mpq_class, 3> w0{(*p1)[0] - (*p2)[0], (*p1)[1] - (*p2)[1], (*p1)[2] - (*p2)[2]};
+  const mpq_class a = dot(*d1, *d1), b = dot(*d1, *d2), c = dot(*d2, *d2), d = dot(*d1, w0), e = dot(*d2, w0);
+  mpq_class s, t;
+  const bool is_parallel = parallel.value().is_str() && parallel.value().as_str() == "yes";
+  const mpq_class den = a * c - b * b;
+  if (is_parallel || sgn(den) == 0) {
+    if (sgn(c) == 0) return std::nullopt;
+    t = e / c;
+  } else {
+    s = (b * e - c * d) / den;
+    t = (a * e - b * d) / den;
+  }
+  std::array<mpq_class, 3> connecting;
+  for (std::size_t i = 0; i < 3; ++i) connecting[i] = w0[i] + s * (*d1)[i] - t * (*d2)[i];
+  const double length = rational_sqrt(dot(connecting, connecting));
+  const double w0_length = rational_sqrt(dot(w0, w0));
+  return std::fabs(*reported - length) / std::fmax(1.0, w0_length);
+}
+
 constexpr Degree kSkewPoints[] = {{"p1", 1}, {"p2", 1}};
 constexpr Degree kSkewDistance[] = {{"distance", 1}};
 
@@ -578,8 +622,17 @@ PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
   // into [1, 2), never taking the distance of at least 1 below 1.
   const PyValue w0 = TRY(sub3(TRY(as_tuple(TRY(item(inputs, "p1")))), TRY(as_tuple(TRY(item(inputs, "p2"))))));
   const int k = kept_above_one(unit_exponent(largest_magnitude(w0)), outputs, kSkewDistance);
-  if (k == 0) return plain;
-  return skew_residual(scaled_entries(inputs, kSkewPoints, k), scaled_entries(outputs, kSkewDistance, k));
+  if (k != 0) {
+    PyResult at_scale = skew_residual(scaled_entries(inputs, kSkewPoints, k), scaled_entries(outputs, kSkewDistance, k));
+    if (within_threshold(at_scale) || (at_scale.is_error() && at_scale.error().kind == PyErrorKind::Unsupported))
+      return at_scale;
+  }
+  // Nearly parallel directions of decimals that are no doubles (3.000000001):
+  // the float cross product and the normal equations keep fewer digits than
+  // the distance shows. The normal equations again, exactly, on the decimals
+  // the inputs print as.
+  const std::optional<double> exact = skew_gap_exactly(inputs, outputs);
+  return exact ? num(*exact) : plain;
 }
 
 // ---- solid_angle_cone ----
@@ -756,9 +809,27 @@ constexpr Degree kPointPlaneMeasures[] = {{"distance", 1}, {"fx", 1}, {"fy", 1},
 }  // namespace
 
 PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
-  // Coordinates whose squares leave the floats: the same comparisons on the
-  // figure's lengths scaled by a power of two.
-  return checked_at_scale(point_plane_residual, inputs, outputs, kPointPlaneLengths, kPointPlaneMeasures);
+  PyResult plain = point_plane_residual(inputs, outputs);
+  if (within_threshold(plain)) return plain;
+  if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
+  // Coordinates or a foot whose squares leave the floats: the same
+  // comparisons on the figure's lengths scaled by the power of two that
+  // brings the largest of them into [1, 2), but never so far down that the
+  // check's own scale, max(|P|, |d| / |n|), goes below 1: each error is
+  // divided by it (at least 1), and stays the same relative error.
+  const std::optional<double> d = float_operand(TRY(item(inputs, "d")));
+  const std::optional<double> a = float_operand(TRY(item(inputs, "a")));
+  const std::optional<double> b = float_operand(TRY(item(inputs, "b")));
+  const std::optional<double> c = float_operand(TRY(item(inputs, "c")));
+  const std::optional<double> n = a && b && c ? std::optional<double>(std::hypot(*a, *b, *c)) : std::nullopt;
+  const double point = largest_magnitude(TRY(input_tuple(inputs, {"px", "py", "pz"})));
+  const double figure = std::fmax(point, largest_magnitude(TRY(input_tuple(outputs, {"distance", "fx", "fy", "fz"}))));
+  double own_scale = point;
+  if (d && n && *n > 0.0) own_scale = std::fmax(own_scale, std::fabs(*d) / *n);
+  int k = unit_exponent(figure);
+  if (k < 0 && own_scale >= 1.0 && std::isfinite(own_scale)) k = std::max(k, -std::ilogb(own_scale));
+  if (k >= 0) return plain;
+  return point_plane_residual(scaled_entries(inputs, kPointPlaneLengths, k), scaled_entries(outputs, kPointPlaneMeasures, k));
 }
 
 // ---- plane_through_points ----

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
@@ -719,6 +720,21 @@ PyResult stable_tangent(const PyValue& phi1, const PyValue& lambda1, const PyVal
   return tuple_of(std::move(t));
 }
 
+// The dot product of two float vector tuples, natively; none for anything
+// else.
+std::optional<double> float_dot(const PyValue& p, const PyValue& q) {
+  if (!p.is_tuple() || !q.is_tuple() || p.tuple_items().size() != 3 || q.tuple_items().size() != 3)
+    return std::nullopt;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<double> a = float_operand(p.tuple_items()[i]);
+    const std::optional<double> b = float_operand(q.tuple_items()[i]);
+    if (!a || !b) return std::nullopt;
+    sum += *a * *b;
+  }
+  return sum;
+}
+
 // How far the direction `dir` is from the tangent t: the gap of the cosine of
 // the angle between them from 1, plus its sine.
 PyResult bearing_gap(const PyValue& dir, const PyValue& t) {
@@ -757,6 +773,20 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
   const PyValue dir = list_of(std::move(d));
   // The great circle's tangent toward the destination, not normalised.
   const PyValue v = TRY(_unit(phi2, lambda2));
+  // Points close together (or to each other's antipode), as the solve found
+  // them: v - (u . v) u is a difference of nearly equal vectors that keeps
+  // only the digits of the central angle beyond the floats' 2^-53, too few
+  // to judge the bearing's; it is taken from the chord on the decimal steps
+  // instead. Decided natively on the unit vectors: the test only chooses the
+  // route.
+  const std::optional<double> cosine = float_dot(u, v);
+  if (cosine && std::fabs(*cosine) > std::cos(kCloseAngle)) {
+    const bool antipode = *cosine < 0.0;
+    const std::optional<DegreeSteps> steps = decimal_steps(TRY(item(inputs, "lat1")), TRY(item(inputs, "lon1")),
+                                                           TRY(item(inputs, "lat2")), TRY(item(inputs, "lon2")),
+                                                           antipode);
+    if (steps) return bearing_gap(dir, TRY(stable_tangent(phi1, lambda1, phi2, u, *steps, antipode)));
+  }
   std::vector<PyValue> tangent;
   tangent.reserve(3);
   for (std::int64_t i = 0; i < 3; ++i) {
@@ -765,10 +795,7 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
   const PyValue t = list_of(std::move(tangent));
   PyResult plain = bearing_gap(dir, t);
   if (within_threshold(plain)) return plain;
-  // Points close together (or to each other's antipode): v - (u . v) u is a
-  // difference of nearly equal vectors that keeps only the digits of the
-  // central angle beyond the floats' 2^-53. The same gap against the tangent
-  // taken without that difference judges the bearing to its own digits.
+  // Elsewhere the chord's tangent judges what the plain one does not confirm.
   const bool antipode = py_truthy(TRY(py_lt(TRY(dot3(u, v)), integer(0))));
   const std::optional<DegreeSteps> steps = decimal_steps(TRY(item(inputs, "lat1")), TRY(item(inputs, "lon1")),
                                                          TRY(item(inputs, "lat2")), TRY(item(inputs, "lon2")),
@@ -882,9 +909,36 @@ PyResult small_spherical_triangle_answer(const PyValue& inputs, const PyValue& o
   return max_rel_diff_of({{excess, E}, {area, area_ref}});
 }
 
+// Whether the second and third vertices lie within kCloseAngle of the first,
+// by the cosines of their unit vectors, natively (the test only chooses the
+// route); false for inputs that do not read as three points.
+bool small_spherical_triangle(const PyValue& inputs) {
+  PyResult points = item(inputs, "points");
+  if (points.is_error() || !points.value().is_list() || points.value().list_items().size() != 6) return false;
+  double v[6];
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::optional<double> x = float_operand(points.value().list_items()[i]);
+    if (!x) return false;
+    v[i] = *x * (std::numbers::pi / 180.0);
+  }
+  const auto unit = [&v](std::size_t k) {
+    return std::array<double, 3>{std::cos(v[2 * k]) * std::cos(v[2 * k + 1]), std::cos(v[2 * k]) * std::sin(v[2 * k + 1]),
+                                 std::sin(v[2 * k])};
+  };
+  const auto u = unit(0);
+  for (std::size_t k = 1; k < 3; ++k) {
+    const auto w = unit(k);
+    if (!(u[0] * w[0] + u[1] * w[1] + u[2] * w[2] > std::cos(kCloseAngle))) return false;
+  }
+  return true;
+}
+
 PyResult spherical_triangle_scored(PyValue inputs, PyValue outputs) {
   // Its runner takes the value as the residual unchanged, so the check
-  // scores itself.
+  // scores itself. A small triangle, whose unit vectors' triple product
+  // keeps too few digits to judge its excess, is judged on the chords; any
+  // other takes them as a second look.
+  if (small_spherical_triangle(inputs)) return scored(small_spherical_triangle_answer(inputs, outputs));
   PyResult plain = scored(spherical_triangle_answer(inputs, outputs));
   if (within_threshold(plain) || plain.is_error()) return plain;
   return scored(small_spherical_triangle_answer(inputs, outputs));

@@ -340,12 +340,13 @@ TEST(Solids, ChecksRejectWhatTheyCannotConfirm) {
   } rows[] = {
       // A very flat spheroid: Simpson's 4096 intervals in t miss the closed
       // form by about 3.6e-9 (CPython with the same steps gives
-      // 3.580101389412616e-09), above the engine's limit; the second look,
-      // with nodes crowded towards the equator, meets it.
+      // 3.580101389412616e-09), above the engine's limit, and by 8.2e-11 at
+      // c = 0.002, below it but beyond what the shown digits carry. Below a
+      // polar radius of a / 128 the check judges on nodes crowded towards
+      // the equator, which meet the closed form to about 1e-14.
       {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.001}}), 1e-13, 1.02e-13},
       {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.0001}}), 6.6e-13, 6.62e-13},
-      // Where the rule in t meets the limit no second look is taken.
-      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.002}}), 8.2e-11, 8.21e-11},
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.002}}), 3.7e-13, 3.73e-13},
   };
   for (const auto& row : rows) {
     const ProcedureResult r = dispatch_capability(row.key, row.inputs);
