@@ -370,6 +370,14 @@ std::array<double, 3> cross_of(const std::array<double, 3>& p, const std::array<
   return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
 }
 
+// Whether the float cross product of two directions has lost more than three
+// bits to cancellation: shorter than an eighth of the product of their
+// lengths. Counts no work: it only chooses the route.
+bool directions_nearly_parallel(const PyValue& d1, const PyValue& d2) {
+  const auto u = float_vector(d1), v = float_vector(d2);
+  return u && v && length_of(cross_of(*u, *v)) < 0.125 * length_of(*u) * length_of(*v);
+}
+
 // Whether a step of the skew distance loses more than three bits to
 // cancellation, judged on the doubles: the difference of the points against
 // the points, the directions' cross product against the directions, and the
@@ -614,6 +622,21 @@ constexpr Degree kSkewDistance[] = {{"distance", 1}};
 }  // namespace
 
 PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
+  // Nearly parallel directions that are not exactly parallel: the float
+  // cross product and the normal equations keep few digits of the common
+  // normal (the directions' own half units are its whole error), and would
+  // confirm a distance as far off as they are; the exact normal equations
+  // judge alone.
+  {
+    PyResult d1 = item(inputs, "d1"), d2 = item(inputs, "d2"), parallel = item(outputs, "parallel");
+    if (d1.has_value() && d2.has_value() && parallel.has_value() && parallel.value().is_str() &&
+        parallel.value().as_str() == "no") {
+      PyResult u1 = as_tuple(d1.value()), u2 = as_tuple(d2.value());
+      if (u1.has_value() && u2.has_value() && directions_nearly_parallel(u1.value(), u2.value())) {
+        if (const std::optional<double> exact = skew_gap_exactly(inputs, outputs)) return num(*exact);
+      }
+    }
+  }
   PyResult plain = skew_residual(inputs, outputs);
   if (within_threshold(plain)) return plain;
   if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;

@@ -291,20 +291,26 @@ TEST(SecondLooks, ReflectionsInScaledLinesAgreeWithExactImages) {
 
 TEST(SecondLooks, NearlyParallelLinesAgreeWithTheExactDistance) {
   std::mt19937_64 gen(kSeed);
-  std::uniform_int_distribution<std::int64_t> digits(-9999, 9999);
-  std::uniform_int_distribution<std::int64_t> offset(1000, 99999);
-  std::uniform_int_distribution<int> tilt(3, 10);
+  std::uniform_int_distribution<std::int64_t> digits(-9999, 9999), tilt_digits(1, 99), along(1, 99);
+  std::uniform_int_distribution<int> tilt(6, 10);
   for (int n = 0; n < 60; ++n) {
-    // d1 = (1, 2, 3), d2 = (1, 2, 3 + 10^-t): their common normal runs along
-    // (2, -1, 0), and the second point lies that way from the first, so that
-    // the distance is about the points' separation.
+    // d1 = (1, 2, 3) and d2 = d1 + (e1, 0, e2) with e1, e2 = m1, m2 x 10^-t,
+    // decimals that no double holds: the common normal runs along n0 = (2
+    // m2, 3 m1 - m2, -2 m1), and the second point lies off the first along
+    // both n0 and d1 x n0, so that the distance, s |n0|, depends on the
+    // normal's direction to first order.
     const int t = tilt(gen);
     const auto power = static_cast<std::int64_t>(std::pow(10, t));
+    const std::int64_t m1 = tilt_digits(gen), m2 = tilt_digits(gen);
     const Decimal d1x = decimal(1, 0), d1y = decimal(2, 0), d1z = decimal(3, 0);
-    const Decimal d2x = decimal(1, 0), d2y = decimal(2, 0), d2z = decimal(3 * power + 1, -t);
-    const std::int64_t mx = digits(gen), my = digits(gen), mz = digits(gen), step = offset(gen);
+    const Decimal d2x = decimal(power + m1, -t), d2y = decimal(2, 0), d2z = decimal(3 * power + m2, -t);
+    const std::int64_t n0[3] = {2 * m2, 3 * m1 - m2, -2 * m1};
+    const std::int64_t side[3] = {2 * n0[2] - 3 * n0[1], 3 * n0[0] - n0[2], n0[1] - 2 * n0[0]};  // d1 x n0
+    const std::int64_t s1 = along(gen), s2 = along(gen);
+    const std::int64_t mx = digits(gen), my = digits(gen), mz = digits(gen);
     const Decimal px = decimal(mx, -3), py = decimal(my, -3), pz = decimal(mz, -3);
-    const Decimal qx = decimal(mx + 2 * step, -3), qy = decimal(my - step, -3), qz = decimal(mz + digits(gen) / 100, -3);
+    const Decimal qx = decimal(mx + s1 * n0[0] + s2 * side[0], -3), qy = decimal(my + s1 * n0[1] + s2 * side[1], -3),
+                  qz = decimal(mz + s1 * n0[2] + s2 * side[2], -3);
     const ProcedureInputs inputs = {{"p1", BoundValue{std::vector<double>{px.value, py.value, pz.value}}},
                                     {"d1", BoundValue{std::vector<double>{d1x.value, d1y.value, d1z.value}}},
                                     {"p2", BoundValue{std::vector<double>{qx.value, qy.value, qz.value}}},
@@ -321,14 +327,16 @@ TEST(SecondLooks, NearlyParallelLinesAgreeWithTheExactDistance) {
     const Big want = sqrt(Big(mpq_class(along * along / (nx * nx + ny * ny + nz * nz))));
     EXPECT_LE(residual_of(r), 1e-9) << label;
     EXPECT_TRUE(shown_digits_agree(output(r, 0), want)) << label << ": " << output(r, 0) << " against " << want.to_double();
-    // Moved by 3e-9 of itself, the distance is refused.
+    // Moved by 3e-9 of the points' separation (the check's own scale), the
+    // distance is refused.
+    const double separation = std::hypot(qx.value - px.value, qy.value - py.value, qz.value - pz.value);
     const auto vec = [](const Decimal& x, const Decimal& y, const Decimal& z) {
       return py_list_new({f(x.value), f(y.value), f(z.value)});
     };
     const PyValue in = dict_of({{"p1", vec(px, py, pz)}, {"d1", vec(d1x, d1y, d1z)}, {"p2", vec(qx, qy, qz)},
                                 {"d2", vec(d2x, d2y, d2z)}});
     const PyResult moved = check_skew_lines_distance(
-        in, dict_of({{"distance", f(want.to_double() * (1 + 3e-9))}, {"parallel", py_str_new("no")}}));
+        in, dict_of({{"distance", f(want.to_double() + 3e-9 * std::fmax(1.0, separation))}, {"parallel", py_str_new("no")}}));
     EXPECT_GT(moved.value().as_float(), 1e-9) << label;
   }
 }
