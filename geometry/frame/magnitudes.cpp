@@ -49,16 +49,9 @@ bool stays_normal(const PyValue& v, int k) {
   return !d || *d == 0.0 || std::isnormal(std::ldexp(*d, k));
 }
 
-}  // namespace
-
-std::optional<mpq_class> decimal_rational(const PyValue& v) {
-  if (!v.is_int() && !(v.is_float() && std::isfinite(v.as_float()))) return std::nullopt;
-  PyResult q = to_fraction(v);
-  if (q.is_error() || !q.value().is_fraction()) return std::nullopt;
-  return q.value().as_fraction();
-}
-
-double largest_magnitude(std::span<const PyValue> values) {
+// The largest magnitude over the values (largest_magnitude of each); NaN once
+// a value is not finite, so that no scale is chosen for it.
+double largest_of(std::span<const PyValue> values) {
   double largest = 0.0;
   for (const PyValue& v : values) {
     largest = fold_magnitude(largest, v);
@@ -67,40 +60,16 @@ double largest_magnitude(std::span<const PyValue> values) {
   return largest;
 }
 
-int unit_exponent(double largest) {
-  if (!(largest > 0.0) || !std::isfinite(largest)) return 0;
-  // largest = m 2^e with m in [0.5, 1): 2^(1 - e) brings it into [1, 2).
-  int e = 0;
-  std::frexp(largest, &e);
-  return 1 - e;
-}
-
-int exponent_beyond(double largest, int range) {
-  if (largest >= std::ldexp(1.0, -range) && largest <= std::ldexp(1.0, range)) return 0;
-  return unit_exponent(largest);
-}
+}  // namespace
 
 int figure_exponent(std::span<const PyValue> lengths, int range) {
-  const double largest = largest_magnitude(lengths);
-  const int k = exponent_beyond(largest, range);
+  const int k = unit_exponent(largest_of(lengths), range);
   if (k >= 0) return k;
   // Scaling down: the smallest nonzero length must stay a normal float.
   for (const PyValue& v : lengths) {
     if (!stays_normal(v, k)) return 0;
   }
   return k;
-}
-
-PyValue scaled(const PyValue& v, int k) {
-  if (k == 0) return v;
-  if (v.is_tuple() || v.is_list()) {
-    std::vector<PyValue> items;
-    for (const PyValue& item : v.is_tuple() ? v.tuple_items() : v.list_items()) items.push_back(scaled(item, k));
-    return v.is_tuple() ? py_tuple_new(std::move(items)) : py_list_new(std::move(items));
-  }
-  const std::optional<double> x = float_operand(v);
-  if (!x) return v;
-  return PyValue::from_float(std::ldexp(*x, k));
 }
 
 PyValue exact_times_power_of_two(const PyValue& q, int k) {
@@ -123,7 +92,7 @@ PyValue scaled_entries(const PyValue& dict, std::span<const Degree> degrees, int
         if (key.as_str() == d.key) degree = d.degree;
       }
     }
-    pairs.emplace_back(key, scaled(value, degree * k));
+    pairs.emplace_back(key, scaled_items(value, degree * k));
   }
   return py_dict_new(std::move(pairs));
 }
@@ -157,8 +126,7 @@ int check_exponent(const PyValue& inputs, const PyValue& outputs, std::span<cons
 PyResult checked_at_scale(CheckFn check, const PyValue& inputs, const PyValue& outputs,
                           std::span<const Degree> lengths, std::span<const Degree> measures) {
   PyResult plain = check(inputs, outputs);
-  if (within_threshold(plain)) return plain;
-  if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
+  if (!takes_second_look(plain)) return plain;
   const int k = check_exponent(inputs, outputs, lengths, measures);
   if (k == 0) return plain;
   return check(scaled_entries(inputs, lengths, k), scaled_entries(outputs, measures, k));

@@ -27,29 +27,18 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "engine/runtime/py.hpp"
 #include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
 
 namespace merido::frame {
 
-// The largest magnitude among the floats and ints of the values, the items of
-// tuples and lists among them included (at any depth); 0.0 when there is
-// none. An infinity or NaN gives NaN: no scale is chosen for it.
-double largest_magnitude(std::span<const PyValue> values);
-inline double largest_magnitude(const PyValue& value) { return largest_magnitude(std::span<const PyValue>(&value, 1)); }
-
-// The k for which 2^k * largest lies in [1, 2); 0 for 0.0 and for a value
-// that is not finite.
-int unit_exponent(double largest);
-
-// unit_exponent(largest) when largest lies outside [2^-range, 2^range], else
-// 0: the scale a figure needs when its magnitudes are far from 1.
-int exponent_beyond(double largest, int range);
-
 // The scale of a figure with these lengths (floats or ints, or tuples and
-// lists of them at any depth): exponent_beyond of their largest magnitude, so that the
-// largest comes into [1, 2) when it lies outside [2^-range, 2^range]; 0
+// lists of them at any depth): unit_exponent(largest, range) of their largest magnitude, so that
+// the largest comes into [1, 2) when it lies outside [2^-range, 2^range]; 0
 // inside, for a value that is not finite, and when scaling down would take a
 // nonzero length out of the normal floats (a figure of mixed magnitudes,
 // which is left to its plain formula).
@@ -57,11 +46,6 @@ int figure_exponent(std::span<const PyValue> lengths, int range);
 inline int figure_exponent(std::initializer_list<PyValue> lengths, int range) {
   return figure_exponent(std::span<const PyValue>(lengths.begin(), lengths.size()), range);
 }
-
-// v * 2^k: a float or an int as a float (one rounding, to a subnormal or zero
-// when it underflows), a tuple or a list item by item (at any depth); any other value, and v
-// itself for k = 0, unchanged.
-PyValue scaled(const PyValue& v, int k);
 
 // An exact value times 2^k, exactly: a Fraction or an int as a Fraction; any
 // other value, and q itself for k = 0, unchanged.
@@ -111,9 +95,14 @@ PyResult checked_at_scale(CheckFn check, const PyValue& inputs, const PyValue& o
 PyResult checked_at_own_size(CheckFn check, const PyValue& inputs, const PyValue& outputs,
                              std::span<const Degree> lengths, std::span<const Degree> measures);
 
-// The exact rational of the decimal a finite float prints as, or of an int,
-// as to_fraction makes it; none for anything else.
-std::optional<mpq_class> decimal_rational(const PyValue& v);
+// exact_of as an optional: the exact rational of the decimal a finite float
+// prints as, or of an int; none for anything else.
+inline std::optional<mpq_class> decimal_rational(const PyValue& v) {
+  if (!v.is_int() && !v.is_float()) return std::nullopt;
+  PyResultOf<mpq_class> q = exact_of(v);
+  if (q.is_error()) return std::nullopt;
+  return q.release_value();
+}
 
 // The square root of a non-negative exact rational: math.sqrt of the float
 // nearest to it when that is a normal float (two roundings), else the same at

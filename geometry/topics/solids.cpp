@@ -128,7 +128,7 @@ PyResult sphere_measures(PyValue radius) {
   PyResult measures = [&]() -> PyResult {
     PyValue r = TRY(require_positive(radius, text("radius")));
     const int k = solid_exponent({r});
-    r = scaled(r, k);
+    r = scaled_items(r, k);
     // ((4 pi) r^3) / 3, the cube a power; the surface squares by two products.
     const PyValue four_pi = TRY(py_mul(integer(4), pi()));
     const PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi, TRY(py_pow(r, integer(3))))), integer(3)));
@@ -193,8 +193,8 @@ PyResult spherical_cap(PyValue radius, PyValue height) {
     // A height equal to the diameter is the whole sphere.
     if (py_truthy(TRY(py_lt(TRY(py_mul(integer(2), given_r)), given_h)))) return refuse(std::string(msg::cap_too_high));
     const int k = solid_exponent({given_r, given_h});
-    const PyValue R = scaled(given_r, k);
-    const PyValue h = scaled(given_h, k);
+    const PyValue R = scaled_items(given_r, k);
+    const PyValue h = scaled_items(given_h, k);
     const PyValue pi_h_h = TRY(py_mul(TRY(py_mul(pi(), h)), h));
     const PyValue three_r_minus_h = TRY(py_sub(TRY(py_mul(integer(3), R)), h));
     const PyValue volume = TRY(py_truediv(TRY(py_mul(pi_h_h, three_r_minus_h)), integer(3)));
@@ -263,8 +263,8 @@ PyResult torus_measures(PyValue major, PyValue minor) {
     // Equal radii (a horn torus) are refused too.
     if (py_truthy(TRY(py_le(R, r)))) return refuse(std::string(msg::torus_not_ring));
     const int k = solid_exponent({R, r});
-    R = scaled(R, k);
-    r = scaled(r, k);
+    R = scaled_items(R, k);
+    r = scaled_items(r, k);
     // 2 pi^2 R r r, the tube radius squared by two products; pi^2 afresh for each.
     const PyValue two_pi_sq = TRY(py_mul(integer(2), TRY(py_pow(pi(), integer(2)))));
     const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(two_pi_sq, R)), r)), r));
@@ -310,8 +310,8 @@ PyResult cylinder_measures(PyValue radius, PyValue height) {
     PyValue r = TRY(require_positive(radius, text("radius")));
     PyValue h = TRY(require_positive(height, text("height")));
     const int k = solid_exponent({r, h});
-    r = scaled(r, k);
-    h = scaled(h, k);
+    r = scaled_items(r, k);
+    h = scaled_items(h, k);
     const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h));
     const PyValue lateral = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), h));
     // The factored 2 pi r (r + h), not the lateral area plus the bases: the
@@ -362,8 +362,8 @@ PyResult cone_measures(PyValue radius, PyValue height) {
     PyValue r = TRY(require_positive(radius, text("radius")));
     PyValue h = TRY(require_positive(height, text("height")));
     const int k = solid_exponent({r, h});
-    r = scaled(r, k);
-    h = scaled(h, k);
+    r = scaled_items(r, k);
+    h = scaled_items(h, k);
     const PyValue l = TRY(hypot_of(r, h));
     const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h)), integer(3)));
     const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), r)), l));
@@ -434,9 +434,9 @@ PyResult frustum_measures(PyValue r1, PyValue r2, PyValue height) {
     PyValue b = TRY(require_positive(r2, text("r2")));
     PyValue h = TRY(require_positive(height, text("height")));
     const int k = solid_exponent({a, b, h});
-    a = scaled(a, k);
-    b = scaled(b, k);
-    h = scaled(h, k);
+    a = scaled_items(a, k);
+    b = scaled_items(b, k);
+    h = scaled_items(h, k);
     // The signed difference: either radius may be the larger. For nearly
     // equal radii the float difference is exact on the doubles, and the half
     // units the decimals lost in becoming doubles are its whole error: it is
@@ -522,8 +522,8 @@ PyResult spheroid_measures(PyValue a_in, PyValue c_in) {
   const PyValue given_a = TRY(require_positive(a_in, text("a")));
   const PyValue given_c = TRY(require_positive(c_in, text("c")));
   const int k = solid_exponent({given_a, given_c});
-  const PyValue a = scaled(given_a, k);
-  const PyValue c = scaled(given_c, k);
+  const PyValue a = scaled_items(given_a, k);
+  const PyValue c = scaled_items(given_c, k);
   const PyValue one = integer(1);
   PyValue surface;
   // The shape by exact comparisons of the two radii.
@@ -564,8 +564,8 @@ PyResult spheroid_measures(PyValue a_in, PyValue c_in) {
   }
   const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
   PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
-  surface = scaled(surface, -2 * k);
-  volume = scaled(volume, -3 * k);
+  surface = scaled_items(surface, -2 * k);
+  volume = scaled_items(volume, -3 * k);
   if (!std::isfinite(surface.as_float()))
     return refuse_beyond_float("a and c", "surface area", msg::spheroid_bound);
   if (!std::isfinite(volume.as_float())) return refuse_beyond_float("a and c", "volume", msg::spheroid_bound);
@@ -791,9 +791,9 @@ PyResult cuboid_measures(PyValue length, PyValue width, PyValue height) {
     PyValue w = TRY(require_positive(width, text("width")));
     PyValue h = TRY(require_positive(height, text("height")));
     const int k = solid_exponent({l, w, h});
-    l = scaled(l, k);
-    w = scaled(w, k);
-    h = scaled(h, k);
+    l = scaled_items(l, k);
+    w = scaled_items(w, k);
+    h = scaled_items(h, k);
     const PyValue volume = TRY(py_mul(TRY(py_mul(l, w)), h));
     const PyValue faces = TRY(py_add(TRY(py_add(TRY(py_mul(l, w)), TRY(py_mul(l, h)))), TRY(py_mul(w, h))));
     const PyValue surface = TRY(py_mul(integer(2), faces));
@@ -850,9 +850,9 @@ PyResult pyramid_measures(PyValue length, PyValue width, PyValue height) {
     PyValue w = TRY(require_positive(width, text("width")));
     PyValue h = TRY(require_positive(height, text("height")));
     const int k = solid_exponent({l, w, h});
-    l = scaled(l, k);
-    w = scaled(w, k);
-    h = scaled(h, k);
+    l = scaled_items(l, k);
+    w = scaled_items(w, k);
+    h = scaled_items(h, k);
     // The two faces on the sides of length l rise over half the width, and
     // the other two over half the length.
     const PyValue faces_l = TRY(py_mul(l, TRY(hypot_of(h, TRY(py_truediv(w, integer(2)))))));
@@ -939,8 +939,8 @@ PyResult regular_prism(PyValue n_in, PyValue side_in, PyValue height_in) {
     PyValue side = TRY(require_positive(side_in, text("side")));
     PyValue height = TRY(require_positive(height_in, text("height")));
     const int k = solid_exponent({side, height});
-    side = scaled(side, k);
-    height = scaled(height, k);
+    side = scaled_items(side, k);
+    height = scaled_items(height, k);
     // n s s / (4 tan(pi / n)).
     const PyValue t1 = TRY(py_mul(TRY(py_mul(n, side)), side));
     const PyValue t3 = TRY(py_math_call("tan", TRY(py_truediv(pi(), n))));

@@ -237,7 +237,7 @@ namespace {
 // The power of two that brings a normal's largest coefficient into [1, 2)
 // when it lies outside [2^-250, 2^250], where the products of two normals'
 // coefficients and their squares would leave the normal floats; 0 inside.
-int normal_scale(const PyValue& normal) { return exponent_beyond(largest_magnitude(normal), 250); }
+int normal_scale(const PyValue& normal) { return unit_exponent(largest_magnitude(normal), 250); }
 
 // Whether the float length of n1 x n2 has lost more than three bits to
 // cancellation: below an eighth of the product of the normals' largest
@@ -269,16 +269,16 @@ PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, Py
   // Each normal at its own scale: the angle does not depend on their lengths.
   const int k1 = normal_scale(n1);
   const int k2 = normal_scale(n2);
-  const PyValue m1 = scaled(n1, k1);
-  const PyValue m2 = scaled(n2, k2);
+  const PyValue m1 = scaled_items(n1, k1);
+  const PyValue m2 = scaled_items(n2, k2);
   // Both arguments are non-negative, so the angle lies in [0, 90]: the
   // absolute dot product folds the normals' angle onto the planes' angle.
   const PyValue cross = TRY(cross3(m1, m2));
   PyValue sine_part = TRY(norm3(cross));
-  if (const int k = unit_exponent(largest_magnitude(cross)); k != 0 && !is_normal_float(sine_part)) {
+  if (const int k = unit_exponent(largest_magnitude(cross), 0); k != 0 && !is_normal_float(sine_part)) {
     // A cross product whose squares leave the normal floats: its length on
     // the vector scaled by a power of two, scaled back.
-    sine_part = scaled(TRY(norm3(scaled(cross, k))), -k);
+    sine_part = scaled_items(TRY(norm3(scaled_items(cross, k))), -k);
   }
   if (cross_cancels(sine_part, m1, m2)) {
     // Nearly parallel normals: the float cross product keeps few digits (the
@@ -343,8 +343,8 @@ PyResult run_check_angle_between_planes(PyValue inputs, PyValue outputs) {
   // Normals whose squares leave the floats: the same comparisons, of ratios
   // that do not depend on the normals' lengths, on each normal scaled by the
   // power of two that brings its largest coefficient into [1, 2).
-  const std::array<PyValue, 2> at_scale{scaled(n1, unit_exponent(largest_magnitude(n1))),
-                                        scaled(n2, unit_exponent(largest_magnitude(n2)))};
+  const std::array<PyValue, 2> at_scale{scaled_items(n1, unit_exponent(largest_magnitude(n1), 0)),
+                                        scaled_items(n2, unit_exponent(largest_magnitude(n2), 0))};
   return py_call(closure, at_scale);
 }
 
@@ -434,8 +434,8 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
   // squares of its products with a direction stay normal floats: the
   // distance is its length's, scaled back at the end.
   const PyValue w_given = TRY(sub3(p2, p1));
-  const int k = exponent_beyond(largest_magnitude(w_given), 250);
-  const PyValue w = scaled(w_given, k);
+  const int k = unit_exponent(largest_magnitude(w_given), 250);
+  const PyValue w = scaled_items(w_given, k);
   // Parallel exactly when the cross product of the decimal directions is
   // zero: (0.1, 0.2, 0.3) and (1, 2, 3) are, though their floats are not.
   const PyValue exact_cross = TRY(cross3(TRY(to_fraction3(d1)), TRY(to_fraction3(d2))));
@@ -470,7 +470,7 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
     distance = TRY(py_truediv(along, length));
     parallel = "no";
   }
-  distance = scaled(distance, -k);
+  distance = scaled_items(distance, -k);
   // Nearly parallel directions, nearly intersecting lines or nearby points:
   // a float cross product, dot product or difference of the solve cancels to
   // a few of its digits (the inputs' own half units are its whole error); the
@@ -644,7 +644,7 @@ PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
   // with both points scaled by the power of two that brings that difference
   // into [1, 2), never taking the distance of at least 1 below 1.
   const PyValue w0 = TRY(sub3(TRY(as_tuple(TRY(item(inputs, "p1")))), TRY(as_tuple(TRY(item(inputs, "p2"))))));
-  const int k = kept_above_one(unit_exponent(largest_magnitude(w0)), outputs, kSkewDistance);
+  const int k = kept_above_one(unit_exponent(largest_magnitude(w0), 0), outputs, kSkewDistance);
   if (k != 0) {
     PyResult at_scale = skew_residual(scaled_entries(inputs, kSkewPoints, k), scaled_entries(outputs, kSkewDistance, k));
     if (within_threshold(at_scale) || (at_scale.is_error() && at_scale.error().kind == PyErrorKind::Unsupported))
@@ -849,7 +849,7 @@ PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
   const double figure = std::fmax(point, largest_magnitude(TRY(input_tuple(outputs, {"distance", "fx", "fy", "fz"}))));
   double own_scale = point;
   if (d && n && *n > 0.0) own_scale = std::fmax(own_scale, std::fabs(*d) / *n);
-  int k = unit_exponent(figure);
+  int k = unit_exponent(figure, 0);
   if (k < 0 && own_scale >= 1.0 && std::isfinite(own_scale)) k = std::max(k, -std::ilogb(own_scale));
   if (k >= 0) return plain;
   return point_plane_residual(scaled_entries(inputs, kPointPlaneLengths, k), scaled_entries(outputs, kPointPlaneMeasures, k));

@@ -168,9 +168,9 @@ PyResult triangle_area_3d_measures(const PyValue& points) {
     return refuse(std::string(msg::triangle_points_collinear));
   // The triangle at a scale where its sides' fourth powers are floats.
   const int k = figure_exponent({P}, kPointsRange);
-  const PyValue sA = scaled(A, k);
-  const PyValue sB = scaled(B, k);
-  const PyValue sC = scaled(C, k);
+  const PyValue sA = scaled_items(A, k);
+  const PyValue sB = scaled_items(B, k);
+  const PyValue sC = scaled_items(C, k);
   // The sides facing A, B and C.
   const PyValue a = TRY(py_math_dist(sB, sC));
   const PyValue b = TRY(py_math_dist(sA, sC));
@@ -235,9 +235,9 @@ PyResult triangle_area_3d_exact_residual(const PyValue& inputs, const PyValue& o
   const PyValue FC = TRY(to_fraction3(TRY(at(P, 2))));
   const PyValue cross = TRY(cross3(TRY(sub3(FB, FA)), TRY(sub3(FC, FA))));
   const PyValue n = TRY(sqrt_of(TRY(py_float(exact_times_power_of_two(TRY(dot3(cross, cross)), 4 * k)))));
-  const PyValue t = TRY(py_mul(integer(2), scaled(TRY(item(outputs, "area")), 2 * k)));
-  const PyValue S = scaled(P, k);
-  const PyValue p = scaled(TRY(item(outputs, "perimeter")), k);
+  const PyValue t = TRY(py_mul(integer(2), scaled_items(TRY(item(outputs, "area")), 2 * k)));
+  const PyValue S = scaled_items(P, k);
+  const PyValue p = scaled_items(TRY(item(outputs, "perimeter")), k);
   const PyValue ab = TRY(py_math_dist(TRY(at(S, 0)), TRY(at(S, 1))));
   const PyValue bc = TRY(py_math_dist(TRY(at(S, 1)), TRY(at(S, 2))));
   const PyValue ac = TRY(py_math_dist(TRY(at(S, 0)), TRY(at(S, 2))));
@@ -309,7 +309,7 @@ PyResult tetrahedron_solve(const PyValue& points) {
   if (py_eq(exact_triple, integer(0))) return refuse(std::string(msg::tetrahedron_points_coplanar));
   // The measures at a scale where the cross products' squares are floats.
   const int scale = figure_exponent({P}, kPointsRange);
-  const PyValue S = scaled(P, scale);
+  const PyValue S = scaled_items(P, scale);
   PyValue t = TRY(triple(S));
   // A nearly flat tetrahedron: the float triple product cancels to a few
   // of its digits (the coordinates' half units are its whole error), and the
@@ -703,10 +703,15 @@ namespace {
 // the same form, unchanged when no vertex is out of that range.
 constexpr int kDirectionRange = 250;
 
+// The largest magnitude of the three coordinates from index i.
+double vertex_magnitude(const std::vector<PyValue>& coordinates, std::size_t i) {
+  return std::fmax(largest_magnitude(coordinates[i]),
+                   std::fmax(largest_magnitude(coordinates[i + 1]), largest_magnitude(coordinates[i + 2])));
+}
+
 bool directions_out_of_range(const std::vector<PyValue>& coordinates) {
   for (std::size_t i = 0; i + 2 < coordinates.size(); i += 3) {
-    const std::span<const PyValue> vertex(&coordinates[i], 3);
-    if (exponent_beyond(largest_magnitude(vertex), kDirectionRange) != 0) return true;
+    if (unit_exponent(vertex_magnitude(coordinates, i), kDirectionRange) != 0) return true;
   }
   return false;
 }
@@ -714,9 +719,8 @@ bool directions_out_of_range(const std::vector<PyValue>& coordinates) {
 std::vector<PyValue> directions_at_unit_scale(const std::vector<PyValue>& coordinates) {
   std::vector<PyValue> out;
   for (std::size_t i = 0; i + 2 < coordinates.size(); i += 3) {
-    const std::span<const PyValue> vertex(&coordinates[i], 3);
-    const int k = unit_exponent(largest_magnitude(vertex));
-    for (const PyValue& x : vertex) out.push_back(scaled(x, k));
+    const int k = unit_exponent(vertex_magnitude(coordinates, i), 0);
+    for (std::size_t j = i; j < i + 3; ++j) out.push_back(scaled_items(coordinates[j], k));
   }
   return out;
 }

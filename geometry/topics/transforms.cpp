@@ -333,7 +333,7 @@ PyResult float_components(const PyValue& vector) {
 // into [1, 2) when that lies outside [2^-250, 2^250], where its squared
 // length leaves the normal floats or its smaller components' squares matter
 // and underflow; the axis itself inside.
-PyValue scaled_axis(const PyValue& axis) { return scaled(axis, exponent_beyond(largest_magnitude(axis), 250)); }
+PyValue scaled_axis(const PyValue& axis) { return scaled_items(axis, unit_exponent(largest_magnitude(axis), 250)); }
 
 // (a0 / n, a1 / n, a2 / n).
 PyResult scaled_down(const PyValue& a, const PyValue& n) {

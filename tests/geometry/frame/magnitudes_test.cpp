@@ -64,15 +64,15 @@ TEST(Magnitudes, FigureExponentBringsTheLargestIntoOneToTwoOutsideTheRange) {
 }
 
 TEST(Magnitudes, ScaledValuesAreExactOrRoundedOnce) {
-  EXPECT_EQ(repr(scaled(f(3.0), 4)), "48.0");
-  EXPECT_EQ(repr(scaled(PyValue::from_int(3), -1)), "1.5");
+  EXPECT_EQ(repr(scaled_items(f(3.0), 4)), "48.0");
+  EXPECT_EQ(repr(scaled_items(PyValue::from_int(3), -1)), "1.5");
   // An int stays an int when nothing is scaled.
-  EXPECT_EQ(repr(scaled(PyValue::from_int(3), 0)), "3");
-  EXPECT_EQ(repr(scaled(tup({f(1.0), py_list_new({f(2.0)})}), 1)), "(2.0, [4.0])");
-  EXPECT_EQ(repr(scaled(py_str_new("no"), 3)), "'no'");
+  EXPECT_EQ(repr(scaled_items(PyValue::from_int(3), 0)), "3");
+  EXPECT_EQ(repr(scaled_items(tup({f(1.0), py_list_new({f(2.0)})}), 1)), "(2.0, [4.0])");
+  EXPECT_EQ(repr(scaled_items(py_str_new("no"), 3)), "'no'");
   // Into the subnormals: one rounding, ties to even (3 x 2^-1075 is a tie).
-  EXPECT_EQ(scaled(f(3.0), -1075).as_float(), 0x1p-1073);
-  EXPECT_EQ(scaled(f(1.0), 2000).as_float(), kInf);
+  EXPECT_EQ(scaled_items(f(3.0), -1075).as_float(), 0x1p-1073);
+  EXPECT_EQ(scaled_items(f(1.0), 2000).as_float(), kInf);
   // Exact rationals stay exact.
   EXPECT_EQ(repr(exact_times_power_of_two(py_fraction_new(mpq_class(3, 5)), -3)), "Fraction(3, 40)");
   EXPECT_EQ(repr(exact_times_power_of_two(PyValue::from_int(3), 2)), "Fraction(12, 1)");
