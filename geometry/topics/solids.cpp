@@ -105,13 +105,12 @@ PyResult within_float_range(PyResult measures, std::initializer_list<std::string
 // measure is then scaled back by the power of its degree, rounded once.
 constexpr int kSolidRange = 256;
 
-// The scale of a solid's solve: figure_exponent of its lengths, but only ever
-// up. A solid beyond 2^256 keeps its measures within the floats by the plain
-// formulas up to the bounds its refusal gives, and the plain formula's
-// overflow is the refusal beyond them.
-int solid_exponent(std::initializer_list<PyValue> lengths) {
-  return std::max(0, figure_exponent(lengths, kSolidRange));
-}
+// The scale of a solid's solve, up or down: figure_exponent of its lengths.
+// A plain volume overflows on the way to it while the volume itself is still
+// a float (4 pi r^3 before its division by 3, for radii from 2.4e102 to
+// 3.5e102), and at a scale within 2^256 it does not, so that only a measure
+// beyond the floats is refused.
+int solid_exponent(std::initializer_list<PyValue> lengths) { return figure_exponent(lengths, kSolidRange); }
 
 }  // namespace
 

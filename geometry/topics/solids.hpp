@@ -33,15 +33,15 @@ inline constexpr std::string_view prism_n_range = "the base has between 3 and 20
 inline constexpr std::string_view platonic_solid_one_of = "solid must be one of ";
 inline constexpr std::string_view platonic_table_released = "the Platonic solid table of this thread is already released";
 // The inputs that keep every measure of a solid within the largest float.
-inline constexpr std::string_view sphere_bound = "a radius up to 2.4e102";
-inline constexpr std::string_view spheroid_bound = "a and c up to 2.4e102";
+inline constexpr std::string_view sphere_bound = "a radius up to 3.5e102";
+inline constexpr std::string_view spheroid_bound = "a and c up to 3.5e102";
 inline constexpr std::string_view platonic_bound = "an edge up to 2.8e102";
 inline constexpr std::string_view cylinder_bound = "a radius and a height up to 3.8e102";
-inline constexpr std::string_view cone_bound = "a radius and a height up to 3.8e102";
-inline constexpr std::string_view frustum_bound = "radii and a height up to 2.6e102";
+inline constexpr std::string_view cone_bound = "a radius and a height up to 5.5e102";
+inline constexpr std::string_view frustum_bound = "radii and a height up to 3.8e102";
 inline constexpr std::string_view torus_bound = "a major radius up to 2e102";
 inline constexpr std::string_view cuboid_bound = "a length, a width and a height up to 5.6e102";
-inline constexpr std::string_view pyramid_bound = "a length, a width and a height up to 5.6e102";
+inline constexpr std::string_view pyramid_bound = "a length, a width and a height up to 8.1e102";
 inline constexpr std::string_view prism_bound = "a side and a height up to 3.8e101";
 }  // namespace msg
 

@@ -367,21 +367,21 @@ TEST(Solids, MeasuresBeyondTheFloatsAreRefusedWithTheirRange) {
     ProcedureInputs largest;
     std::string message;
   } rows[] = {
-      {"sphere_measures", inputs_of({{"radius", 1e200}}), inputs_of({{"radius", 2.4e102}}),
-       "radius: " + beyond + "a radius up to 2.4e102"},
+      {"sphere_measures", inputs_of({{"radius", 1e200}}), inputs_of({{"radius", 3.5e102}}),
+       "radius: " + beyond + "a radius up to 3.5e102"},
       {"cylinder_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}),
        inputs_of({{"radius", 3.8e102}, {"height", 3.8e102}}), "radius and height: " + beyond + "a radius and a height up to 3.8e102"},
       {"cone_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}),
-       inputs_of({{"radius", 3.8e102}, {"height", 3.8e102}}), "radius and height: " + beyond + "a radius and a height up to 3.8e102"},
+       inputs_of({{"radius", 5.5e102}, {"height", 5.5e102}}), "radius and height: " + beyond + "a radius and a height up to 5.5e102"},
       {"frustum_measures", inputs_of({{"r1", 1e200}, {"r2", 1e200}, {"height", 1e200}}),
-       inputs_of({{"r1", 2.6e102}, {"r2", 2.6e102}, {"height", 2.6e102}}),
-       "r1, r2 and height: " + beyond + "radii and a height up to 2.6e102"},
+       inputs_of({{"r1", 3.8e102}, {"r2", 3.8e102}, {"height", 3.8e102}}),
+       "r1, r2 and height: " + beyond + "radii and a height up to 3.8e102"},
       {"cuboid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}),
        inputs_of({{"length", 5.6e102}, {"width", 5.6e102}, {"height", 5.6e102}}),
        "length, width and height: " + beyond + "a length, a width and a height up to 5.6e102"},
       {"pyramid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}),
-       inputs_of({{"length", 5.6e102}, {"width", 5.6e102}, {"height", 5.6e102}}),
-       "length, width and height: " + beyond + "a length, a width and a height up to 5.6e102"},
+       inputs_of({{"length", 8.1e102}, {"width", 8.1e102}, {"height", 8.1e102}}),
+       "length, width and height: " + beyond + "a length, a width and a height up to 8.1e102"},
       {"torus_measures", inputs_of({{"major", 1e200}, {"minor", 1e199}}), inputs_of({{"major", 2e102}, {"minor", 1.98e102}}),
        "major radius: " + beyond + "a major radius up to 2e102"},
       // edge ** 3 overflows for the cube; the dodecahedron's factor 7.66
@@ -390,8 +390,8 @@ TEST(Solids, MeasuresBeyondTheFloatsAreRefusedWithTheirRange) {
        inputs_of({{"solid", "dodecahedron"}, {"edge", 2.8e102}}), "edge: " + beyond + "an edge up to 2.8e102"},
       {"platonic_solid", inputs_of({{"solid", "dodecahedron"}, {"edge", 5e102}}),
        inputs_of({{"solid", "cube"}, {"edge", 5.6e102}}), "edge: " + beyond + "an edge up to 2.8e102"},
-      {"spheroid_measures", inputs_of({{"a", 1e103}, {"c", 1e103}}), inputs_of({{"a", 2.4e102}, {"c", 2.4e102}}),
-       "a and c: " + beyond + "a and c up to 2.4e102"},
+      {"spheroid_measures", inputs_of({{"a", 1e103}, {"c", 1e103}}), inputs_of({{"a", 3.5e102}, {"c", 3.5e102}}),
+       "a and c: " + beyond + "a and c up to 3.5e102"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.too_large)), "Refused " + row.message) << row.key;

@@ -212,7 +212,7 @@ TEST(SpaceSecondLooks, FlatSpheroidsAgreeWithMpfr) {
 
 TEST(SpaceSecondLooks, SolidsNearTheLargestVolumeAgreeWithMpfr) {
   std::mt19937_64 gen(kSeed);
-  std::uniform_int_distribution<std::int64_t> mantissa(100000000000, 239999999999);  // x 1e91: 1e102 to 2.4e102
+  std::uniform_int_distribution<std::int64_t> mantissa(100000000000, 350000000000);  // x 1e91: 1e102 to 3.5e102
   for (int n = 0; n < 20; ++n) {
     const Decimal r = decimal(mantissa(gen), 91);
     const ProcedureResult result = dispatch_capability("sphere_measures", inputs_of({{"radius", r.value}}));
