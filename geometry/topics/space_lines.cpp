@@ -212,8 +212,7 @@ constexpr Degree kPlaneCoefficients[] = {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}
 
 PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
   PyResult plain = line_plane_residual(inputs, outputs);
-  if (within_threshold(plain)) return plain;
-  if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
+  if (!takes_second_look(plain)) return plain;
   // Coordinates or coefficients whose squares leave the floats: the same
   // comparisons on the figure scaled by powers of two, one for its lengths
   // (the points, the parameter and d, never taking a value of at least 1
@@ -338,8 +337,7 @@ PyResult run_check_angle_between_planes(PyValue inputs, PyValue outputs) {
   const PyValue n2 = TRY(input_tuple(inputs, {"a2", "b2", "c2"}));
   const std::array<PyValue, 2> normals{n1, n2};
   PyResult plain = py_call(closure, normals);
-  if (within_threshold(plain)) return plain;
-  if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
+  if (!takes_second_look(plain)) return plain;
   // Normals whose squares leave the floats: the same comparisons, of ratios
   // that do not depend on the normals' lengths, on each normal scaled by the
   // power of two that brings its largest coefficient into [1, 2).
@@ -638,8 +636,7 @@ PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
     }
   }
   PyResult plain = skew_residual(inputs, outputs);
-  if (within_threshold(plain)) return plain;
-  if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
+  if (!takes_second_look(plain)) return plain;
   // Points whose difference's squares leave the floats: the same comparisons
   // with both points scaled by the power of two that brings that difference
   // into [1, 2), never taking the distance of at least 1 below 1.
@@ -647,8 +644,7 @@ PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
   const int k = kept_above_one(unit_exponent(largest_magnitude(w0), 0), outputs, kSkewDistance);
   if (k != 0) {
     PyResult at_scale = skew_residual(scaled_entries(inputs, kSkewPoints, k), scaled_entries(outputs, kSkewDistance, k));
-    if (within_threshold(at_scale) || (at_scale.is_error() && at_scale.error().kind == PyErrorKind::Unsupported))
-      return at_scale;
+    if (!takes_second_look(at_scale)) return at_scale;
   }
   // Nearly parallel directions of decimals that are no doubles (3.000000001):
   // the float cross product and the normal equations keep fewer digits than
@@ -833,8 +829,7 @@ constexpr Degree kPointPlaneMeasures[] = {{"distance", 1}, {"fx", 1}, {"fy", 1},
 
 PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
   PyResult plain = point_plane_residual(inputs, outputs);
-  if (within_threshold(plain)) return plain;
-  if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
+  if (!takes_second_look(plain)) return plain;
   // Coordinates or a foot whose squares leave the floats: the same
   // comparisons on the figure's lengths scaled by the power of two that
   // brings the largest of them into [1, 2), but never so far down that the

@@ -249,8 +249,7 @@ PyResult triangle_area_3d_exact_residual(const PyValue& inputs, const PyValue& o
 
 PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs) {
   PyResult plain = checked_at_scale(triangle_area_3d_residual, inputs, outputs, kPointsLength, kTriangleMeasures);
-  if (within_threshold(plain)) return plain;
-  if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
+  if (!takes_second_look(plain)) return plain;
   PyResult exact = triangle_area_3d_exact_residual(inputs, outputs, check_exponent(inputs, outputs, kPointsLength, kTriangleMeasures));
   if (exact.is_error() && exact.error().kind != PyErrorKind::Unsupported) return plain;
   return exact;
@@ -832,8 +831,7 @@ PyResult solid_angle_triangle_residual(PyValue inputs, PyValue outputs) {
 
 PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
   PyResult plain = solid_angle_triangle_residual(inputs, outputs);
-  if (within_threshold(plain)) return plain;
-  if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
+  if (!takes_second_look(plain)) return plain;
   // Vertices whose squared lengths leave the floats: the same check on each
   // vertex at its own scale, which keeps the directions it measures.
   PyResult points = item(inputs, "points");

@@ -434,8 +434,7 @@ namespace {
 
 PyResult rotation_3d_at_any_axis(PyValue inputs, PyValue outputs) {
   PyResult plain = rotation_3d_residual(inputs, outputs, false);
-  if (within_threshold(plain)) return plain;
-  if (plain.is_error() && plain.error().kind == PyErrorKind::Unsupported) return plain;
+  if (!takes_second_look(plain)) return plain;
   // An axis whose squared length leaves the floats: judged on the axis the
   // solve turned about, scaled by a power of two.
   return rotation_3d_residual(inputs, outputs, true);
