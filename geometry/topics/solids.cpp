@@ -105,12 +105,11 @@ PyResult within_float_range(PyResult measures, std::initializer_list<std::string
 // measure is then scaled back by the power of its degree, rounded once.
 constexpr int kSolidRange = 256;
 
-// The scale of a solid's solve, up or down: figure_exponent of its lengths.
-// A plain volume overflows on the way to it while the volume itself is still
-// a float (4 pi r^3 before its division by 3, for radii from 2.4e102 to
-// 3.5e102), and at a scale within 2^256 it does not, so that only a measure
-// beyond the floats is refused.
-int solid_exponent(std::initializer_list<PyValue> lengths) { return figure_exponent(lengths, kSolidRange); }
+// The scale of a solid's solve, up or down, is figure_exponent of its lengths
+// in this range. A plain volume overflows on the way to it while the volume
+// itself is still a float (4 pi r^3 before its division by 3, for radii from
+// 2.4e102 to 3.5e102), and at a scale within 2^256 it does not, so that only
+// a measure beyond the floats is refused.
 
 }  // namespace
 
@@ -126,7 +125,7 @@ constexpr Degree kSphereMeasures[] = {{"volume", 3}, {"surface_area", 2}};
 PyResult sphere_measures(PyValue radius) {
   PyResult measures = [&]() -> PyResult {
     PyValue r = TRY(require_positive(radius, text("radius")));
-    const int k = solid_exponent({r});
+    const int k = figure_exponent({r}, kSolidRange);
     r = scaled_items(r, k);
     // ((4 pi) r^3) / 3, the cube a power; the surface squares by two products.
     const PyValue four_pi = TRY(py_mul(integer(4), pi()));
@@ -191,7 +190,7 @@ PyResult spherical_cap(PyValue radius, PyValue height) {
     const PyValue given_h = TRY(require_positive(height, text("height")));
     // A height equal to the diameter is the whole sphere.
     if (py_truthy(TRY(py_lt(TRY(py_mul(integer(2), given_r)), given_h)))) return refuse(std::string(msg::cap_too_high));
-    const int k = solid_exponent({given_r, given_h});
+    const int k = figure_exponent({given_r, given_h}, kSolidRange);
     const PyValue R = scaled_items(given_r, k);
     const PyValue h = scaled_items(given_h, k);
     const PyValue pi_h_h = TRY(py_mul(TRY(py_mul(pi(), h)), h));
@@ -261,7 +260,7 @@ PyResult torus_measures(PyValue major, PyValue minor) {
     PyValue r = TRY(require_positive(minor, text("minor radius")));
     // Equal radii (a horn torus) are refused too.
     if (py_truthy(TRY(py_le(R, r)))) return refuse(std::string(msg::torus_not_ring));
-    const int k = solid_exponent({R, r});
+    const int k = figure_exponent({R, r}, kSolidRange);
     R = scaled_items(R, k);
     r = scaled_items(r, k);
     // 2 pi^2 R r r, the tube radius squared by two products; pi^2 afresh for each.
@@ -308,7 +307,7 @@ PyResult cylinder_measures(PyValue radius, PyValue height) {
   PyResult measures = [&]() -> PyResult {
     PyValue r = TRY(require_positive(radius, text("radius")));
     PyValue h = TRY(require_positive(height, text("height")));
-    const int k = solid_exponent({r, h});
+    const int k = figure_exponent({r, h}, kSolidRange);
     r = scaled_items(r, k);
     h = scaled_items(h, k);
     const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h));
@@ -360,7 +359,7 @@ PyResult cone_measures(PyValue radius, PyValue height) {
   PyResult measures = [&]() -> PyResult {
     PyValue r = TRY(require_positive(radius, text("radius")));
     PyValue h = TRY(require_positive(height, text("height")));
-    const int k = solid_exponent({r, h});
+    const int k = figure_exponent({r, h}, kSolidRange);
     r = scaled_items(r, k);
     h = scaled_items(h, k);
     const PyValue l = TRY(hypot_of(r, h));
@@ -432,7 +431,7 @@ PyResult frustum_measures(PyValue r1, PyValue r2, PyValue height) {
     PyValue a = TRY(require_positive(r1, text("r1")));
     PyValue b = TRY(require_positive(r2, text("r2")));
     PyValue h = TRY(require_positive(height, text("height")));
-    const int k = solid_exponent({a, b, h});
+    const int k = figure_exponent({a, b, h}, kSolidRange);
     a = scaled_items(a, k);
     b = scaled_items(b, k);
     h = scaled_items(h, k);
@@ -520,7 +519,7 @@ constexpr double kSlenderRatio = 0.125;
 PyResult spheroid_measures(PyValue a_in, PyValue c_in) {
   const PyValue given_a = TRY(require_positive(a_in, text("a")));
   const PyValue given_c = TRY(require_positive(c_in, text("c")));
-  const int k = solid_exponent({given_a, given_c});
+  const int k = figure_exponent({given_a, given_c}, kSolidRange);
   const PyValue a = scaled_items(given_a, k);
   const PyValue c = scaled_items(given_c, k);
   const PyValue one = integer(1);
@@ -789,7 +788,7 @@ PyResult cuboid_measures(PyValue length, PyValue width, PyValue height) {
     PyValue l = TRY(require_positive(length, text("length")));
     PyValue w = TRY(require_positive(width, text("width")));
     PyValue h = TRY(require_positive(height, text("height")));
-    const int k = solid_exponent({l, w, h});
+    const int k = figure_exponent({l, w, h}, kSolidRange);
     l = scaled_items(l, k);
     w = scaled_items(w, k);
     h = scaled_items(h, k);
@@ -848,7 +847,7 @@ PyResult pyramid_measures(PyValue length, PyValue width, PyValue height) {
     PyValue l = TRY(require_positive(length, text("length")));
     PyValue w = TRY(require_positive(width, text("width")));
     PyValue h = TRY(require_positive(height, text("height")));
-    const int k = solid_exponent({l, w, h});
+    const int k = figure_exponent({l, w, h}, kSolidRange);
     l = scaled_items(l, k);
     w = scaled_items(w, k);
     h = scaled_items(h, k);
@@ -937,7 +936,7 @@ PyResult regular_prism(PyValue n_in, PyValue side_in, PyValue height_in) {
   PyResult measures = [&]() -> PyResult {
     PyValue side = TRY(require_positive(side_in, text("side")));
     PyValue height = TRY(require_positive(height_in, text("height")));
-    const int k = solid_exponent({side, height});
+    const int k = figure_exponent({side, height}, kSolidRange);
     side = scaled_items(side, k);
     height = scaled_items(height, k);
     // n s s / (4 tan(pi / n)).

@@ -705,8 +705,7 @@ int normal_balancing_exponent(const PyValue& a, const PyValue& b, const PyValue&
 // Whether the float value s of a x + b y + c z + d has lost more than three
 // bits to cancellation: below an eighth of the sum of its terms' magnitudes.
 // Counts no work: it only chooses the route.
-bool equation_cancels(const PyValue& s, std::initializer_list<PyValue> coefficients,
-                      std::initializer_list<PyValue> point) {
+bool equation_cancels(const PyValue& s, std::span<const PyValue> coefficients, std::span<const PyValue> point) {
   const std::optional<double> value = float_operand(s);
   if (!value) return false;
   double terms = 0.0;
@@ -756,7 +755,9 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
   // A point nearly on the plane: the sum cancels to a few of its digits (the
   // inputs' own half units are its whole error), and the exact value of the
   // decimals the inputs print as, at the plane's scale, stands for it.
-  if (equation_cancels(s, {a, b, c, d}, {px, py, pz, num(1.0)})) {
+  const std::array<PyValue, 4> plane{a, b, c, d};
+  const std::array<PyValue, 4> homogeneous{px, py, pz, num(1.0)};
+  if (equation_cancels(s, plane, homogeneous)) {
     std::optional<mpq_class> exact = mpq_class(0);
     const PyValue coefficients[] = {given_a, given_b, given_c, given_d};
     const PyValue point[] = {px, py, pz, integer(1)};
@@ -857,7 +858,7 @@ namespace {
 // 0 when the exact squared length converts to a normal float; otherwise the
 // e for which 2^-e times the largest of the exact components lies within a
 // factor 2 of 1.
-int normal_exponent(const PyValue& squares, std::initializer_list<PyValue> components) {
+int normal_exponent(const PyValue& squares, std::span<const PyValue> components) {
   PyResult as_float = py_float(squares);
   if (as_float.has_value() && std::isnormal(as_float.value().as_float())) return 0;
   long largest = std::numeric_limits<long>::min();
@@ -911,7 +912,7 @@ PyResult plane_through_points(PyValue points) {
   // normal's largest component near 1 (within a factor 2), exactly, before
   // its conversion. Elsewhere e is 0; scaled or not, the quotients are the
   // same floats.
-  const int e = normal_exponent(squares, {n0, n1, n2});
+  const int e = normal_exponent(squares, std::array<PyValue, 3>{n0, n1, n2});
   const PyValue L = TRY(sqrt_of(TRY(py_float(exact_times_power_of_two(squares, -2 * e)))));
   // d = -n.A, exact.
   const auto [A0, A1, A2] = TRY(unpack<3>(exact[0]));
