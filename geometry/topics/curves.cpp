@@ -235,8 +235,12 @@ PyResult curvature_of_graph(PyValue coefficients, PyValue x0) {
   // would come out 0.0, a straight stretch, for a graph that bends; its
   // radius |y'|^3 / |y''| is beyond the floats unless y'' is as large.
   // Judged on doubles, as a choice of answer rather than a step.
+  // A second derivative beyond the floats (infinity, or NaN from the
+  // differences of such terms) bounds no curvature at all.
+  if (!std::isfinite(float_operand(second).value_or(0.0)))
+    return refuse_beyond_float("coefficients and x0", "second derivative", msg::graph_second_bound);
   const double s = float_operand(slope).value_or(0.0);
-  if (std::isfinite(s) && !std::isfinite(std::pow(1.0 + s * s, 1.5)) && !py_eq(second, integer(0)))
+  if (!std::isfinite(std::pow(1.0 + s * s, 1.5)) && !py_eq(second, integer(0)))
     return refuse_beyond_float("coefficients and x0", "radius of curvature", msg::graph_slope_bound);
   // A straight stretch has no radius of curvature (None, not infinity).
   const PyValue radius = py_truthy(curvature) ? TRY(py_truediv(integer(1), curvature)) : PyValue::none();

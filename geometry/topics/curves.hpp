@@ -21,6 +21,8 @@ inline constexpr std::string_view empty_interval = "the interval is empty (x0 = 
 inline constexpr std::string_view ellipse_radius_bound = "semi-axes with a^2 / b and b^2 / a up to 1.7e308";
 // A graph whose slope makes (1 + y'^2)^(3/2) exceed the largest float.
 inline constexpr std::string_view graph_slope_bound = "a slope at x0 up to 5.6e102 in magnitude";
+// A graph whose second derivative at x0 is beyond the largest float.
+inline constexpr std::string_view graph_second_bound = "a second derivative at x0 up to 1.7e308 in magnitude";
 // A helix whose turn is longer than the largest float.
 inline constexpr std::string_view helix_bound = "a radius up to 2.8e307 and a pitch up to 1.7e308";
 }  // namespace msg

@@ -13,12 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include <gmpxx.h>
+
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 
@@ -93,23 +98,47 @@ PyResult within_float_range(PyResult measures, std::initializer_list<std::string
   return measures;
 }
 
+// The lengths of a solid are scaled when the largest lies outside [2^-256,
+// 2^256]: inside, no measure of these formulas (a volume at most a product of
+// three lengths and a few constants) nor any value on the way to it leaves
+// the normal floats, and outside, the scaled solid keeps them there. Each
+// measure is then scaled back by the power of its degree, rounded once.
+constexpr int kSolidRange = 256;
+
+// The scale of a solid's solve, up or down, is figure_exponent of its lengths
+// in this range. A plain volume overflows on the way to it while the volume
+// itself is still a float (4 pi r^3 before its division by 3, for radii from
+// 2.4e102 to 3.5e102), and at a scale within 2^256 it does not, so that only
+// a measure beyond the floats is refused.
+
 }  // namespace
 
 // ---- sphere_measures ----
 
+namespace {
+
+constexpr Degree kSphereLengths[] = {{"radius", 1}};
+constexpr Degree kSphereMeasures[] = {{"volume", 3}, {"surface_area", 2}};
+
+}  // namespace
+
 PyResult sphere_measures(PyValue radius) {
   PyResult measures = [&]() -> PyResult {
-    const PyValue r = TRY(require_positive(radius, text("radius")));
+    PyValue r = TRY(require_positive(radius, text("radius")));
+    const int k = figure_exponent({r}, kSolidRange);
+    r = scaled_items(r, k);
     // ((4 pi) r^3) / 3, the cube a power; the surface squares by two products.
     const PyValue four_pi = TRY(py_mul(integer(4), pi()));
     const PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi, TRY(py_pow(r, integer(3))))), integer(3)));
     const PyValue surface = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), r)), r));
-    return result_dict({{"volume", volume}, {"surface_area", surface}});
+    return scaled_entries(result_dict({{"volume", volume}, {"surface_area", surface}}), kSphereMeasures, -k);
   }();
   return within_float_range(std::move(measures), {"volume", "surface_area"}, "radius", msg::sphere_bound);
 }
 
-PyResult check_sphere_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult sphere_residual(PyValue inputs, PyValue outputs) {
   // The volume by the solve's formula, then the surface as 3 V / r with the
   // rounded volume.
   const PyValue v = TRY(item(outputs, "volume"));
@@ -122,21 +151,61 @@ PyResult check_sphere_measures(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{v, v_ref}, {s, s_ref}});
 }
 
+}  // namespace
+
+PyResult check_sphere_measures(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(sphere_residual, inputs, outputs, kSphereLengths, kSphereMeasures);
+}
+
 // ---- spherical_cap ----
 
+namespace {
+
+constexpr Degree kCapLengths[] = {{"radius", 1}, {"height", 1}};
+constexpr Degree kCapMeasures[] = {{"volume", 3}, {"cap_area", 2}, {"base_radius", 1}};
+
+// 2R - h as the float nearest to the difference of the decimals R and h print
+// as, times 2^k. Above h = R the float difference is exact on the doubles, so
+// that the half units the decimals lost in becoming doubles are its whole
+// error, and a height near the diameter (2 - 1.999999999) keeps none of its
+// digits; below, `plain` (the float difference) is kept.
+PyValue cap_gap(const PyValue& R, const PyValue& h, const PyValue& plain, int k) {
+  const std::optional<double> r = float_operand(R);
+  const std::optional<double> height = float_operand(h);
+  if (!r || !height || !(*height > *r)) return plain;
+  const std::optional<mpq_class> exact_r = decimal_rational(R);
+  const std::optional<mpq_class> exact_h = decimal_rational(h);
+  if (!exact_r || !exact_h) return plain;
+  mpq_class gap = 2 * *exact_r - *exact_h;
+  if (k > 0) mpq_mul_2exp(gap.get_mpq_t(), gap.get_mpq_t(), static_cast<unsigned long>(k));
+  if (k < 0) mpq_div_2exp(gap.get_mpq_t(), gap.get_mpq_t(), static_cast<unsigned long>(-k));
+  return num(mpq_to_nearest_double(gap));
+}
+
+}  // namespace
+
 PyResult spherical_cap(PyValue radius, PyValue height) {
-  const PyValue R = TRY(require_positive(radius, text("radius")));
-  const PyValue h = TRY(require_positive(height, text("height")));
-  // A height equal to the diameter is the whole sphere.
-  if (py_truthy(TRY(py_lt(TRY(py_mul(integer(2), R)), h)))) return refuse(std::string(msg::cap_too_high));
-  const PyValue pi_h_h = TRY(py_mul(TRY(py_mul(pi(), h)), h));
-  const PyValue three_r_minus_h = TRY(py_sub(TRY(py_mul(integer(3), R)), h));
-  const PyValue volume = TRY(py_truediv(TRY(py_mul(pi_h_h, three_r_minus_h)), integer(3)));
-  const PyValue cap_area = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), R)), h));
-  // Never negative once h <= 2R.
-  const PyValue base_sq = TRY(py_mul(h, TRY(py_sub(TRY(py_mul(integer(2), R)), h))));
-  const PyValue base_radius = TRY(sqrt_of(base_sq));
-  return result_dict({{"volume", volume}, {"cap_area", cap_area}, {"base_radius", base_radius}});
+  PyResult measures = [&]() -> PyResult {
+    const PyValue given_r = TRY(require_positive(radius, text("radius")));
+    const PyValue given_h = TRY(require_positive(height, text("height")));
+    // A height equal to the diameter is the whole sphere.
+    if (py_truthy(TRY(py_lt(TRY(py_mul(integer(2), given_r)), given_h)))) return refuse(std::string(msg::cap_too_high));
+    const int k = figure_exponent({given_r, given_h}, kSolidRange);
+    const PyValue R = scaled_items(given_r, k);
+    const PyValue h = scaled_items(given_h, k);
+    const PyValue pi_h_h = TRY(py_mul(TRY(py_mul(pi(), h)), h));
+    const PyValue three_r_minus_h = TRY(py_sub(TRY(py_mul(integer(3), R)), h));
+    const PyValue volume = TRY(py_truediv(TRY(py_mul(pi_h_h, three_r_minus_h)), integer(3)));
+    const PyValue cap_area = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), R)), h));
+    // Never negative once h <= 2R.
+    const PyValue gap = cap_gap(given_r, given_h, TRY(py_sub(TRY(py_mul(integer(2), R)), h)), k);
+    const PyValue base_sq = TRY(py_mul(h, gap));
+    const PyValue base_radius = TRY(sqrt_of(base_sq));
+    return scaled_entries(result_dict({{"volume", volume}, {"cap_area", cap_area}, {"base_radius", base_radius}}),
+                          kCapMeasures, -k);
+  }();
+  return within_float_range(std::move(measures), {"volume", "cap_area", "base_radius"}, "radius and height",
+                            msg::sphere_bound);
 }
 
 namespace {
@@ -163,30 +232,50 @@ PyResult check_spherical_cap(const PyValue& outputs, std::span<const PyValue> pa
 
 PyValue make_check_spherical_cap(PyValue outputs) { return check_closure<2>(std::move(outputs), check_spherical_cap); }
 
-PyResult run_check_spherical_cap(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult spherical_cap_residual(PyValue inputs, PyValue outputs) {
   const PyValue closure = make_check_spherical_cap(std::move(outputs));
   return call_check_closure<2>(closure, inputs, {"radius", "height"});
 }
 
+}  // namespace
+
+PyResult run_check_spherical_cap(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(spherical_cap_residual, inputs, outputs, kCapLengths, kCapMeasures);
+}
+
 // ---- torus_measures ----
+
+namespace {
+
+constexpr Degree kTorusLengths[] = {{"major", 1}, {"minor", 1}};
+constexpr Degree kTorusMeasures[] = {{"volume", 3}, {"surface_area", 2}};
+
+}  // namespace
 
 PyResult torus_measures(PyValue major, PyValue minor) {
   PyResult measures = [&]() -> PyResult {
-    const PyValue R = TRY(require_positive(major, text("major radius")));
-    const PyValue r = TRY(require_positive(minor, text("minor radius")));
+    PyValue R = TRY(require_positive(major, text("major radius")));
+    PyValue r = TRY(require_positive(minor, text("minor radius")));
     // Equal radii (a horn torus) are refused too.
     if (py_truthy(TRY(py_le(R, r)))) return refuse(std::string(msg::torus_not_ring));
+    const int k = figure_exponent({R, r}, kSolidRange);
+    R = scaled_items(R, k);
+    r = scaled_items(r, k);
     // 2 pi^2 R r r, the tube radius squared by two products; pi^2 afresh for each.
     const PyValue two_pi_sq = TRY(py_mul(integer(2), TRY(py_pow(pi(), integer(2)))));
     const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(two_pi_sq, R)), r)), r));
     const PyValue four_pi_sq = TRY(py_mul(integer(4), TRY(py_pow(pi(), integer(2)))));
     const PyValue surface = TRY(py_mul(TRY(py_mul(four_pi_sq, R)), r));
-    return result_dict({{"volume", volume}, {"surface_area", surface}});
+    return scaled_entries(result_dict({{"volume", volume}, {"surface_area", surface}}), kTorusMeasures, -k);
   }();
   return within_float_range(std::move(measures), {"volume", "surface_area"}, "major radius", msg::torus_bound);
 }
 
-PyResult check_torus_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult torus_residual(PyValue inputs, PyValue outputs) {
   // Pappus: the disc's area, and its circumference, times the path 2 pi R of
   // its centre; the area as twice the rounded volume over the tube radius.
   const PyValue v = TRY(item(outputs, "volume"));
@@ -199,25 +288,44 @@ PyResult check_torus_measures(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{v, v_ref}, {s, s_ref}});
 }
 
+}  // namespace
+
+PyResult check_torus_measures(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(torus_residual, inputs, outputs, kTorusLengths, kTorusMeasures);
+}
+
 // ---- cylinder_measures ----
+
+namespace {
+
+constexpr Degree kCylinderLengths[] = {{"radius", 1}, {"height", 1}};
+constexpr Degree kCylinderMeasures[] = {{"volume", 3}, {"lateral_area", 2}, {"total_area", 2}};
+
+}  // namespace
 
 PyResult cylinder_measures(PyValue radius, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    const PyValue r = TRY(require_positive(radius, text("radius")));
-    const PyValue h = TRY(require_positive(height, text("height")));
+    PyValue r = TRY(require_positive(radius, text("radius")));
+    PyValue h = TRY(require_positive(height, text("height")));
+    const int k = figure_exponent({r, h}, kSolidRange);
+    r = scaled_items(r, k);
+    h = scaled_items(h, k);
     const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h));
     const PyValue lateral = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), h));
     // The factored 2 pi r (r + h), not the lateral area plus the bases: the
     // check adds those.
     const PyValue two_pi_r = TRY(py_mul(TRY(py_mul(integer(2), pi())), r));
     const PyValue total = TRY(py_mul(two_pi_r, TRY(py_add(r, h))));
-    return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
+    return scaled_entries(result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}}),
+                          kCylinderMeasures, -k);
   }();
   return within_float_range(std::move(measures), {"volume", "lateral_area", "total_area"},
                             "radius and height", msg::cylinder_bound);
 }
 
-PyResult check_cylinder_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult cylinder_residual(PyValue inputs, PyValue outputs) {
   const PyValue v = TRY(item(outputs, "volume"));
   const PyValue r_sq = TRY(py_pow(TRY(item(inputs, "radius")), integer(2)));
   const PyValue v_ref = TRY(py_mul(TRY(py_mul(pi(), r_sq)), TRY(item(inputs, "height"))));
@@ -232,24 +340,44 @@ PyResult check_cylinder_measures(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{v, v_ref}, {l, l_ref}, {t, t_ref}});
 }
 
+}  // namespace
+
+PyResult check_cylinder_measures(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(cylinder_residual, inputs, outputs, kCylinderLengths, kCylinderMeasures);
+}
+
 // ---- cone_measures ----
+
+namespace {
+
+constexpr Degree kConeLengths[] = {{"radius", 1}, {"height", 1}};
+constexpr Degree kConeMeasures[] = {{"volume", 3}, {"slant_height", 1}, {"lateral_area", 2}, {"total_area", 2}};
+
+}  // namespace
 
 PyResult cone_measures(PyValue radius, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    const PyValue r = TRY(require_positive(radius, text("radius")));
-    const PyValue h = TRY(require_positive(height, text("height")));
+    PyValue r = TRY(require_positive(radius, text("radius")));
+    PyValue h = TRY(require_positive(height, text("height")));
+    const int k = figure_exponent({r, h}, kSolidRange);
+    r = scaled_items(r, k);
+    h = scaled_items(h, k);
     const PyValue l = TRY(hypot_of(r, h));
     const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h)), integer(3)));
     const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), r)), l));
     const PyValue pi_r = TRY(py_mul(pi(), r));
     const PyValue total = TRY(py_mul(pi_r, TRY(py_add(r, l))));
-    return result_dict({{"volume", volume}, {"slant_height", l}, {"lateral_area", lateral}, {"total_area", total}});
+    return scaled_entries(
+        result_dict({{"volume", volume}, {"slant_height", l}, {"lateral_area", lateral}, {"total_area", total}}),
+        kConeMeasures, -k);
   }();
   return within_float_range(std::move(measures), {"volume", "slant_height", "lateral_area", "total_area"},
                             "radius and height", msg::cone_bound);
 }
 
-PyResult check_cone_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult cone_residual(PyValue inputs, PyValue outputs) {
   const PyValue v3 = TRY(py_mul(TRY(item(outputs, "volume")), integer(3)));
   const PyValue r_sq = TRY(py_pow(TRY(item(inputs, "radius")), integer(2)));
   const PyValue v3_ref = TRY(py_mul(TRY(py_mul(pi(), r_sq)), TRY(item(inputs, "height"))));
@@ -266,15 +394,52 @@ PyResult check_cone_measures(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{v3, v3_ref}, {l_sq, legs}, {lat, lat_ref}, {t, t_ref}});
 }
 
+}  // namespace
+
+PyResult check_cone_measures(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(cone_residual, inputs, outputs, kConeLengths, kConeMeasures);
+}
+
 // ---- frustum_measures ----
+
+namespace {
+
+// r1 - r2 as the float nearest to the exact difference of the decimals the
+// radii print as, times 2^k, when the float difference `plain` (of the
+// radii scaled by 2^k) is below an eighth of the larger radius; `plain`
+// otherwise. Counts no work: the exact value is the same step's, its test
+// only chooses it.
+PyValue radius_difference(const PyValue& plain, const PyValue& r1, const PyValue& r2, int k) {
+  const std::optional<double> d = float_operand(plain), a = float_operand(r1), b = float_operand(r2);
+  if (!d || !a || !b || !(std::fabs(*d) < 0.125 * std::ldexp(std::fmax(*a, *b), k))) return plain;
+  const std::optional<mpq_class> ea = decimal_rational(r1), eb = decimal_rational(r2);
+  if (!ea || !eb) return plain;
+  return num(std::ldexp(mpq_to_nearest_double(mpq_class(*ea - *eb)), k));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr Degree kFrustumLengths[] = {{"r1", 1}, {"r2", 1}, {"height", 1}};
+constexpr Degree kFrustumMeasures[] = {{"volume", 3}, {"slant_height", 1}, {"lateral_area", 2}, {"total_area", 2}};
+
+}  // namespace
 
 PyResult frustum_measures(PyValue r1, PyValue r2, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    const PyValue a = TRY(require_positive(r1, text("r1")));
-    const PyValue b = TRY(require_positive(r2, text("r2")));
-    const PyValue h = TRY(require_positive(height, text("height")));
-    // The signed difference: either radius may be the larger.
-    const PyValue s = TRY(hypot_of(h, TRY(py_sub(a, b))));
+    PyValue a = TRY(require_positive(r1, text("r1")));
+    PyValue b = TRY(require_positive(r2, text("r2")));
+    PyValue h = TRY(require_positive(height, text("height")));
+    const int k = figure_exponent({a, b, h}, kSolidRange);
+    a = scaled_items(a, k);
+    b = scaled_items(b, k);
+    h = scaled_items(h, k);
+    // The signed difference: either radius may be the larger. For nearly
+    // equal radii the float difference is exact on the doubles, and the half
+    // units the decimals lost in becoming doubles are its whole error: it is
+    // then the float nearest to the decimals' difference, at the scale.
+    const PyValue s = TRY(hypot_of(h, radius_difference(TRY(py_sub(a, b)), r1, r2, k)));
     // pi h (r1 r1 + r1 r2 + r2 r2) / 3, the squares as products.
     const PyValue t1 = TRY(py_mul(pi(), h));
     const PyValue t4 = TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(a, b))));
@@ -287,7 +452,9 @@ PyResult frustum_measures(PyValue r1, PyValue r2, PyValue height) {
     const PyValue u4 = TRY(py_add(u2, TRY(py_mul(a, a))));
     const PyValue u6 = TRY(py_add(u4, TRY(py_mul(b, b))));
     const PyValue total = TRY(py_mul(pi(), u6));
-    return result_dict({{"volume", volume}, {"slant_height", s}, {"lateral_area", lateral}, {"total_area", total}});
+    return scaled_entries(
+        result_dict({{"volume", volume}, {"slant_height", s}, {"lateral_area", lateral}, {"total_area", total}}),
+        kFrustumMeasures, -k);
   }();
   return within_float_range(std::move(measures), {"volume", "slant_height", "lateral_area", "total_area"},
                             "r1, r2 and height", msg::frustum_bound);
@@ -321,42 +488,82 @@ PyValue make_check_frustum_measures(PyValue outputs) {
   return check_closure<3>(std::move(outputs), check_frustum_measures);
 }
 
-PyResult run_check_frustum_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult frustum_residual(PyValue inputs, PyValue outputs) {
   const PyValue closure = make_check_frustum_measures(std::move(outputs));
   return call_check_closure<3>(closure, inputs, {"r1", "r2", "height"});
 }
 
+}  // namespace
+
+PyResult run_check_frustum_measures(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(frustum_residual, inputs, outputs, kFrustumLengths, kFrustumMeasures);
+}
+
 // ---- spheroid_measures ----
 
+namespace {
+
+constexpr Degree kSpheroidLengths[] = {{"a", 1}, {"c", 1}};
+constexpr Degree kSpheroidMeasures[] = {{"surface_area", 2}, {"volume", 3}};
+
+// Below this axis ratio the prolate spheroid's asin(e), e = sqrt(1 - q^2),
+// magnifies the rounding of e near 1 (by about 1 / q, a few units in the
+// 14th digit at q = 1/8): acos(q) is the same angle, and well conditioned
+// there.
+constexpr double kSlenderRatio = 0.125;
+
+}  // namespace
+
 PyResult spheroid_measures(PyValue a_in, PyValue c_in) {
-  const PyValue a = TRY(require_positive(a_in, text("a")));
-  const PyValue c = TRY(require_positive(c_in, text("c")));
+  const PyValue given_a = TRY(require_positive(a_in, text("a")));
+  const PyValue given_c = TRY(require_positive(c_in, text("c")));
+  const int k = figure_exponent({given_a, given_c}, kSolidRange);
+  const PyValue a = scaled_items(given_a, k);
+  const PyValue c = scaled_items(given_c, k);
   const PyValue one = integer(1);
   PyValue surface;
   // The shape by exact comparisons of the two radii.
   if (py_eq(a, c)) {
     surface = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
   } else if (py_truthy(TRY(py_lt(c, a)))) {
-    // Oblate. A polar radius below about 7.45e-9 a makes e exactly 1.0, and
-    // atanh refuses it with a domain error.
-    const PyValue e = TRY(sqrt_of(TRY(py_sub(one, TRY(py_pow(TRY(py_truediv(c, a)), integer(2)))))));
+    // Oblate.
+    const PyValue q = TRY(py_truediv(c, a));
+    const PyValue e = TRY(sqrt_of(TRY(py_sub(one, TRY(py_pow(q, integer(2)))))));
     const PyValue t1 = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), a)), a));
-    const PyValue t2 = TRY(py_mul(e, e));
-    const PyValue t3 = TRY(py_truediv(TRY(py_sub(one, t2)), e));
-    const PyValue t4 = TRY(py_math_call("atanh", e));
-    const PyValue t6 = TRY(py_add(one, TRY(py_mul(t3, t4))));
+    PyValue t5;
+    if (py_eq(e, one)) {
+      // A polar radius below about 7.45e-9 a makes e exactly 1.0, where
+      // atanh has no value. Then 1 - e^2 is q^2 and atanh(e) = log((1 + e) /
+      // q) = log(2) - log(q): the term is below 5e-14 of the surface, and
+      // taken from q itself.
+      const PyValue log_ratio = TRY(py_sub(TRY(py_math_call("log", num(2.0))), TRY(py_math_call("log", q))));
+      t5 = TRY(py_mul(TRY(py_mul(q, q)), log_ratio));
+    } else {
+      const PyValue t2 = TRY(py_mul(e, e));
+      const PyValue t3 = TRY(py_truediv(TRY(py_sub(one, t2)), e));
+      const PyValue t4 = TRY(py_math_call("atanh", e));
+      t5 = TRY(py_mul(t3, t4));
+    }
+    const PyValue t6 = TRY(py_add(one, t5));
     surface = TRY(py_mul(t1, t6));
   } else {
     // Prolate: asin(1.0) is finite, so no slenderness is refused.
-    const PyValue e = TRY(sqrt_of(TRY(py_sub(one, TRY(py_pow(TRY(py_truediv(a, c)), integer(2)))))));
+    const PyValue q = TRY(py_truediv(a, c));
+    const PyValue e = TRY(sqrt_of(TRY(py_sub(one, TRY(py_pow(q, integer(2)))))));
     const PyValue t1 = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), a)), a));
     const PyValue t3 = TRY(py_truediv(c, TRY(py_mul(a, e))));
-    const PyValue t4 = TRY(py_math_call("asin", e));
+    // Compared natively: the test only chooses the route, and takes no step.
+    const bool slender = q.is_float() && q.as_float() < kSlenderRatio;
+    const PyValue t4 = TRY(slender ? py_math_call("acos", q) : py_math_call("asin", e));
     const PyValue t6 = TRY(py_add(one, TRY(py_mul(t3, t4))));
     surface = TRY(py_mul(t1, t6));
   }
   const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
-  const PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
+  PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
+  surface = scaled_items(surface, -2 * k);
+  volume = scaled_items(volume, -3 * k);
   if (!std::isfinite(surface.as_float()))
     return refuse_beyond_float("a and c", "surface area", msg::spheroid_bound);
   if (!std::isfinite(volume.as_float())) return refuse_beyond_float("a and c", "volume", msg::spheroid_bound);
@@ -492,9 +699,10 @@ PyResult spheroid_check_answer(const PyValue& inputs, const PyValue& outputs) {
   return spheroid_residual(a, c, outputs, surface_check);
 }
 
-// The second look of the surface check, for flat oblate spheroids: below a
-// polar radius of about 0.002 a the meridian turns within about c / a of the
-// equator, where Simpson's nodes in t leave an error beyond 1e-9. The same
+// The surface check for flat oblate spheroids, and the second look of the
+// others: below a polar radius of about a / 128 the meridian turns within
+// about c / a of the equator, where Simpson's nodes in t leave an error of up
+// to 3e-8 (beyond 1e-9 below about 0.002 a). The same
 // integrand is taken over the half meridian t in [0, pi / 2] (the other half
 // is its mirror image) on t = (pi / 2) s^2, dt = pi s ds, with Simpson's rule
 // at 4096 intervals in s: the nodes crowd towards the equator, where the
@@ -539,32 +747,68 @@ PyResult score_spheroid_answer(PyResult r) {
 
 }  // namespace
 
-PyResult check_spheroid_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+// Below this axis ratio an oblate spheroid's meridian turns within about c / a
+// of the equator, which Simpson's rule on 4096 intervals in t resolves only to
+// between 1e-11 and 3e-8 (for c / a from about 1e-8 up to 1/128); on nodes
+// crowded towards the equator its error stays near 1e-14.
+constexpr double kFlatRatio = 0x1p-7;
+
+PyResult spheroid_residual_at_any_shape(PyValue inputs, PyValue outputs) {
+  // A flat oblate spheroid, decided natively (the test only chooses the
+  // quadrature): judged on the crowded nodes alone, where the plain rule's own
+  // error would let a surface that far off pass.
+  const std::optional<double> a = float_operand(TRY(item(inputs, "a")));
+  const std::optional<double> c = float_operand(TRY(item(inputs, "c")));
+  if (a && c && *c < *a && *c < kFlatRatio * *a)
+    return score_spheroid_answer(spheroid_check_by_squared_angle(inputs, outputs));
   PyResult plain = score_spheroid_answer(spheroid_check_answer(inputs, outputs));
   if (plain.is_error() || within_threshold(plain)) return plain;
   return score_spheroid_answer(spheroid_check_by_squared_angle(inputs, outputs));
 }
 
+}  // namespace
+
+PyResult check_spheroid_measures(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(spheroid_residual_at_any_shape, inputs, outputs, kSpheroidLengths, kSpheroidMeasures);
+}
+
 // ---- cuboid_measures ----
+
+namespace {
+
+constexpr Degree kBoxLengths[] = {{"length", 1}, {"width", 1}, {"height", 1}};
+constexpr Degree kCuboidMeasures[] = {{"volume", 3}, {"surface_area", 2}, {"space_diagonal", 1}};
+
+}  // namespace
 
 PyResult cuboid_measures(PyValue length, PyValue width, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    const PyValue l = TRY(require_positive(length, text("length")));
-    const PyValue w = TRY(require_positive(width, text("width")));
-    const PyValue h = TRY(require_positive(height, text("height")));
+    PyValue l = TRY(require_positive(length, text("length")));
+    PyValue w = TRY(require_positive(width, text("width")));
+    PyValue h = TRY(require_positive(height, text("height")));
+    const int k = figure_exponent({l, w, h}, kSolidRange);
+    l = scaled_items(l, k);
+    w = scaled_items(w, k);
+    h = scaled_items(h, k);
     const PyValue volume = TRY(py_mul(TRY(py_mul(l, w)), h));
     const PyValue faces = TRY(py_add(TRY(py_add(TRY(py_mul(l, w)), TRY(py_mul(l, h)))), TRY(py_mul(w, h))));
     const PyValue surface = TRY(py_mul(integer(2), faces));
-    // Squares as products, not a scaled norm: tiny sides underflow to 0.0.
+    // Squares as products, on the scaled sides: tiny ones no longer underflow.
     const PyValue sum_sq = TRY(py_add(TRY(py_add(TRY(py_mul(l, l)), TRY(py_mul(w, w)))), TRY(py_mul(h, h))));
     const PyValue diagonal = TRY(sqrt_of(sum_sq));
-    return result_dict({{"volume", volume}, {"surface_area", surface}, {"space_diagonal", diagonal}});
+    return scaled_entries(
+        result_dict({{"volume", volume}, {"surface_area", surface}, {"space_diagonal", diagonal}}), kCuboidMeasures,
+        -k);
   }();
   return within_float_range(std::move(measures), {"volume", "surface_area", "space_diagonal"},
                             "length, width and height", msg::cuboid_bound);
 }
 
-PyResult check_cuboid_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult cuboid_residual(PyValue inputs, PyValue outputs) {
   const PyValue v = TRY(item(outputs, "volume"));
   const PyValue v_ref = TRY(py_mul(TRY(py_mul(TRY(item(inputs, "length")), TRY(item(inputs, "width")))),
                                    TRY(item(inputs, "height"))));
@@ -584,13 +828,29 @@ PyResult check_cuboid_measures(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{v, v_ref}, {s, s_ref}, {d_sq, d_sq_ref}});
 }
 
+}  // namespace
+
+PyResult check_cuboid_measures(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(cuboid_residual, inputs, outputs, kBoxLengths, kCuboidMeasures);
+}
+
 // ---- pyramid_measures ----
+
+namespace {
+
+constexpr Degree kPyramidMeasures[] = {{"volume", 3}, {"lateral_area", 2}, {"total_area", 2}};
+
+}  // namespace
 
 PyResult pyramid_measures(PyValue length, PyValue width, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    const PyValue l = TRY(require_positive(length, text("length")));
-    const PyValue w = TRY(require_positive(width, text("width")));
-    const PyValue h = TRY(require_positive(height, text("height")));
+    PyValue l = TRY(require_positive(length, text("length")));
+    PyValue w = TRY(require_positive(width, text("width")));
+    PyValue h = TRY(require_positive(height, text("height")));
+    const int k = figure_exponent({l, w, h}, kSolidRange);
+    l = scaled_items(l, k);
+    w = scaled_items(w, k);
+    h = scaled_items(h, k);
     // The two faces on the sides of length l rise over half the width, and
     // the other two over half the length.
     const PyValue faces_l = TRY(py_mul(l, TRY(hypot_of(h, TRY(py_truediv(w, integer(2)))))));
@@ -599,7 +859,8 @@ PyResult pyramid_measures(PyValue length, PyValue width, PyValue height) {
     const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(l, w)), h)), integer(3)));
     // The base is added to the unrounded lateral area.
     const PyValue total = TRY(py_add(lateral, TRY(py_mul(l, w))));
-    return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
+    return scaled_entries(result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}}),
+                          kPyramidMeasures, -k);
   }();
   return within_float_range(std::move(measures), {"volume", "lateral_area", "total_area"},
                             "length, width and height", msg::pyramid_bound);
@@ -640,12 +901,27 @@ PyValue make_check_pyramid_measures(PyValue outputs) {
   return check_closure<3>(std::move(outputs), check_pyramid_measures);
 }
 
-PyResult run_check_pyramid_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult pyramid_residual(PyValue inputs, PyValue outputs) {
   const PyValue closure = make_check_pyramid_measures(std::move(outputs));
   return call_check_closure<3>(closure, inputs, {"length", "width", "height"});
 }
 
+}  // namespace
+
+PyResult run_check_pyramid_measures(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(pyramid_residual, inputs, outputs, kBoxLengths, kPyramidMeasures);
+}
+
 // ---- regular_prism ----
+
+namespace {
+
+constexpr Degree kPrismLengths[] = {{"side", 1}, {"height", 1}};
+constexpr Degree kPrismMeasures[] = {{"volume", 3}, {"lateral_area", 2}, {"total_area", 2}, {"base_area", 2}};
+
+}  // namespace
 
 PyResult regular_prism(PyValue n_in, PyValue side_in, PyValue height_in) {
   PyValue n = std::move(n_in);
@@ -657,19 +933,30 @@ PyResult regular_prism(PyValue n_in, PyValue side_in, PyValue height_in) {
   }
   if (py_truthy(TRY(py_lt(n, integer(3)))) || py_truthy(TRY(py_lt(integer(200), n))))
     return refuse(std::string(msg::prism_n_range));
-  const PyValue side = TRY(require_positive(side_in, text("side")));
-  const PyValue height = TRY(require_positive(height_in, text("height")));
-  // n s s / (4 tan(pi / n)).
-  const PyValue t1 = TRY(py_mul(TRY(py_mul(n, side)), side));
-  const PyValue t3 = TRY(py_math_call("tan", TRY(py_truediv(pi(), n))));
-  const PyValue base = TRY(py_truediv(t1, TRY(py_mul(integer(4), t3))));
-  const PyValue volume = TRY(py_mul(base, height));
-  const PyValue lateral = TRY(py_mul(TRY(py_mul(n, side)), height));
-  const PyValue total = TRY(py_add(TRY(py_mul(TRY(py_mul(n, side)), height)), TRY(py_mul(integer(2), base))));
-  return result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}, {"base_area", base}});
+  PyResult measures = [&]() -> PyResult {
+    PyValue side = TRY(require_positive(side_in, text("side")));
+    PyValue height = TRY(require_positive(height_in, text("height")));
+    const int k = figure_exponent({side, height}, kSolidRange);
+    side = scaled_items(side, k);
+    height = scaled_items(height, k);
+    // n s s / (4 tan(pi / n)).
+    const PyValue t1 = TRY(py_mul(TRY(py_mul(n, side)), side));
+    const PyValue t3 = TRY(py_math_call("tan", TRY(py_truediv(pi(), n))));
+    const PyValue base = TRY(py_truediv(t1, TRY(py_mul(integer(4), t3))));
+    const PyValue volume = TRY(py_mul(base, height));
+    const PyValue lateral = TRY(py_mul(TRY(py_mul(n, side)), height));
+    const PyValue total = TRY(py_add(TRY(py_mul(TRY(py_mul(n, side)), height)), TRY(py_mul(integer(2), base))));
+    return scaled_entries(
+        result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}, {"base_area", base}}),
+        kPrismMeasures, -k);
+  }();
+  return within_float_range(std::move(measures), {"volume", "lateral_area", "total_area", "base_area"},
+                            "side and height", msg::prism_bound);
 }
 
-PyResult check_regular_prism(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult regular_prism_residual(PyValue inputs, PyValue outputs) {
   // 4 tan(pi/n) B = n s^2: the rounded base area multiplied out where the
   // solve divides, the side squared by a power.
   const PyValue b4 = TRY(py_mul(TRY(item(outputs, "base_area")), integer(4)));
@@ -685,6 +972,12 @@ PyResult check_regular_prism(PyValue inputs, PyValue outputs) {
   const PyValue lateral = TRY(item(outputs, "lateral_area"));
   const PyValue t_ref = TRY(py_add(lateral, TRY(py_mul(integer(2), TRY(item(outputs, "base_area"))))));
   return max_rel_diff_of({{b_ref_side, n_s_sq}, {v, v_ref}, {l, l_ref}, {t, t_ref}});
+}
+
+}  // namespace
+
+PyResult check_regular_prism(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(regular_prism_residual, inputs, outputs, kPrismLengths, kPrismMeasures);
 }
 
 // ---- platonic_solid ----
@@ -782,40 +1075,38 @@ PyResult platonic_solid(PyValue solid, PyValue edge_in) {
 
 namespace {
 
-// The Platonic solid's check on its edge and measures scaled by 2^k (the
-// surface by 2^2k, the volume by 2^3k).
-PyResult platonic_residual(const PyValue& inputs, const PyValue& outputs, int k) {
+// The Platonic solid's check: the counts against the table, and the
+// measures against each other and the table's factors.
+PyResult platonic_residual(PyValue inputs, PyValue outputs) {
   const PyValue table = TRY(platonic_solid_table());
   const std::vector<PyValue> row = TRY(unpack(TRY(py_getitem(table, TRY(item(inputs, "solid")))), 7));
-  const PyValue a = times_power_of_two(TRY(item(inputs, "edge")), k);
-  const auto output = [&outputs, k](std::string_view name, int power) -> PyResult {
-    return times_power_of_two(TRY(item(outputs, name)), power * k);
-  };
+  const PyValue a = TRY(item(inputs, "edge"));
   // The counts against the table, Euler's 2 included.
   const PyValue counts = tuple_of({TRY(item(outputs, "vertices")), TRY(item(outputs, "edges")),
                                    TRY(item(outputs, "faces")), TRY(item(outputs, "euler_characteristic"))});
   if (!py_eq(counts, tuple_of({row[0], row[1], row[2], integer(2)}))) return num(1.0);
   // V = r S / 3 ties the volume and the inradius to the surface; only the
   // surface and the circumradius meet the table's factors.
-  const PyValue v3 = TRY(py_mul(integer(3), TRY(output("volume", 3))));
-  const PyValue rs = TRY(py_mul(TRY(output("inradius", 1)), TRY(output("surface_area", 2))));
-  const PyValue cr = TRY(output("circumradius", 1));
+  const PyValue v3 = TRY(py_mul(integer(3), TRY(item(outputs, "volume"))));
+  const PyValue rs = TRY(py_mul(TRY(item(outputs, "inradius")), TRY(item(outputs, "surface_area"))));
+  const PyValue cr = TRY(item(outputs, "circumradius"));
   const PyValue cr_ref = TRY(py_mul(row[5], a));
-  const PyValue s = TRY(output("surface_area", 2));
+  const PyValue s = TRY(item(outputs, "surface_area"));
   const PyValue s_ref = TRY(py_mul(TRY(py_mul(row[4], a)), a));
   return max_rel_diff_of({{v3, rs}, {cr, cr_ref}, {s, s_ref}});
 }
 
+constexpr Degree kPlatonicLengths[] = {{"edge", 1}};
+constexpr Degree kPlatonicMeasures[] = {
+    {"volume", 3}, {"surface_area", 2}, {"circumradius", 1}, {"inradius", 1}};
+
 }  // namespace
 
 PyResult check_platonic_solid(PyValue inputs, PyValue outputs) {
-  PyResult plain = platonic_residual(inputs, outputs, 0);
-  if (within_threshold(plain)) return plain;
   // Edges near the largest volume: 3 V or r S leaves the floats; the same
-  // comparisons at a scale where they do not.
-  const int k = balancing_exponent(TRY(item(inputs, "edge")), TRY(item(inputs, "edge")));
-  if (k == 0) return plain;
-  return platonic_residual(inputs, outputs, k);
+  // comparisons at a scale where they do not, which keeps every measure of at
+  // least 1 at least 1 (a smaller one would be compared absolutely).
+  return checked_at_scale(platonic_residual, inputs, outputs, kPlatonicLengths, kPlatonicMeasures);
 }
 
 namespace {

@@ -9,6 +9,13 @@
 // checks of the cap, the frustum and the pyramid are runtime function values
 // that capture the rounded outputs and receive the inputs as positional
 // arguments; `run_check_<key>` makes and calls them.
+//
+// A solid whose lengths are all below 2^-256 is measured on its lengths
+// scaled up by a power of two, each measure scaled back and rounded once, so
+// that no representable measure underflows to 0 on the way; measures beyond
+// the largest float are refused in the one range form. A check whose plain
+// comparisons overflow or underflow takes a second look at a power-of-two
+// scale (frame::checked_at_scale).
 #pragma once
 
 #include <string_view>
@@ -26,15 +33,16 @@ inline constexpr std::string_view prism_n_range = "the base has between 3 and 20
 inline constexpr std::string_view platonic_solid_one_of = "solid must be one of ";
 inline constexpr std::string_view platonic_table_released = "the Platonic solid table of this thread is already released";
 // The inputs that keep every measure of a solid within the largest float.
-inline constexpr std::string_view sphere_bound = "a radius up to 2.4e102";
-inline constexpr std::string_view spheroid_bound = "a and c up to 2.4e102";
+inline constexpr std::string_view sphere_bound = "a radius up to 3.5e102";
+inline constexpr std::string_view spheroid_bound = "a and c up to 3.5e102";
 inline constexpr std::string_view platonic_bound = "an edge up to 2.8e102";
 inline constexpr std::string_view cylinder_bound = "a radius and a height up to 3.8e102";
-inline constexpr std::string_view cone_bound = "a radius and a height up to 3.8e102";
-inline constexpr std::string_view frustum_bound = "radii and a height up to 2.6e102";
+inline constexpr std::string_view cone_bound = "a radius and a height up to 5.5e102";
+inline constexpr std::string_view frustum_bound = "radii and a height up to 3.8e102";
 inline constexpr std::string_view torus_bound = "a major radius up to 2e102";
 inline constexpr std::string_view cuboid_bound = "a length, a width and a height up to 5.6e102";
-inline constexpr std::string_view pyramid_bound = "a length, a width and a height up to 5.6e102";
+inline constexpr std::string_view pyramid_bound = "a length, a width and a height up to 8.1e102";
+inline constexpr std::string_view prism_bound = "a side and a height up to 3.8e101";
 }  // namespace msg
 
 // ---- sphere, spherical cap, torus ----

@@ -1,10 +1,12 @@
 #include "geometry/topics/space_lines.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <span>
@@ -12,11 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include <gmpxx.h>
+
 #include "engine/core/answer.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pyfmt.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 #include "geometry/frame/check_runner.hpp"
@@ -79,6 +86,23 @@ PyValue scaled_to_unit_order(const PyValue& v) {
   const int k = balancing_exponent(num(largest), integer(0));
   if (k == 0) return v;
   return tuple_of({times_power_of_two(items[0], k), times_power_of_two(items[1], k), times_power_of_two(items[2], k)});
+}
+
+// The exact rationals of a vector tuple's decimals (to_fraction of each);
+// none when it is not a tuple of three finite floats or ints.
+std::optional<std::array<mpq_class, 3>> decimal_vector(const PyValue& v) {
+  if (!v.is_tuple() || v.tuple_items().size() != 3) return std::nullopt;
+  std::array<mpq_class, 3> out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<mpq_class> x = decimal_rational(v.tuple_items()[i]);
+    if (!x) return std::nullopt;
+    out[i] = *x;
+  }
+  return out;
+}
+
+std::array<mpq_class, 3> decimal_cross(const std::array<mpq_class, 3>& p, const std::array<mpq_class, 3>& q) {
+  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
 }
 
 }  // namespace
@@ -152,7 +176,9 @@ PyResult line_plane_intersection(PyValue x0, PyValue y0, PyValue z0, PyValue dx,
   return result_dict({{"x", fx}, {"y", fy}, {"z", fz}, {"t", ft}});
 }
 
-PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult line_plane_residual(const PyValue& inputs, const PyValue& outputs) {
   // The reported point and the inputs, as vectors.
   const PyValue X = TRY(input_tuple(outputs, {"x", "y", "z"}));
   const PyValue n = TRY(input_tuple(inputs, {"a", "b", "c"}));
@@ -178,7 +204,51 @@ PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
   return max_of({e_plane, e_line});
 }
 
+constexpr Degree kLinePlaneLengths[] = {{"x0", 1}, {"y0", 1}, {"z0", 1}, {"d", 1}};
+constexpr Degree kLinePlanePoint[] = {{"x", 1}, {"y", 1}, {"z", 1}, {"t", 1}};
+constexpr Degree kPlaneCoefficients[] = {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}};
+
+}  // namespace
+
+PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
+  PyResult plain = line_plane_residual(inputs, outputs);
+  if (!takes_second_look(plain)) return plain;
+  // Coordinates or coefficients whose squares leave the floats: the same
+  // comparisons on the figure scaled by powers of two, one for its lengths
+  // (the points, the parameter and d, never taking a value of at least 1
+  // below 1) and one for the plane's coefficients, of which both errors are
+  // independent.
+  std::vector<PyValue> lengths;
+  for (std::string_view key : {"x0", "y0", "z0"}) lengths.push_back(TRY(item(inputs, key)));
+  for (std::string_view key : {"x", "y", "z"}) lengths.push_back(TRY(item(outputs, key)));
+  const int k = kept_above_one(kept_above_one(figure_exponent(lengths, 0), inputs, kLinePlaneLengths), outputs,
+                               kLinePlanePoint);
+  const int j = figure_exponent({TRY(item(inputs, "a")), TRY(item(inputs, "b")), TRY(item(inputs, "c"))}, 0);
+  if (k == 0 && j == 0) return plain;
+  const PyValue at_scale = scaled_entries(scaled_entries(inputs, kLinePlaneLengths, k), kPlaneCoefficients, j);
+  return line_plane_residual(at_scale, scaled_entries(outputs, kLinePlanePoint, k));
+}
+
 // ---- angle_between_planes ----
+
+namespace {
+
+// The power of two that brings a normal's largest coefficient into [1, 2)
+// when it lies outside [2^-250, 2^250], where the products of two normals'
+// coefficients and their squares would leave the normal floats; 0 inside.
+int normal_scale(const PyValue& normal) { return unit_exponent(largest_magnitude(normal), 250); }
+
+// Whether the float length of n1 x n2 has lost more than three bits to
+// cancellation: below an eighth of the product of the normals' largest
+// coefficients, the size of its terms. Counts no work: it only chooses the
+// route.
+bool cross_cancels(const PyValue& length, const PyValue& n1, const PyValue& n2) {
+  const double norms = largest_magnitude(n1) * largest_magnitude(n2);
+  const std::optional<double> x = float_operand(length);
+  return x && *x < 0.125 * norms;
+}
+
+}  // namespace
 
 PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
   // Every coefficient is checked before either normal is tested.
@@ -195,10 +265,36 @@ PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, Py
   // `or`: n2 is compared only when n1 is not zero.
   const PyValue zero = zero3();
   if (py_eq(n1, zero) || py_eq(n2, zero)) return refuse(std::string(msg::plane_normal_zero));
+  // Each normal at its own scale: the angle does not depend on their lengths.
+  const int k1 = normal_scale(n1);
+  const int k2 = normal_scale(n2);
+  const PyValue m1 = scaled_items(n1, k1);
+  const PyValue m2 = scaled_items(n2, k2);
   // Both arguments are non-negative, so the angle lies in [0, 90]: the
   // absolute dot product folds the normals' angle onto the planes' angle.
-  const PyValue sine_part = TRY(norm3(TRY(cross3(n1, n2))));
-  const PyValue cosine_part = TRY(py_abs(TRY(dot3(n1, n2))));
+  const PyValue cross = TRY(cross3(m1, m2));
+  PyValue sine_part = TRY(norm3(cross));
+  if (const int k = unit_exponent(largest_magnitude(cross), 0); k != 0 && !is_normal_float(sine_part)) {
+    // A cross product whose squares leave the normal floats: its length on
+    // the vector scaled by a power of two, scaled back.
+    sine_part = scaled_items(TRY(norm3(scaled_items(cross, k))), -k);
+  }
+  if (cross_cancels(sine_part, m1, m2)) {
+    // Nearly parallel normals: the float cross product keeps few digits (the
+    // coefficients' own half units are its whole error); its length is taken
+    // from the exact one, on the decimals the coefficients print as, at the
+    // normals' scales. No work step: it is the same step's exact value.
+    const auto u = decimal_vector(n1), v = decimal_vector(n2);
+    if (u && v) {
+      const std::array<mpq_class, 3> c = decimal_cross(*u, *v);
+      mpq_class squared = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+      const int e = 2 * (k1 + k2);
+      if (e > 0) mpq_mul_2exp(squared.get_mpq_t(), squared.get_mpq_t(), static_cast<unsigned long>(e));
+      if (e < 0) mpq_div_2exp(squared.get_mpq_t(), squared.get_mpq_t(), static_cast<unsigned long>(-e));
+      sine_part = num(rational_sqrt(squared));
+    }
+  }
+  const PyValue cosine_part = TRY(py_abs(TRY(dot3(m1, m2))));
   const PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
   // Never -0.0, so no 0.0 is added.
   return result_dict({{"angle", angle}});
@@ -240,10 +336,88 @@ PyResult run_check_angle_between_planes(PyValue inputs, PyValue outputs) {
   const PyValue n1 = TRY(input_tuple(inputs, {"a1", "b1", "c1"}));
   const PyValue n2 = TRY(input_tuple(inputs, {"a2", "b2", "c2"}));
   const std::array<PyValue, 2> normals{n1, n2};
-  return py_call(closure, normals);
+  PyResult plain = py_call(closure, normals);
+  if (!takes_second_look(plain)) return plain;
+  // Normals whose squares leave the floats: the same comparisons, of ratios
+  // that do not depend on the normals' lengths, on each normal scaled by the
+  // power of two that brings its largest coefficient into [1, 2).
+  const std::array<PyValue, 2> at_scale{scaled_items(n1, unit_exponent(largest_magnitude(n1), 0)),
+                                        scaled_items(n2, unit_exponent(largest_magnitude(n2), 0))};
+  return py_call(closure, at_scale);
 }
 
 // ---- skew_lines_distance ----
+
+namespace {
+
+// The three doubles of a vector tuple; none when it is not one.
+std::optional<std::array<double, 3>> float_vector(const PyValue& v) {
+  if (!v.is_tuple() || v.tuple_items().size() != 3) return std::nullopt;
+  std::array<double, 3> out{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<double> x = float_operand(v.tuple_items()[i]);
+    if (!x) return std::nullopt;
+    out[i] = *x;
+  }
+  return out;
+}
+
+double length_of(const std::array<double, 3>& v) { return std::hypot(v[0], v[1], v[2]); }
+
+std::array<double, 3> cross_of(const std::array<double, 3>& p, const std::array<double, 3>& q) {
+  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+}
+
+// Whether the float cross product of two directions has lost more than three
+// bits to cancellation: shorter than an eighth of the product of their
+// lengths. Counts no work: it only chooses the route.
+bool directions_nearly_parallel(const PyValue& d1, const PyValue& d2) {
+  const auto u = float_vector(d1), v = float_vector(d2);
+  return u && v && length_of(cross_of(*u, *v)) < 0.125 * length_of(*u) * length_of(*v);
+}
+
+// Whether a step of the skew distance loses more than three bits to
+// cancellation, judged on the doubles: the difference of the points against
+// the points, the directions' cross product against the directions, and the
+// projection (or, for parallel lines, the cross product with the direction)
+// against the vectors it is made of. Counts no work: it only chooses the
+// route.
+bool skew_cancels(const PyValue& p1, const PyValue& d1, const PyValue& p2, const PyValue& d2, bool parallel) {
+  const auto a = float_vector(p1), u = float_vector(d1), b = float_vector(p2), v = float_vector(d2);
+  if (!a || !u || !b || !v) return false;
+  const std::array<double, 3> w{(*b)[0] - (*a)[0], (*b)[1] - (*a)[1], (*b)[2] - (*a)[2]};
+  if (length_of(w) < 0.125 * std::fmax(length_of(*a), length_of(*b))) return true;
+  if (parallel) return length_of(cross_of(w, *u)) < 0.125 * length_of(w) * length_of(*u);
+  const std::array<double, 3> n = cross_of(*u, *v);
+  if (length_of(n) < 0.125 * length_of(*u) * length_of(*v)) return true;
+  return std::fabs(w[0] * n[0] + w[1] * n[1] + w[2] * n[2]) < 0.125 * length_of(w) * length_of(n);
+}
+
+// The squared distance between the lines, exactly, on the decimals the
+// inputs print as: ((P2 - P1) . (D1 x D2))^2 / |D1 x D2|^2, and for parallel
+// lines |(P2 - P1) x D1|^2 / |D1|^2.
+std::optional<mpq_class> exact_skew_square(const PyValue& p1, const PyValue& d1, const PyValue& p2, const PyValue& d2,
+                                           bool parallel) {
+  const auto a = decimal_vector(p1), u = decimal_vector(d1), b = decimal_vector(p2), v = decimal_vector(d2);
+  if (!a || !u || !b || !v) return std::nullopt;
+  const std::array<mpq_class, 3> w{(*b)[0] - (*a)[0], (*b)[1] - (*a)[1], (*b)[2] - (*a)[2]};
+  const auto dot = [](const std::array<mpq_class, 3>& p, const std::array<mpq_class, 3>& q) {
+    return mpq_class(p[0] * q[0] + p[1] * q[1] + p[2] * q[2]);
+  };
+  if (parallel) {
+    const std::array<mpq_class, 3> c = decimal_cross(w, *u);
+    const mpq_class length_sq = dot(*u, *u);
+    if (sgn(length_sq) == 0) return std::nullopt;
+    return mpq_class(dot(c, c) / length_sq);
+  }
+  const std::array<mpq_class, 3> n = decimal_cross(*u, *v);
+  const mpq_class length_sq = dot(n, n);
+  if (sgn(length_sq) == 0) return std::nullopt;
+  const mpq_class along = dot(w, n);
+  return mpq_class(along * along / length_sq);
+}
+
+}  // namespace
 
 PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
   // All four vectors are read before either direction is tested.
@@ -254,8 +428,12 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
   // `or`: d2 is compared only when d1 is not zero.
   const PyValue zero = zero3();
   if (py_eq(d1, zero) || py_eq(d2, zero)) return refuse(std::string(msg::skew_direction_zero));
-  // From a point of line 1 to a point of line 2.
-  const PyValue w = TRY(sub3(p2, p1));
+  // From a point of line 1 to a point of line 2, at a scale where the
+  // squares of its products with a direction stay normal floats: the
+  // distance is its length's, scaled back at the end.
+  const PyValue w_given = TRY(sub3(p2, p1));
+  const int k = unit_exponent(largest_magnitude(w_given), 250);
+  const PyValue w = scaled_items(w_given, k);
   // Parallel exactly when the cross product of the decimal directions is
   // zero: (0.1, 0.2, 0.3) and (1, 2, 3) are, though their floats are not.
   const PyValue exact_cross = TRY(cross3(TRY(to_fraction3(d1)), TRY(to_fraction3(d2))));
@@ -290,6 +468,17 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
     distance = TRY(py_truediv(along, length));
     parallel = "no";
   }
+  distance = scaled_items(distance, -k);
+  // Nearly parallel directions, nearly intersecting lines or nearby points:
+  // a float cross product, dot product or difference of the solve cancels to
+  // a few of its digits (the inputs' own half units are its whole error); the
+  // squared distance is then taken exactly, on the decimals the inputs print
+  // as, and its root once.
+  if (skew_cancels(p1, d1, p2, d2, parallel == "yes")) {
+    if (const std::optional<mpq_class> square = exact_skew_square(p1, d1, p2, d2, parallel == "yes"))
+      distance = num(rational_sqrt(*square));
+  }
+  if (!is_finite_float(distance)) return refuse_beyond_float("p1 and p2", "distance", msg::skew_distance_bound);
   return result_dict({{"distance", distance}, {"parallel", text(parallel)}});
 }
 
@@ -371,12 +560,98 @@ PyResult skew_residual_by_common_normal(const PyValue& inputs, const PyValue& ou
 
 }  // namespace
 
-PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult skew_residual(PyValue inputs, PyValue outputs) {
   // The normal equations judge every answer they can; the common normal
   // judges the ones where they fail or cancel.
   PyResult plain = skew_residual_by_normal_equations(inputs, outputs);
   if (within_threshold(plain)) return plain;
   return skew_residual_by_common_normal(inputs, outputs);
+}
+
+// The vector input as a tuple of its exact decimals; none unless it holds
+// three finite floats or ints.
+std::optional<std::array<mpq_class, 3>> decimal_input(const PyValue& inputs, std::string_view key) {
+  PyResult v = item(inputs, key);
+  if (v.is_error()) return std::nullopt;
+  PyResult t = as_tuple(v.value());
+  if (t.is_error()) return std::nullopt;
+  return decimal_vector(t.value());
+}
+
+// The skew check's comparison with the closest points found from the normal
+// equations in exact rationals: the reported distance against the length of
+// w0 + s D1 - t D2, relative to |w0| and 1.0 at the least. None when an input
+// is not three finite numbers or the reported distance is not a float.
+std::optional<double> skew_gap_exactly(const PyValue& inputs, const PyValue& outputs) {
+  const auto p1 = decimal_input(inputs, "p1"), d1 = decimal_input(inputs, "d1");
+  const auto p2 = decimal_input(inputs, "p2"), d2 = decimal_input(inputs, "d2");
+  PyResult distance = item(outputs, "distance");
+  PyResult parallel = item(outputs, "parallel");
+  if (!p1 || !d1 || !p2 || !d2 || distance.is_error() || parallel.is_error()) return std::nullopt;
+  const std::optional<double> reported = float_operand(distance.value());
+  if (!reported) return std::nullopt;
+  const auto dot = [](const std::array<mpq_class, 3>& u, const std::array<mpq_class, 3>& v) {
+    return mpq_class(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]);
+  };
+  const std::array<mpq_class, 3> w0{(*p1)[0] - (*p2)[0], (*p1)[1] - (*p2)[1], (*p1)[2] - (*p2)[2]};
+  const mpq_class a = dot(*d1, *d1), b = dot(*d1, *d2), c = dot(*d2, *d2), d = dot(*d1, w0), e = dot(*d2, w0);
+  mpq_class s, t;
+  const bool is_parallel = parallel.value().is_str() && parallel.value().as_str() == "yes";
+  const mpq_class den = a * c - b * b;
+  if (is_parallel || sgn(den) == 0) {
+    if (sgn(c) == 0) return std::nullopt;
+    t = e / c;
+  } else {
+    s = (b * e - c * d) / den;
+    t = (a * e - b * d) / den;
+  }
+  std::array<mpq_class, 3> connecting;
+  for (std::size_t i = 0; i < 3; ++i) connecting[i] = w0[i] + s * (*d1)[i] - t * (*d2)[i];
+  const double length = rational_sqrt(dot(connecting, connecting));
+  const double w0_length = rational_sqrt(dot(w0, w0));
+  return std::fabs(*reported - length) / std::fmax(1.0, w0_length);
+}
+
+constexpr Degree kSkewPoints[] = {{"p1", 1}, {"p2", 1}};
+constexpr Degree kSkewDistance[] = {{"distance", 1}};
+
+}  // namespace
+
+PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
+  // Nearly parallel directions that are not exactly parallel: the float
+  // cross product and the normal equations keep few digits of the common
+  // normal (the directions' own half units are its whole error), and would
+  // confirm a distance as far off as they are; the exact normal equations
+  // judge alone.
+  {
+    PyResult d1 = item(inputs, "d1"), d2 = item(inputs, "d2"), parallel = item(outputs, "parallel");
+    if (d1.has_value() && d2.has_value() && parallel.has_value() && parallel.value().is_str() &&
+        parallel.value().as_str() == "no") {
+      PyResult u1 = as_tuple(d1.value()), u2 = as_tuple(d2.value());
+      if (u1.has_value() && u2.has_value() && directions_nearly_parallel(u1.value(), u2.value())) {
+        if (const std::optional<double> exact = skew_gap_exactly(inputs, outputs)) return num(*exact);
+      }
+    }
+  }
+  PyResult plain = skew_residual(inputs, outputs);
+  if (!takes_second_look(plain)) return plain;
+  // Points whose difference's squares leave the floats: the same comparisons
+  // with both points scaled by the power of two that brings that difference
+  // into [1, 2), never taking the distance of at least 1 below 1.
+  const PyValue w0 = TRY(sub3(TRY(as_tuple(TRY(item(inputs, "p1")))), TRY(as_tuple(TRY(item(inputs, "p2"))))));
+  const int k = kept_above_one(unit_exponent(largest_magnitude(w0), 0), outputs, kSkewDistance);
+  if (k != 0) {
+    PyResult at_scale = skew_residual(scaled_entries(inputs, kSkewPoints, k), scaled_entries(outputs, kSkewDistance, k));
+    if (!takes_second_look(at_scale)) return at_scale;
+  }
+  // Nearly parallel directions of decimals that are no doubles (3.000000001):
+  // the float cross product and the normal equations keep fewer digits than
+  // the distance shows. The normal equations again, exactly, on the decimals
+  // the inputs print as.
+  const std::optional<double> exact = skew_gap_exactly(inputs, outputs);
+  return exact ? num(*exact) : plain;
 }
 
 // ---- solid_angle_cone ----
@@ -427,6 +702,23 @@ int normal_balancing_exponent(const PyValue& a, const PyValue& b, const PyValue&
   return balancing_exponent(*largest, *largest);
 }
 
+// Whether the float value s of a x + b y + c z + d has lost more than three
+// bits to cancellation: below an eighth of the sum of its terms' magnitudes.
+// Counts no work: it only chooses the route.
+bool equation_cancels(const PyValue& s, std::span<const PyValue> coefficients, std::span<const PyValue> point) {
+  const std::optional<double> value = float_operand(s);
+  if (!value) return false;
+  double terms = 0.0;
+  auto c = coefficients.begin();
+  for (auto p = point.begin(); p != point.end() && c != coefficients.end(); ++p, ++c) {
+    const std::optional<double> x = float_operand(*c);
+    const std::optional<double> y = float_operand(*p);
+    if (!x || !y) return false;
+    terms += std::fabs(*x * *y);
+  }
+  return std::fabs(*value) < 0.125 * terms;
+}
+
 }  // namespace
 
 PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyValue b, PyValue c, PyValue d) {
@@ -442,9 +734,12 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
     c = std::move(plane[2]);
     d = std::move(plane[3]);
   }
+  // The plane's equation at P, exactly, for a point nearly on the plane.
+  const PyValue given_a = a, given_b = b, given_c = c, given_d = d;
   // A normal whose squares leave the normal floats: the same plane with its
   // coefficients scaled by a power of two.
-  if (const int e = normal_balancing_exponent(a, b, c); e != 0) {
+  const int e = normal_balancing_exponent(a, b, c);
+  if (e != 0) {
     a = times_power_of_two(a, e);
     b = times_power_of_two(b, e);
     c = times_power_of_two(c, e);
@@ -456,7 +751,27 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
   const PyValue k = TRY(py_add(TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(b, b)))), TRY(py_mul(c, c))));
   // The plane's equation at P: ((a px + b py) + c pz) + d.
   const PyValue apx_bpy = TRY(py_add(TRY(py_mul(a, px)), TRY(py_mul(b, py))));
-  const PyValue s = TRY(py_add(TRY(py_add(apx_bpy, TRY(py_mul(c, pz)))), d));
+  PyValue s = TRY(py_add(TRY(py_add(apx_bpy, TRY(py_mul(c, pz)))), d));
+  // A point nearly on the plane: the sum cancels to a few of its digits (the
+  // inputs' own half units are its whole error), and the exact value of the
+  // decimals the inputs print as, at the plane's scale, stands for it.
+  const std::array<PyValue, 4> plane{a, b, c, d};
+  const std::array<PyValue, 4> homogeneous{px, py, pz, num(1.0)};
+  if (equation_cancels(s, plane, homogeneous)) {
+    std::optional<mpq_class> exact = mpq_class(0);
+    const PyValue coefficients[] = {given_a, given_b, given_c, given_d};
+    const PyValue point[] = {px, py, pz, integer(1)};
+    for (std::size_t i = 0; i < 4 && exact; ++i) {
+      const std::optional<mpq_class> x = decimal_rational(coefficients[i]);
+      const std::optional<mpq_class> y = decimal_rational(point[i]);
+      if (!x || !y) exact.reset();
+      else *exact += *x * *y;
+    }
+    if (exact) {
+      if (const std::optional<mpq_class> q = py_to_rational(exact_times_power_of_two(py_fraction_new(*exact), e)))
+        s = num(mpq_to_nearest_double(*q));
+    }
+  }
   // The distance |s| / |n|.
   const PyValue distance = TRY(py_truediv(TRY(py_abs(s)), TRY(sqrt_of(k))));
   // P - (n s) / k per coordinate, then + 0.0 against a negative zero.
@@ -474,7 +789,9 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
   return result_dict({{"distance", distance}, {"fx", fx}, {"fy", fy}, {"fz", fz}});
 }
 
-PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult point_plane_residual(PyValue inputs, PyValue outputs) {
   // The inputs and the reported foot, as vectors; the plane scaled as the
   // solve scaled it.
   const PyValue P = TRY(input_tuple(inputs, {"px", "py", "pz"}));
@@ -506,7 +823,58 @@ PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
   return max_of({e1, e2, e3});
 }
 
+constexpr Degree kPointPlaneLengths[] = {{"px", 1}, {"py", 1}, {"pz", 1}, {"d", 1}};
+constexpr Degree kPointPlaneMeasures[] = {{"distance", 1}, {"fx", 1}, {"fy", 1}, {"fz", 1}};
+
+}  // namespace
+
+PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
+  PyResult plain = point_plane_residual(inputs, outputs);
+  if (!takes_second_look(plain)) return plain;
+  // Coordinates or a foot whose squares leave the floats: the same
+  // comparisons on the figure's lengths scaled by the power of two that
+  // brings the largest of them into [1, 2), but never so far down that the
+  // check's own scale, max(|P|, |d| / |n|), goes below 1: each error is
+  // divided by it (at least 1), and stays the same relative error.
+  const std::optional<double> d = float_operand(TRY(item(inputs, "d")));
+  const std::optional<double> a = float_operand(TRY(item(inputs, "a")));
+  const std::optional<double> b = float_operand(TRY(item(inputs, "b")));
+  const std::optional<double> c = float_operand(TRY(item(inputs, "c")));
+  const std::optional<double> n = a && b && c ? std::optional<double>(std::hypot(*a, *b, *c)) : std::nullopt;
+  const double point = largest_magnitude(TRY(input_tuple(inputs, {"px", "py", "pz"})));
+  const double figure = std::fmax(point, largest_magnitude(TRY(input_tuple(outputs, {"distance", "fx", "fy", "fz"}))));
+  double own_scale = point;
+  if (d && n && *n > 0.0) own_scale = std::fmax(own_scale, std::fabs(*d) / *n);
+  int k = unit_exponent(figure, 0);
+  if (k < 0 && own_scale >= 1.0 && std::isfinite(own_scale)) k = std::max(k, -std::ilogb(own_scale));
+  if (k >= 0) return plain;
+  return point_plane_residual(scaled_entries(inputs, kPointPlaneLengths, k), scaled_entries(outputs, kPointPlaneMeasures, k));
+}
+
 // ---- plane_through_points ----
+
+namespace {
+
+// 0 when the exact squared length converts to a normal float; otherwise the
+// e for which 2^-e times the largest of the exact components lies within a
+// factor 2 of 1.
+int normal_exponent(const PyValue& squares, std::span<const PyValue> components) {
+  PyResult as_float = py_float(squares);
+  if (as_float.has_value() && std::isnormal(as_float.value().as_float())) return 0;
+  long largest = std::numeric_limits<long>::min();
+  for (const PyValue& c : components) {
+    const std::optional<mpq_class> q = py_to_rational(c);
+    if (!q || sgn(*q) == 0) continue;
+    // |c| = n / d lies in [2^(bits(n) - bits(d) - 1), 2^(bits(n) - bits(d) + 1)).
+    const long e = static_cast<long>(mpz_sizeinbase(q->get_num_mpz_t(), 2)) -
+                   static_cast<long>(mpz_sizeinbase(q->get_den_mpz_t(), 2));
+    largest = std::max(largest, e);
+  }
+  if (largest == std::numeric_limits<long>::min()) return 0;
+  return static_cast<int>(largest);
+}
+
+}  // namespace
 
 PyResult plane_through_points(PyValue points) {
   // Exactly three points.
@@ -538,7 +906,14 @@ PyResult plane_through_points(PyValue points) {
   // The squared length summed exactly, one conversion, a float root.
   const PyValue squares =
       TRY(py_add(TRY(py_add(TRY(py_pow(n0, integer(2))), TRY(py_pow(n1, integer(2))))), TRY(py_pow(n2, integer(2)))));
-  const PyValue L = TRY(sqrt_of(TRY(py_float(squares))));
+  // The unit normal does not depend on the normal's length: where the
+  // squared length is no normal float (points far out, or close together),
+  // every exact value is taken times the power of two 2^-e that brings the
+  // normal's largest component near 1 (within a factor 2), exactly, before
+  // its conversion. Elsewhere e is 0; scaled or not, the quotients are the
+  // same floats.
+  const int e = normal_exponent(squares, std::array<PyValue, 3>{n0, n1, n2});
+  const PyValue L = TRY(sqrt_of(TRY(py_float(exact_times_power_of_two(squares, -2 * e)))));
   // d = -n.A, exact.
   const auto [A0, A1, A2] = TRY(unpack<3>(exact[0]));
   const PyValue n0A0 = TRY(py_mul(n0, A0));
@@ -547,7 +922,7 @@ PyResult plane_through_points(PyValue points) {
   const PyValue d = TRY(py_neg(TRY(py_add(TRY(py_add(n0A0, n1A1)), n2A2))));
   // Each exact value converted first, then divided by L.
   const auto unit = [&](const PyValue& q) -> PyResult {
-    return py_add(TRY(py_truediv(TRY(py_float(q)), L)), num(0.0));
+    return py_add(TRY(py_truediv(TRY(py_float(exact_times_power_of_two(q, -e))), L)), num(0.0));
   };
   const PyValue a = TRY(unit(n0));
   const PyValue b = TRY(unit(n1));
@@ -564,11 +939,12 @@ PyResult plane_through_points_terms(const PyValue& inputs, const PyValue& output
   // The points, and the reported normal as a vector.
   const PyValue pts = TRY(read_points_3d(TRY(item(inputs, "points")), text("points"), integer(3)));
   const PyValue n = TRY(input_tuple(outputs, {"a", "b", "c"}));
-  // The leading component, read above round-off: it may differ from the
-  // solve's first exactly nonzero one.
+  // The leading component: the first that is not zero, as the solve's sign
+  // rule reads its exact normal. A component of 1e-15 is no round-off here:
+  // the solve converts exact values, and keeps it.
   PyValue lead = num(0.0);
   for (const PyValue& component : TRY(py_iter_collect(n))) {
-    if (py_truthy(TRY(py_lt(num(1e-12), TRY(py_abs(component)))))) {
+    if (py_truthy(TRY(py_lt(num(0.0), TRY(py_abs(component)))))) {
       lead = component;
       break;
     }

@@ -10,6 +10,13 @@
 // outputs and recomputes by another route. The check of the angle between
 // planes is a runtime function value that captures the rounded outputs and
 // receives the two normals; `run_check_angle_between_planes` makes and calls it.
+//
+// Where a float step cancels to a few of its digits (nearly parallel normals
+// or directions, a point nearly on a plane), the value of that step is taken
+// exactly on the decimals the inputs print as and rounded once; normals,
+// directions and differences whose squares would leave the normal floats are
+// taken at a power-of-two scale, which the measures do not depend on or are
+// scaled back from.
 #pragma once
 
 #include <string_view>
@@ -28,6 +35,8 @@ inline constexpr std::string_view plane_normal_zero = "a plane's normal (a, b, c
 // The inputs that keep a point's distance from a plane within the largest float.
 inline constexpr std::string_view plane_distance_bound = "coordinates and a d / |(a, b, c)| up to 8.9e307 in magnitude";
 inline constexpr std::string_view skew_direction_zero = "a direction vector is zero";
+// The inputs that keep the distance between two lines within the largest float.
+inline constexpr std::string_view skew_distance_bound = "points up to 8.9e307 in magnitude";
 inline constexpr std::string_view cone_half_angle_range = "the half-angle must be between 0 and 180 degrees";
 inline constexpr std::string_view plane_points_collinear =
     "the three points are collinear: they do not determine a plane";

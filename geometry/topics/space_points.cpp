@@ -1,19 +1,27 @@
 #include "geometry/topics/space_points.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <gmpxx.h>
+
 #include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pyconv.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 
@@ -28,6 +36,13 @@ namespace {
 PyResult at2(const PyValue& m, std::int64_t r, std::int64_t c) { return at(TRY(at(m, r)), c); }
 
 
+
+// A figure of points in space is scaled when its largest coordinate lies
+// outside [2^-200, 2^200]: the cross products' squares (degree 4) and the
+// triple products (degree 3) of the figure's coordinates then stay normal
+// floats.
+constexpr int kPointsRange = 200;
+constexpr Degree kPointsLength[] = {{"points", 1}};
 
 // max(iterable).
 PyResult max_in(const PyValue& iterable) { return py_min_max(std::span<const PyValue>(&iterable, 1), true); }
@@ -62,6 +77,21 @@ PyResult call_points_check(const PyValue& closure, const PyValue& inputs, std::i
   return py_call(closure, args);
 }
 
+// Measures of points in space that came out infinite are beyond the largest
+// float: refused in the one form, with the inputs that keep them in range.
+PyResult within_float_range(PyResult measures, std::initializer_list<std::string_view> keys, std::string_view bound) {
+  if (measures.is_error()) return measures;
+  for (std::string_view key : keys) {
+    const PyValue v = TRY(item(measures.value(), key));
+    if (v.is_float() && !std::isfinite(v.as_float())) {
+      std::string quantity(key);
+      std::replace(quantity.begin(), quantity.end(), '_', ' ');
+      return refuse_beyond_float("points", quantity, bound);
+    }
+  }
+  return measures;
+}
+
 // The vertex-index triples of the tetrahedron's four faces.
 constexpr std::array<std::array<std::int64_t, 3>, 4> kFaces{{{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}}};
 
@@ -93,9 +123,10 @@ bool heron_cancels(const PyValue& l1, const PyValue& l2, const PyValue& l3) {
 
 // Heron's formula on the exact squared sides of the triangle of exact
 // vertices A, B, C: 16 K^2 = 4 a^2 b^2 - (a^2 + b^2 - c^2)^2, which holds no
-// rounding until its one square root. `fallback` (the float route's area)
-// stands where 16 K^2 is beyond the float range.
-PyResult needle_area(const PyValue& A, const PyValue& B, const PyValue& C, const PyValue& fallback) {
+// rounding until its one square root, taken at the triangle's scale 2^k (16
+// K^2 times 2^4k, exactly). `fallback` (the float route's area) stands where
+// that is beyond the float range.
+PyResult needle_area(const PyValue& A, const PyValue& B, const PyValue& C, const PyValue& fallback, int k) {
   const PyValue ab = TRY(sub3(B, A));
   const PyValue ac = TRY(sub3(C, A));
   const PyValue bc = TRY(sub3(C, B));
@@ -105,7 +136,7 @@ PyResult needle_area(const PyValue& A, const PyValue& B, const PyValue& C, const
   const PyValue four_a_b = TRY(py_mul(integer(4), TRY(py_mul(a_sq, b_sq))));
   const PyValue mixed = TRY(py_sub(TRY(py_add(a_sq, b_sq)), c_sq));
   const PyValue sixteen_k_sq = TRY(py_sub(four_a_b, TRY(py_mul(mixed, mixed))));
-  PyResult as_float = py_float(sixteen_k_sq);
+  PyResult as_float = py_float(exact_times_power_of_two(sixteen_k_sq, 4 * k));
   if (as_float.is_error()) return fallback;
   return py_mul(num(0.25), TRY(sqrt_of(as_float.value())));
 }
@@ -114,7 +145,15 @@ PyResult needle_area(const PyValue& A, const PyValue& B, const PyValue& C, const
 
 // ---- triangle_area_3d ----
 
-PyResult triangle_area_3d(PyValue points) {
+namespace {
+
+constexpr Degree kTriangleMeasures[] = {{"area", 2}, {"perimeter", 1}};
+
+}  // namespace
+
+namespace {
+
+PyResult triangle_area_3d_measures(const PyValue& points) {
   const PyValue P = TRY(read_points_3d(points, text("points"), integer(3)));
   const auto [A, B, C] = TRY(unpack<3>(P));
   // Collinearity exactly, on the decimal values; a repeated vertex is
@@ -127,17 +166,30 @@ PyResult triangle_area_3d(PyValue points) {
   const PyValue v = TRY(sub3(fc, fa_again));
   if (py_eq(TRY(cross3(u, v)), tuple_of({integer(0), integer(0), integer(0)})))
     return refuse(std::string(msg::triangle_points_collinear));
+  // The triangle at a scale where its sides' fourth powers are floats.
+  const int k = figure_exponent({P}, kPointsRange);
+  const PyValue sA = scaled_items(A, k);
+  const PyValue sB = scaled_items(B, k);
+  const PyValue sC = scaled_items(C, k);
   // The sides facing A, B and C.
-  const PyValue a = TRY(py_math_dist(B, C));
-  const PyValue b = TRY(py_math_dist(A, C));
-  const PyValue c = TRY(py_math_dist(A, B));
+  const PyValue a = TRY(py_math_dist(sB, sC));
+  const PyValue b = TRY(py_math_dist(sA, sC));
+  const PyValue c = TRY(py_math_dist(sA, sB));
   const auto [l1, l2, l3] = TRY(unpack<3>(TRY(py_sorted(tuple_of({a, b, c}), true))));
-  // Not clamped: float sides that break the triangle inequality make the
-  // product negative, and the square root refuses it.
-  PyValue area = TRY(py_mul(num(0.25), TRY(sqrt_of(TRY(heron_product(l1, l2, l3))))));
-  if (heron_cancels(l1, l2, l3)) area = TRY(needle_area(fa, fb, fc, area));
+  // Float sides that break the triangle inequality make the product negative:
+  // such a needle has no float area, and takes the exact one.
+  const PyValue product = TRY(heron_product(l1, l2, l3));
+  PyValue area = num(0.0);
+  if (!(product.is_float() && product.as_float() < 0.0)) area = TRY(py_mul(num(0.25), TRY(sqrt_of(product))));
+  if (heron_cancels(l1, l2, l3)) area = TRY(needle_area(fa, fb, fc, area, k));
   const PyValue perimeter = TRY(py_add(TRY(py_add(a, b)), c));
-  return result_dict({{"area", area}, {"perimeter", perimeter}});
+  return scaled_entries(result_dict({{"area", area}, {"perimeter", perimeter}}), kTriangleMeasures, -k);
+}
+
+}  // namespace
+
+PyResult triangle_area_3d(PyValue points) {
+  return within_float_range(triangle_area_3d_measures(points), {"area", "perimeter"}, msg::triangle_3d_bound);
 }
 
 namespace {
@@ -164,14 +216,82 @@ PyValue make_check_triangle_area_3d(PyValue outputs) {
   return points_check_closure(std::move(outputs), check_triangle_area_3d);
 }
 
-PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult triangle_area_3d_residual(PyValue inputs, PyValue outputs) {
   const PyValue closure = make_check_triangle_area_3d(std::move(outputs));
   return call_points_check(closure, inputs, 3);
 }
 
+// The needle's second look: twice the rounded area against the length of
+// the cross product of the edges taken exactly, on the decimals the
+// coordinates print as, where the floats' cross product keeps none of the
+// digits a needle's area has (its coordinates' own half units are the whole
+// of it); the perimeter as before. Both at the triangle's scale 2^k.
+PyResult triangle_area_3d_exact_residual(const PyValue& inputs, const PyValue& outputs, int k) {
+  const PyValue P = TRY(read_points_3d(TRY(item(inputs, "points")), text("points"), integer(3)));
+  const PyValue FA = TRY(to_fraction3(TRY(at(P, 0))));
+  const PyValue FB = TRY(to_fraction3(TRY(at(P, 1))));
+  const PyValue FC = TRY(to_fraction3(TRY(at(P, 2))));
+  const PyValue cross = TRY(cross3(TRY(sub3(FB, FA)), TRY(sub3(FC, FA))));
+  const PyValue n = TRY(sqrt_of(TRY(py_float(exact_times_power_of_two(TRY(dot3(cross, cross)), 4 * k)))));
+  const PyValue t = TRY(py_mul(integer(2), scaled_items(TRY(item(outputs, "area")), 2 * k)));
+  const PyValue S = scaled_items(P, k);
+  const PyValue p = scaled_items(TRY(item(outputs, "perimeter")), k);
+  const PyValue ab = TRY(py_math_dist(TRY(at(S, 0)), TRY(at(S, 1))));
+  const PyValue bc = TRY(py_math_dist(TRY(at(S, 1)), TRY(at(S, 2))));
+  const PyValue ac = TRY(py_math_dist(TRY(at(S, 0)), TRY(at(S, 2))));
+  const PyValue sum = TRY(py_add(TRY(py_add(ab, bc)), ac));
+  return max_rel_diff_of({{t, n}, {p, sum}});
+}
+
+}  // namespace
+
+PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs) {
+  PyResult plain = checked_at_scale(triangle_area_3d_residual, inputs, outputs, kPointsLength, kTriangleMeasures);
+  if (!takes_second_look(plain)) return plain;
+  PyResult exact = triangle_area_3d_exact_residual(inputs, outputs, check_exponent(inputs, outputs, kPointsLength, kTriangleMeasures));
+  if (exact.is_error() && exact.error().kind != PyErrorKind::Unsupported) return plain;
+  return exact;
+}
+
 // ---- tetrahedron_measures ----
 
-PyResult tetrahedron_measures(PyValue points) {
+namespace {
+
+constexpr Degree kTetrahedronMeasures[] = {{"volume", 3}, {"surface_area", 2}};
+
+}  // namespace
+
+namespace {
+
+// The length of a point difference q - p of float tuples, natively; NaN for
+// anything else.
+double float_distance(const PyValue& p, const PyValue& q) {
+  if (!p.is_tuple() || !q.is_tuple() || p.tuple_items().size() != 3 || q.tuple_items().size() != 3)
+    return std::numeric_limits<double>::quiet_NaN();
+  double d[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<double> a = float_operand(p.tuple_items()[i]);
+    const std::optional<double> b = float_operand(q.tuple_items()[i]);
+    if (!a || !b) return std::numeric_limits<double>::quiet_NaN();
+    d[i] = *b - *a;
+  }
+  return std::hypot(d[0], d[1], d[2]);
+}
+
+// Whether the float triple product t of the edges from the first of four
+// points S has lost more than three bits to cancellation: |t| below an
+// eighth of the product of the three edges' lengths, which bounds its
+// terms. Counts no work: it only chooses the route.
+bool triple_cancels(const PyValue& S, const PyValue& t) {
+  if (!S.is_list() || S.list_items().size() != 4 || !t.is_float()) return false;
+  const auto& v = S.list_items();
+  const double bound = float_distance(v[0], v[1]) * float_distance(v[0], v[2]) * float_distance(v[0], v[3]);
+  return std::fabs(t.as_float()) < 0.125 * bound;
+}
+
+PyResult tetrahedron_solve(const PyValue& points) {
   const PyValue P = TRY(read_points_3d(points, text("points"), integer(4)));
   std::vector<PyValue> exact;
   for (const PyValue& p : TRY(py_iter_collect(P))) exact.push_back(TRY(to_fraction3(p)));
@@ -184,17 +304,34 @@ PyResult tetrahedron_measures(PyValue points) {
     const PyValue v3 = TRY(sub3(TRY(at(V, 3)), TRY(at(V, 0))));
     return dot3(v1, TRY(cross3(v2, v3)));
   };
-  if (py_eq(TRY(triple(F)), integer(0))) return refuse(std::string(msg::tetrahedron_points_coplanar));
-  const PyValue t = TRY(triple(P));
+  const PyValue exact_triple = TRY(triple(F));
+  if (py_eq(exact_triple, integer(0))) return refuse(std::string(msg::tetrahedron_points_coplanar));
+  // The measures at a scale where the cross products' squares are floats.
+  const int scale = figure_exponent({P}, kPointsRange);
+  const PyValue S = scaled_items(P, scale);
+  PyValue t = TRY(triple(S));
+  // A nearly flat tetrahedron: the float triple product cancels to a few
+  // of its digits (the coordinates' half units are its whole error), and the
+  // exact one, already made for the test above, gives the volume.
+  if (triple_cancels(S, t)) {
+    if (const std::optional<mpq_class> q = py_to_rational(exact_times_power_of_two(exact_triple, 3 * scale)))
+      t = num(mpq_to_nearest_double(*q));
+  }
   std::vector<PyValue> areas;
   for (const auto& [i, j, k] : kFaces) {
-    const PyValue e1 = TRY(sub3(TRY(at(P, j)), TRY(at(P, i))));
-    const PyValue e2 = TRY(sub3(TRY(at(P, k)), TRY(at(P, i))));
+    const PyValue e1 = TRY(sub3(TRY(at(S, j)), TRY(at(S, i))));
+    const PyValue e2 = TRY(sub3(TRY(at(S, k)), TRY(at(S, i))));
     areas.push_back(TRY(py_truediv(TRY(norm3(TRY(cross3(e1, e2)))), integer(2))));
   }
   const PyValue surface = TRY(py_sum(list_of(std::move(areas))));
   const PyValue volume = TRY(py_truediv(TRY(py_abs(t)), integer(6)));
-  return result_dict({{"volume", volume}, {"surface_area", surface}});
+  return scaled_entries(result_dict({{"volume", volume}, {"surface_area", surface}}), kTetrahedronMeasures, -scale);
+}
+
+}  // namespace
+
+PyResult tetrahedron_measures(PyValue points) {
+  return within_float_range(tetrahedron_solve(points), {"volume", "surface_area"}, msg::tetrahedron_bound);
 }
 
 namespace {
@@ -341,7 +478,9 @@ PyValue make_tetrahedron_measures_nested1(const PyCellRef& cell) {
   });
 }
 
-PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult tetrahedron_residual(PyValue inputs, PyValue outputs) {
   const PyValue P = TRY(read_points_3d(TRY(item(inputs, "points")), text("points"), integer(4)));
   // The squared distances, by powers: an edge beyond about 1.34e154 overflows.
   std::vector<PyValue> D;
@@ -397,6 +536,12 @@ PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
   return max_of({volume_part, surface_part});
 }
 
+}  // namespace
+
+PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(tetrahedron_residual, inputs, outputs, kPointsLength, kTetrahedronMeasures);
+}
+
 // ---- sphere_four_points ----
 
 namespace {
@@ -426,6 +571,23 @@ PyValue make_sphere_four_points_nested1() {
     return sphere_determinant(m);
   });
 }
+
+namespace {
+
+// The float root of the exact squared radius: math.sqrt(float(r2)), which
+// is correctly rounded twice; a square that leaves the normal floats (the
+// points closer together than about 1.5e-154, or farther than 1.3e154) is
+// taken at a power-of-two scale (rational_sqrt).
+PyResult sphere_radius(const PyValue& r2) {
+  PyResult plain = py_float(r2);
+  if (plain.has_value() && std::isnormal(plain.value().as_float())) return sqrt_of(plain.value());
+  if (plain.is_error() && plain.error().kind != PyErrorKind::Overflow) return plain;
+  const std::optional<mpq_class> exact = py_to_rational(r2);
+  if (!exact || sgn(*exact) <= 0) return plain.is_error() ? plain : sqrt_of(plain.value());
+  return num(rational_sqrt(*exact));
+}
+
+}  // namespace
 
 PyResult sphere_four_points(PyValue points) {
   const PyValue pts = TRY(read_points_3d(points, text("points"), integer(4)));
@@ -475,10 +637,19 @@ PyResult sphere_four_points(PyValue points) {
   const PyValue r2 = TRY(py_sum(list_of(std::move(squares))));
   // The only float steps: one correctly rounded conversion of each exact
   // value (+ 0.0 for the centre, so no -0.0), and one square root.
-  const PyValue cx = TRY(py_add(TRY(py_float(centre[0])), num(0.0)));
-  const PyValue cy = TRY(py_add(TRY(py_float(centre[1])), num(0.0)));
-  const PyValue cz = TRY(py_add(TRY(py_float(centre[2])), num(0.0)));
-  const PyValue radius = TRY(sqrt_of(TRY(py_float(r2))));
+  // A centre or a radius beyond the floats (points nearly coplanar, or far
+  // out) is the float conversion's Overflow.
+  const auto beyond = [](PyResult r, std::string_view quantity) -> PyResult {
+    if (r.is_error() && r.error().kind == PyErrorKind::Overflow)
+      return refuse_beyond_float("points", quantity, msg::sphere_points_bound);
+    if (r.has_value() && r.value().is_float() && std::isinf(r.value().as_float()))
+      return refuse_beyond_float("points", quantity, msg::sphere_points_bound);
+    return r;
+  };
+  const PyValue cx = TRY(py_add(TRY(beyond(py_float(centre[0]), "centre")), num(0.0)));
+  const PyValue cy = TRY(py_add(TRY(beyond(py_float(centre[1]), "centre")), num(0.0)));
+  const PyValue cz = TRY(py_add(TRY(beyond(py_float(centre[2]), "centre")), num(0.0)));
+  const PyValue radius = TRY(beyond(sphere_radius(r2), "radius"));
   return result_dict({{"cx", cx}, {"cy", cy}, {"cz", cz}, {"radius", radius}});
 }
 
@@ -504,18 +675,79 @@ PyValue make_check_sphere_four_points(PyValue outputs) {
   return points_check_closure(std::move(outputs), check_sphere_four_points);
 }
 
-PyResult run_check_sphere_four_points(PyValue inputs, PyValue outputs) {
+namespace {
+
+constexpr Degree kSphereMeasures[] = {{"cx", 1}, {"cy", 1}, {"cz", 1}, {"radius", 1}};
+
+PyResult sphere_four_points_residual(PyValue inputs, PyValue outputs) {
   const PyValue closure = make_check_sphere_four_points(std::move(outputs));
   return call_points_check(closure, inputs, 4);
 }
 
+}  // namespace
+
+PyResult run_check_sphere_four_points(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(sphere_four_points_residual, inputs, outputs, kPointsLength, kSphereMeasures);
+}
+
 // ---- solid_angle_triangle ----
+
+namespace {
+
+// A vertex's directions only take part in the solid angle: when a vertex's
+// largest coordinate lies outside [2^-250, 2^250] (where its squared length
+// or the triple products leave the normal floats), every vertex is scaled by
+// its own power of two into [1, 2), which keeps its direction. The coordinates
+// come in threes, as a flat list or as point tuples; the figure comes back in
+// the same form, unchanged when no vertex is out of that range.
+constexpr int kDirectionRange = 250;
+
+// The largest magnitude of the three coordinates from index i.
+double vertex_magnitude(const std::vector<PyValue>& coordinates, std::size_t i) {
+  return std::fmax(largest_magnitude(coordinates[i]),
+                   std::fmax(largest_magnitude(coordinates[i + 1]), largest_magnitude(coordinates[i + 2])));
+}
+
+bool directions_out_of_range(const std::vector<PyValue>& coordinates) {
+  for (std::size_t i = 0; i + 2 < coordinates.size(); i += 3) {
+    if (unit_exponent(vertex_magnitude(coordinates, i), kDirectionRange) != 0) return true;
+  }
+  return false;
+}
+
+std::vector<PyValue> directions_at_unit_scale(const std::vector<PyValue>& coordinates) {
+  std::vector<PyValue> out;
+  for (std::size_t i = 0; i + 2 < coordinates.size(); i += 3) {
+    const int k = unit_exponent(vertex_magnitude(coordinates, i), 0);
+    for (std::size_t j = i; j < i + 3; ++j) out.push_back(scaled_items(coordinates[j], k));
+  }
+  return out;
+}
+
+// The three vertex tuples of read_points_3d, each at its own scale.
+PyValue vertices_at_unit_scale(const PyValue& pts) {
+  if (!pts.is_list()) return pts;
+  std::vector<PyValue> flat;
+  for (const PyValue& p : pts.list_items()) {
+    if (!p.is_tuple() || p.tuple_items().size() != 3) return pts;
+    for (const PyValue& x : p.tuple_items()) flat.push_back(x);
+  }
+  if (!directions_out_of_range(flat)) return pts;
+  const std::vector<PyValue> at_scale = directions_at_unit_scale(flat);
+  std::vector<PyValue> vertices;
+  for (std::size_t i = 0; i + 2 < at_scale.size(); i += 3)
+    vertices.push_back(tuple_of({at_scale[i], at_scale[i + 1], at_scale[i + 2]}));
+  return list_of(std::move(vertices));
+}
+
+}  // namespace
 
 PyResult solid_angle_triangle(PyValue points) {
   const PyValue pts = TRY(read_points_3d(points, text("points"), integer(3)));
-  const auto [a, b, c] = TRY(unpack<3>(pts));
-  // A vertex at the observer by its float length: one whose square
-  // underflows counts too.
+  const auto [given_a, given_b, given_c] = TRY(unpack<3>(pts));
+  const auto [a, b, c] = TRY(unpack<3>(vertices_at_unit_scale(pts)));
+  // A vertex at the observer by its float length, on the vertices at their
+  // scales: only a vertex of three zeros is at the origin.
   const PyValue norm_a = TRY(norm3(a));
   const PyValue norm_b = TRY(norm3(b));
   const PyValue norm_c = TRY(norm3(c));
@@ -523,9 +755,9 @@ PyResult solid_angle_triangle(PyValue points) {
     return refuse(std::string(msg::solid_angle_vertex_at_origin));
   // The plane through the observer exactly; this also refuses collinear
   // vertices and two vertices on one line through the origin.
-  const PyValue A = TRY(to_fraction3(a));
-  const PyValue B = TRY(to_fraction3(b));
-  const PyValue C = TRY(to_fraction3(c));
+  const PyValue A = TRY(to_fraction3(given_a));
+  const PyValue B = TRY(to_fraction3(given_b));
+  const PyValue C = TRY(to_fraction3(given_c));
   if (py_eq(TRY(dot3(A, TRY(cross3(B, C)))), integer(0)))
     return refuse(std::string(msg::solid_angle_plane_through_origin));
   const PyValue la = TRY(norm3(a));
@@ -560,7 +792,9 @@ PyValue make_solid_angle_triangle_nested1() {
   });
 }
 
-PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult solid_angle_triangle_residual(PyValue inputs, PyValue outputs) {
   const PyValue P = TRY(read_points_3d(TRY(item(inputs, "points")), text("points"), integer(3)));
   // The vertices' directions, the length taken afresh for every coordinate.
   std::vector<PyValue> directions;
@@ -591,6 +825,21 @@ PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
   const PyValue root = TRY(sqrt_of(TRY(max_of({num(0.0), product}))));
   const PyValue E = TRY(py_mul(integer(4), TRY(py_math_call("atan", root))));
   return rel_diff(TRY(item(outputs, "solid_angle")), E);
+}
+
+}  // namespace
+
+PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
+  PyResult plain = solid_angle_triangle_residual(inputs, outputs);
+  if (!takes_second_look(plain)) return plain;
+  // Vertices whose squared lengths leave the floats: the same check on each
+  // vertex at its own scale, which keeps the directions it measures.
+  PyResult points = item(inputs, "points");
+  if (points.is_error() || !points.value().is_list()) return plain;
+  const std::vector<PyValue>& coordinates = points.value().list_items();
+  if (!directions_out_of_range(coordinates)) return plain;
+  const PyValue at_scale = py_dict_new({{interned_name("points"), list_of(directions_at_unit_scale(coordinates))}});
+  return solid_angle_triangle_residual(at_scale, outputs);
 }
 
 namespace {

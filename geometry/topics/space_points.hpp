@@ -38,14 +38,20 @@ inline constexpr std::string_view sphere_points_coplanar =
 inline constexpr std::string_view solid_angle_vertex_at_origin = "a vertex is at the origin (the observer)";
 inline constexpr std::string_view solid_angle_plane_through_origin =
     "the triangle's plane passes through the origin: it subtends no solid angle";
+// The inputs that keep every measure within the largest float.
+inline constexpr std::string_view triangle_3d_bound = "coordinates up to 5.4e153 in magnitude";
+inline constexpr std::string_view tetrahedron_bound = "coordinates up to 2.9e102 in magnitude";
+inline constexpr std::string_view sphere_points_bound = "points nearer to each other, or farther from one plane";
 }  // namespace msg
 
 // ---- triangle_area_3d ----
 
 // {"area", "perimeter"} of the triangle with the three vertices: Heron's
-// formula in Kahan's arrangement on the float side lengths. A sliver whose
-// float sides break the triangle inequality fails math.sqrt's "math domain
-// error".
+// formula in Kahan's arrangement on the float side lengths, at a power-of-two
+// scale for coordinates beyond [2^-200, 2^200]. A needle whose float factor
+// cancels (its float sides may even break the triangle inequality) takes
+// Heron's formula on the exact squared sides instead. Areas and perimeters
+// beyond the largest float are refused in the one range form.
 PyResult triangle_area_3d(PyValue points);
 // The check closure over the rounded outputs, of the one parameter P (the
 // list of the three vertex tuples); a call without an argument reads None.
@@ -56,7 +62,9 @@ PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs);
 // ---- tetrahedron_measures ----
 
 // {"volume", "surface_area"}: the triple product over 6, the faces' cross
-// products halved.
+// products halved, at a power-of-two scale for coordinates beyond [2^-200,
+// 2^200]; the exact triple product for a nearly flat tetrahedron. Measures
+// beyond the largest float are refused in the one range form.
 PyResult tetrahedron_measures(PyValue points);
 PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs);
 // The check's determinant: a function value of one parameter m (a square

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,11 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include <gmpxx.h>
+
 #include "engine/core/answer.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 
@@ -74,10 +79,6 @@ PyResult scored(PyResult answer) {
   return num(x == x ? x : 1.0);
 }
 
-// 2^-511: the square root of the smallest normal float. A norm below it comes
-// from a squared length in the subnormal range.
-constexpr double kSmallestNormalRoot = 1.4916681462400413e-154;
-
 bool is_finite(const PyValue& x) {
   const PyResult r = math1("isfinite", x);
   return r.has_value() && py_truthy(r.value());
@@ -112,7 +113,9 @@ PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue
   return result_dict({{"x", x}, {"y", y}});
 }
 
-PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult rotate_point_residual(PyValue inputs, PyValue outputs) {
   // The turn as a complex product, always with the computed cosine and sine:
   // the quarter-turn table is the solve's, not the check's.
   const PyValue cx = TRY(get_or(inputs, "cx", num(0.0)));
@@ -125,6 +128,18 @@ PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
   const PyValue err = TRY(py_abs(TRY(py_sub(w, TRY(py_mul(z, turn))))));
   const PyValue size = TRY(max_of({TRY(py_abs(z)), num(1.0), TRY(py_abs(cx)), TRY(py_abs(cy))}));
   return py_truediv(err, size);
+}
+
+constexpr Degree kPlanePointLengths[] = {{"px", 1}, {"py", 1}, {"cx", 1}, {"cy", 1}};
+constexpr Degree kPlaneImage[] = {{"x", 1}, {"y", 1}};
+
+}  // namespace
+
+PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
+  // A figure far below 1, where the size's floor of 1 makes the comparison
+  // absolute, is judged at its own size as well: a coordinate the solve
+  // snapped to 0.0 that is no round-off of it is not confirmed.
+  return checked_at_own_size(rotate_point_residual, inputs, outputs, kPlanePointLengths, kPlaneImage);
 }
 
 // ---- reflect_point_line ----
@@ -188,7 +203,9 @@ PyResult reflection_residual(const PyValue& inputs, const PyValue& outputs, int 
 
 }  // namespace
 
-PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult reflection_at_any_coefficients(PyValue inputs, PyValue outputs) {
   PyResult plain = reflection_residual(inputs, outputs, 0);
   if (within_threshold(plain)) return plain;
   // Coefficients whose products with the coordinates leave the floats:
@@ -198,7 +215,41 @@ PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   return reflection_residual(inputs, outputs, k);
 }
 
+constexpr Degree kReflectionLengths[] = {{"px", 1}, {"py", 1}, {"c", 1}};
+
+}  // namespace
+
+PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
+  // A figure far below 1 is judged at its own size as well (see
+  // check_rotate_point).
+  return checked_at_own_size(reflection_at_any_coefficients, inputs, outputs, kReflectionLengths, kPlaneImage);
+}
+
 // ---- dilate_point ----
+
+namespace {
+
+// The coordinate c + k (p - c) of a dilation, `plain` as the floats gave it,
+// or the float nearest to its exact value when the difference p - c or the
+// sum has lost more than three bits to cancellation (p - c below an eighth
+// of the larger of |p| and |c|, or the sum below an eighth of its larger
+// term). Counts no work: the exact value is the same step's, its test only
+// chooses it.
+PyValue exact_dilation_if_cancelling(const PyValue& plain, const PyValue& p, const PyValue& k, const PyValue& c) {
+  const std::optional<double> pf = float_operand(p), kf = float_operand(k), cf = float_operand(c);
+  const std::optional<double> xf = float_operand(plain);
+  if (!pf || !kf || !cf || !xf || !std::isfinite(*xf)) return plain;
+  const double step = *kf * (*pf - *cf);
+  const bool cancels = std::fabs(*pf - *cf) < 0.125 * std::fmax(std::fabs(*pf), std::fabs(*cf)) ||
+                       std::fabs(*xf) < 0.125 * std::fmax(std::fabs(*cf), std::fabs(step));
+  if (!cancels) return plain;
+  const std::optional<mpq_class> ep = decimal_rational(p), ek = decimal_rational(k), ec = decimal_rational(c);
+  if (!ep || !ek || !ec) return plain;
+  const mpq_class image = *ec + *ek * (*ep - *ec);
+  return num(mpq_to_nearest_double(image) + 0.0);
+}
+
+}  // namespace
 
 PyResult dilate_point(PyValue px, PyValue py, PyValue k, PyValue cx, PyValue cy) {
   // In parameter order; the first refusal stops the procedure.
@@ -210,8 +261,14 @@ PyResult dilate_point(PyValue px, PyValue py, PyValue k, PyValue cx, PyValue cy)
   // == with the int 0, so -0.0 is refused as well.
   if (py_eq(k, integer(0))) return refuse(std::string(msg::scale_factor_zero));
   // C + k (P - C); + 0.0 turns a -0.0 into 0.0.
-  const PyValue x = TRY(py_add(TRY(py_add(cx, TRY(py_mul(k, TRY(py_sub(px, cx)))))), num(0.0)));
-  const PyValue y = TRY(py_add(TRY(py_add(cy, TRY(py_mul(k, TRY(py_sub(py, cy)))))), num(0.0)));
+  PyValue x = TRY(py_add(TRY(py_add(cx, TRY(py_mul(k, TRY(py_sub(px, cx)))))), num(0.0)));
+  PyValue y = TRY(py_add(TRY(py_add(cy, TRY(py_mul(k, TRY(py_sub(py, cy)))))), num(0.0)));
+  // A point near the centre, or an image near the origin: the difference or
+  // the sum cancels to a few of its digits (the inputs' own half units are
+  // its whole error), and the image is taken exactly, on the decimals the
+  // inputs print as, and rounded once.
+  x = exact_dilation_if_cancelling(x, px, k, cx);
+  y = exact_dilation_if_cancelling(y, py, k, cy);
   if (!std::isfinite(x.as_float()) || !std::isfinite(y.as_float()))
     return refuse_beyond_float("px, py, k, cx and cy", "image", msg::dilation_bound);
   return result_dict({{"x", x}, {"y", y}});
@@ -272,6 +329,12 @@ PyResult float_components(const PyValue& vector) {
   return list_of(std::move(out));
 }
 
+// The axis scaled by the power of two that brings its largest component
+// into [1, 2) when that lies outside [2^-250, 2^250], where its squared
+// length leaves the normal floats or its smaller components' squares matter
+// and underflow; the axis itself inside.
+PyValue scaled_axis(const PyValue& axis) { return scaled_items(axis, unit_exponent(largest_magnitude(axis), 250)); }
+
 // (a0 / n, a1 / n, a2 / n).
 PyResult scaled_down(const PyValue& a, const PyValue& n) {
   const PyValue k0 = TRY(py_truediv(TRY(at(a, 0)), n));
@@ -297,18 +360,16 @@ PyResult perpendicular_part(const PyValue& v, const PyValue& k) {
 PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
   // The point before the axis before the angle.
   const PyValue p = TRY(finite_components(point, "point"));
-  const PyValue a = TRY(finite_components(axis, "axis"));
+  const PyValue given_axis = TRY(finite_components(axis, "axis"));
   angle = TRY(require_finite(angle, text("angle")));
-  // A squared length that underflows counts as the zero vector.
+  // Only the axis's direction matters. An axis whose squared length would
+  // leave the normal floats (overflowing, its unit vector collapses to
+  // (0, 0, 0); in the subnormal range it keeps too few digits to be of length
+  // 1) is taken scaled by a power of two into [1, 2), which keeps its
+  // direction; only three zeros are the zero vector.
+  const PyValue a = scaled_axis(given_axis);
   const PyValue n = TRY(norm3(a));
   if (py_eq(n, integer(0))) return refuse(std::string(msg::axis_zero));
-  // One that overflows would make the unit axis (0, 0, 0), every point coming
-  // out as p cos t; one in the subnormal range (n below 2^-511) gives a unit
-  // axis off length 1 by as much as its lost digits. The check works on the
-  // same unit axis and would accept either wrong image, so both are refused.
-  // Compared natively: the tests take no work step, as n == 0 takes none.
-  if (!is_finite(n)) return refuse(std::string(msg::axis_too_long));
-  if (n.as_float() < kSmallestNormalRoot) return refuse(std::string(msg::axis_too_short));
   // The unit axis.
   const PyValue k = TRY(scaled_down(a, n));
   // Whole quarter turns take the exact pair.
@@ -336,10 +397,13 @@ PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
   return result_dict({{"x", x}, {"y", y}, {"z", z}});
 }
 
-PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult rotation_3d_residual(const PyValue& inputs, const PyValue& outputs, bool axis_at_scale) {
   // The point and the axis as floats, and the reported image.
   const PyValue v = TRY(float_components(TRY(item(inputs, "point"))));
-  const PyValue a = TRY(float_components(TRY(item(inputs, "axis"))));
+  PyValue a = TRY(float_components(TRY(item(inputs, "axis"))));
+  if (axis_at_scale) a = scaled_axis(tuple_of(TRY(py_iter_collect(a))));
   const PyValue w = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y")), TRY(item(outputs, "z"))});
   // The unit axis, and the scale: the point's length, 1.0 at the least.
   const PyValue n = TRY(norm3(a));
@@ -362,6 +426,29 @@ PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
   const PyValue d1 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dot3(k, w)), TRY(dot3(k, v)))))), scale));
   const PyValue d2 = TRY(py_truediv(TRY(norm3(TRY(sub3(wp, list_of(std::move(e)))))), scale));
   return max_of({d1, d2});
+}
+
+}  // namespace
+
+namespace {
+
+PyResult rotation_3d_at_any_axis(PyValue inputs, PyValue outputs) {
+  PyResult plain = rotation_3d_residual(inputs, outputs, false);
+  if (!takes_second_look(plain)) return plain;
+  // An axis whose squared length leaves the floats: judged on the axis the
+  // solve turned about, scaled by a power of two.
+  return rotation_3d_residual(inputs, outputs, true);
+}
+
+constexpr Degree kSpacePoint[] = {{"point", 1}};
+constexpr Degree kSpaceImage[] = {{"x", 1}, {"y", 1}, {"z", 1}};
+
+}  // namespace
+
+PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
+  // A figure far below 1 is judged at its own size as well (see
+  // check_rotate_point).
+  return checked_at_own_size(rotation_3d_at_any_axis, inputs, outputs, kSpacePoint, kSpaceImage);
 }
 
 // ---- points on the sphere ----
@@ -426,6 +513,69 @@ PyResult haversine_angle(const PyValue& p, const PyValue& q) {
   return py_mul(integer(2), TRY(atan2_of(rise, run)));
 }
 
+namespace {
+
+// Points closer together than this central angle (about 1.8 degrees), or
+// closer than it to each other's antipode, lose digits in the radians of
+// nearly equal latitudes and longitudes (about 2^-53 over the angle, and the
+// decimals' own half units over their difference), in the haversine's 1 - h
+// near antipodes, and in the forward azimuth's x (cos f1 sin f2 - sin f1 cos
+// f2 cos dl, a difference of nearly equal products).
+constexpr double kCloseAngle = 0x1p-5;
+
+// The steps from point 1 to point 2 in degrees, lat2 - lat1 and lon2 - lon1
+// (the latter within (-180, 180]), each the float nearest to the exact
+// difference of the decimals the inputs print as; towards the antipode of
+// point 2, (-lat2, lon2 + 180), with `antipode`. None for inputs that are not
+// finite floats or ints.
+struct DegreeSteps {
+  double dlat = 0.0;
+  double dlon = 0.0;
+};
+
+std::optional<DegreeSteps> decimal_steps(const PyValue& lat1, const PyValue& lon1, const PyValue& lat2,
+                                         const PyValue& lon2, bool antipode) {
+  const std::optional<mpq_class> a1 = decimal_rational(lat1);
+  const std::optional<mpq_class> o1 = decimal_rational(lon1);
+  const std::optional<mpq_class> a2 = decimal_rational(lat2);
+  const std::optional<mpq_class> o2 = decimal_rational(lon2);
+  if (!a1 || !o1 || !a2 || !o2) return std::nullopt;
+  const mpq_class dlat = antipode ? mpq_class(-*a2 - *a1) : mpq_class(*a2 - *a1);
+  mpq_class dlon = antipode ? mpq_class(*o2 - *o1 + 180) : mpq_class(*o2 - *o1);
+  // The step in longitude brought into (-180, 180] exactly: a half step near
+  // 180 degrees would keep the sine of a nearly whole turn.
+  while (dlon > 180) dlon -= 360;
+  while (dlon <= -180) dlon += 360;
+  return DegreeSteps{mpq_to_nearest_double(dlat), mpq_to_nearest_double(dlon)};
+}
+
+// The central angle in radians, in [0, pi], of two points given in degrees
+// and as their radian pairs p and q: haversine_angle, except for points
+// closer together than kCloseAngle, where the haversine is taken on the
+// decimal steps, and for points closer than that to antipodes, where it is pi
+// less the same angle to the antipode of the second point.
+PyResult central_angle(const PyValue& lat1, const PyValue& lon1, const PyValue& lat2, const PyValue& lon2,
+                       const PyValue& p, const PyValue& q) {
+  const PyValue plain = TRY(haversine_angle(p, q));
+  // Decided natively: the test only chooses the route.
+  const double c = plain.as_float();
+  if (!(c < kCloseAngle || c > pi().as_float() - kCloseAngle)) return plain;
+  const bool antipode = c > 1.0;
+  const std::optional<DegreeSteps> steps = decimal_steps(lat1, lon1, lat2, lon2, antipode);
+  if (!steps) return plain;
+  const auto [phi1, lambda1] = TRY(unpack<2>(p));
+  const auto [phi2, lambda2] = TRY(unpack<2>(q));
+  const PyValue two = integer(2);
+  const PyValue a = TRY(py_pow(TRY(math1("sin", TRY(py_truediv(TRY(math1("radians", num(steps->dlat))), two)))), two));
+  const PyValue cosines = TRY(py_mul(TRY(math1("cos", phi1)), TRY(math1("cos", phi2))));
+  const PyValue sl = TRY(math1("sin", TRY(py_truediv(TRY(math1("radians", num(steps->dlon))), two))));
+  const PyValue h = TRY(min_of({num(1.0), TRY(max_of({num(0.0), TRY(py_add(a, TRY(py_mul(cosines, TRY(py_pow(sl, two))))))}))}));
+  const PyValue angle = TRY(py_mul(two, TRY(atan2_of(TRY(math1("sqrt", h)), TRY(math1("sqrt", TRY(py_sub(integer(1), h))))))));
+  return antipode ? py_sub(pi(), angle) : angle;
+}
+
+}  // namespace
+
 // ---- great_circle_distance ----
 
 PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2, PyValue radius) {
@@ -434,10 +584,10 @@ PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue
   const PyValue p2 = TRY(latlon_radians(lat2, lon2, "point 2"));
   radius = TRY(require_positive(radius, text("radius")));
   // The central angle in degrees, and the distance along the sphere.
-  const PyValue c = TRY(haversine_angle(p1, p2));
-  const PyValue central_angle = TRY(math1("degrees", c));
+  const PyValue c = TRY(central_angle(lat1, lon1, lat2, lon2, p1, p2));
+  const PyValue degrees = TRY(math1("degrees", c));
   const PyValue distance = TRY(py_mul(radius, c));
-  return result_dict({{"central_angle", central_angle}, {"distance", distance}});
+  return result_dict({{"central_angle", degrees}, {"distance", distance}});
 }
 
 PyResult check_great_circle_distance(PyValue inputs, PyValue outputs) {
@@ -460,6 +610,28 @@ PyResult check_great_circle_distance(PyValue inputs, PyValue outputs) {
 
 // ---- initial_bearing ----
 
+namespace {
+
+// The forward azimuth for points close together, or close to antipodes, in
+// degrees in [0, 360): on the decimal steps, with x rewritten as sin(f2 - f1)
+// + 2 sin f1 cos f2 sin^2(dl / 2), which holds no difference of nearly equal
+// terms; y = sin dl cos f2 as before. Towards the antipode of point 2 the
+// great circle is the same and the bearing turned by 180 degrees.
+PyResult close_bearing(const PyValue& phi1, const PyValue& phi2, const DegreeSteps& steps, bool antipode) {
+  const PyValue cos_phi2 = TRY(math1("cos", phi2));
+  const PyValue dphi = TRY(math1("radians", num(steps.dlat)));
+  const PyValue dl = TRY(math1("radians", num(steps.dlon)));
+  const PyValue y = TRY(py_mul(TRY(math1("sin", dl)), cos_phi2));
+  const PyValue half = TRY(math1("sin", TRY(py_truediv(dl, integer(2)))));
+  const PyValue tilt = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), TRY(math1("sin", phi1)))), cos_phi2)),
+                                  TRY(py_mul(half, half))));
+  const PyValue x = TRY(py_add(TRY(math1("sin", dphi)), tilt));
+  const PyValue theta = TRY(atan2_of(y, x));
+  return py_mod(TRY(py_add(TRY(math1("degrees", theta)), num(antipode ? 540.0 : 360.0))), num(360.0));
+}
+
+}  // namespace
+
 PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2) {
   // Both points are validated before anything else is tested.
   const PyValue p1 = TRY(latlon_radians(lat1, lon1, "point 1"));
@@ -470,12 +642,24 @@ PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2)
   if (py_eq(TRY(py_abs(lat1)), integer(90))) return refuse(std::string(msg::start_at_pole));
   // `c < 1e-12 or c > pi - 1e-9`, the central angle evaluated afresh for
   // the second test.
-  bool not_unique = py_truthy(TRY(py_lt(TRY(haversine_angle(p1, p2)), num(1e-12))));
+  const PyValue central = TRY(haversine_angle(p1, p2));
+  bool not_unique = py_truthy(TRY(py_lt(central, num(1e-12))));
   if (!not_unique) {
     const PyValue c = TRY(haversine_angle(p1, p2));
     not_unique = py_truthy(TRY(py_lt(TRY(py_sub(pi(), num(1e-09))), c)));
   }
   if (not_unique) return refuse(std::string(msg::bearing_not_unique));
+  // Close points and near antipodes, decided natively (the test only chooses
+  // the route): the azimuth on the decimal steps.
+  const double c = central.as_float();
+  if (c < kCloseAngle || c > pi().as_float() - kCloseAngle) {
+    const bool antipode = c > 1.0;
+    const std::optional<DegreeSteps> steps = decimal_steps(lat1, lon1, lat2, lon2, antipode);
+    if (steps) {
+      const PyValue far_phi = antipode ? TRY(py_neg(phi2)) : phi2;
+      return result_dict({{"bearing", TRY(close_bearing(phi1, far_phi, *steps, antipode))}});
+    }
+  }
   // The forward azimuth.
   const PyValue dlambda = TRY(py_sub(lambda2, lambda1));
   const PyValue y = TRY(py_mul(TRY(math1("sin", dlambda)), TRY(math1("cos", phi2))));
@@ -489,6 +673,77 @@ PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2)
   const PyValue bearing = TRY(py_mod(TRY(py_add(TRY(math1("degrees", theta)), num(360.0))), num(360.0)));
   return result_dict({{"bearing", bearing}});
 }
+
+namespace {
+
+// The chord v - u between the unit vectors of two points, on the decimal
+// steps between them (far_phi the second point's latitude in radians), from
+// the sums to products of its coordinates: cos f2 cos l2 - cos f1 cos l1 =
+// cos f2 (cos l2 - cos l1) + (cos f2 - cos f1) cos l1, and the like, each
+// difference of cosines or sines a product of sines of half steps. No
+// difference of nearly equal terms remains, however close the points are.
+//
+// The tangent at the start toward the destination is then t = v - (u . v) u
+// = (v - u) + (|v - u|^2 / 2) u; toward an antipode, minus the tangent
+// toward the antipode of the destination.
+PyResult stable_chord(const PyValue& phi1, const PyValue& lambda1, const PyValue& far_phi, const DegreeSteps& steps) {
+  const PyValue dphi = TRY(math1("radians", num(steps.dlat)));
+  const PyValue dl = TRY(math1("radians", num(steps.dlon)));
+  const PyValue two = integer(2);
+  const PyValue s_phi = TRY(py_mul(two, TRY(math1("sin", TRY(py_truediv(dphi, two))))));
+  const PyValue s_lambda = TRY(py_mul(two, TRY(math1("sin", TRY(py_truediv(dl, two))))));
+  const PyValue mid_phi = TRY(py_add(phi1, TRY(py_truediv(dphi, two))));
+  const PyValue mid_lambda = TRY(py_add(lambda1, TRY(py_truediv(dl, two))));
+  const PyValue cos_far = TRY(math1("cos", far_phi));
+  // cos f2 - cos f1, and cos l2 - cos l1 and sin l2 - sin l1 over cos f2.
+  const PyValue cos_step = TRY(py_neg(TRY(py_mul(s_phi, TRY(math1("sin", mid_phi))))));
+  const PyValue wx = TRY(py_add(TRY(py_mul(cos_far, TRY(py_neg(TRY(py_mul(s_lambda, TRY(math1("sin", mid_lambda)))))))),
+                                TRY(py_mul(cos_step, TRY(math1("cos", lambda1))))));
+  const PyValue wy = TRY(py_add(TRY(py_mul(cos_far, TRY(py_mul(s_lambda, TRY(math1("cos", mid_lambda)))))),
+                                TRY(py_mul(cos_step, TRY(math1("sin", lambda1))))));
+  const PyValue wz = TRY(py_mul(s_phi, TRY(math1("cos", mid_phi))));
+  return tuple_of({wx, wy, wz});
+}
+
+PyResult stable_tangent(const PyValue& phi1, const PyValue& lambda1, const PyValue& phi2, const PyValue& u,
+                        const DegreeSteps& steps, bool antipode) {
+  const PyValue far_phi = antipode ? TRY(py_neg(phi2)) : phi2;
+  const PyValue w = TRY(stable_chord(phi1, lambda1, far_phi, steps));
+  const PyValue two = integer(2);
+  const PyValue half_sq = TRY(py_truediv(TRY(dot3(w, w)), two));
+  std::vector<PyValue> t;
+  for (std::int64_t i = 0; i < 3; ++i) {
+    PyValue c = TRY(py_add(TRY(at(w, i)), TRY(py_mul(half_sq, TRY(at(u, i))))));
+    t.push_back(antipode ? TRY(py_neg(c)) : c);
+  }
+  return tuple_of(std::move(t));
+}
+
+// The dot product of two float vector tuples, natively; none for anything
+// else.
+std::optional<double> float_dot(const PyValue& p, const PyValue& q) {
+  if (!p.is_tuple() || !q.is_tuple() || p.tuple_items().size() != 3 || q.tuple_items().size() != 3)
+    return std::nullopt;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<double> a = float_operand(p.tuple_items()[i]);
+    const std::optional<double> b = float_operand(q.tuple_items()[i]);
+    if (!a || !b) return std::nullopt;
+    sum += *a * *b;
+  }
+  return sum;
+}
+
+// How far the direction `dir` is from the tangent t: the gap of the cosine of
+// the angle between them from 1, plus its sine.
+PyResult bearing_gap(const PyValue& dir, const PyValue& t) {
+  const PyValue n = TRY(norm3(t));
+  const PyValue cosine_gap = TRY(py_abs(TRY(py_sub(TRY(py_truediv(TRY(dot3(dir, t)), n)), integer(1)))));
+  const PyValue sine = TRY(py_truediv(TRY(norm3(TRY(cross3(dir, t)))), n));
+  return py_add(cosine_gap, sine);
+}
+
+}  // namespace
 
 PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
   // The inputs and the reported bearing in radians, and the start as a unit
@@ -517,28 +772,35 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
   const PyValue dir = list_of(std::move(d));
   // The great circle's tangent toward the destination, not normalised.
   const PyValue v = TRY(_unit(phi2, lambda2));
+  // Points close together (or to each other's antipode), as the solve found
+  // them: v - (u . v) u is a difference of nearly equal vectors that keeps
+  // only the digits of the central angle beyond the floats' 2^-53, too few
+  // to judge the bearing's; it is taken from the chord on the decimal steps
+  // instead. Decided natively on the unit vectors: the test only chooses the
+  // route.
+  const std::optional<double> cosine = float_dot(u, v);
+  if (cosine && std::fabs(*cosine) > std::cos(kCloseAngle)) {
+    const bool antipode = *cosine < 0.0;
+    const std::optional<DegreeSteps> steps = decimal_steps(TRY(item(inputs, "lat1")), TRY(item(inputs, "lon1")),
+                                                           TRY(item(inputs, "lat2")), TRY(item(inputs, "lon2")),
+                                                           antipode);
+    if (steps) return bearing_gap(dir, TRY(stable_tangent(phi1, lambda1, phi2, u, *steps, antipode)));
+  }
   std::vector<PyValue> tangent;
   tangent.reserve(3);
   for (std::int64_t i = 0; i < 3; ++i) {
     tangent.push_back(TRY(py_sub(TRY(at(v, i)), TRY(py_mul(TRY(dot3(u, v)), TRY(at(u, i)))))));
   }
   const PyValue t = list_of(std::move(tangent));
-  const PyValue n = TRY(norm3(t));
-  // How far the cosine of the angle between them is from 1, plus its sine.
-  const PyValue cosine_gap = TRY(py_abs(TRY(py_sub(TRY(py_truediv(TRY(dot3(dir, t)), n)), integer(1)))));
-  const PyValue sine = TRY(py_truediv(TRY(norm3(TRY(cross3(dir, t)))), n));
-  PyResult plain = py_add(cosine_gap, sine);
+  PyResult plain = bearing_gap(dir, t);
   if (within_threshold(plain)) return plain;
-  // Points very close together: the tangent is a difference of nearly equal
-  // unit vectors, and the bearing's own x (cos f1 sin f2 - sin f1 cos f2
-  // cos dl) a difference of nearly equal products. Each carries a few units
-  // of 2^-53 on a length near the central angle n, so each direction is
-  // known to within about 2^-51 / n; that much of the angle between them is
-  // the floats', not the bearing's.
-  const std::optional<double> length = float_operand(n);
-  const std::optional<double> angle = float_operand(plain.value());
-  if (!length || !angle || !(*length > 0.0)) return plain;
-  return num(std::fmax(0.0, *angle - 0x1p-50 / *length));
+  // Elsewhere the chord's tangent judges what the plain one does not confirm.
+  const bool antipode = py_truthy(TRY(py_lt(TRY(dot3(u, v)), integer(0))));
+  const std::optional<DegreeSteps> steps = decimal_steps(TRY(item(inputs, "lat1")), TRY(item(inputs, "lon1")),
+                                                         TRY(item(inputs, "lat2")), TRY(item(inputs, "lon2")),
+                                                         antipode);
+  if (!steps) return plain;
+  return bearing_gap(dir, TRY(stable_tangent(phi1, lambda1, phi2, u, *steps, antipode)));
 }
 
 // ---- spherical_triangle_area ----
@@ -565,9 +827,12 @@ PyResult spherical_triangle_area(PyValue points, PyValue radius) {
   const PyValue triple = TRY(py_abs(TRY(dot3(u1, TRY(cross3(u2, u3))))));
   if (py_truthy(TRY(py_lt(triple, num(1e-12))))) return refuse(std::string(msg::vertices_on_great_circle));
   // Side a faces vertex 1, b vertex 2, c vertex 3.
-  const PyValue a = TRY(haversine_angle(p2, p3));
-  const PyValue b = TRY(haversine_angle(p1, p3));
-  const PyValue c = TRY(haversine_angle(p1, p2));
+  const auto [lat1, lon1] = TRY(unpack<2>(vertices[0]));
+  const auto [lat2, lon2] = TRY(unpack<2>(vertices[1]));
+  const auto [lat3, lon3] = TRY(unpack<2>(vertices[2]));
+  const PyValue a = TRY(central_angle(lat2, lon2, lat3, lon3, p2, p3));
+  const PyValue b = TRY(central_angle(lat1, lon1, lat3, lon3, p1, p3));
+  const PyValue c = TRY(central_angle(lat1, lon1, lat2, lon2, p1, p2));
   // L'Huilier: tan(E/4)^2 = tan(s/2) tan((s-a)/2) tan((s-b)/2) tan((s-c)/2).
   const PyValue s = TRY(py_truediv(TRY(py_add(TRY(py_add(a, b)), c)), integer(2)));
   const auto half_tan = [](const PyValue& x) -> PyResult { return math1("tan", TRY(py_truediv(x, integer(2)))); };
@@ -579,6 +844,7 @@ PyResult spherical_triangle_area(PyValue points, PyValue radius) {
   // The excess in degrees, and the area E r^2.
   const PyValue excess = TRY(math1("degrees", E));
   const PyValue area = TRY(py_mul(TRY(py_mul(E, radius)), radius));
+  if (!is_finite(area)) return refuse_beyond_float("radius", "area", msg::spherical_area_bound);
   return result_dict({{"excess", excess}, {"area", area}});
 }
 
@@ -609,12 +875,83 @@ PyResult spherical_triangle_answer(const PyValue& inputs, const PyValue& outputs
   return max_rel_diff_of({{excess, E}, {area, area_ref}});
 }
 
+// The same answer for a small triangle, whose unit vectors are nearly equal:
+// their triple product keeps only the digits beyond 2^-53 of a value the size
+// of the excess. It is u1 . ((u2 - u1) x (u3 - u1)), taken on the chords
+// from the first vertex on the decimal steps.
+PyResult small_spherical_triangle_answer(const PyValue& inputs, const PyValue& outputs) {
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3)));
+  const std::vector<PyValue> vertices = TRY(py_iter_collect(pts));
+  std::vector<PyValue> lat, lon, phi, lambda, units;
+  for (const PyValue& pt : vertices) {
+    const auto [la, lo] = TRY(unpack<2>(pt));
+    lat.push_back(la);
+    lon.push_back(lo);
+    phi.push_back(TRY(math1("radians", la)));
+    lambda.push_back(TRY(math1("radians", lo)));
+    units.push_back(TRY(_unit(phi.back(), lambda.back())));
+  }
+  std::vector<PyValue> chords;
+  for (std::size_t i = 1; i < 3; ++i) {
+    const std::optional<DegreeSteps> steps = decimal_steps(lat[0], lon[0], lat[i], lon[i], false);
+    if (!steps) return num(1.0);
+    chords.push_back(TRY(stable_chord(phi[0], lambda[0], phi[i], *steps)));
+  }
+  const PyValue trip = TRY(py_abs(TRY(dot3(units[0], TRY(cross3(chords[0], chords[1]))))));
+  const PyValue den = TRY(py_add(TRY(py_add(TRY(py_add(integer(1), TRY(dot3(units[0], units[1])))),
+                                            TRY(dot3(units[1], units[2])))),
+                                 TRY(dot3(units[0], units[2]))));
+  const PyValue E = TRY(py_mul(integer(2), TRY(atan2_of(trip, den))));
+  const PyValue excess = TRY(math1("radians", TRY(item(outputs, "excess"))));
+  const PyValue area = TRY(item(outputs, "area"));
+  const PyValue area_ref = TRY(py_mul(E, TRY(py_pow(TRY(get_or(inputs, "radius", num(1.0))), integer(2)))));
+  return max_rel_diff_of({{excess, E}, {area, area_ref}});
+}
+
+// Whether the second and third vertices lie within kCloseAngle of the first,
+// by the cosines of their unit vectors, natively (the test only chooses the
+// route); false for inputs that do not read as three points.
+bool small_spherical_triangle(const PyValue& inputs) {
+  PyResult points = item(inputs, "points");
+  if (points.is_error() || !points.value().is_list() || points.value().list_items().size() != 6) return false;
+  double v[6];
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::optional<double> x = float_operand(points.value().list_items()[i]);
+    if (!x) return false;
+    v[i] = *x * (std::numbers::pi / 180.0);
+  }
+  const auto unit = [&v](std::size_t k) {
+    return std::array<double, 3>{std::cos(v[2 * k]) * std::cos(v[2 * k + 1]), std::cos(v[2 * k]) * std::sin(v[2 * k + 1]),
+                                 std::sin(v[2 * k])};
+  };
+  const auto u = unit(0);
+  for (std::size_t k = 1; k < 3; ++k) {
+    const auto w = unit(k);
+    if (!(u[0] * w[0] + u[1] * w[1] + u[2] * w[2] > std::cos(kCloseAngle))) return false;
+  }
+  return true;
+}
+
+PyResult spherical_triangle_scored(PyValue inputs, PyValue outputs) {
+  // Its runner takes the value as the residual unchanged, so the check
+  // scores itself. A small triangle, whose unit vectors' triple product
+  // keeps too few digits to judge its excess, is judged on the chords; any
+  // other takes them as a second look.
+  if (small_spherical_triangle(inputs)) return scored(small_spherical_triangle_answer(inputs, outputs));
+  PyResult plain = scored(spherical_triangle_answer(inputs, outputs));
+  if (within_threshold(plain) || plain.is_error()) return plain;
+  return scored(small_spherical_triangle_answer(inputs, outputs));
+}
+
+constexpr Degree kSphereRadius[] = {{"radius", 1}};
+constexpr Degree kSphericalTriangleMeasures[] = {{"area", 2}};
+
 }  // namespace
 
 PyResult check_spherical_triangle_area(PyValue inputs, PyValue outputs) {
-  // Its runner takes the value as the residual unchanged, so the check
-  // scores itself.
-  return scored(spherical_triangle_answer(inputs, outputs));
+  // A radius whose square leaves the floats: judged on the sphere scaled by
+  // a power of two, which scales the area and leaves the excess.
+  return checked_at_scale(spherical_triangle_scored, inputs, outputs, kSphereRadius, kSphericalTriangleMeasures);
 }
 
 // ---- surface_curvature ----
@@ -661,8 +998,27 @@ PyResult steep_surface_curvature(const PyValue& fx, const PyValue& fy, const PyV
 
 }  // namespace
 
-PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue x0, PyValue y0,
-                           PyValue F) {
+namespace {
+
+// fxx fyy - fxy^2 as the float nearest to the exact 4 A C - B^2 of the
+// decimals A, B and C print as, when the float difference `plain` has lost
+// more than three bits to cancellation (below an eighth of its terms); a
+// nearly degenerate surface (B = 1.9999999 against A = C = 1) keeps none of
+// its digits otherwise. Counts no work: the exact value is the same step's,
+// its test only chooses it.
+PyValue hessian_if_cancelling(const PyValue& plain, const PyValue& fxx, const PyValue& fxy, const PyValue& fyy,
+                              const PyValue& A, const PyValue& B, const PyValue& C) {
+  const std::optional<double> h = float_operand(plain), a = float_operand(fxx), b = float_operand(fxy),
+                              c = float_operand(fyy);
+  if (!h || !a || !b || !c || !std::isfinite(*h)) return plain;
+  if (!(std::fabs(*h) < 0.125 * (std::fabs(*a * *c) + std::fabs(*b * *b)))) return plain;
+  const std::optional<mpq_class> ea = decimal_rational(A), eb = decimal_rational(B), ec = decimal_rational(C);
+  if (!ea || !eb || !ec) return plain;
+  return num(mpq_to_nearest_double(4 * *ea * *ec - *eb * *eb));
+}
+
+PyResult surface_curvature_values(const PyValue& A, const PyValue& B, const PyValue& C, const PyValue& D,
+                                  const PyValue& E, const PyValue& x0, const PyValue& y0, const PyValue& F) {
   // Every parameter is checked, F too, though F bends nothing; the floats
   // the checks give are not kept.
   const std::pair<std::string_view, const PyValue*> params[] = {{"A", &A}, {"B", &B},   {"C", &C},   {"D", &D},
@@ -676,7 +1032,8 @@ PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E
   // w = 1 + fx^2 + fy^2, squares as products.
   const PyValue w = TRY(py_add(TRY(py_add(integer(1), TRY(py_mul(fx, fx)))), TRY(py_mul(fy, fy))));
   // K = (fxx fyy - fxy^2) / w^2.
-  const PyValue hessian = TRY(py_sub(TRY(py_mul(fxx, fyy)), TRY(py_mul(fxy, fxy))));
+  const PyValue hessian =
+      hessian_if_cancelling(TRY(py_sub(TRY(py_mul(fxx, fyy)), TRY(py_mul(fxy, fxy)))), fxx, fxy, fyy, A, B, C);
   const PyValue gaussian = TRY(py_add(TRY(py_truediv(hessian, TRY(py_mul(w, w)))), num(0.0)));
   // H = ((1 + fy^2) fxx - 2 fx fy fxy + (1 + fx^2) fyy) / (2 w^1.5); the
   // power is the one step that can fail (Overflow for a finite w). Where w
@@ -692,6 +1049,21 @@ PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E
   const PyValue bottom = TRY(py_mul(integer(2), powered.value()));
   const PyValue mean = TRY(py_add(TRY(py_truediv(top, bottom)), num(0.0)));
   return result_dict({{"gaussian", gaussian}, {"mean", mean}});
+}
+
+}  // namespace
+
+PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue x0, PyValue y0,
+                           PyValue F) {
+  const PyValue curvatures = TRY(surface_curvature_values(A, B, C, D, E, x0, y0, F));
+  // A curvature beyond the largest float (an infinity, or the NaN of two of
+  // them) is refused in the one form.
+  for (const auto& [key, quantity] : {std::pair<std::string_view, std::string_view>{"gaussian", "Gaussian curvature"},
+                                      {"mean", "mean curvature"}}) {
+    if (!is_finite(TRY(item(curvatures, key))))
+      return refuse_beyond_float("A, B and C", quantity, msg::surface_curvature_bound);
+  }
+  return curvatures;
 }
 
 namespace {
@@ -783,6 +1155,12 @@ PyResult torus_curvature(PyValue major, PyValue minor, PyValue v) {
   const PyValue gaussian = TRY(py_add(TRY(py_mul(k1, k2)), num(0.0)));
   const PyValue mean = TRY(py_truediv(TRY(py_add(k1, k2)), integer(2)));
   const PyValue k2_out = TRY(py_add(k2, num(0.0)));
+  const std::pair<std::string_view, const PyValue*> curvatures[] = {
+      {"Gaussian curvature", &gaussian}, {"mean curvature", &mean}, {"curvature k1", &k1}, {"curvature k2", &k2_out}};
+  for (const auto& named : curvatures) {
+    if (!is_finite(*named.second))
+      return refuse_beyond_float("major and minor radius", named.first, msg::torus_curvature_bound);
+  }
   return result_dict({{"gaussian", gaussian}, {"mean", mean}, {"k1", k1}, {"k2", k2_out}});
 }
 

@@ -19,12 +19,6 @@ inline constexpr std::string_view scale_factor_zero = "the scale factor must not
 // The inputs that keep a dilated point within the largest float.
 inline constexpr std::string_view dilation_bound = "a centre and a k (P - C) up to 8.9e307 in each coordinate";
 inline constexpr std::string_view axis_zero = "the axis must not be the zero vector";
-// An axis whose squared length leaves the normal floats cannot be made a unit
-// vector: overflowing, it collapses to (0, 0, 0); in the subnormal range the
-// squared length keeps too few digits and the "unit" axis is not of length 1.
-// Either way the image is wrong and the check, built on the same axis, passes it.
-inline constexpr std::string_view axis_too_long = "the axis is too long: its squared length overflows (scale it down)";
-inline constexpr std::string_view axis_too_short = "the axis is too short: its squared length underflows (scale it up)";
 // Follows a point's name.
 inline constexpr std::string_view latitude_range = ": latitude must be between -90 and 90 degrees";
 inline constexpr std::string_view longitude_range = ": longitude must be between -360 and 360 degrees";
@@ -34,6 +28,12 @@ inline constexpr std::string_view bearing_not_unique =
     "the points coincide or are antipodal: the initial bearing is not unique";
 inline constexpr std::string_view vertices_on_great_circle =
     "the vertices lie on one great circle (or two coincide): no spherical triangle";
+// The inputs that keep a spherical triangle's area within the largest float.
+inline constexpr std::string_view spherical_area_bound = "a radius up to 5.3e153";
+// The inputs that keep a torus's curvatures within the largest float.
+inline constexpr std::string_view torus_curvature_bound = "a minor radius and a gap R - r of at least 1e-154 each";
+// The inputs that keep a quadratic surface's curvatures within the largest float.
+inline constexpr std::string_view surface_curvature_bound = "A, B and C up to 6e153 in magnitude";
 inline constexpr std::string_view not_a_ring_torus =
     "the tube radius must be smaller than the major radius (a ring torus)";
 }  // namespace msg
@@ -53,17 +53,21 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
 // displacement is from the line's normal, both relative to the coordinates.
 PyResult check_reflect_point_line(PyValue inputs, PyValue outputs);
 
-// {"x", "y"}: C + k (P - C).
+// {"x", "y"}: C + k (P - C); where P - C or the sum cancels, its exact value
+// on the decimals the inputs print as, rounded once.
 PyResult dilate_point(PyValue px, PyValue py, PyValue k, PyValue cx, PyValue cy);
 // The larger error of P' - C against k (P - C), relative to the scale of the
 // figure; scored by the check itself (an error 1.0, NaN 1.0).
 PyResult check_dilate_point(PyValue inputs, PyValue outputs);
 
 // {"x", "y", "z"}: the point turned by `angle` degrees about the axis through
-// the origin (right-hand rule), by Rodrigues' formula.
+// the origin (right-hand rule), by Rodrigues' formula; an axis beyond
+// [2^-250, 2^250] is taken scaled by a power of two, which keeps its
+// direction.
 PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle);
 // The change of the part along the axis and the distance of the perpendicular
-// part from the turned perpendicular part of the point.
+// part from the turned perpendicular part of the point; where that fails, the
+// same on the axis scaled as the solve scaled it.
 PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs);
 
 // ---- points on the sphere ----
@@ -81,28 +85,41 @@ PyResult latlon_radians(const PyValue& lat, const PyValue& lon, std::string_view
 // formula in its atan2 form, the haversine clamped to [0, 1].
 PyResult haversine_angle(const PyValue& p, const PyValue& q);
 
-// {"central_angle" (degrees), "distance" (in the radius's unit)}.
+// {"central_angle" (degrees), "distance" (in the radius's unit)}: the
+// haversine angle, taken on the exact steps between the decimal degrees for
+// points within about 1.8 degrees of each other or of antipodes.
 PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2, PyValue radius);
 // The rounded angle against the dot and cross products of the unit vectors,
 // and the distance against the radius times the angle.
 PyResult check_great_circle_distance(PyValue inputs, PyValue outputs);
 
-// {"bearing"}: degrees clockwise from north, in [0, 360).
+// {"bearing"}: degrees clockwise from north, in [0, 360). Points within about
+// 1.8 degrees of each other (or of antipodes) take the forward azimuth on the
+// exact steps between the decimal degrees, its x rewritten without the
+// difference of nearly equal products.
 PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2);
 // The direction of the rounded bearing in the tangent plane at the start
-// against the tangent of the great circle toward the destination.
+// against the tangent of the great circle toward the destination; where that
+// fails, against the tangent built from the chord between the points on the
+// exact steps, which keeps its digits however close they are.
 PyResult check_initial_bearing(PyValue inputs, PyValue outputs);
 
-// {"excess" (degrees), "area"}: L'Huilier's theorem on the haversine sides.
+// {"excess" (degrees), "area"}: L'Huilier's theorem on the haversine sides
+// (great_circle_distance's central angles); an area beyond the largest float
+// is refused in the one range form.
 PyResult spherical_triangle_area(PyValue points, PyValue radius);
-// The excess again from the triple product of the unit vectors; scored by the
-// check itself (an error 1.0, NaN 1.0).
+// The excess again from the triple product of the unit vectors (for a small
+// triangle, of the chords from its first vertex); scored by the check itself
+// (an error 1.0, NaN 1.0); a radius whose square leaves the floats judged at
+// a power-of-two scale.
 PyResult check_spherical_triangle_area(PyValue inputs, PyValue outputs);
 
 // ---- surfaces ----
 
 // {"gaussian", "mean"} of z = A x^2 + B xy + C y^2 + D x + E y + F above
-// (x0, y0), with the upward normal.
+// (x0, y0), with the upward normal; a nearly degenerate 4 A C - B^2 taken
+// exactly, and curvatures beyond the largest float refused in the one range
+// form.
 PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue x0, PyValue y0,
                            PyValue F);
 // Both curvatures again from the fundamental forms of the Monge patch, with
@@ -110,7 +127,8 @@ PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E
 // finite number.
 PyResult check_surface_curvature(PyValue inputs, PyValue outputs);
 
-// {"gaussian", "mean", "k1", "k2"} of the ring torus at tube angle v degrees.
+// {"gaussian", "mean", "k1", "k2"} of the ring torus at tube angle v degrees;
+// curvatures beyond the largest float refused in the one range form.
 PyResult torus_curvature(PyValue major, PyValue minor, PyValue v);
 // The function value check_torus_curvature(R, r, c): it holds the rounded
 // outputs and tests five relations between them and the torus, giving the

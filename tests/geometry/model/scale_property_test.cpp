@@ -215,42 +215,6 @@ const std::vector<Scaling>& scalings() {
   return rows;
 }
 
-// TEMPORARY: cases of capabilities that other changes are mending at the time
-// of writing. A case inside one of these ranges that fails is reported and
-// not counted; one that passes is reported so that its line can go. Empty
-// this list once those changes are in.
-struct KnownFailure {
-  std::string_view key;
-  std::string_view variant;
-  int k_from;
-  int k_to;
-  std::string_view what;
-};
-const std::vector<KnownFailure> kKnownFailures = {
-    {"angle_between_planes", "normals", 78, 153, "normals beyond 1e78: the check fails"},
-    {"angle_between_planes", "normals", 154, 154, "SOLVED with the angle 90 for 45"},
-    {"angle_between_planes", "normals", 155, 308, "the check fails"},
-    {"curvature_of_graph", "lengths", -308, -308, "the check fails where the curvature leaves the floats (no range refusal)"},
-    {"plane_through_points", "lengths", -79, -79, "wrong coefficients (underflow)"},
-    {"plane_through_points", "lengths", 77, 308, "the check fails"},
-    {"point_plane_distance", "lengths", 165, 307, "the check fails"},
-    {"regular_prism", "lengths", 103, 307, "the check fails where the volume leaves the floats (no range refusal)"},
-    {"rotate_point_3d", "axis", 155, 308, "refused: \"its squared length overflows (scale it down)\""},
-    {"skew_lines_distance", "lengths", 155, 308, "the check fails"},
-    {"solid_angle_triangle", "lengths", 155, 308, "the check fails"},
-    {"sphere_four_points", "lengths", -158, -157, "wrong radius (underflow)"},
-    {"sphere_four_points", "lengths", 155, 308, "the check fails"},
-    {"sphere_measures", "lengths", 102, 102, "a volume of 1.13e308 refused as beyond the floats"},
-    {"spherical_cap", "lengths", 103, 307, "the check fails where the volume leaves the floats (no range refusal)"},
-    {"spherical_triangle_area", "lengths", 155, 308, "the check fails where the area leaves the floats (no range refusal)"},
-    {"surface_curvature", "lengths", -308, -154, "the check fails where the curvature leaves the floats (no range refusal)"},
-    {"tetrahedron_measures", "lengths", -80, -79, "wrong surface area (underflow)"},
-    {"tetrahedron_measures", "lengths", 52, 308, "the check fails (no range refusal beyond the floats)"},
-    {"torus_curvature", "lengths", -307, -155, "the check fails where the curvature leaves the floats (no range refusal)"},
-    {"triangle_area_3d", "lengths", -81, -79, "wrong area (underflow)"},
-    {"triangle_area_3d", "lengths", 77, 307, "the check fails (no range refusal beyond the floats)"},
-};
-
 // ---- decimals ----
 
 // A decimal text as sign, digits and a power of ten.
@@ -448,13 +412,6 @@ bool range_refusal(const Answer& answer) {
          answer.message.find(" exceeds the largest float (about 1.8e308); give ") != std::string::npos;
 }
 
-const KnownFailure* known_failure(const Scaling& row, int k) {
-  for (const KnownFailure& f : kKnownFailures) {
-    if (f.key == row.key && f.variant == row.variant && k >= f.k_from && k <= f.k_to) return &f;
-  }
-  return nullptr;
-}
-
 // The value named `name` among `values`, or null.
 const JsonValue* value_named(const std::vector<AnswerValue>& values, std::string_view name) {
   for (const AnswerValue& v : values) {
@@ -588,7 +545,6 @@ TEST(ScaleProperty, EveryWorkedExampleAtEveryScale) {
   for (const JsonObject::Member& cap : caps.as_object()) EXPECT_TRUE(covered.count(cap.first)) << cap.first;
 
   int solved_cases = 0, refusal_cases = 0;
-  std::vector<std::string> listed_passing;
   for (const Scaling& row : scalings()) {
     SCOPED_TRACE(std::string(row.key) + " (" + std::string(row.variant) + ")");
     const JsonValue* page = caps.get(row.key);
@@ -633,20 +589,10 @@ TEST(ScaleProperty, EveryWorkedExampleAtEveryScale) {
       const Answer answer = solve(model, row.key, inputs, std::nullopt);
       const std::string why = verdict(row, base, answer, k, range);
       (range == Range::Over ? refusal_cases : solved_cases) += 1;
-      const KnownFailure* known = known_failure(row, k);
-      if (known) {
-        if (why.empty()) {
-          listed_passing.push_back(std::string(row.key) + " k=" + std::to_string(k));
-        } else {
-          std::cout << "known failure (temporary list): " << row.key << " k=" << k << ": " << known->what << "\n";
-        }
-        continue;
-      }
       EXPECT_EQ(why, "") << "k=" << k << " " << request_text(row.key, inputs) << "\nfailing: " << row.key << " "
                          << row.variant << " " << k;
     }
   }
-  for (const std::string& c : listed_passing) std::cout << "passes now, its line can go from the list: " << c << "\n";
   std::cout << solved_cases << " scaled answers and " << refusal_cases << " range refusals judged\n";
 }
 

@@ -142,16 +142,24 @@ TEST(Solids, DocumentedOutputsAndResiduals) {
        "surface_area=6.28651448892 volume=0.0418879020479 shape=\"oblate\"", 1e-10},
       {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 1e-8}}),
        "surface_area=6.28318530718 volume=4.18879020479e-8 shape=\"oblate\"", 1e-10},
+      // Slender: asin(e) of e = sqrt(1 - q^2) near 1 lost the 9th digit
+      // (9.86960437029e-8); acos(q) is the same angle, and keeps them all
+      // (pi^2 a c + 2 pi a^2 (1 - ...) at 50 digits: 9.869604401089e-8).
       {"spheroid_measures", inputs_of({{"a", 1e-8}, {"c", 1.0}}),
-       "surface_area=9.86960437029e-8 volume=4.18879020479e-16 shape=\"prolate\"", 1e-10},
+       "surface_area=9.86960440109e-8 volume=4.18879020479e-16 shape=\"prolate\"", 1e-10},
+      // c / a below 2^-27 makes e exactly 1.0, where atanh has no value: the
+      // term (1 - e^2) / e atanh(e) is q^2 (log 2 - log q) for q = c / a.
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 1e-9}}),
+       "surface_area=6.28318530718 volume=4.18879020479e-9 shape=\"oblate\"", 1e-12},
       {"cuboid_measures", inputs_of({{"length", 3.0}, {"width", 4.0}, {"height", 12.0}}),
        "volume=144.0 surface_area=192.0 space_diagonal=13.0", 0.0},
       // 8.66025403784 squared against 75.
       {"cuboid_measures", inputs_of({{"length", 5.0}, {"width", 5.0}, {"height", 5.0}}),
        "volume=125.0 surface_area=150.0 space_diagonal=8.66025403784", 1.5e-12},
-      // Every product underflows, the diagonal's squares included.
+      // The volume and the surface are below the smallest float; the
+      // diagonal, on the sides scaled by a power of two, is not.
       {"cuboid_measures", inputs_of({{"length", 1e-300}, {"width", 1e-300}, {"height", 1e-300}}),
-       "volume=0.0 surface_area=0.0 space_diagonal=0.0", 0.0},
+       "volume=0.0 surface_area=0.0 space_diagonal=1.73205080757e-300", 0.0},
       {"pyramid_measures", inputs_of({{"length", 6.0}, {"width", 6.0}, {"height", 4.0}}),
        "volume=48.0 lateral_area=60.0 total_area=96.0", 0.0},
       // The base is added before rounding: 174.84919885886495 + 48.
@@ -272,8 +280,6 @@ TEST(Solids, RefusalsComeInParameterOrder) {
       {"spheroid_measures", inputs_of({{"a", kInf}, {"c", 1.0}}), "a must be a finite number"},
       {"spheroid_measures", inputs_of({{"a", kNan}, {"c", 1.0}}), "a must be a finite number"},
       {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.0}}), "c must be positive"},
-      // c / a below 2^-27: e is exactly 1.0 and atanh refuses it.
-      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 1e-9}}), "math domain error"},
       {"cuboid_measures", inputs_of({{"length", 0.0}, {"width", -1.0}, {"height", 1.0}}), "length must be positive"},
       {"cuboid_measures", inputs_of({{"length", 2.0}, {"width", -1.0}, {"height", 1.0}}), "width must be positive"},
       {"cuboid_measures", inputs_of({{"length", 2.0}, {"width", 1.0}, {"height", kNan}}),
@@ -334,12 +340,13 @@ TEST(Solids, ChecksRejectWhatTheyCannotConfirm) {
   } rows[] = {
       // A very flat spheroid: Simpson's 4096 intervals in t miss the closed
       // form by about 3.6e-9 (CPython with the same steps gives
-      // 3.580101389412616e-09), above the engine's limit; the second look,
-      // with nodes crowded towards the equator, meets it.
+      // 3.580101389412616e-09), above the engine's limit, and by 8.2e-11 at
+      // c = 0.002, below it but beyond what the shown digits carry. Below a
+      // polar radius of a / 128 the check judges on nodes crowded towards
+      // the equator, which meet the closed form to about 1e-14.
       {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.001}}), 1e-13, 1.02e-13},
       {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.0001}}), 6.6e-13, 6.62e-13},
-      // Where the rule in t meets the limit no second look is taken.
-      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.002}}), 8.2e-11, 8.21e-11},
+      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.002}}), 3.7e-13, 3.73e-13},
   };
   for (const auto& row : rows) {
     const ProcedureResult r = dispatch_capability(row.key, row.inputs);
@@ -360,21 +367,21 @@ TEST(Solids, MeasuresBeyondTheFloatsAreRefusedWithTheirRange) {
     ProcedureInputs largest;
     std::string message;
   } rows[] = {
-      {"sphere_measures", inputs_of({{"radius", 1e200}}), inputs_of({{"radius", 2.4e102}}),
-       "radius: " + beyond + "a radius up to 2.4e102"},
+      {"sphere_measures", inputs_of({{"radius", 1e200}}), inputs_of({{"radius", 3.5e102}}),
+       "radius: " + beyond + "a radius up to 3.5e102"},
       {"cylinder_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}),
        inputs_of({{"radius", 3.8e102}, {"height", 3.8e102}}), "radius and height: " + beyond + "a radius and a height up to 3.8e102"},
       {"cone_measures", inputs_of({{"radius", 1e200}, {"height", 1e200}}),
-       inputs_of({{"radius", 3.8e102}, {"height", 3.8e102}}), "radius and height: " + beyond + "a radius and a height up to 3.8e102"},
+       inputs_of({{"radius", 5.5e102}, {"height", 5.5e102}}), "radius and height: " + beyond + "a radius and a height up to 5.5e102"},
       {"frustum_measures", inputs_of({{"r1", 1e200}, {"r2", 1e200}, {"height", 1e200}}),
-       inputs_of({{"r1", 2.6e102}, {"r2", 2.6e102}, {"height", 2.6e102}}),
-       "r1, r2 and height: " + beyond + "radii and a height up to 2.6e102"},
+       inputs_of({{"r1", 3.8e102}, {"r2", 3.8e102}, {"height", 3.8e102}}),
+       "r1, r2 and height: " + beyond + "radii and a height up to 3.8e102"},
       {"cuboid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}),
        inputs_of({{"length", 5.6e102}, {"width", 5.6e102}, {"height", 5.6e102}}),
        "length, width and height: " + beyond + "a length, a width and a height up to 5.6e102"},
       {"pyramid_measures", inputs_of({{"length", 1e200}, {"width", 1e200}, {"height", 1e200}}),
-       inputs_of({{"length", 5.6e102}, {"width", 5.6e102}, {"height", 5.6e102}}),
-       "length, width and height: " + beyond + "a length, a width and a height up to 5.6e102"},
+       inputs_of({{"length", 8.1e102}, {"width", 8.1e102}, {"height", 8.1e102}}),
+       "length, width and height: " + beyond + "a length, a width and a height up to 8.1e102"},
       {"torus_measures", inputs_of({{"major", 1e200}, {"minor", 1e199}}), inputs_of({{"major", 2e102}, {"minor", 1.98e102}}),
        "major radius: " + beyond + "a major radius up to 2e102"},
       // edge ** 3 overflows for the cube; the dodecahedron's factor 7.66
@@ -383,8 +390,8 @@ TEST(Solids, MeasuresBeyondTheFloatsAreRefusedWithTheirRange) {
        inputs_of({{"solid", "dodecahedron"}, {"edge", 2.8e102}}), "edge: " + beyond + "an edge up to 2.8e102"},
       {"platonic_solid", inputs_of({{"solid", "dodecahedron"}, {"edge", 5e102}}),
        inputs_of({{"solid", "cube"}, {"edge", 5.6e102}}), "edge: " + beyond + "an edge up to 2.8e102"},
-      {"spheroid_measures", inputs_of({{"a", 1e103}, {"c", 1e103}}), inputs_of({{"a", 2.4e102}, {"c", 2.4e102}}),
-       "a and c: " + beyond + "a and c up to 2.4e102"},
+      {"spheroid_measures", inputs_of({{"a", 1e103}, {"c", 1e103}}), inputs_of({{"a", 3.5e102}, {"c", 3.5e102}}),
+       "a and c: " + beyond + "a and c up to 3.5e102"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.too_large)), "Refused " + row.message) << row.key;

@@ -80,10 +80,11 @@ TEST(SpaceLines, DocumentedOutputsAndResiduals) {
        "x=10000000.0 y=10000000.0 z=10000000.0 t=10000000.0", 0, 1e-15},
       // The plane z = 0 through the point itself: t = 0 and no negative zero.
       {"line_plane_intersection", line_plane(1, -0.0, 0, 1, 2, 3, 0, 0, 1, 0), "x=1.0 y=0.0 z=0.0 t=0.0", 0, 0},
-      // Answered exactly, but every square of the normal underflows: the
-      // check divides by zero and scores 1.
+      // Answered exactly; every square of the normal underflows, so the
+      // check divides by zero and takes its second look on the normal scaled
+      // by a power of two.
       {"line_plane_intersection", line_plane(1, 0, 0, 1, 2, 3, 1e-200, 0, 0, -7),
-       "x=7e+200 y=1.4e+201 z=2.1e+201 t=7e+200", 1, 1},
+       "x=7e+200 y=1.4e+201 z=2.1e+201 t=7e+200", 0, 0},
 
       // ---- angle_between_planes ----
       {"angle_between_planes", planes(0, 0, 1, 1, 0, 1), "angle=45.0", 1e-16, 2e-16},
@@ -94,9 +95,14 @@ TEST(SpaceLines, DocumentedOutputsAndResiduals) {
       {"angle_between_planes", planes(0, 0, 1, 0, 0, -3), "angle=0.0", 0, 0},
       // A small angle keeps its digits.
       {"angle_between_planes", planes(0, 0, 1, 1e-9, 0, 1), "angle=5.72957795131e-8", 0, 1e-20},
-      // The cross product's square underflows: the solve says 0, the check's
-      // cosine term is 1.
-      {"angle_between_planes", planes(1e-150, 0, 0, 0, 1e-150, 0), "angle=0.0", 1, 1},
+      // The cross product's square would underflow: each normal is taken at
+      // its own power-of-two scale, in the solve and in the check.
+      {"angle_between_planes", planes(1e-150, 0, 0, 0, 1e-150, 0), "angle=90.0", 0, 1e-16},
+      // A 5.7e-11 degree angle between normals of magnitude 1e-100, whose
+      // cross product's squares underflow (degrees(atan(1e-12)) at 50
+      // digits: 5.72957795131e-11). In the check they underflow too, and its
+      // sine term is the angle's own sine, 1e-12.
+      {"angle_between_planes", planes(0, 0, 1e-100, 1e-112, 0, 1e-100), "angle=5.72957795131e-11", 0, 1.1e-12},
 
       // ---- skew_lines_distance ----
       {"skew_lines_distance", lines({0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {0, 1, 0}), "distance=1.0 parallel=\"no\"", 0, 0},
@@ -168,8 +174,9 @@ TEST(SpaceLines, DocumentedOutputsAndResiduals) {
       {"plane_through_points", three_points({0, 0, 0, 0, 1, 0, 1, 0, 0}), "a=0.0 b=0.0 c=1.0 d=0.0", 0, 0},
       {"plane_through_points", three_points({2, 0, 0, 0, 1, 0, 0, 0, 1}),
        "a=0.333333333333 b=0.666666666667 c=0.666666666667 d=-0.666666666667", 4e-13, 6e-13},
-      // The solve's sign rule reads 1e-15 as the lead, the check reads -1.0.
-      {"plane_through_points", three_points({0, 0, 0, 1, 1e-15, 0, 0, 0, 1}), "a=1e-15 b=-1.0 c=0.0 d=0.0", 1, 1},
+      // Far from collinear: the exact normal (1e-15, -1, 0) keeps its sign,
+      // and the check reads the same first nonzero component as the lead.
+      {"plane_through_points", three_points({0, 0, 0, 1, 1e-15, 0, 0, 0, 1}), "a=1e-15 b=-1.0 c=0.0 d=0.0", 0, 0},
   };
   for (const ValueRow& row : rows) {
     const ProcedureResult r = dispatch_capability(row.key, row.inputs);

@@ -137,6 +137,19 @@ TEST(SpacePoints, DocumentedOutputsAndResiduals) {
       {"triangle_area_3d", {0, 0, 0, 2, 0, 0, 1, 0, 1e-8}, "area=1e-8 perimeter=4.0", 0.0},
       {"triangle_area_3d", {0, 0, 0, 2, 0, 0, 0.3, 0, 1e-8}, "area=1e-8 perimeter=4.0", 0.0},
       {"triangle_area_3d", {0, 0, 0, 2, 0, 0, 1, 0, 1e-6}, "area=1e-6 perimeter=4.0", 3e-13},
+      // The float sides 0.7, 0.07 and 0.63 break the triangle inequality (no
+      // float area); the exact squared sides give 0.7 x 1e-12 / 2.
+      {"triangle_area_3d", {0, 0, 0, 0.7, 0, 0, 0.07, 1e-12, 0}, "area=3.5e-13 perimeter=1.4", 1e-27},
+      // The check's s ** 2 overflows; its second look, on the tetrahedron
+      // scaled by a power of two, compares the same relative errors.
+      {"tetrahedron_measures",
+       {0, 0, 0, 2e51, 0, 0, 0, 2e51, 0, 0, 0, 2e51},
+       "volume=1.33333333333e+153 surface_area=9.46410161514e+102",
+       5e-12},
+      // A vertex whose squared length underflows is no vertex at the observer:
+      // each vertex is taken at its own power-of-two scale, which keeps its
+      // direction.
+      {"solid_angle_triangle", {1e-200, 0, 0, 0, 1, 0, 0, 0, 1}, "solid_angle=1.57079632679", 3.2e-12},
   };
   for (const ValueRow& row : rows) {
     SCOPED_TRACE(std::string(row.key) + " " + row.outputs);
@@ -157,12 +170,6 @@ TEST(SpacePoints, ChecksThatRejectValidFigures) {
     double tolerance;
   };
   const Row rows[] = {
-      // The check's s ** 2 overflows: an error of the check scores 1.0.
-      {"tetrahedron_measures",
-       {0, 0, 0, 2e51, 0, 0, 0, 2e51, 0, 0, 0, 2e51},
-       "volume=1.33333333333e+153 surface_area=9.46410161514e+102",
-       1.0,
-       0.0},
       // Edge-on: the float arcs give a + b = c exactly and E = 0.
       {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, 1, 1, 1e-8}, "solid_angle=5.85786437627e-9", 5.85786437627e-09, 0.0},
       // Just under 2 pi: tan(s/2) sits near its pole.
@@ -205,8 +212,6 @@ TEST(SpacePoints, Refusals) {
       {"triangle_area_3d", {0, 0, 0, 1, 1, 1, 2, 2, 2}, "the three points are collinear"},
       {"triangle_area_3d", {1, 0, 0, 1, 0, 0, 0, 0, 3}, "the three points are collinear"},
       {"triangle_area_3d", {0, 0, 0, 0.1, 0.2, 0.3, 0.3, 0.6, 0.9}, "the three points are collinear"},
-      // Not collinear, but the float sides break the triangle inequality.
-      {"triangle_area_3d", {0, 0, 0, 0.7, 0, 0, 0.07, 1e-12, 0}, "math domain error"},
 
       {"tetrahedron_measures",
        {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0},
@@ -236,8 +241,6 @@ TEST(SpacePoints, Refusals) {
        "the triangle's plane passes through the origin: it subtends no solid angle"},
       // The vertex test comes first, although this plane contains the origin too.
       {"solid_angle_triangle", {0, 0, 0, 0, 1, 0, 1, 1, 0}, "a vertex is at the origin (the observer)"},
-      // Its squared length underflows to 0.0.
-      {"solid_angle_triangle", {1e-200, 0, 0, 0, 1, 0, 0, 0, 1}, "a vertex is at the origin (the observer)"},
       // Collinear vertices, and two vertices on one ray from the observer.
       {"solid_angle_triangle",
        {1, 0, 1, 2, 0, 1, 3, 0, 1},

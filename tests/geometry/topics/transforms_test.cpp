@@ -69,9 +69,11 @@ TEST(RotatePoint, QuarterTurnsAreExactAndOtherAnglesSnap) {
       rotation(2, 0, 181, "x=-1.99969539031 y=-0.0349048128746"),
       // An unrounded x of about 1.1e-16 is snapped to 0.0.
       rotation(1, 1, 45, "x=0.0 y=1.41421356237"),
-      // The snap tolerance is 1e-13 x max(1, scale): tiny points collapse,
-      // and the check still accepts them (residual 1e-14).
-      rotation(1e-14, 0, 0, "x=0.0 y=0.0", 5e-15, 2e-14),
+      // The snap tolerance is 1e-13 x max(1, scale): tiny points collapse.
+      // The check's floor of 1 would accept that (residual 1e-14), but a
+      // figure far below 1 is judged at its own size as well, where (0, 0)
+      // is all of (1e-14, 0) off: not accepted.
+      rotation(1e-14, 0, 0, "x=0.0 y=0.0", 1.0, 1.0),
       // Just beside a quarter turn the table is missed; the snap saves x.
       rotation(1, 0, 89.99999999999999, "x=0.0 y=1.0"),
       rotation(1, 0, 1e-20, "x=1.0 y=0.0"),
@@ -135,9 +137,11 @@ TEST(ReflectPointLine, ImagesAcrossLinesAndAxes) {
       reflection(5, 0, 3, 4, 0, "x=1.4 y=-4.8"),
       reflection(0, 0, 1, 2, 3, "x=-1.2 y=-2.4"),
       // The snap scale is the point's alone: the exact image (1e-14, 1e-14)
-      // of the origin collapses, accepted with a residual of about 7.1e-15.
-      reflection(0, 0, 1, 1, -1e-14, "x=0.0 y=0.0", 5e-15, 1e-14),
-      reflection(1e-14, 0, 1, 0, 0, "x=0.0 y=0.0"),
+      // of the origin collapses. The floor of 1 would accept it (7.1e-15);
+      // judged at the figure's own size it is not accepted, nor is (0, 0)
+      // for the mirror image (-1e-14, 0) of (1e-14, 0).
+      reflection(0, 0, 1, 1, -1e-14, "x=0.0 y=0.0", 0.99, 1.0),
+      reflection(1e-14, 0, 1, 0, 0, "x=0.0 y=0.0", 0.5, 0.5),
   });
 }
 
@@ -266,37 +270,36 @@ TEST(RotatePoint3d, RodriguesWithExactQuarterTurns) {
       rotation3({1, 0, 0}, z, 30, "x=0.866025403784 y=0.5 z=0.0"),
       // Below the snap bound only within 1e-13 x max(1, scale).
       rotation3({1, 0, 0}, z, 1e-9, "x=1.0 y=1.74532925199e-11 z=0.0"),
-      rotation3({1e-14, 0, 0}, z, 0, "x=0.0 y=0.0 z=0.0", 5e-15, 2e-14),
+      // Collapsed by the snap, and not accepted at the figure's own size.
+      rotation3({1e-14, 0, 0}, z, 0, "x=0.0 y=0.0 z=0.0", 1.0, 1.0),
       rotation3({2e-13, 0, 0}, z, 0, "x=2e-13 y=0.0 z=0.0", 0.0, 0.0),
   });
 }
 
-TEST(RotatePoint3d, RefusalsAndTheAxisBeyondTheFloatRange) {
+TEST(RotatePoint3d, RefusalsAndAxesBeyondTheFloatRange) {
   const std::vector<double> z{0, 0, 1};
   expect_cases({
       rotation3({kInf, 0, 0}, {kNan, 0, 0}, 0, "Refused point must be a finite number"),
       rotation3({1, 0, 0}, {0, kNan, 1}, kInf, "Refused axis must be a finite number"),
       rotation3({1, 0, 0}, z, kNan, "Refused angle must be a finite number"),
       rotation3({1, 0, 0}, {0, 0, 0}, 90, "Refused the axis must not be the zero vector"),
-      // The squared length underflows to 0.
-      rotation3({1, 0, 0}, {1e-200, 0, 0}, 90, "Refused the axis must not be the zero vector"),
-      // The squared length overflows: the unit axis would be (0, 0, 0) and
-      // (0, 1, 0) turned by 90 degrees about the x direction would come out
-      // as (0, 0, 0), which the check, on the same unit axis, accepted.
-      rotation3({0, 1, 0}, {1e200, 0, 0}, 90,
-                "Refused the axis is too long: its squared length overflows (scale it down)"),
-      rotation3({0, 1, 0}, {0, 2e154, 1}, 45,
-                "Refused the axis is too long: its squared length overflows (scale it down)"),
-      // Just below the overflow the axis is an ordinary one.
+      // An axis whose squared length underflows to 0 is no zero vector: it is
+      // taken scaled by a power of two, which keeps its direction. The point
+      // lies on it.
+      rotation3({1, 0, 0}, {1e-200, 0, 0}, 90, "x=1.0 y=0.0 z=0.0"),
+      // Overflowing, the unit axis would be (0, 0, 0), and (0, 1, 0) turned
+      // by 90 degrees about the x direction would come out as (0, 0, 0); at
+      // its scale it is the x direction.
+      rotation3({0, 1, 0}, {1e200, 0, 0}, 90, "x=0.0 y=0.0 z=1.0"),
+      // Within 5e-155 of the y direction: the point stays (the rest snaps).
+      rotation3({0, 1, 0}, {0, 2e154, 1}, 45, "x=0.0 y=1.0 z=0.0"),
       rotation3({0, 1, 0}, {1e154, 0, 0}, 90, "x=0.0 y=0.0 z=1.0"),
-      // A squared length in the subnormal range keeps too few digits: the
-      // unit axis of (3e-162, 1e-170, 0) came out about 0.95 long and turned
-      // (0, 1, 0) into (3.0e-9, 0, 0.954), accepted with a residual of 2.8e-10.
-      rotation3({0, 1, 0}, {3e-162, 1e-170, 0}, 90,
-                "Refused the axis is too short: its squared length underflows (scale it up)"),
-      rotation3({0, 1, 0}, {1e-160, 0, 0}, 90,
-                "Refused the axis is too short: its squared length underflows (scale it up)"),
-      // 1.5e-154 squared is a normal float: an ordinary axis.
+      // A squared length in the subnormal range kept too few digits (the unit
+      // axis of (3e-162, 1e-170, 0) came out about 0.95 long); at its scale
+      // the axis tilts 1e-170 / 3e-162 from x, and (0, 1, 0) turns to (1e-8 /
+      // 3, 0, 1) to 12 digits (Rodrigues' formula at 50 digits).
+      rotation3({0, 1, 0}, {3e-162, 1e-170, 0}, 90, "x=3.33333333333e-9 y=0.0 z=1.0"),
+      rotation3({0, 1, 0}, {1e-160, 0, 0}, 90, "x=0.0 y=0.0 z=1.0"),
       rotation3({0, 1, 0}, {1.5e-154, 0, 0}, 90, "x=0.0 y=0.0 z=1.0"),
   });
 }
@@ -351,14 +354,14 @@ TEST(GreatCircleDistance, AnglesAndDistances) {
       distance(10, 20, 10, 20, "central_angle=0.0 distance=0.0"),
       distance(90, 0, 90, 0, "central_angle=0.0 distance=0.0"),
   });
-  // -360 and 360 name one meridian, but the half-difference's sine is not 0.
+  // -360 and 360 name one meridian. The half-difference of their radians has
+  // a sine of about 2.4e-16; the exact step between the decimals, 720
+  // degrees, is a whole turn, and the points coincide.
   const ProcedureResult r =
       dispatch_capability("great_circle_distance", inputs_of({{"lat1", 0.0}, {"lon1", -360.0}, {"lat2", 0.0},
                                                               {"lon2", 360.0}}));
   ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
-  const double angle = std::stod(json_write(std::get<ProcedureComputed>(r).outputs[0].value));
-  EXPECT_GT(angle, 0.0);
-  EXPECT_LT(angle, 1e-13);
+  EXPECT_EQ(json_write(std::get<ProcedureComputed>(r).outputs[0].value), "0.0");
   EXPECT_LE(residual_of(r), 1e-9);
 }
 
@@ -410,15 +413,13 @@ TEST(InitialBearing, ForwardAzimuthInZeroTo360) {
       // A central angle of about 1.75e-12 rad passes the uniqueness test.
       bearing(0, 0, 0, 1e-10, "bearing=90.0"),
       bearing(0, 0, 0, 179.9, "bearing=90.0"),
-      bearing(45, 10, 45.001, 10.001, "bearing=35.2638004232"),
+      // Close points take the azimuth on the decimal steps (35.26380042333 at
+      // 50 digits; the plain formula gave ...4232).
+      bearing(45, 10, 45.001, 10.001, "bearing=35.2638004233"),
+      bearing(45, 10, 45.0000001, 10.0000001, "bearing=35.2643896238", 0.0, 1e-12),
   });
-  // So close that the tangent and the bearing's x lose their digits: the
-  // check allows for their float error, about 2^-50 over a central angle of
-  // 1.7e-9 (5e-7), and no more.
-  const ProcedureResult r = dispatch_capability(
-      "initial_bearing", inputs_of({{"lat1", 45.0}, {"lon1", 10.0}, {"lat2", 45.0000001}, {"lon2", 10.0000001}}));
-  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
-  EXPECT_EQ(residual_of(r), 0.0);
+  // So close that the plain tangent keeps few digits: the check's second
+  // look, on the chord taken on the decimal steps, judges the bearing itself.
   const auto f = [](double x) { return PyValue::from_float(x); };
   const PyValue close = py_dict_new({{py_str_new("lat1"), f(45.0)},
                                      {py_str_new("lon1"), f(10.0)},
@@ -427,8 +428,10 @@ TEST(InitialBearing, ForwardAzimuthInZeroTo360) {
   const auto check = [&](double bearing) {
     return MUST(check_initial_bearing(close, py_dict_new({{py_str_new("bearing"), f(bearing)}}))).as_float();
   };
-  // The locally flat bearing, atan2(cos 45, 1), and one 1e-3 degrees off.
-  EXPECT_EQ(check(35.26438968), 0.0);
+  // The bearing at 50 digits is 35.2643896238291; the plain formula's
+  // 35.2643866289 is 5.2e-8 rad off, and so is refused now.
+  EXPECT_LT(check(35.2643896238), 1e-11);
+  EXPECT_GT(check(35.2643866289), 5e-8);
   EXPECT_GT(check(35.26538968), 1e-5);
 }
 
@@ -562,18 +565,19 @@ TEST(SurfaceCurvature, SteepPointsAndTheFloatRange) {
       surface(1, 0, 1, 0, 0, 1e103, 0, "gaussian=0.0 mean=5e-104", 0, 0),
       surface(1, 0, 1, 0, 0, 1e200, 0, "gaussian=0.0 mean=5e-201", 0, 0),
       surface(1, 0, 1, 0, 0, -1e300, 1e300, "gaussian=0.0 mean=3.53553390593e-301", 0, 1e-11),
-      // Infinite coefficients' products: K is infinite.
-      surface(1e200, 0, 1e200, 0, 0, 0, 0, "gaussian=null mean=2e+200", 1.0, 1.0),
+      // Infinite coefficients' products: K is beyond the largest float.
+      surface(1e200, 0, 1e200, 0, 0, 0, 0,
+              "Refused A, B and C: the Gaussian curvature exceeds the largest float (about 1.8e308); give A, B and C "
+              "up to 6e153 in magnitude"),
   });
 }
 
 TEST(SurfaceCurvature, NonFiniteOutputsAreNotAccepted) {
-  // Through the engine's own acceptance rule, not only the residual.
+  // An infinite curvature is refused by the solve in the range form.
   const ProcedureResult r = dispatch_capability(
       "surface_curvature",
       inputs_of({{"A", 1e200}, {"B", 0.0}, {"C", 1e200}, {"D", 0.0}, {"E", 0.0}, {"x0", 0.0}, {"y0", 0.0}}));
-  const double residual = residual_of(r);
-  EXPECT_FALSE(residual <= 1e-9) << residual;
+  EXPECT_TRUE(std::holds_alternative<ProcedureRefused>(r));
   // The check itself: NaN for a non-finite output, whatever the comparisons.
   const PyValue inputs = py_dict_new({{py_str_new("A"), PyValue::from_float(1.0)},
                                       {py_str_new("B"), PyValue::from_float(0.0)},
