@@ -22,6 +22,7 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/readers.hpp"
+#include "tests/support/decimal_support.hpp"
 
 namespace merido {
 namespace {
@@ -588,7 +589,8 @@ TEST(MinEnclosingCircle, CheckJudgesTheSupportPoints) {
 // 1e-9 of the radius (the tests of the reported circle decide, with that
 // rounding allowed for) and where it is above (the exact circle decides).
 // The exact circle here is the smallest of the circles on two and through
-// three of the points that holds them all, on the rationals of the floats.
+// three of the points that holds them all, on the rationals of the decimals
+// the floats print as (the decimals the points are written as).
 
 struct Exact {
   mpq_class x, y, r2;
@@ -596,7 +598,9 @@ struct Exact {
 
 Exact exact_smallest_circle(const std::vector<double>& flat) {
   std::vector<std::pair<mpq_class, mpq_class>> p;
-  for (std::size_t i = 0; i + 1 < flat.size(); i += 2) p.emplace_back(mpq_class(flat[i]), mpq_class(flat[i + 1]));
+  for (std::size_t i = 0; i + 1 < flat.size(); i += 2) {
+    p.emplace_back(test::decimal_rational(flat[i]), test::decimal_rational(flat[i + 1]));
+  }
   std::vector<Exact> candidates;
   for (std::size_t i = 0; i < p.size(); ++i) {
     for (std::size_t j = i + 1; j < p.size(); ++j) {

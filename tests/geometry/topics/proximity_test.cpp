@@ -27,6 +27,7 @@
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/decimal_support.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
@@ -298,9 +299,11 @@ TEST(PointSegmentDistance, DocumentedCases) {
 // A point near a long segment: the float parameter (P - A).(B - A) / |B - A|^2
 // keeps the foot only to 1e-16 of the segment's length, and A + t (B - A)
 // loses the rest. The answer is the exact foot and distance, rounded once;
-// the expected values here come from the rationals of the floats (and MPFR
-// for the square root), over seeded segments up to 1e18 times longer than
-// P's distance from them.
+// the expected values here come from the rationals of the decimals the
+// floats print as, which the points are written as (and MPFR for the square
+// root), over seeded segments up to 1e18 times longer than P's distance from
+// them: at 1e18 a float lies up to 64 from its decimal, so the rationals of
+// the floats would describe another figure.
 TEST(PointSegmentDistance, LongSegmentsAgainstTheExactFoot) {
   // By hand: the line from (-1e16, 0) to (1e16, 1) passes 0.5 below (1, 1)
   // (its slope 5e-17 moves the foot by less than the twelfth digit).
@@ -319,7 +322,9 @@ TEST(PointSegmentDistance, LongSegmentsAgainstTheExactFoot) {
     const double px = (ax + bx) / 2 + unit(rng), py = (ay + by) / 2 + unit(rng);
     SCOPED_TRACE(testing::Message() << std::hexfloat << px << " " << py << ", " << ax << " " << ay << ", " << bx
                                     << " " << by);
-    const mpq_class Px(px), Py(py), Ax(ax), Ay(ay), Dx = mpq_class(bx) - Ax, Dy = mpq_class(by) - Ay;
+    const mpq_class Px = test::decimal_rational(px), Py = test::decimal_rational(py);
+    const mpq_class Ax = test::decimal_rational(ax), Ay = test::decimal_rational(ay);
+    const mpq_class Dx = test::decimal_rational(bx) - Ax, Dy = test::decimal_rational(by) - Ay;
     mpq_class t = ((Px - Ax) * Dx + (Py - Ay) * Dy) / (Dx * Dx + Dy * Dy);
     if (t < 0) t = 0;
     if (t > 1) t = 1;
