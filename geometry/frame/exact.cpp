@@ -529,6 +529,38 @@ PyValue LocalFrame::flat(const PyValue& point_list) const {
   return frame::list_of(std::move(coordinates));
 }
 
+double decimal_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                                     const mpq_class& root_square, const mpq_class& size_square) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  const std::optional<double> s = frame::float_operand(shown);
+  if (!s || !std::isfinite(*s) || sgn(root_square) < 0 || sgn(size_square) <= 0) return kNan;
+  PyResultOf<mpq_class> decimal = exact_of(shown);
+  if (decimal.is_error()) return kNan;
+  Mpfr ref, t, size, diff;
+  mpfr_set_q(ref.get(), root_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(ref.get(), ref.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), coef.get_mpq_t(), MPFR_RNDN);
+  mpfr_mul(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), base.get_mpq_t(), MPFR_RNDN);
+  mpfr_add(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  mpfr_set_q(diff.get(), decimal.value().get_mpq_t(), MPFR_RNDN);
+  mpfr_sub(diff.get(), diff.get(), ref.get(), MPFR_RNDN);
+  mpfr_abs(diff.get(), diff.get(), MPFR_RNDN);
+  // Half a unit in the 12th digit: 5 10^(e - 12) for |shown| in [10^e, 10^(e + 1)).
+  if (*s != 0.0) {
+    const long e = static_cast<long>(std::floor(std::log10(std::fabs(*s)))) - 12;
+    mpfr_set_ui(t.get(), 10, MPFR_RNDN);
+    mpfr_pow_si(t.get(), t.get(), e, MPFR_RNDN);
+    mpfr_mul_ui(t.get(), t.get(), 5, MPFR_RNDN);
+    mpfr_sub(diff.get(), diff.get(), t.get(), MPFR_RNDN);
+  }
+  if (mpfr_sgn(diff.get()) <= 0) return 0.0;
+  mpfr_set_q(size.get(), size_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(size.get(), size.get(), MPFR_RNDN);
+  mpfr_div(diff.get(), diff.get(), size.get(), MPFR_RNDN);
+  return mpfr_get_d(diff.get(), MPFR_RNDN);
+}
+
 PyValue with_values(const PyValue& dict, std::initializer_list<std::pair<std::string_view, PyValue>> values) {
   if (!dict.is_dict()) return dict;
   std::vector<PyPair> pairs;

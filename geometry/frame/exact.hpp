@@ -264,6 +264,14 @@ class LocalFrame {
   int shift_ = 0;
 };
 
+// exact_error_beyond_rounding with the shown value taken as the decimal it
+// prints as (its 12 digits), not as its double: a value that rounding left
+// exactly half a unit from the reference is within its rounding, where its
+// double may lie a fraction of its last bit beyond. The half unit is exact
+// too. NaN as there.
+double decimal_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                                     const mpq_class& root_square, const mpq_class& size_square);
+
 // A new dict with the pairs of `dict` in order, the value under each listed
 // key replaced: a figure's inputs or outputs moved into its local frame.
 // Anything other than a dict comes back unchanged. Counts no work.

@@ -677,9 +677,9 @@ PyResult exact_foot_residual(const PyValue& P, const PyValue& A, const PyValue& 
   if (!exact) return num(1.0);
   const mpq_class zero(0), one(1);
   const mpq_class& size2 = exact->length2 > exact->from_a2 ? exact->length2 : exact->from_a2;
-  return num(worst_error({exact_error_beyond_rounding(TRY(item(outputs, "distance")), zero, one, exact->distance2, size2),
-                          exact_error_beyond_rounding(TRY(item(outputs, "qx")), exact->qx, zero, zero, size2),
-                          exact_error_beyond_rounding(TRY(item(outputs, "qy")), exact->qy, zero, zero, size2)}));
+  return num(worst_error({decimal_error_beyond_rounding(TRY(item(outputs, "distance")), zero, one, exact->distance2, size2),
+                          decimal_error_beyond_rounding(TRY(item(outputs, "qx")), exact->qx, zero, zero, size2),
+                          decimal_error_beyond_rounding(TRY(item(outputs, "qy")), exact->qy, zero, zero, size2)}));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
-#include "tests/support/decimal_support.hpp"
+#include "tests/support/exact_support.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
