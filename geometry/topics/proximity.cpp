@@ -537,6 +537,28 @@ PyResultOf<bool> no_point_exactly(const std::array<PyValue, 4>& pts, const PyVal
   return TRY(lt(integer(1), TRY(min2(t0, t1))));
 }
 
+// Each shown coordinate of a reported point against the crossing of the
+// lines AB and CD computed exactly on the decimals, beyond its 12-digit
+// rounding, against the longer segment. A point of collinear segments (a
+// shared end) is the end itself, which the plain measure judges: 0.0 there.
+// Counts no work.
+PyResult exact_crossing_residual(const std::array<PyValue, 4>& pts, const PyValue& P) {
+  std::array<mpq_class, 8> f;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    f[2 * i] = TRY(exact_of(x_of(pts[i])));
+    f[2 * i + 1] = TRY(exact_of(y_of(pts[i])));
+  }
+  const mpq_class rx = f[2] - f[0], ry = f[3] - f[1], sx = f[6] - f[4], sy = f[7] - f[5];
+  const mpq_class den = rx * sy - ry * sx;
+  if (sgn(den) == 0) return num(0.0);
+  const mpq_class t = ((f[4] - f[0]) * sy - (f[5] - f[1]) * sx) / den;
+  const mpq_class zero(0);
+  const mpq_class r2 = rx * rx + ry * ry, s2 = sx * sx + sy * sy;
+  const mpq_class& size2 = r2 > s2 ? r2 : s2;
+  return num(worst_error({decimal_error_beyond_rounding(P.tuple_items()[0], f[0] + t * rx, zero, zero, size2),
+                          decimal_error_beyond_rounding(P.tuple_items()[1], f[1] + t * ry, zero, zero, size2)}));
+}
+
 }  // namespace
 
 PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
@@ -548,7 +570,15 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
   if (py_eq(status, text("point"))) P = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y"))});
   bool overflowed = false;
   PyValue plain = TRY(segment_check_at(pts, status, P, num(1.0), overflowed));
-  if (!overflowed) return plain;
+  if (!overflowed) {
+    // Short segments far from the origin: the plain measure, in units of at
+    // least 1, cannot see a point off by a good part of segments shorter
+    // than that, so a point is judged again against the crossing computed
+    // exactly.
+    const PyValue figure = list_of({pts[0], pts[1], pts[2], pts[3]});
+    const bool far = py_eq(status, text("point")) && LocalFrame::of({&figure}, true).has_value();
+    return judged_locally(plain, far, [&] { return exact_crossing_residual(pts, P); });
+  }
   // Coordinates whose products leave the float range (beyond about 1e154).
   // "none" and "overlap" are then decided on the exact rationals of the
   // coordinates: no scale serves coordinates of very different sizes, whose

@@ -259,6 +259,22 @@ TEST(SegmentIntersection, CheckRejectsWrongAnswers) {
   EXPECT_EQ(show(check_segment_intersection(collinear_apart, overlap)), "True");
 }
 
+// Segments of 1.4e-6 about (10, 10) cross at (10.0000005, 10.0000005)
+// (by hand). The plain measure, in units of at least 1, passes a point
+// moved by 1e-10, a ten-thousandth of the segments; the exact look judges
+// each coordinate beyond its rounding against the segments and fails it,
+// while the crossing itself, and its coordinates within their rounding,
+// pass.
+TEST(SegmentIntersection, FarShortSegmentsAreJudgedAgainstTheExactCrossing) {
+  const PyValue inputs = dict({{"points", floats({10, 10, 10.000001, 10.000001, 10, 10.000001, 10.000001, 10})}});
+  const auto point = [](double x, double y) { return dict({{"status", s("point")}, {"x", f(x)}, {"y", f(y)}}); };
+  EXPECT_EQ(outputs_text(dispatch_capability("segment_intersection", inputs_of({{"points", Coords{10, 10, 10.000001,
+      10.000001, 10, 10.000001, 10.000001, 10}}}))), R"(status="point" x=10.0000005 y=10.0000005)");
+  EXPECT_LE(MUST(check_segment_intersection(inputs, point(10.0000005, 10.0000005))).as_float(), 1e-9);
+  EXPECT_GT(MUST(check_segment_intersection(inputs, point(10.0000005001, 10.0000005))).as_float(), 1e-5);
+  EXPECT_GT(MUST(check_segment_intersection(inputs, point(10.0000005, 10.0000004999))).as_float(), 1e-5);
+}
+
 // ---- point_segment_distance ----
 
 ProcedureInputs segment(double px, double py, double x1, double y1, double x2, double y2) {
