@@ -1712,13 +1712,13 @@ PyResult min_enclosing_circle(PyValue points) {
   // circle, wherever they are, and stay one.
   const std::optional<LocalFrame> local = LocalFrame::of({&given}, false);
   if (local && !py_eq(TRY(at(c, 2)), integer(0))) {
-    PyResult moved = frame::uncounted([&] { return min_enclosing_circle(local->flat(given)); });
-    if (!moved.is_error()) {
-      const PyValue m = moved.release_value();
-      circle = result_dict({{"cx", TRY(py_add(local->x_out(TRY(item(m, "cx"))), num(0.0)))},
-                            {"cy", TRY(py_add(local->y_out(TRY(item(m, "cy"))), num(0.0)))},
-                            {"radius", TRY(item(m, "radius"))}});
-    }
+    PyResult moved = frame::uncounted([&]() -> PyResult {
+      const PyValue m = TRY(min_enclosing_circle(local->flat(given)));
+      return result_dict({{"cx", TRY(py_add(local->x_out(TRY(item(m, "cx"))), num(0.0)))},
+                          {"cy", TRY(py_add(local->y_out(TRY(item(m, "cy"))), num(0.0)))},
+                          {"radius", TRY(item(m, "radius"))}});
+    });
+    if (!moved.is_error()) circle = moved.release_value();
   }
   return circle;
 }
