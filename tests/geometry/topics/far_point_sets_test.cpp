@@ -304,7 +304,7 @@ PyValue dict_of(std::initializer_list<std::pair<std::string, PyValue>> items) {
 
 constexpr int kFigures = 60;
 
-TEST(FarFigures, HullsAndRectanglesAgreeWithTheExactMeasures) {
+TEST(FarPointSets, HullsAndRectanglesAgreeWithTheExactMeasures) {
   const std::uint64_t seed = seed_of(61201);
   std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -362,7 +362,7 @@ TEST(FarFigures, HullsAndRectanglesAgreeWithTheExactMeasures) {
   EXPECT_GT(rectangles, kFigures / 2);
 }
 
-TEST(FarFigures, EnclosingCirclesAndOverlapsAgreeWithTheExactOnes) {
+TEST(FarPointSets, EnclosingCirclesAndOverlapsAgreeWithTheExactOnes) {
   const std::uint64_t seed = seed_of(61202);
   std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -411,7 +411,7 @@ TEST(FarFigures, EnclosingCirclesAndOverlapsAgreeWithTheExactOnes) {
   EXPECT_GT(overlaps, kFigures / 8);
 }
 
-TEST(FarFigures, DistancesAgreeWithTheExactOnes) {
+TEST(FarPointSets, DistancesAgreeWithTheExactOnes) {
   const std::uint64_t seed = seed_of(61203);
   std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
   SCOPED_TRACE("seed " + std::to_string(seed));
