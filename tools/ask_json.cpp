@@ -14,6 +14,7 @@
 #include "engine/ask/ask.hpp"
 #include "engine/core/pack.hpp"
 #include "geometry/model/model.hpp"
+#include "tools/line_reader.hpp"
 #include "tools/pack_file.hpp"
 
 int main(int argc, char** argv) {
@@ -27,9 +28,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const EngineModel& model = fixture ? *fixture : geometry_model();
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  LineReader reader;
+  while (const std::optional<std::string_view> read = reader.next()) {
+    std::string_view line = *read;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::cout << json_write(ask(model, line)) << '\n';
     std::cout.flush();
   }

@@ -26,6 +26,7 @@
 #include "desktop/compute/figure_raster.hpp"
 #include "desktop/compute/figure_request.hpp"
 #include "geometry/model/model.hpp"
+#include "tools/line_reader.hpp"
 #include "tools/pack_file.hpp"
 
 namespace {
@@ -82,9 +83,10 @@ int main(int argc, char** argv) {
     options.seen = [&png_dir, dark](const Figure& figure) { write_png(figure, *png_dir, dark); };
   }
   const EngineModel& model = fixture ? *fixture : geometry_model();
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  LineReader reader;
+  while (const std::optional<std::string_view> read = reader.next()) {
+    std::string_view line = *read;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::cout << figure_line_reply(model, line, options) << '\n';
     std::cout.flush();
   }

@@ -14,6 +14,7 @@
 #include "engine/core/pack.hpp"
 #include "engine/search/search.hpp"
 #include "geometry/model/model.hpp"
+#include "tools/line_reader.hpp"
 #include "tools/pack_file.hpp"
 
 namespace {
@@ -44,9 +45,10 @@ int main(int argc, char** argv) {
     }
   }
   const EngineModel& model = fixture ? *fixture : geometry_model();
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  LineReader reader;
+  while (const std::optional<std::string_view> read = reader.next()) {
+    std::string_view line = *read;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::cout << search_capabilities(model, line, limit) << '\n';
     std::cout.flush();
   }

@@ -13,7 +13,6 @@
 // observable behaviour that a faster path must keep exactly. --counted runs
 // every procedure on its counted path, without the native stretches that
 // stand for it, so that the two can be compared on the same requests.
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +26,7 @@
 #include "engine/runtime/num.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/model/model.hpp"
+#include "tools/line_reader.hpp"
 #include "tools/pack_file.hpp"
 
 namespace {
@@ -45,60 +45,6 @@ merido::ProcedureResult recording_dispatcher(std::string_view key, const merido:
   if (const auto* computed = std::get_if<merido::ProcedureComputed>(&result)) last_residual = computed->residual;
   return result;
 }
-
-// Standard input in bulk: whole lines out of large reads.
-class LineReader {
- public:
-  // The next line without its end of line, or nothing at the end of input.
-  std::optional<std::string_view> next() {
-    for (;;) {
-      const std::size_t end = buffer_.find('\n', scanned_);
-      if (end != std::string::npos) return take(end, end + 1);
-      scanned_ = buffer_.size();
-      if (eof_) {
-        if (start_ < buffer_.size()) return take(buffer_.size(), buffer_.size());
-        return std::nullopt;
-      }
-      fill();
-    }
-  }
-
-  // Whether a read would return at once: input waiting or its end.
-  bool input_waiting() const {
-    if (buffer_.find('\n', scanned_) != std::string::npos || eof_) return true;
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    return poll(&fd, 1, 0) > 0;
-  }
-
- private:
-  std::string_view take(std::size_t end, std::size_t next) {
-    std::string_view line(buffer_.data() + start_, end - start_);
-    start_ = next;
-    scanned_ = next;
-    return line;
-  }
-
-  void fill() {
-    // Drop the lines already handed out, then append one read.
-    buffer_.erase(0, start_);
-    scanned_ -= start_;
-    start_ = 0;
-    constexpr std::size_t kChunk = 1 << 20;
-    const std::size_t old = buffer_.size();
-    buffer_.resize(old + kChunk);
-    ssize_t got = 0;
-    do {
-      got = read(STDIN_FILENO, buffer_.data() + old, kChunk);
-    } while (got < 0 && errno == EINTR);
-    buffer_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
-    if (got <= 0) eof_ = true;
-  }
-
-  std::string buffer_;
-  std::size_t start_ = 0;
-  std::size_t scanned_ = 0;  // no end of line before this position
-  bool eof_ = false;
-};
 
 void write_all(const std::string& text) {
   std::size_t done = 0;

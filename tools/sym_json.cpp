@@ -4,8 +4,11 @@
 //
 //   sym-json
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "tools/line_reader.hpp"
 #include "tools/sym_request.hpp"
 
 int main(int argc, char**) {
@@ -13,10 +16,11 @@ int main(int argc, char**) {
     std::cerr << "usage: sym-json\n";
     return 2;
   }
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::cout << merido::answer_sym_request(line) << '\n';
+  merido::LineReader reader;
+  while (const std::optional<std::string_view> read = reader.next()) {
+    std::string_view line = *read;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::cout << merido::answer_sym_request(std::string(line)) << '\n';
     std::cout.flush();
   }
   return 0;

@@ -56,6 +56,10 @@ Outcome evaluate(const SyntaxNode& node) {
     case Kind::Name:
       if (node.name == "pi") return py_from_sym(SymExpr::pi());
       if (node.name == "E") return py_from_sym(SymExpr::e());
+      // The module's one infinity has no sign: oo is read as zoo, so that
+      // oo - oo and 0*oo are undefined as they are for zoo.
+      if (node.name == "zoo" || node.name == "oo") return py_from_sym(SymExpr::complex_infinity());
+      if (node.name == "nan") return py_from_sym(SymExpr::undefined());
       return py_from_sym(SymExpr::symbol(node.name));
     case Kind::Call: return evaluate_call(node);
     case Kind::UnaryOp: {

@@ -3,7 +3,10 @@
 //
 // A request names a value, then optionally an operation on it:
 //   {"expr": TEXT}             driver text: integers are ints, floats floats,
-//                              pi and E the constants, other names symbols,
+//                              pi and E the constants, zoo (and oo, the same
+//                              unsigned infinity) and nan the module's complex
+//                              infinity and undefined value, as they print;
+//                              other names symbols,
 //                              f(...) the symbolic module's f, + - * / ** and
 //                              unary minus the runtime's operators
 //   {"text": TEXT}             the formula reader on a str, as S gives it

@@ -133,8 +133,11 @@ void search_results(App& app, UiContext& ui, const Palette& palette, const std::
       ImGui::PushID(static_cast<int>(i));
       ImRect area;
       {
+        // The selected row: the translucent accent over the panel, outlined
+        // in the accent so that it shows in either theme.
         Card row("row", palette, ImVec2(8.0f, 5.0f), 6.0f,
-                 selected ? row_highlight(palette, app.dark) : Rgba{0, 0, 0, 0}, Rgba{0, 0, 0, 0}, &area);
+                 selected ? unpremultiplied(row_highlight(palette, app.dark)) : Rgba{0, 0, 0, 0},
+                 selected ? palette.accent : Rgba{0, 0, 0, 0}, &area);
         label(rows[i].title, kBodyStyle, palette.text.u32());
         label(rows[i].model + " \xC2\xB7 " + rows[i].topic, kSmallStyle, palette.muted.u32());
       }
@@ -176,10 +179,11 @@ void search_results(App& app, UiContext& ui, const Palette& palette, const std::
       for (const CapEntry& cap : topic.caps) {
         const bool selected = page != nullptr && page->model_entry != nullptr &&
                               page->model_entry->id == model.id && page->key == cap.key;
-        ImGui::PushFont(style_font(kTreeStyle));
-        const std::string item = cap.title + "##" + cap.key;
-        if (ImGui::Selectable(item.c_str(), selected)) clicks.key = cap.key;
-        ImGui::PopFont();
+        // A title too long for the panel is cut at a word; the whole shows
+        // under the pointer.
+        const FittedText title = fit_at_word(cap.title, kTreeStyle, ImGui::GetContentRegionAvail().x);
+        if (selectable(title.text, cap.key, selected, kTreeStyle)) clicks.key = cap.key;
+        if (title.cut) tooltip(cap.title);
         if (selected && reveal) ImGui::SetScrollHereY(0.5f);
       }
     }

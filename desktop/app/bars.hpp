@@ -27,7 +27,8 @@ std::string group_thousands(std::uint64_t count);
 
 void search_panel(App& app, UiContext& ui, const Palette& palette, const FrameKeys& keys);
 
-// The highlight of the selected search row.
+// The highlight of the selected search row: a translucent accent, its
+// channels premultiplied by its alpha.
 Rgba row_highlight(const Palette& palette, bool dark);
 
 }  // namespace merido

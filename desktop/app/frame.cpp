@@ -46,6 +46,9 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
   // Keys. Whether a widget holds the keyboard focus is what ImGui knew at
   // the end of the last frame: this frame's widgets have not run yet.
   if (keys.ctrl_k) app.focus_search = true;
+  // Tab and Shift+Tab: the text boxes of the top bar, the side panel and the
+  // page, in the order they are drawn.
+  tab_focus(keys.tab);
   const bool focused = ImGui::GetIO().WantTextInput;
   if (keys.ctrl_enter) {
     start_compute(app, ui);

@@ -233,6 +233,10 @@ KeyBatch sort_key_events(std::span<const SDL_Event> events) {
         if (!repeat) batch.keys.ctrl_enter = true;
         continue;
       }
+      if (key.sym == SDLK_TAB && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+        batch.keys.tab = (key.mod & KMOD_SHIFT) != 0 ? -1 : 1;
+        continue;  // the frame moves the focus across the panels
+      }
       if (is_enter(key.sym) && !repeat) batch.keys.enter += 1;
       if (key.sym == SDLK_UP) batch.keys.up += 1;
       if (key.sym == SDLK_DOWN) batch.keys.down += 1;

@@ -9,6 +9,7 @@
 #include "desktop/math/formula_scripts.hpp"
 #include "desktop/math/formula_tags.hpp"
 #include "desktop/math/formula_tree.hpp"
+#include "desktop/math/text_wrap.hpp"
 #include "engine/base/text.hpp"
 
 namespace merido {
@@ -291,9 +292,7 @@ void formula_frame(const TextMeasurer& fonts, ImU32 formula_colour, ImU32 bullet
   // A long condition wraps at the column's edge.
   if (tree == nullptr) {
     const std::string text = condition.is_string() ? condition.as_string() : json_write(condition);
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
+    wrapped_text_item(text, 0.0f);
     return;
   }
   // The condition's tree, shrunk to fit the column, down to 11.625 at the

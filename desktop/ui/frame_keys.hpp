@@ -2,8 +2,9 @@
 //
 // ImGui 1.86 keeps no queue of key events and has no K key, so the pump
 // writes what a frame needs into `FrameKeys`: every part of the window reads
-// the keys from there. Ctrl+K and Ctrl+Enter are consumed by the frame (the
-// pump withholds them from ImGui); the other keys reach ImGui too.
+// the keys from there. Ctrl+K, Ctrl+Enter and Tab are consumed by the frame
+// (the pump withholds them from ImGui, whose own Tab stays inside one
+// window); the other keys reach ImGui too.
 #pragma once
 
 namespace merido {
@@ -15,6 +16,7 @@ struct FrameKeys {
   int up = 0;
   int down = 0;
   bool escape = false;
+  int tab = 0;  // +1 for Tab, -1 for Shift+Tab (a held key repeats)
 };
 
 }  // namespace merido

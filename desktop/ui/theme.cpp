@@ -47,6 +47,15 @@ Rgba scaled(Rgba colour, float factor) {
   return {channel(colour.r), channel(colour.g), channel(colour.b), channel(colour.a)};
 }
 
+Rgba unpremultiplied(Rgba colour) {
+  if (colour.a == 0) return {0, 0, 0, 0};
+  auto channel = [&colour](std::uint8_t c) {
+    const float v = std::clamp(static_cast<float>(c) * 255.0f / static_cast<float>(colour.a) + 0.5f, 0.0f, 255.0f);
+    return static_cast<std::uint8_t>(v);
+  };
+  return {channel(colour.r), channel(colour.g), channel(colour.b), colour.a};
+}
+
 std::span<const TextSize> window_text_sizes() { return kWindowTextSizes; }
 
 void set_text_styles(ImGuiStyle& style) {

@@ -44,6 +44,12 @@ const Palette& palette(bool dark);
 // truncated: the translucent accents of the selection and the search rows.
 Rgba scaled(Rgba colour, float factor);
 
+// A colour whose channels are premultiplied by its alpha (what `scaled` makes
+// of an opaque colour) as the straight-alpha colour that ImGui blends: the
+// colour channels divided by the alpha, rounded; so it covers a background
+// with `alpha` of its opaque self. Transparent stays transparent.
+Rgba unpremultiplied(Rgba colour);
+
 // The fill of the "Compute" button, the same in both themes.
 inline constexpr Rgba kComputeFill{224, 48, 111, 255};
 

@@ -7,6 +7,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "engine/base/utf8.hpp"
+
 namespace merido {
 
 namespace {
@@ -18,8 +20,17 @@ TextRecorder* g_recorder = nullptr;
 void record(KitTextKind kind, std::string_view text, TextSize style, ImU32 colour, bool enabled = true,
             bool italic = false, ImU32 fill = 0) {
   if (g_recorder == nullptr) return;
-  g_recorder->texts.push_back(
-      {kind, std::string(text), style, colour, enabled, italic, fill, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+  KitText recorded;
+  recorded.kind = kind;
+  recorded.text = std::string(text);
+  recorded.style = style;
+  recorded.colour = colour;
+  recorded.enabled = enabled;
+  recorded.italic = italic;
+  recorded.fill = fill;
+  recorded.min = ImGui::GetItemRectMin();
+  recorded.max = ImGui::GetItemRectMax();
+  g_recorder->texts.push_back(std::move(recorded));
 }
 
 class FontScope {
@@ -127,10 +138,9 @@ bool label(std::string_view text, TextSize style, ImU32 colour, LabelOptions opt
   const int first = list->VtxBuffer.Size;
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   // An enclosing wrap position is kept: it is the nearer edge.
-  const bool own_wrap = options.wrap && !(ImGui::GetCurrentWindow()->DC.TextWrapPos > 0.0f);
-  if (own_wrap) ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  if (own_wrap) ImGui::PopTextWrapPos();
+  const float enclosing = ImGui::GetCurrentWindow()->DC.TextWrapPos;
+  const float wrap_pos = options.wrap && !(enclosing > 0.0f) ? 0.0f : enclosing;
+  const std::vector<WrappedLine> lines = wrapped_text_item(text, wrap_pos);
   ImGui::PopStyleColor();
   if (options.italic) {
     const ImFont* f = ImGui::GetFont();
@@ -142,6 +152,7 @@ bool label(std::string_view text, TextSize style, ImU32 colour, LabelOptions opt
     const auto [lo, hi] = ink_since(list, first);
     g_recorder->texts.back().ink_min = lo;
     g_recorder->texts.back().ink_max = hi;
+    g_recorder->texts.back().lines = line_texts(text, lines);
   }
   return ImGui::IsItemClicked();
 }
@@ -165,26 +176,49 @@ std::string upper_case(std::string_view text) {
   return out;
 }
 
+FittedText fit_at_word(std::string_view text, TextSize style, float width) {
+  if (text_width(text, style) <= width) return {std::string(text), false};
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  // The widths add up as the font measures the joined text.
+  const float ellipsis = text_width(kEllipsis, style);
+  auto fits = [&](std::string_view head) { return text_width(head, style) + ellipsis <= width; };
+  // The ends of the words, longest first: a word ends before a blank.
+  std::vector<std::size_t> ends;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = utf8_next(text, pos);
+    if (at > 0 && is_white_space(c)) ends.push_back(at);
+  }
+  for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+    std::string_view head = trim_white_space(text.substr(0, *it));
+    while (!head.empty() && (head.back() == ',' || head.back() == ';' || head.back() == ':')) {
+      head = trim_white_space(head.substr(0, head.size() - 1));
+    }
+    if (!head.empty() && fits(head)) return {std::string(head) + std::string(kEllipsis), true};
+  }
+  // Not even the first word fits: its characters that do, at least one.
+  std::size_t cut = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    utf8_next(text, pos);
+    if (cut > 0 && !fits(text.substr(0, pos))) break;
+    cut = pos;
+  }
+  return {std::string(text.substr(0, cut)) + std::string(kEllipsis), true};
+}
+
 namespace {
 
-// Underlines each line of `text` as ImGui wrapped it at `wrap_width` from
-// `pos`: lines break where the font breaks them and the blanks at a break
-// belong to no line.
-void underline_lines(std::string_view text, ImVec2 pos, float wrap_width, ImU32 colour) {
+// Underlines each line of `text` as drawn from `pos`, one line every font
+// size; the blanks at a break belong to no line.
+void underline_lines(std::string_view text, std::span<const WrappedLine> lines, ImVec2 pos, ImU32 colour) {
   ImFont* font = ImGui::GetFont();
   const float size = ImGui::GetFontSize();
   ImDrawList* list = ImGui::GetWindowDrawList();
-  const char* s = text.data();
-  const char* const end = text.data() + text.size();
   float y = pos.y + size - 1.0f;
-  while (s < end) {
-    const char* eol = font->CalcWordWrapPositionA(size / font->FontSize, s, end, wrap_width);
-    if (eol == s) eol = s + 1;  // ImGui places at least one character per line
-    const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, s, eol).x;
+  for (const WrappedLine& line : lines) {
+    const char* begin = text.data() + line.begin;
+    const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, text.data() + line.end).x;
     list->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + width, y), colour, 1.0f);
-    s = eol;
-    while (s < end && (*s == ' ' || *s == '\t')) ++s;
-    if (s < end && *s == '\n') ++s;
     y += size;
   }
 }
@@ -193,16 +227,14 @@ void underline_lines(std::string_view text, ImVec2 pos, float wrap_width, ImU32 
 
 bool link(std::string_view text, ImU32 colour, TextSize style) {
   FontScope font(style);
-  const float wrap_width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  const std::vector<WrappedLine> lines = wrapped_text_item(text, 0.0f);
   ImGui::PopStyleColor();
   record(KitTextKind::Link, text, style, colour);
+  if (g_recorder != nullptr) g_recorder->texts.back().lines = line_texts(text, lines);
   const bool hovered = ImGui::IsItemHovered();
   if (hovered) {
-    underline_lines(text, ImGui::GetItemRectMin(), wrap_width, colour);
+    underline_lines(text, lines, ImGui::GetItemRectMin(), colour);
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   }
   return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
@@ -212,10 +244,16 @@ void tooltip(std::string_view text) {
   record(KitTextKind::Tooltip, text, kBodyStyle, ImGui::GetColorU32(ImGuiCol_Text));
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
   ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  wrapped_text_item(text, ImGui::GetFontSize() * 40.0f);
   ImGui::EndTooltip();
+}
+
+bool selectable(std::string_view text, std::string_view id, bool selected, TextSize style) {
+  FontScope font(style);
+  const std::string item = std::string(text) + "##" + std::string(id);
+  const bool clicked = ImGui::Selectable(item.c_str(), selected);
+  record(KitTextKind::Selectable, text, style, ImGui::GetColorU32(ImGuiCol_Text));
+  return clicked;
 }
 
 WrapRow::WrapRow() : right_(wrap_right()) {}
@@ -312,21 +350,112 @@ int resize_callback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+// The text boxes in the order they were drawn, in the last frame and in this
+// one, and the box that Tab or Shift+Tab gives the focus to in this frame.
+struct TabOrder {
+  ImGuiContext* context = nullptr;
+  int frame = -1;
+  std::vector<ImGuiID> last, now;
+  ImGuiID target = 0;
+};
+TabOrder g_tabs;
+
+// Starts this frame's order on its first use in the frame.
+void roll_tab_order() {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  const int frame = ImGui::GetFrameCount();
+  if (g_tabs.context == context && g_tabs.frame == frame) return;
+  if (g_tabs.context != context || frame < g_tabs.frame) g_tabs.now.clear();  // another context's boxes
+  g_tabs.context = context;
+  g_tabs.frame = frame;
+  g_tabs.last = std::move(g_tabs.now);
+  g_tabs.now.clear();
+  g_tabs.target = 0;
+}
+
+// The box that held the focus in the last frame and the size of its
+// window's view then.
+struct FocusedBox {
+  ImGuiID box = 0;
+  ImVec2 view{0.0f, 0.0f};
+};
+FocusedBox g_focused;
+
+// A line break of the Unicode set: LF, VT, FF, CR, NEL, LS and PS.
+bool is_line_break(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
 }  // namespace
+
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = utf8_next(text, pos);
+    if (!is_line_break(c)) {
+      out.append(text.substr(at, pos - at));
+      continue;
+    }
+    out += ' ';
+    if (c == '\r' && pos < text.size() && text[pos] == '\n') ++pos;  // CR LF is one break
+  }
+  return out;
+}
+
+void tab_focus(int step) {
+  roll_tab_order();
+  if (step == 0 || g_tabs.last.empty()) return;
+  const auto count = static_cast<std::ptrdiff_t>(g_tabs.last.size());
+  const auto held = std::find(g_tabs.last.begin(), g_tabs.last.end(), ImGui::GetActiveID());
+  std::ptrdiff_t next = step > 0 ? 0 : count - 1;
+  if (held != g_tabs.last.end()) next = ((held - g_tabs.last.begin() + step) % count + count) % count;
+  g_tabs.target = g_tabs.last[static_cast<std::size_t>(next)];
+}
 
 TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options) {
   if (!options.hint.empty()) record(KitTextKind::Hint, options.hint, options.style, 0);
+  if (text.find_first_of("\n\v\f\r\xC2\xE2") != std::string::npos) {
+    std::string flat = one_line(text);
+    if (flat != text) text = std::move(flat);
+  }
+  roll_tab_order();
+  const ImGuiID box = ImGui::GetID(id);
+  g_tabs.now.push_back(box);
+  const bool focus = options.focus || (g_tabs.target != 0 && box == g_tabs.target);
   FontScope font(options.style);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, options.padding);
   ImGui::SetNextItemWidth(options.width < 0.0f ? ImGui::GetContentRegionAvail().x : options.width);
-  if (options.focus) ImGui::SetKeyboardFocusHere();
+  if (focus) ImGui::SetKeyboardFocusHere();
   const std::string hint(options.hint);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const int first = list->VtxBuffer.Size;
   TextBoxResult result;
   result.changed = ImGui::InputTextWithHint(id, hint.c_str(), text.data(), text.capacity() + 1,
                                             ImGuiInputTextFlags_CallbackResize, resize_callback, &text);
   ImGui::PopStyleVar();
   result.active = ImGui::IsItemActive();
   result.deactivated = ImGui::IsItemDeactivated();
+  record(KitTextKind::TextBox, text, options.style, 0);
+  if (g_recorder != nullptr) {
+    g_recorder->texts.back().id = box;
+    g_recorder->texts.back().active = result.active;
+    const auto [lo, hi] = ink_since(list, first);
+    g_recorder->texts.back().ink_min = lo;
+    g_recorder->texts.back().ink_max = hi;
+  }
+  // ImGui scrolls a box into view when it takes the focus, but not when its
+  // window changes size later (a window made smaller right after it opened,
+  // which moves a field far down a page): the box that holds the focus is
+  // brought back into view then, to the middle.
+  if (result.active) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 size = window->InnerRect.GetSize();
+    if (g_focused.box == box && (g_focused.view.x != size.x || g_focused.view.y != size.y)) {
+      ImGui::ScrollToRect(window, ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()),
+                          ImGuiScrollFlags_KeepVisibleCenterY);
+    }
+    g_focused = {box, size};
+  }
   return result;
 }
 
@@ -340,7 +469,10 @@ Card::Card(const char* id, const Palette& palette, ImVec2 margin, float rounding
       fill_(fill.value_or(palette.card).u32()),
       stroke_(stroke.value_or(palette.border).u32()) {
   record(KitTextKind::Card, id, kBodyStyle, fill_);
-  if (g_recorder != nullptr) recorded_ = g_recorder->texts.size() - 1;
+  if (g_recorder != nullptr) {
+    recorded_ = g_recorder->texts.size() - 1;
+    g_recorder->texts.back().stroke = stroke_;
+  }
   splitter_.Split(list_, 2);
   splitter_.SetCurrentChannel(list_, 1);
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, margin);

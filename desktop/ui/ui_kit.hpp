@@ -5,7 +5,11 @@
 //
 // ImGui has no families or sizes per label: each text style is one baked font,
 // chosen from the families installed by `set_kit_fonts` (without them, the
-// current font draws). Every text the kit draws also goes to the installed
+// current font draws). Labels, links and tooltips wrap by `wrap_lines`
+// (desktop/math/text_wrap.hpp), never inside a number. Text boxes hold one
+// line, and Tab and Shift+Tab move the keyboard focus through them in the
+// order they are drawn, across the window's panels (ImGui's own Tab stays
+// inside one window). Every text the kit draws also goes to the installed
 // recorder, if any, so that a test frame can read what a page says; the
 // recorder sees each text once per frame, whether it is visible or not.
 // UI thread only.
@@ -22,6 +26,7 @@
 
 #include "desktop/compute/figure_raster.hpp"
 #include "desktop/math/formula_fonts.hpp"
+#include "desktop/math/text_wrap.hpp"
 #include "desktop/ui/theme.hpp"
 
 namespace merido {
@@ -35,7 +40,7 @@ ImFont* style_font(TextSize style);
 // ---------------------------------------------------------------------------
 // The recorder of tests.
 
-enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint, Card };
+enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint, Card, Selectable, TextBox };
 
 struct KitText {
   KitTextKind kind;
@@ -46,7 +51,11 @@ struct KitText {
   bool italic = false;
   ImU32 fill = 0;  // a button's own fill, 0 for the theme's
   ImVec2 min{0, 0}, max{0, 0};  // where it was drawn; a card's own rectangle
-  ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too)
+  ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too), a text box's frame and text
+  std::vector<std::string> lines;  // a label's or link's lines as drawn
+  ImU32 stroke = 0;  // a card's stroke (its fill is `colour`)
+  ImGuiID id = 0;  // a text box's ImGui id (its text is the box's text)
+  bool active = false;  // a text box that holds the keyboard focus
 };
 
 class TextRecorder {
@@ -84,6 +93,16 @@ float text_width(std::string_view text, TextSize style);
 // The full Unicode upper-casing of `text` ("ß" gives "SS").
 std::string upper_case(std::string_view text);
 
+// `text` as it fits `width` on one line in `style`: whole when it fits, else
+// cut after its last word that leaves room for "…" (with the blanks and the
+// , ; : before the cut dropped); only a first word too long for the width
+// is cut inside, after its last character that fits.
+struct FittedText {
+  std::string text;
+  bool cut = false;
+};
+FittedText fit_at_word(std::string_view text, TextSize style, float width);
+
 // A link in the theme's link colour that wraps at the right edge of the
 // available width, each line underlined while hovered, with the pointing
 // hand; returns whether it was clicked.
@@ -91,6 +110,10 @@ bool link(std::string_view text, ImU32 colour, TextSize style = kBodyStyle);
 
 // Shows `text` as the tooltip of the last item while it is hovered.
 void tooltip(std::string_view text);
+
+// A line of `text` that can be selected (ImGui's selectable, as wide as the
+// available width), identified by `id`; returns whether it was clicked.
+bool selectable(std::string_view text, std::string_view id, bool selected, TextSize style);
 
 // A row of items placed left to right that wraps onto a new line when the
 // next item does not fit.
@@ -139,7 +162,22 @@ struct TextBoxOptions {
   TextSize style = kBodyStyle;
   bool focus = false;  // ask for the keyboard focus
 };
+// A one-line text box bound to `text`; a line break in `text` (a question
+// given on the command line may hold several) becomes a space first, so the
+// box shows everything on its one line. The box that holds the focus stays
+// in view when its window changes size.
 TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options);
+
+// `text` with every line break (CR LF, LF, CR, VT, FF, NEL, LS, PS) a space.
+std::string one_line(std::string_view text);
+
+// Tab (`step` +1) or Shift+Tab (-1) pressed in this frame, called before
+// anything is drawn: the focus moves to the text box after (before) the one
+// that holds it, in the order the boxes were drawn in the last frame, round
+// from the last to the first; with none focused, to the first (the last).
+// The box asks for the focus when it is drawn, so it holds it from the next
+// frame on.
+void tab_focus(int step);
 
 // ---------------------------------------------------------------------------
 // Cards and columns.

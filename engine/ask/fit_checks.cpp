@@ -8,6 +8,7 @@
 
 #include "engine/ask/asked_output.hpp"
 #include "engine/ask/reader_kit.hpp"
+#include "engine/ask/value_texts.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {
@@ -112,11 +113,13 @@ std::optional<std::string> check_asked_words(const ReaderIndex& index, const Cap
     if (index.idf.contains(w) && !entry_has_word(*entry, w)) return asks_about(w);
   }
   // 2. The asked sentence: operators, operation words, capitals and
-  // distinctive words that this entry lacks.
+  // distinctive words that this entry lacks. The "*" of "10**3" and the "+"
+  // of "10^+3" write a number's power, no operation.
   const QuestionWord q = find_question_word(question);
+  const QuestionPowers powers = read_powers(question);
   for (std::size_t k = q.index; k < q.sentence_end && k < question.size(); ++k) {
     const Token& token = question[k];
-    if (is_operator_symbol(token)) return asks_about(token.raw);
+    if (is_operator_symbol(token) && !powers.inside[k]) return asks_about(token.raw);
     if (token.kind != TokenKind::Word) continue;
     const bool upper = is_upper_case_word(token);
     for (const std::string_view piece : split_pieces(token.text, "-")) {

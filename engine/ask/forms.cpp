@@ -156,13 +156,16 @@ std::optional<SlotReading> plain_candidate(const EntryContext& ctx, std::size_t 
   return std::nullopt;
 }
 
-// The candidates of every Number and Group token (not one right after "^"),
-// for each pack input in order: the first rule that yields one.
+// The candidates of every Number and Group token (not one right after "^",
+// nor a number with a power after it or inside one), for each pack input in
+// order: the first rule that yields one.
 std::vector<Candidate> collect_candidates(const EntryContext& ctx, const JsonObject& inputs) {
   std::vector<Candidate> candidates;
+  const QuestionPowers powers = read_powers(ctx.tokens);
   for (std::size_t i = 0; i < ctx.tokens.size(); ++i) {
     const Token& token = ctx.tokens[i];
     if (i > 0 && ctx.tokens[i - 1].raw == "^") continue;
+    if (powers.at[i] || powers.inside[i]) continue;
     if (token.kind != TokenKind::Number && token.kind != TokenKind::Group) continue;
     for (const auto& [name, value] : inputs) {
       if (ctx.relation != nullptr && token.kind == TokenKind::Number) {

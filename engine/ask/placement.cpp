@@ -9,6 +9,7 @@
 #include "engine/ask/asked_output.hpp"
 #include "engine/ask/value_texts.hpp"
 #include "engine/base/utf8.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace merido {
 namespace {
@@ -45,15 +46,37 @@ struct ListEntry {
   JsonValue value;
 };
 
-// The positions of a run of numbers from `w`: "3, 4 and 5", "3, 4, and 5";
-// "and" ends the run after the number it brings, and "and" followed by a
-// comma after its number ends the run before it ("1, 2 and 3, 4" is a run of
-// two).
-std::vector<std::size_t> number_run(const ReadingState& state, std::size_t w) {
+// One value of a run: a number, or a number with its power, over the tokens
+// from `position` to `last`.
+struct RunValue {
+  std::size_t position = 0;
+  std::size_t last = 0;
+  double value = 0;
+};
+
+// The value that begins at `at`: an unused Number token that belongs to no
+// power of another number; with a power written after it, the power's value
+// (nothing when the power has none).
+std::optional<RunValue> run_value(const ReadingState& state, std::size_t at) {
   const TokenList& tokens = state.tokens;
-  std::vector<std::size_t> run{w};
+  if (at >= tokens.size() || tokens[at].kind != TokenKind::Number || state.used[at] || state.powers.inside[at]) {
+    return std::nullopt;
+  }
+  if (const std::optional<PowerReading>& power = state.powers.at[at]) {
+    if (!power->value) return std::nullopt;
+    return RunValue{at, power->end - 1, *power->value};
+  }
+  return RunValue{at, at, tokens[at].value};
+}
+
+// A run of values from `first`: "3, 4 and 5", "3, 4, and 5"; "and" ends the
+// run after the value it brings, and "and" followed by a comma after its
+// value ends the run before it ("1, 2 and 3, 4" is a run of two).
+std::vector<RunValue> number_run(const ReadingState& state, const RunValue& first) {
+  const TokenList& tokens = state.tokens;
+  std::vector<RunValue> run{first};
   for (;;) {
-    std::size_t j = run.back() + 1;
+    std::size_t j = run.back().last + 1;
     bool comma = false;
     bool conjunction = false;
     if (raw_is(tokens, j, ",")) {
@@ -66,9 +89,10 @@ std::vector<std::size_t> number_run(const ReadingState& state, std::size_t w) {
     }
     if (!comma && !conjunction) break;
     if (conjunction && raw_is(tokens, j + 1, ",")) break;
-    if (j >= tokens.size() || tokens[j].kind != TokenKind::Number || state.used[j]) break;
+    const std::optional<RunValue> next = run_value(state, j);
+    if (!next) break;
     if (run.size() >= kRunLimit) break;
-    run.push_back(j);
+    run.push_back(*next);
     if (conjunction) break;
   }
   return run;
@@ -100,18 +124,20 @@ std::vector<ListEntry> collect_lists(ReadingState& state, bool has_structured) {
       ++w;
       continue;
     }
-    if (token.kind == TokenKind::Number && has_structured) {
-      const std::vector<std::size_t> run = number_run(state, w);
-      if (run.size() >= 3) {
-        std::vector<JsonValue> numbers;
-        numbers.reserve(run.size());
-        for (const std::size_t at : run) {
-          numbers.push_back(input_value_json(InputValue{tokens[at].value}));
-          state.used[at] = true;
+    if (has_structured) {
+      if (const std::optional<RunValue> first = run_value(state, w)) {
+        const std::vector<RunValue> run = number_run(state, *first);
+        if (run.size() >= 3) {
+          std::vector<JsonValue> numbers;
+          numbers.reserve(run.size());
+          for (const RunValue& value : run) {
+            numbers.push_back(input_value_json(InputValue{value.value}));
+            for (std::size_t at = value.position; at <= value.last; ++at) state.used[at] = true;
+          }
+          entries.push_back({w, JsonValue::array(std::move(numbers))});
+          w = run.back().last + 1;
+          continue;
         }
-        entries.push_back({w, JsonValue::array(std::move(numbers))});
-        w = run.back() + 1;
-        continue;
       }
     }
     ++w;
@@ -131,22 +157,37 @@ std::int64_t truncate_to_int(double v) {
 bool is_whole(double v) { return v - std::trunc(v) == 0.0; }
 
 // The numbers that no earlier step took: unused Number tokens that are not an
-// exponent.
+// exponent, each with its power when one is written after it.
 struct FreeNumber {
   std::size_t position = 0;
+  std::size_t last = 0;     // the last token of the number and its power
+  double value = 0;         // the number, or its power's value
+  std::string raw;          // as written, power included
+  std::string number_text;  // as the engine reads it: the number as written, a power's value as a float
   std::optional<UnitReading> unit;
   bool unitless = true;
   bool percent = false;
   std::vector<ContextWord> context;
 };
 
-FreeNumber free_number(const TokenList& tokens, std::size_t p) {
+FreeNumber free_number(const ReadingState& state, std::size_t p) {
+  const TokenList& tokens = state.tokens;
   FreeNumber number;
   number.position = p;
-  number.unit = read_unit_text(tokens, p);
+  number.last = p;
+  number.value = tokens[p].value;
+  number.raw = tokens[p].raw;
+  number.number_text = tokens[p].raw;
+  if (const std::optional<PowerReading>& power = state.powers.at[p]) {
+    number.last = power->end - 1;
+    number.value = *power->value;
+    number.raw = power->text;
+    number.number_text = py_float_repr(number.value);
+  }
+  number.unit = read_unit_text(tokens, number.last);
   number.unitless = !number.unit || is_dimensionless(number.unit->unit.dimension);
-  number.percent = raw_is(tokens, p + 1, "%");
-  const std::size_t extra = number.percent ? 1 : (number.unit ? number.unit->tokens : 0);
+  number.percent = raw_is(tokens, number.last + 1, "%");
+  const std::size_t extra = number.last - p + (number.percent ? 1 : (number.unit ? number.unit->tokens : 0));
   number.context = value_context_words(tokens, p, extra);
   return number;
 }
@@ -185,12 +226,12 @@ bool lone_number_fits(const FreeNumber& number, double value, const InputSpec& i
   return true;
 }
 
-InputValue bound_number(const FreeNumber& number, const Token& token, const InputSpec& input,
-                        const SlotWords& input_words, const EngineModel& model) {
+InputValue bound_number(const FreeNumber& number, const InputSpec& input, const SlotWords& input_words,
+                        const EngineModel& model) {
   if (const QuantityKind* kind = find_quantity_kind(model, input.kind); kind && !is_dimensionless(kind->dimension)) {
-    return InputValue{token.raw + " " + number.unit->text};
+    return InputValue{number.number_text + " " + number.unit->text};
   }
-  const double v = token.value;
+  const double v = number.value;
   if (number.percent && input_words.meaning_lower.find("percent") == std::string::npos) return InputValue{v / 100.0};
   if (input.type == InputType::Integer) return InputValue{truncate_to_int(v)};
   return InputValue{v};
@@ -304,12 +345,18 @@ void place_lists(ReadingState& state, const ReaderIndex& index, const Capability
 void place_numbers(ReadingState& state, const ReaderIndex& index, const Capability& capability,
                    const EngineModel& model) {
   const TokenList& tokens = state.tokens;
-  // Free numbers; a number right after "^" is an exponent, not a value.
+  // Free numbers; a number right after "^" is an exponent, not a value, and
+  // so is every number of a power after another number. A power without a
+  // value is refused with its reason, never read as its number.
   std::vector<FreeNumber> numbers;
   for (std::size_t p = 0; p < tokens.size(); ++p) {
-    if (tokens[p].kind != TokenKind::Number || state.used[p]) continue;
+    if (tokens[p].kind != TokenKind::Number || state.used[p] || state.powers.inside[p]) continue;
     if (p > 0 && tokens[p - 1].raw == "^") continue;
-    numbers.push_back(free_number(tokens, p));
+    if (const std::optional<PowerReading>& power = state.powers.at[p]; power && !power->value) {
+      state.doubt.push_back(power_doubt(*power));
+      continue;
+    }
+    numbers.push_back(free_number(state, p));
   }
   // Scalar inputs still free.
   const std::vector<std::size_t> slots = all_slots(capability, state.bindings, is_scalar_type);
@@ -321,7 +368,7 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
   // Each number scores on the inputs it fits by the words near it.
   ScoreMatrix matrix(numbers.size(), std::vector<float>(slots.size(), 0.0f));
   for (std::size_t row = 0; row < numbers.size(); ++row) {
-    const double value = tokens[numbers[row].position].value;
+    const double value = numbers[row].value;
     for (std::size_t col = 0; col < slots.size(); ++col) {
       if (number_fits(numbers[row], value, capability.inputs[slots[col]], model)) {
         matrix[row][col] = context_score(numbers[row].context, *slot_words[col], index.idf);
@@ -342,7 +389,7 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
     const bool no_score = std::all_of(matrix[row].begin(), matrix[row].end(), [](float s) { return s == 0.0f; });
     const std::size_t slot = required.size() == 1 ? slots[required[0]] : 0;
     if (required.size() == 1 && no_score &&
-        lone_number_fits(numbers[row], tokens[numbers[row].position].value, capability.inputs[slot],
+        lone_number_fits(numbers[row], numbers[row].value, capability.inputs[slot],
                          words.inputs[slot], words, index, model)) {
       assignment.pairs.emplace_back(row, required[0]);
       assignment.unplaced_rows.clear();
@@ -356,7 +403,7 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
     const float own = context_score(number.context, *slot_words[col], index.idf);
     for (const SlotWords& output : words.outputs) {
       if (context_score(number.context, output.words, index.idf) > own) {
-        state.doubt.push_back("the words before " + tokens[number.position].raw + " describe a result, not " +
+        state.doubt.push_back("the words before " + number.raw + " describe a result, not " +
                               capability.inputs[slots[col]].symbol);
         break;
       }
@@ -366,8 +413,7 @@ void place_numbers(ReadingState& state, const ReaderIndex& index, const Capabili
   // Binding, in placing order.
   for (const auto& [row, col] : assignment.pairs) {
     const InputSpec& input = capability.inputs[slots[col]];
-    state.bindings.insert(input.symbol,
-                          bound_number(numbers[row], tokens[numbers[row].position], input, words.inputs[slots[col]], model));
+    state.bindings.insert(input.symbol, bound_number(numbers[row], input, words.inputs[slots[col]], model));
   }
   // Numbers that found no input are counted as unread.
   state.unread += assignment.unplaced_rows.size();

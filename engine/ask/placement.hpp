@@ -10,6 +10,11 @@
 // lists go to the inputs in their order and a lone number may go to the one
 // required input left that is described only in general terms.
 //
+// A number with a power written after it ("10^3", "10³") is read as the
+// power's value, never as the number alone; a power without a value (beyond
+// the floats, or an exponent that is no number) is not placed and adds its
+// doubt.
+//
 // Nothing fails: a value that finds no input adds to the unread count, a
 // doubtful placement adds a doubt, and both make the reading incomplete. Both
 // steps work on the one `ReadingState` of a reading and only read the model
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "engine/ask/reader_kit.hpp"
+#include "engine/ask/value_texts.hpp"
 #include "engine/core/pack.hpp"
 #include "engine/search/word_index.hpp"
 #include "engine/search/words.hpp"
@@ -33,10 +39,12 @@ namespace merido {
 // whose used flag is set belongs to a value that a step has read or set aside;
 // no later step reads it as a value.
 struct ReadingState {
-  explicit ReadingState(const TokenList& question) : tokens(question), used(question.size(), false) {}
+  explicit ReadingState(const TokenList& question)
+      : tokens(question), used(question.size(), false), powers(read_powers(question)) {}
 
   const TokenList& tokens;
   std::vector<bool> used;
+  QuestionPowers powers;  // the powers written after numbers
   BindingMap bindings;
   std::vector<std::string> doubt;  // in the order found
   std::size_t unread = 0;          // stated values that found no input

@@ -7,6 +7,7 @@
 #include "engine/ask/fit_checks.hpp"
 #include "engine/ask/placement.hpp"
 #include "engine/ask/value_texts.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace merido {
 namespace {
@@ -41,11 +42,26 @@ std::optional<InputValue> assigned_value(ReadingState& state, const InputSpec& i
       return std::nullopt;
     case TokenKind::Number: {
       if (!is_scalar_type(input.type)) return std::nullopt;
-      const std::optional<UnitReading> unit = read_unit_text(tokens, i + 2);
+      // The number, or the power written after it; a power without a value
+      // is left to the number step, which says why.
+      std::size_t last = i + 2;
+      double value = v.value;
+      std::string number_text = v.raw;
+      if (const std::optional<PowerReading>& power = state.powers.at[i + 2]) {
+        if (!power->value) return std::nullopt;
+        last = power->end - 1;
+        value = *power->value;
+        number_text = py_float_repr(value);
+      }
+      const auto take_power = [&state, i, last] {
+        for (std::size_t k = i + 3; k <= last; ++k) state.used[k] = true;
+      };
+      const std::optional<UnitReading> unit = read_unit_text(tokens, last);
       if (dimensioned) {
         if (unit && same_dimension(unit->unit.dimension, kind->dimension)) {
-          for (std::size_t k = 0; k < unit->tokens && i + 3 + k < tokens.size(); ++k) state.used[i + 3 + k] = true;
-          return InputValue{v.raw + " " + unit->text};
+          take_power();
+          for (std::size_t k = 0; k < unit->tokens && last + 1 + k < tokens.size(); ++k) state.used[last + 1 + k] = true;
+          return InputValue{number_text + " " + unit->text};
         }
         state.doubt.push_back(input.symbol + " needs a unit of its kind");
         return std::nullopt;
@@ -54,11 +70,12 @@ std::optional<InputValue> assigned_value(ReadingState& state, const InputSpec& i
         state.doubt.push_back(input.symbol + " is a pure number, but a unit is written after it");
         return std::nullopt;
       }
-      if (i + 3 < tokens.size() && tokens[i + 3].raw == "%") {
-        state.used[i + 3] = true;
-        return InputValue{v.value / 100.0};
+      take_power();
+      if (last + 1 < tokens.size() && tokens[last + 1].raw == "%") {
+        state.used[last + 1] = true;
+        return InputValue{value / 100.0};
       }
-      return InputValue{v.value};
+      return InputValue{value};
     }
     case TokenKind::Group: {
       if (is_scalar_type(input.type)) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "engine/ask/value_texts.hpp"
 #include "engine/base/utf8.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/search/word_index.hpp"
 
 namespace merido {
@@ -47,21 +48,34 @@ void note_unread_wordings(RelationQuestion& q, const JsonValue& terms) {
 }
 
 void read_quantities(RelationQuestion& q, const TokenList& tokens) {
+  // A number with a power after it states the power's value; a power
+  // without a value is noted and states nothing.
+  const QuestionPowers powers = read_powers(tokens);
   std::size_t p = 0;
   while (p < tokens.size()) {
     const Token& token = tokens[p];
     if (token.kind == TokenKind::Group) q.notes.push_back({NoteKind::ValueList, {}});
-    if (token.kind != TokenKind::Number || (p > 0 && tokens[p - 1].raw == "^")) {
+    if (token.kind != TokenKind::Number || (p > 0 && tokens[p - 1].raw == "^") || powers.inside[p]) {
       ++p;
       continue;
     }
     StatedQuantity quantity;
-    std::size_t extra = 0;
+    std::size_t last = p;
     quantity.text = token.raw;
-    if (const std::optional<UnitReading> unit = read_unit_text(tokens, p)) {
+    if (const std::optional<PowerReading>& power = powers.at[p]) {
+      if (!power->value) {
+        q.notes.push_back({NoteKind::PowerWithoutValue, power_doubt(*power)});
+        p = power->end;
+        continue;
+      }
+      last = power->end - 1;
+      quantity.text = py_float_repr(*power->value);
+    }
+    std::size_t extra = last - p;
+    if (const std::optional<UnitReading> unit = read_unit_text(tokens, last)) {
       quantity.text += " " + unit->text;
       quantity.dimension = unit->unit.dimension;
-      extra = unit->tokens;
+      extra += unit->tokens;
     }
     quantity.context = value_context_words(tokens, p, extra);
     q.quantities.push_back(std::move(quantity));
@@ -111,6 +125,7 @@ std::string note_text(const QuestionNote& note) {
     case NoteKind::WordingSetsState: return "the wording sets which state a stated quantity belongs to";
     case NoteKind::ValueList: return "a list of values";
     case NoteKind::AskedNotNamed: return "the asked quantity is not named";
+    case NoteKind::PowerWithoutValue: return note.wording;
   }
   return {};
 }

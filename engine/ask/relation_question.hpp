@@ -48,11 +48,12 @@ enum class NoteKind : std::uint8_t {
   WordingSetsState,  // "the wording sets which state a stated quantity belongs to"
   ValueList,         // "a list of values"
   AskedNotNamed,     // "the asked quantity is not named"
+  PowerWithoutValue, // a number's power that has no value, with its reason
 };
 
 struct QuestionNote {
   NoteKind kind = NoteKind::UnreadWording;
-  std::string wording;  // the wording not read; empty for the other kinds
+  std::string wording;  // the wording not read, or the text of a power without value; empty otherwise
 
   bool operator==(const QuestionNote&) const = default;
 };

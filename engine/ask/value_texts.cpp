@@ -1,11 +1,17 @@
 #include "engine/ask/value_texts.hpp"
 
-#include <algorithm>
-#include <cmath>
+#include <gmpxx.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pyjson.hpp"
+#include "engine/runtime/pypow.hpp"
 
 namespace merido {
 namespace {
@@ -101,7 +107,325 @@ std::optional<double> number_of(const JsonValue& value) {
   return value.number_as_f64();
 }
 
+// Powers. A value on its way through a power: its sign and magnitude class;
+// a finite magnitude keeps its double, and a token's magnitude its exact
+// decimal text, so that a whole power of it can be rounded once.
+enum class Size : std::uint8_t { Zero, Tiny, Finite, Huge };
+
+struct Level {
+  bool negative = false;
+  Size size = Size::Zero;
+  double magnitude = 0;          // Size::Finite only
+  const Token* token = nullptr;  // the number token whose digits this magnitude is, if any
+  PowerFault fault = PowerFault::None;  // Undefined or Unread: no value at all
+};
+
+// A whole power is computed exactly while its parts stay this small; a
+// larger one (a base near 1 raised very high) takes the float power.
+constexpr std::size_t kExactPowerBits = std::size_t{1} << 20;
+// Beyond these binary exponents a power is no finite nonzero double: above
+// 2^1025 it overflows, below 2^-1076 it rounds to zero.
+constexpr double kLargestLog2 = 1025;
+constexpr double kSmallestLog2 = -1076;
+
+// The superscript characters and the ASCII characters they stand for.
+constexpr std::array<std::pair<std::string_view, char>, 12> kSuperscripts = {{
+    {"\u2070", '0'}, {"\u00b9", '1'}, {"\u00b2", '2'}, {"\u00b3", '3'}, {"\u2074", '4'}, {"\u2075", '5'},
+    {"\u2076", '6'}, {"\u2077", '7'}, {"\u2078", '8'}, {"\u2079", '9'}, {"\u207a", '+'}, {"\u207b", '-'},
+}};
+
+std::optional<char> superscript_char(const Token& token) {
+  if (token.kind != TokenKind::Symbol) return std::nullopt;
+  for (const auto& [text, c] : kSuperscripts) {
+    if (token.raw == text) return c;
+  }
+  return std::nullopt;
+}
+
+bool symbol_is(const TokenList& tokens, std::size_t at, std::string_view raw) {
+  return at < tokens.size() && tokens[at].kind == TokenKind::Symbol && tokens[at].raw == raw;
+}
+
+// The position after "^" or "**" at `at`, or nothing.
+std::optional<std::size_t> power_operator(const TokenList& tokens, std::size_t at) {
+  if (symbol_is(tokens, at, "^")) return at + 1;
+  if (symbol_is(tokens, at, "*") && symbol_is(tokens, at + 1, "*")) return at + 2;
+  return std::nullopt;
+}
+
+// The exact value of a number token's digits, sign left out: digits with an
+// optional point and exponent, as the tokenizer reads them.
+mpq_class token_magnitude(const Token& token) {
+  std::string_view raw = token.raw;
+  if (!raw.empty() && (raw.front() == '+' || raw.front() == '-')) raw.remove_prefix(1);
+  std::string digits;
+  long shift = 0;
+  bool after_point = false;
+  std::size_t i = 0;
+  for (; i < raw.size() && (is_ascii_digit(raw[i]) || raw[i] == '.'); ++i) {
+    if (raw[i] == '.') {
+      after_point = true;
+      continue;
+    }
+    digits += raw[i];
+    if (after_point) --shift;
+  }
+  if (i < raw.size()) {  // "e" or "E", a sign, digits; the magnitude is finite, so they are few
+    const std::optional<double> e = parse_decimal(raw.substr(i + 1));
+    shift += static_cast<long>(e.value_or(0));
+  }
+  mpq_class q(mpz_class(digits.empty() ? "0" : digits, 10));
+  mpz_class ten;
+  mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(shift < 0 ? -shift : shift));
+  if (shift < 0) {
+    q /= ten;
+  } else {
+    q *= ten;
+  }
+  q.canonicalize();
+  return q;
+}
+
+Level magnitude_level(double v, bool nonzero, bool negative) {
+  Level level;
+  level.negative = negative;
+  const double m = std::fabs(v);
+  if (std::isinf(m)) {
+    level.size = Size::Huge;
+  } else if (m == 0) {
+    level.size = nonzero ? Size::Tiny : Size::Zero;
+  } else {
+    level.size = Size::Finite;
+    level.magnitude = m;
+  }
+  return level;
+}
+
+Level token_level(const Token& token, bool negated) {
+  const bool nonzero = token.raw.find_first_of("123456789") < token.raw.find_first_of("eE");
+  Level level = magnitude_level(token.value, nonzero, std::signbit(token.value) != negated);
+  level.token = &token;
+  return level;
+}
+
+Level size_only(Size size) {
+  Level level;
+  level.size = size;
+  return level;
+}
+
+Level finite_level(double d) {
+  if (std::isinf(d)) return size_only(Size::Huge);
+  if (d == 0) return size_only(Size::Tiny);  // a positive base: the exact power is not zero
+  Level level;
+  level.size = Size::Finite;
+  level.magnitude = d;
+  return level;
+}
+
+// |base| raised to `exponent`, a magnitude (its sign is the caller's).
+Level raise(const Level& base, const Level& exponent) {
+  if (exponent.fault != PowerFault::None) return exponent;
+  if (exponent.size == Size::Zero) return finite_level(1);
+  if (base.size == Size::Zero) {
+    if (!exponent.negative) return size_only(Size::Zero);
+    Level undefined;
+    undefined.fault = PowerFault::Undefined;
+    return undefined;
+  }
+  if (base.size == Size::Finite && base.magnitude == 1) return finite_level(1);
+  // A power below the smallest float of anything else rounds to 1.
+  if (exponent.size == Size::Tiny) return finite_level(1);
+  const bool base_above_one = base.size == Size::Huge || (base.size == Size::Finite && base.magnitude > 1);
+  if (base.size != Size::Finite || exponent.size == Size::Huge) {
+    return size_only(base_above_one != exponent.negative ? Size::Huge : Size::Tiny);
+  }
+  const double e = exponent.negative ? -exponent.magnitude : exponent.magnitude;
+  const double log2_result = e * std::log2(base.magnitude);
+  if (log2_result > kLargestLog2) return size_only(Size::Huge);
+  if (log2_result < kSmallestLog2) return size_only(Size::Tiny);
+  // A whole exponent of a number's digits: the exact power, rounded once.
+  if (base.token != nullptr && e == std::trunc(e) && std::fabs(e) <= static_cast<double>(kMaxRationalPowExponent)) {
+    const mpq_class q = token_magnitude(*base.token);
+    const std::size_t bits = mpz_sizeinbase(q.get_num_mpz_t(), 2) + mpz_sizeinbase(q.get_den_mpz_t(), 2);
+    if (bits * static_cast<std::size_t>(std::fabs(e)) <= kExactPowerBits) {
+      if (auto exact = py_rational_pow(q, static_cast<std::int64_t>(e)); exact.has_value()) {
+        return finite_level(mpq_to_nearest_double(exact.value()));
+      }
+    }
+  }
+  auto power = py_float_pow(base.magnitude, e);
+  if (power.is_error() || !power.value().is_float()) return size_only(Size::Huge);
+  return finite_level(power.value().as_float());
+}
+
+PowerReading power_result(const Level& level, std::size_t end, std::string text) {
+  PowerReading power;
+  power.end = end;
+  power.text = std::move(text);
+  power.fault = level.fault;
+  if (level.fault != PowerFault::None) return power;
+  switch (level.size) {
+    case Size::Zero: power.value = level.negative ? -0.0 : 0.0; break;
+    case Size::Finite: power.value = level.negative ? -level.magnitude : level.magnitude; break;
+    case Size::Tiny: power.fault = PowerFault::TooSmall; break;
+    case Size::Huge: power.fault = PowerFault::TooLarge; break;
+  }
+  return power;
+}
+
+// The tokens from `from` to `end` as written, a space where one stood.
+std::string written_text(const TokenList& tokens, std::size_t from, std::size_t end) {
+  std::string text;
+  for (std::size_t k = from; k < end; ++k) {
+    if (k > from && tokens[k].space_before) text += ' ';
+    text += tokens[k].raw;
+  }
+  return text;
+}
+
+// The exponent of a superscript run from `at`: an optional sign, then digits
+// glued to each other. `end` becomes the position after the run.
+Level superscript_exponent(const TokenList& tokens, std::size_t at, std::size_t& end) {
+  std::string ascii;
+  std::size_t k = at;
+  while (k < tokens.size() && (k == at || !tokens[k].space_before)) {
+    const std::optional<char> c = superscript_char(tokens[k]);
+    if (!c || ((*c == '+' || *c == '-') && !ascii.empty())) break;
+    ascii += *c;
+    ++k;
+  }
+  end = k;
+  const bool negative = ascii.front() == '-';
+  const std::string_view digits = std::string_view(ascii).substr(ascii.front() == '+' || negative ? 1 : 0);
+  if (digits.empty()) {
+    Level unread;
+    unread.fault = PowerFault::Unread;
+    return unread;
+  }
+  const double v = parse_decimal(digits).value_or(0);
+  return magnitude_level(v, digits.find_first_not_of('0') != std::string_view::npos, negative);
+}
+
+// The sign of base^exponent for a base in parentheses: a negative base takes
+// a whole exponent, odd or even; to a fraction it has no real power. Beyond
+// the floats the magnitude decides whatever the sign.
+Level signed_power(const Token& base, const Level& exponent, Level magnitude) {
+  if (magnitude.fault != PowerFault::None || !std::signbit(base.value)) return magnitude;
+  if (magnitude.size == Size::Huge || magnitude.size == Size::Tiny) return magnitude;
+  const bool whole = exponent.size == Size::Zero ||
+                     (exponent.size == Size::Finite && exponent.magnitude == std::trunc(exponent.magnitude) &&
+                      exponent.magnitude <= 9007199254740992.0);
+  if (!whole) {
+    Level not_real;
+    not_real.fault = PowerFault::NotReal;
+    return not_real;
+  }
+  magnitude.negative = exponent.size != Size::Zero && std::fmod(exponent.magnitude, 2.0) == 1.0;
+  return magnitude;
+}
+
 }  // namespace
+
+std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t number_at) {
+  const Token& base = tokens[number_at];
+  std::size_t after = number_at + 1;
+  // "(-2)^2": the number in parentheses is the base, its sign with it.
+  const bool parenthesised = number_at > 0 && symbol_is(tokens, number_at - 1, "(") && symbol_is(tokens, after, ")") &&
+                             after + 1 < tokens.size() &&
+                             (power_operator(tokens, after + 1) || superscript_char(tokens[after + 1]));
+  if (parenthesised) ++after;
+  const std::size_t from = parenthesised ? number_at - 1 : number_at;
+  // The power of |base| to `exponent`, with the base's sign.
+  const auto finish = [&](const Level& exponent, std::size_t end, std::size_t text_end) {
+    Level result = raise(token_level(base, false), exponent);
+    if (parenthesised) {
+      result = signed_power(base, exponent, result);
+    } else {
+      result.negative = result.fault == PowerFault::None && std::signbit(base.value);
+    }
+    return power_result(result, end, written_text(tokens, from, text_end));
+  };
+  if (after < tokens.size() && superscript_char(tokens[after])) {
+    std::size_t end = after;
+    const Level exponent = superscript_exponent(tokens, after, end);
+    return finish(exponent, end, end);
+  }
+  std::optional<std::size_t> at = power_operator(tokens, after);
+  if (!at) return std::nullopt;
+  // The exponents, each with the sign written before it; "a^b^c" is a^(b^c).
+  struct Exponent {
+    const Token* token;
+    bool negated;
+  };
+  std::vector<Exponent> exponents;
+  std::size_t end = *at;
+  bool unread = false;
+  for (;;) {
+    std::size_t k = *at;
+    bool negated = false;
+    if (symbol_is(tokens, k, "+") || symbol_is(tokens, k, "-")) {
+      negated = tokens[k].raw == "-";
+      ++k;
+    }
+    if (k >= tokens.size() || tokens[k].kind != TokenKind::Number) {
+      end = k;
+      unread = true;
+      break;
+    }
+    exponents.push_back({&tokens[k], negated});
+    end = k + 1;
+    at = power_operator(tokens, end);
+    if (!at) break;
+  }
+  Level level;
+  if (unread) {
+    level.fault = PowerFault::Unread;
+  } else {
+    level = token_level(*exponents.back().token, exponents.back().negated);
+    for (std::size_t k = exponents.size() - 1; k > 0; --k) {
+      const Exponent& lower = exponents[k - 1];
+      const Level below = token_level(*lower.token, lower.negated);
+      const bool negative = below.negative;
+      level = raise(below, level);
+      level.negative = negative;
+    }
+  }
+  // An exponent that is not a number is named in the text ("10^x"), though
+  // its word stays free.
+  const bool named = unread && end < tokens.size() &&
+                     (tokens[end].kind == TokenKind::Word || tokens[end].kind == TokenKind::Group);
+  return finish(level, end, named ? end + 1 : end);
+}
+
+QuestionPowers read_powers(const TokenList& tokens) {
+  QuestionPowers powers{std::vector<std::optional<PowerReading>>(tokens.size()), std::vector<bool>(tokens.size(), false)};
+  for (std::size_t p = 0; p < tokens.size(); ++p) {
+    if (tokens[p].kind != TokenKind::Number || powers.inside[p]) continue;
+    if (p > 0 && tokens[p - 1].raw == "^") continue;  // the exponent of a power of a word
+    std::optional<PowerReading> power = read_power(tokens, p);
+    if (!power) continue;
+    for (std::size_t k = p + 1; k < power->end; ++k) powers.inside[k] = true;
+    powers.at[p] = std::move(power);
+  }
+  return powers;
+}
+
+std::string power_doubt(const PowerReading& power) {
+  switch (power.fault) {
+    case PowerFault::TooLarge:
+      return power.text + " is larger than the largest number this program can represent (about 1.8e308)";
+    case PowerFault::TooSmall:
+      return power.text + " is not zero, but smaller than the smallest number this program can represent "
+                          "(about 5e-324)";
+    case PowerFault::Undefined: return power.text + " has no value: zero cannot be raised to a negative power";
+    case PowerFault::NotReal:
+      return power.text + " has no real value: a negative number is raised only to a whole power";
+    case PowerFault::Unread: return power.text + " is a power whose exponent this reader does not read";
+    case PowerFault::None: break;
+  }
+  return {};
+}
 
 std::optional<UnitReading> read_unit_text(const TokenList& tokens, std::size_t number_at) {
   std::optional<UnitReading> best;

@@ -9,11 +9,24 @@
 // comma); a single number is no list, and more than 3 levels of lists or more
 // than 2000 elements in one list read as nothing. Nothing here reports an
 // error: a text that is no unit or no list gives nothing.
+//
+// `read_power` reads a power written after a number token ("10^3", "10 ** -3",
+// "10³", "10⁻³", "2^3^2" read from the right, "(10)^3"): the number is never a
+// value on its own then. The power's value is the correctly rounded double
+// when the exponent is a whole number (the runtime's float power otherwise),
+// with the number's sign applied after the power (-2^2 is -4) unless the
+// number stands in parentheses. A power that is no
+// finite nonzero float, that divides by zero, or whose exponent is not written
+// as a number has no value, and says why, so that a reader refuses it instead
+// of reading its base.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/json.hpp"
 #include "engine/core/coerce.hpp"
@@ -27,6 +40,43 @@ struct UnitReading {
   std::size_t tokens = 0;  // 1 to 7
   ParsedUnit unit;
 };
+
+// Why a power has no value.
+enum class PowerFault : std::uint8_t {
+  None,
+  TooLarge,   // beyond the largest float
+  TooSmall,   // not zero, but below the smallest float
+  Undefined,  // zero to a negative power
+  NotReal,    // a negative number in parentheses to a power that is no whole number
+  Unread,     // an exponent that is not written as a number ("10^x", "10^")
+};
+
+struct PowerReading {
+  std::size_t end = 0;          // the position after the power's last token
+  std::optional<double> value;  // none exactly when `fault` is not None
+  PowerFault fault = PowerFault::None;
+  std::string text;             // the number and its power as written, "10^3", "(-2)^2"
+};
+
+// The power written after the Number token at `number_at`, or after it and a
+// ")" when a "(" stands before it ("(-2)^2" is 4: the sign inside is the
+// base's): "^" or "**" and an exponent (a number, signed or after a "+" or
+// "-", itself perhaps raised again), or a run of superscript characters (an
+// optional ⁺ or ⁻, then digits). Nothing when no power follows.
+std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t number_at);
+
+// The powers of a question, read from the left: at each Number token that is
+// not an exponent, the power written after it; `inside` marks the operators
+// and exponents that belong to a power after its number.
+struct QuestionPowers {
+  std::vector<std::optional<PowerReading>> at;
+  std::vector<bool> inside;
+};
+QuestionPowers read_powers(const TokenList& tokens);
+
+// The doubt of a power without value, which the readers add instead of
+// reading its number.
+std::string power_doubt(const PowerReading& power);
 
 // The unit written after the number token at `number_at`.
 std::optional<UnitReading> read_unit_text(const TokenList& tokens, std::size_t number_at);

@@ -1,5 +1,6 @@
 #include "engine/core/answer.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -322,15 +323,26 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
 }
 
 std::string request_key(const JsonValue& request) {
-  std::vector<JsonValue> parts;
-  parts.reserve(3);
+  // The array [key, inputs, target] written element by element, as
+  // json_write writes it, without copying the request into it (its inputs
+  // may hold a million coordinates).
+  const JsonValue null = JsonValue::null();
+  std::array<const JsonValue*, 3> parts{};
+  std::size_t k = 0;
   for (std::string_view member : {"key", "inputs", "target"}) {
     const JsonValue* found = request.get(member);
-    parts.push_back(found ? *found : JsonValue::null());
+    parts[k++] = found != nullptr ? found : &null;
   }
-  JsonValue key = JsonValue::array(std::move(parts));
-  if (!json_writable(key)) return "";
-  return json_write(key);
+  for (const JsonValue* part : parts) {
+    if (!json_writable(*part)) return "";
+  }
+  std::string key = "[";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) key += ',';
+    json_append(key, *parts[i]);
+  }
+  key += ']';
+  return key;
 }
 
 void store_thread_answer(std::string key, Answer answer, std::uint64_t work) {

@@ -227,16 +227,60 @@ Result<std::vector<double>, CoerceFailure> coerce_numbers(std::string_view name,
   return out;
 }
 
+// The list text without surrounding white space and one pair of enclosing
+// brackets, as the vector reader reads it.
+std::string_view list_text_body(std::string_view text) {
+  std::string_view t = trim_white_space(text);
+  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
+  return t;
+}
+
+// Calls `take` with each piece of a list body, in order, between the
+// separators "," ";" and white space, until `take` fails.
+template <class Take>
+Result<bool, CoerceFailure> for_each_list_piece(std::string_view t, Take take) {
+  std::size_t start = 0;
+  bool in_piece = false;
+  for (std::size_t pos = 0; pos < t.size();) {
+    const std::size_t at = pos;
+    // An ASCII byte is its own character; only the others are decoded.
+    const auto byte = static_cast<unsigned char>(t[pos]);
+    const char32_t c = byte < 0x80 ? t[pos++] : utf8_next(t, pos);
+    if (c == ',' || c == ';' || is_white_space(c)) {
+      if (in_piece) TRY(take(t.substr(start, at - start)));
+      in_piece = false;
+    } else if (!in_piece) {
+      start = at;
+      in_piece = true;
+    }
+  }
+  if (in_piece) TRY(take(t.substr(start)));
+  return true;
+}
+
+// The pieces of a list body as far as its ASCII separators tell: the exact
+// count unless a non-ASCII space splits a piece, so that the numbers of a
+// long list are read into their place without the vector growing by halves.
+std::size_t ascii_piece_count(std::string_view t) {
+  std::size_t count = 0;
+  bool in_piece = false;
+  for (const char c : t) {
+    const bool separator = c == ',' || c == ';' || c == ' ' || (c >= '\t' && c <= '\r');
+    count += !separator && !in_piece;
+    in_piece = !separator;
+  }
+  return count;
+}
+
 // The numbers of a list text, read piece by piece as coerce_numbers reads the
 // pieces of split_list_text, without a string per piece: a piece that holds no
 // minus sign U+2212 (and never a comma: commas split) is parse_decimal's text
 // as it stands. Any other piece, and a piece that does not read as a finite
 // number, goes through coerce_number, so the value and the complaint are its.
 Result<std::vector<double>, CoerceFailure> list_text_numbers(std::string_view name, std::string_view text) {
-  std::string_view t = trim_white_space(text);
-  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
+  const std::string_view t = list_text_body(text);
   std::vector<double> out;
-  std::string piece;  // a piece that spans several runs of bytes (never, for ASCII)
+  out.reserve(ascii_piece_count(t));
   auto take = [&](std::string_view run) -> Result<bool, CoerceFailure> {
     if (run.find('\xE2') == std::string_view::npos) {
       if (const auto x = parse_decimal(run); x && std::isfinite(*x)) {
@@ -249,36 +293,29 @@ Result<std::vector<double>, CoerceFailure> list_text_numbers(std::string_view na
     out.push_back(x.value());
     return true;
   };
-  std::size_t start = 0;
-  bool in_piece = false;
-  for (std::size_t pos = 0; pos < t.size();) {
-    const std::size_t at = pos;
-    const char32_t c = utf8_next(t, pos);
-    if (c == ',' || c == ';' || is_white_space(c)) {
-      if (in_piece) TRY(take(t.substr(start, at - start)));
-      in_piece = false;
-    } else if (!in_piece) {
-      start = at;
-      in_piece = true;
-    }
-  }
-  if (in_piece) TRY(take(t.substr(start)));
+  TRY(for_each_list_piece(t, take));
   return out;
 }
 
 Result<BoundValue, CoerceFailure> coerce_vector(const InputSpec& spec, const InputValue& v) {
-  std::vector<InputValue> items;
+  std::vector<double> numbers;
   if (const auto* t = std::get_if<std::string>(&v.value)) {
-    std::vector<double> numbers = TRY(list_text_numbers(spec.symbol, *t));
-    const std::size_t count = numbers.size();
-    return length_checked(spec, count, BoundValue{std::move(numbers)});
-  }
-  if (auto listed = json_items(v)) {
-    items = std::move(*listed);
+    numbers = TRY(list_text_numbers(spec.symbol, *t));
+  } else if (const JsonValue* j = json_of(v); j != nullptr && j->is_array()) {
+    // Each element read as a request value and coerced in turn, as the
+    // items of json_items would be, without holding them all at once.
+    const std::vector<JsonValue>& elements = j->as_array();
+    numbers.reserve(elements.size());
+    for (const JsonValue& e : elements) {
+      auto x = coerce_number(spec.symbol, input_from_json(e));
+      if (x.is_error()) return failure(x.release_error().text);
+      numbers.push_back(x.value());
+    }
+  } else if (auto listed = json_items(v)) {
+    numbers = TRY(coerce_numbers(spec.symbol, *listed));
   } else {
     return silent_failure();
   }
-  std::vector<double> numbers = TRY(coerce_numbers(spec.symbol, items));
   const std::size_t count = numbers.size();
   return length_checked(spec, count, BoundValue{std::move(numbers)});
 }
@@ -489,9 +526,9 @@ std::string input_plain_text(const InputValue& v) {
 }
 
 Result<double, ErrorText> coerce_number(std::string_view name, const InputValue& v) {
-  const std::string shown = input_value_repr(v);
-  auto not_a_number = [&] { return ErrorText{fill_format(msg::entry_not_a_number, {name, shown})}; };
-  auto not_finite = [&] { return ErrorText{fill_format(msg::entry_not_finite, {name, shown})}; };
+  // The value as messages show it, written only for a complaint.
+  auto not_a_number = [&] { return ErrorText{fill_format(msg::entry_not_a_number, {name, input_value_repr(v)})}; };
+  auto not_finite = [&] { return ErrorText{fill_format(msg::entry_not_finite, {name, input_value_repr(v)})}; };
   if (const auto* n = std::get_if<std::int64_t>(&v.value)) return static_cast<double>(*n);
   if (const auto* d = std::get_if<double>(&v.value)) {
     if (!std::isfinite(*d)) return not_finite();
@@ -507,11 +544,26 @@ Result<double, ErrorText> coerce_number(std::string_view name, const InputValue&
     return *x;
   }
   const JsonValue& j = std::get<JsonValue>(v.value);
-  if (j.is_bool()) return ErrorText{fill_format(msg::expected_number, {name, shown})};
+  if (j.is_bool()) return ErrorText{fill_format(msg::expected_number, {name, input_value_repr(v)})};
   if (j.is_number()) {
     if (auto x = json_number_value(j)) return *x;
   }
   return not_a_number();
+}
+
+std::optional<std::size_t> vector_entry_count(const InputValue& v) {
+  if (const auto* t = std::get_if<std::string>(&v.value)) {
+    std::size_t count = 0;
+    (void)for_each_list_piece(list_text_body(*t), [&count](std::string_view) -> Result<bool, CoerceFailure> {
+      ++count;
+      return true;
+    });
+    return count;
+  }
+  if (const JsonValue* j = json_of(v); j != nullptr && (j->is_array() || j->is_object())) {
+    return j->is_array() ? j->as_array().size() : j->as_object().size();
+  }
+  return std::nullopt;
 }
 
 Result<BoundValue, CoerceFailure> coerce_input(const InputSpec& spec, const InputValue& v) {

@@ -61,6 +61,12 @@ struct CoerceFailure {
 // "choice", "integer" or "boolean". Number inputs are bound by solve itself.
 Result<BoundValue, CoerceFailure> coerce_input(const InputSpec& spec, const InputValue& v);
 
+// How many entries a "vector" input's coercion reads from `v`, told without
+// reading them: the pieces of a list text, the elements of a JSON array (the
+// keys of an object). A coercion that succeeds binds exactly that many
+// numbers; nothing for any other value.
+std::optional<std::size_t> vector_entry_count(const InputValue& v);
+
 // A number and its unit read from the start of a text ("3 m", "-2.5e3km",
 // "7"); an Int or Float comes with `default_unit`, as does a text without unit.
 // Nothing when the value does not start with a number, or is Json.

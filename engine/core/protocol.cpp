@@ -1,6 +1,9 @@
 #include "engine/core/protocol.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/core/solve.hpp"
@@ -65,6 +68,9 @@ namespace {
 // bytes. Anything else, valid JSON or not, is left to the full reader, which
 // also words every error: the two read the same request alike.
 class FlatRequestReader {
+  // Up to this many input names, a repeat is found by scanning them.
+  static constexpr std::size_t kScannedNames = 16;
+
  public:
   explicit FlatRequestReader(std::string_view text) : text_(text) {}
 
@@ -104,11 +110,24 @@ class FlatRequestReader {
     if (take('}')) return true;
     // Room for the inputs of most capabilities at once.
     out.reserve(8);
+    // The names read so far, as views of the request text. A repeated name
+    // is left to the full reader; it is found by a scan among the few names
+    // a capability takes, and by hashing among many, so that a request of
+    // 100,000 names stays linear.
+    std::array<std::string_view, kScannedNames> first_names;
+    std::size_t count = 0;
+    std::unordered_set<std::string_view> distinct;
     do {
       std::string_view name;
       if (!string(name) || !take(':')) return false;
-      for (const RequestInput& earlier : out) {
-        if (earlier.name == name) return false;
+      if (count < kScannedNames) {
+        if (std::find(first_names.begin(), first_names.begin() + count, name) != first_names.begin() + count) {
+          return false;
+        }
+        first_names[count++] = name;
+        if (count == kScannedNames) distinct.insert(first_names.begin(), first_names.end());
+      } else if (!distinct.insert(name).second) {
+        return false;
       }
       std::string_view text;
       if (string(text)) {

@@ -166,8 +166,13 @@ std::string plan_inputs_sentence(const std::vector<RequestInput>& inputs) {
   if (inputs.empty()) return "";
   std::vector<std::string> pieces;
   for (std::size_t i = 0; i < inputs.size() && i < kSentenceInputs; ++i) {
-    const std::string value = input_value_text(inputs[i].value).value_or("(list)");
-    pieces.push_back(fill_format("{} = {}", {inputs[i].name, shorten_label(value, kSentenceValueWidth)}));
+    // A text is cut where it stands: a list of a million points is not copied
+    // for its first 25 characters.
+    const auto* text = std::get_if<std::string>(&inputs[i].value.value);
+    const std::string value =
+        text != nullptr ? shorten_label(*text, kSentenceValueWidth)
+                        : shorten_label(input_value_text(inputs[i].value).value_or("(list)"), kSentenceValueWidth);
+    pieces.push_back(fill_format("{} = {}", {inputs[i].name, value}));
   }
   return fill_format(" Your inputs: {}.", {join_texts(pieces, ", ")});
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/base/text.hpp"
+#include "engine/core/coerce.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/figures/figure_kinds.hpp"
 #include "engine/figures/kind_inputs.hpp"
@@ -283,6 +284,13 @@ std::optional<FigureDraft> plane_points_figure(const PlanContext& context) {
   std::vector<Point> points;
   std::vector<PlaneVector> input_vectors;
   for (const RequestInput& in : context.inputs) {
+    // A vector input is drawn only as a two-entry vector: a longer list (a
+    // path of a million points) is passed over before its numbers are read.
+    const InputInfo* declared = declared_input(context, in.name);
+    if (const std::optional<std::size_t> entries = vector_entry_count(in.value);
+        declared && declared->type == InputType::Vector && entries && *entries != 2) {
+      continue;
+    }
     const auto bound = read_declared(context, in);
     if (const auto* rows = two_column_rows(bound)) {
       if (!matrix_name && rows->size() >= 3 && rows->size() <= 400) {

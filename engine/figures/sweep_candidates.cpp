@@ -185,6 +185,11 @@ std::vector<SweepInput> sweep_candidates(const std::vector<RequestInput>& inputs
       }
       list_a.push_back(std::move(c));
     } else if (type == InputType::Vector) {
+      // A list too long to sweep is passed over before its numbers are read.
+      if (const std::optional<std::size_t> entries = vector_entry_count(input.value);
+          entries && *entries > kMaxVectorLength) {
+        continue;
+      }
       const std::optional<BoundValue> bound = coerced(*info, input.value);
       if (!bound || bound->kind() != BoundValue::Vector) continue;
       const auto& vector = std::get<std::vector<double>>(bound->value);

@@ -24,9 +24,23 @@ SymItemsNode::SymItemsNode(std::vector<SymExpr> v) : items(std::move(v)) {
   depth = deepest + 1;
 }
 
+namespace {
+
+// Every node made spends the symbolic work allowance (symwork.hpp): a step
+// for itself and one for each part it holds, what making it and every later
+// walk over it cost. The step is taken even past the allowance: the
+// constructors and loops that look at it next stop.
+Ref<const SymNode> items_node(std::vector<SymExpr> items) {
+  (void)sym_work_spend(1 + items.size());
+  return make_ref<SymItemsNode>(std::move(items));
+}
+
+}  // namespace
+
 SymExpr SymExpr::rational(mpq_class q) {
   SymExpr e(SymKind::Rational);
   q.canonicalize();
+  (void)sym_work_spend(1);
   e.node_ = make_ref<SymRationalNode>(std::move(q));
   return e;
 }
@@ -39,13 +53,13 @@ SymExpr SymExpr::symbol(std::string name) {
 
 SymExpr SymExpr::add_node(std::vector<SymExpr> terms) {
   SymExpr e(SymKind::Add);
-  e.node_ = make_ref<SymItemsNode>(std::move(terms));
+  e.node_ = items_node(std::move(terms));
   return e;
 }
 
 SymExpr SymExpr::mul_node(std::vector<SymExpr> factors) {
   SymExpr e(SymKind::Mul);
-  e.node_ = make_ref<SymItemsNode>(std::move(factors));
+  e.node_ = items_node(std::move(factors));
   return e;
 }
 
@@ -55,7 +69,7 @@ SymExpr SymExpr::pow_node(SymExpr base, SymExpr exponent) {
   parts.reserve(2);
   parts.push_back(std::move(base));
   parts.push_back(std::move(exponent));
-  e.node_ = make_ref<SymItemsNode>(std::move(parts));
+  e.node_ = items_node(std::move(parts));
   return e;
 }
 
@@ -64,7 +78,7 @@ SymExpr SymExpr::function_node(FunctionKind f, SymExpr argument) {
   e.function_ = f;
   std::vector<SymExpr> parts;
   parts.push_back(std::move(argument));
-  e.node_ = make_ref<SymItemsNode>(std::move(parts));
+  e.node_ = items_node(std::move(parts));
   return e;
 }
 

@@ -31,6 +31,11 @@ constexpr double kLibraryUlps = 4.0;
 constexpr mpfr_prec_t kFirstPrecision = 128;
 constexpr mpfr_prec_t kLastPrecision = 8192;
 constexpr mpfr_prec_t kRadiusBits = 32;
+// sin, cos and tan reduce their argument modulo pi/2 with about as many bits
+// more as the argument has before its point: MPFR takes about half a second
+// for a million of them, so each costs this many steps of the allowance
+// (an argument of half a million bits is the most an entry affords).
+constexpr std::uint64_t kReductionStepsPerBit = 4;
 
 bool is_whole(const mpq_class& q) { return q.get_den() == 1; }
 bool is_half(const mpq_class& q) { return q == mpq_class(1, 2); }
@@ -369,6 +374,9 @@ class Scratch {
 };
 
 // The real value lies within rad of mid; rad is 0 only for an exact value.
+// An infinite mid with rad 0 is a value certainly beyond MPFR's own range,
+// with that sign: every operation refuses it as not finite, and at the top it
+// is the infinity of its sign.
 class Ball {
  public:
   explicit Ball(mpfr_prec_t precision) {
@@ -445,6 +453,11 @@ class CertifiedWalk {
   }
 
   static bool finite(const Ball& b) { return mpfr_number_p(b.mid) && mpfr_number_p(b.rad); }
+  static bool is_beyond(const Ball& b) { return mpfr_inf_p(b.mid) && b.exact(); }
+  static void set_beyond(Ball& b, int sign) {
+    mpfr_set_inf(b.mid, sign);
+    mpfr_set_zero(b.rad, 1);
+  }
 
   // out = (|m| - r), rounded down; true when it is positive.
   static bool room_from_zero(mpfr_ptr out, const Ball& b) {
@@ -453,10 +466,109 @@ class CertifiedWalk {
     return mpfr_sgn(out) > 0;
   }
 
+  // The ends of the interval, lo rounded down and hi up, at a precision that
+  // holds mid exactly and the radius beside it.
+  class Ends {
+   public:
+    Ends(const Ball& b, mpfr_prec_t precision) : lo_(precision + kRadiusBits), hi_(precision + kRadiusBits) {
+      mpfr_sub(lo_.v, b.mid, b.rad, MPFR_RNDD);
+      mpfr_add(hi_.v, b.mid, b.rad, MPFR_RNDU);
+    }
+    mpfr_ptr lo() { return lo_.v; }
+    mpfr_ptr hi() { return hi_.v; }
+
+   private:
+    Scratch lo_, hi_;
+  };
+
+  // out = a ball holding [lo, hi] (lo <= hi, both numbers): the midpoint and
+  // the larger distance to an end, rounded up, so that it holds both ends
+  // whatever the midpoint's rounding.
+  void from_interval(Ball& out, mpfr_srcptr lo, mpfr_srcptr hi) {
+    Scratch half(precision_ + kRadiusBits), t;
+    mpfr_sub(half.v, hi, lo, MPFR_RNDN);
+    mpfr_div_2ui(half.v, half.v, 1, MPFR_RNDN);
+    mpfr_add(out.mid, lo, half.v, MPFR_RNDN);
+    mpfr_sub(out.rad, hi, out.mid, MPFR_RNDU);
+    mpfr_sub(t.v, out.mid, lo, MPFR_RNDU);
+    if (mpfr_greater_p(t.v, out.rad)) mpfr_set(out.rad, t.v, MPFR_RNDU);
+  }
+
+  // out = f over the interval of a, for a function f that does not decrease:
+  // [f(lo) rounded down, f(hi) rounded up]. Rounded that way a result that
+  // underflows is still a bound (0 below, the least positive above); one
+  // that overflows is the largest number below and an infinity above, so
+  // both ends past the largest number are a value beyond MPFR's range. The
+  // flags these steps raise are theirs and are put back as they were.
+  using MpfrFunction = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+  Status increasing(MpfrFunction f, const Ball& a, Ball& out) {
+    Ends ends(a, precision_);
+    Scratch lo(precision_), hi(precision_);
+    const mpfr_flags_t saved = mpfr_flags_save();
+    f(lo.v, ends.lo(), MPFR_RNDD);
+    f(hi.v, ends.hi(), MPFR_RNDU);
+    const bool nan = mpfr_nan_p(lo.v) || mpfr_nan_p(hi.v);
+    mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
+    return interval_or_beyond(lo.v, hi.v, nan, out);
+  }
+
+  // The ball of [lo, hi] as `increasing` made it: a value beyond the range
+  // when both ends are past the largest number on one side, unknown when
+  // only one is.
+  Status interval_or_beyond(mpfr_ptr lo, mpfr_ptr hi, bool nan, Ball& out) {
+    if (nan) return NumFailure::Uncertain;
+    if (mpfr_inf_p(hi) && mpfr_sgn(hi) > 0) {
+      Scratch largest(precision_);
+      mpfr_set_inf(largest.v, 1);
+      mpfr_nextbelow(largest.v);
+      if (!mpfr_equal_p(lo, largest.v)) return NumFailure::Uncertain;
+      set_beyond(out, 1);
+      return {};
+    }
+    if (mpfr_inf_p(lo) && mpfr_sgn(lo) < 0) {
+      Scratch largest(precision_);
+      mpfr_set_inf(largest.v, -1);
+      mpfr_nextabove(largest.v);
+      if (!mpfr_equal_p(hi, largest.v)) return NumFailure::Uncertain;
+      set_beyond(out, -1);
+      return {};
+    }
+    if (!mpfr_number_p(lo) || !mpfr_number_p(hi)) return NumFailure::Uncertain;
+    const mpfr_flags_t saved = mpfr_flags_save();
+    from_interval(out, lo, hi);
+    mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
+    return {};
+  }
+
+  // The steps of reducing a's midpoint `reductions` times (tan and cot ask
+  // MPFR for two functions of it), taken when they are left; false when they
+  // are not, without spending what is left (the evaluation then ends as
+  // undecided, not at the work limit). An argument with no more bits before
+  // its point than the round's precision adds nothing to the round's own
+  // steps.
+  bool reduction_affordable(const Ball& a, unsigned reductions) {
+    if (!mpfr_regular_p(a.mid)) return true;
+    const mpfr_exp_t bits = mpfr_get_exp(a.mid);
+    if (bits <= precision_) return true;
+    const unsigned __int128 steps = static_cast<unsigned __int128>(bits) * kReductionStepsPerBit * reductions;
+    if (steps > sym_work_remaining()) return false;
+    return sym_work_spend(static_cast<std::uint64_t>(steps));
+  }
+
+  // Whether sin, cos, tan and their reciprocals can learn anything of a: an
+  // argument known to no better than +-1 spans a third of a period, and one
+  // whose reduction is not affordable stays unknown.
+  bool trigonometric_argument(const Ball& a, unsigned reductions = 1) {
+    if (mpfr_cmp_ui(a.rad, 1) >= 0) return false;
+    return reduction_affordable(a, reductions);
+  }
+
   Status sum_or_product(const SymExpr& e, Ball& out) {
     const bool sum = e.kind() == SymKind::Add;
     std::optional<NumFailure> failed;
     bool first = true;
+    // The sign of the factors beyond the range, when some are (0 when none).
+    int beyond = 0;
     for (const SymExpr& item : e.items()) {
       Ball v(precision_);
       Status s = eval(item, v);
@@ -465,6 +577,10 @@ class CertifiedWalk {
         continue;
       }
       if (failed) continue;
+      if (!sum && is_beyond(v)) {
+        beyond = (beyond == 0 ? 1 : beyond) * mpfr_sgn(v.mid);
+        continue;
+      }
       if (!finite(v)) {
         keep_failure(failed, NumFailure::Uncertain);
         continue;
@@ -492,6 +608,17 @@ class CertifiedWalk {
       }
     }
     if (failed) return *failed;
+    if (beyond != 0) {
+      // A value beyond the range times factors of at least 1 in size is
+      // beyond it too, with the sign of them all; times smaller ones it is
+      // unknown.
+      if (!first) {
+        Scratch room;
+        if (!room_from_zero(room.v, out) || mpfr_cmp_ui(room.v, 1) < 0) return NumFailure::Uncertain;
+        beyond *= mpfr_sgn(out.mid);
+      }
+      set_beyond(out, beyond);
+    }
     return {};
   }
 
@@ -533,7 +660,12 @@ class CertifiedWalk {
       mpfr_set(out.rad, t.v, MPFR_RNDU);
       return {};
     }
+    const mpfr_flags_t saved = mpfr_flags_save();
+    mpfr_clear_flags();
     const int inexact = mpfr_pow_z(out.mid, b.mid, n.get_mpz_t(), MPFR_RNDN);
+    const Range range = range_flags();
+    mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
+    if (range != Range::Within) return b.exact() ? exact_out_of_range(range, out) : whole_power_bounds(b, n, out);
     if (!b.exact()) {
       // (b')^n / b^n = exp(n ln(b'/b)), |ln(b'/b)| <= rad / (|b| - rad);
       // e^s - 1 <= 2s for s <= 1.
@@ -546,6 +678,81 @@ class CertifiedWalk {
     }
     add_rounding(out, inexact);
     return {};
+  }
+
+  // Whether the last operation's exact result left MPFR's range, by the flags
+  // it raised.
+  enum class Range : std::uint8_t { Within, Over, Under };
+  static Range range_flags() {
+    if (mpfr_overflow_p()) return Range::Over;
+    if (mpfr_underflow_p()) return Range::Under;
+    return Range::Within;
+  }
+
+  // out = the exact result of an operation on exact operands that left the
+  // range, from its rounding to nearest in out.mid (an infinity or a zero of
+  // the exact result's sign): beyond the range past the largest number, and
+  // below the least positive one in size.
+  Status exact_out_of_range(Range range, Ball& out) {
+    const int sign = mpfr_signbit(out.mid) ? -1 : 1;
+    if (range == Range::Over) {
+      set_beyond(out, sign);
+      return {};
+    }
+    // |exact| is below the least positive number; [0, 2**emin] holds it.
+    mpfr_set_zero(out.mid, sign);
+    mpfr_set_ui_2exp(out.rad, 1, mpfr_get_emin(), MPFR_RNDU);
+    return {};
+  }
+
+  // b**n past MPFR's range, for b clear of zero: |b|**n lies between the
+  // powers of the ends of |b|, each rounded outwards, which stay bounds when
+  // they underflow or overflow (see `increasing`).
+  Status whole_power_bounds(const Ball& b, const mpz_class& n, Ball& out) {
+    Scratch near(precision_ + kRadiusBits), far(precision_ + kRadiusBits);
+    mpfr_abs(near.v, b.mid, MPFR_RNDN);  // exact at this precision
+    mpfr_sub(near.v, near.v, b.rad, MPFR_RNDD);
+    mpfr_abs(far.v, b.mid, MPFR_RNDN);
+    mpfr_add(far.v, far.v, b.rad, MPFR_RNDU);
+    // A negative power falls as |b| grows.
+    if (sgn(n) < 0) mpfr_swap(near.v, far.v);
+    Scratch lo(precision_), hi(precision_);
+    const mpfr_flags_t saved = mpfr_flags_save();
+    mpfr_pow_z(lo.v, near.v, n.get_mpz_t(), MPFR_RNDD);
+    mpfr_pow_z(hi.v, far.v, n.get_mpz_t(), MPFR_RNDU);
+    const bool nan = mpfr_nan_p(lo.v) || mpfr_nan_p(hi.v);
+    mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
+    if (mpfr_sgn(b.mid) < 0 && mpz_odd_p(n.get_mpz_t())) {
+      // An odd power of a negative base: [-hi, -lo].
+      mpfr_neg(lo.v, lo.v, MPFR_RNDN);
+      mpfr_neg(hi.v, hi.v, MPFR_RNDN);
+      mpfr_swap(lo.v, hi.v);
+    }
+    return interval_or_beyond(lo.v, hi.v, nan, out);
+  }
+
+  // b**t past MPFR's range, for a positive b clear of zero: b**t is
+  // monotone in each of b and t, so it lies between the least and the
+  // greatest of the powers at the four corners, rounded outwards.
+  Status power_corners(const Ball& b, const Ball& t, Ball& out) {
+    Ends base(b, precision_), exponent(t, precision_);
+    Scratch lo(precision_), hi(precision_), v(precision_);
+    const mpfr_flags_t saved = mpfr_flags_save();
+    bool first = true;
+    bool nan = false;
+    for (mpfr_srcptr x : {base.lo(), base.hi()}) {
+      for (mpfr_srcptr y : {exponent.lo(), exponent.hi()}) {
+        mpfr_pow(v.v, x, y, MPFR_RNDD);
+        nan = nan || mpfr_nan_p(v.v);
+        if (first || mpfr_less_p(v.v, lo.v)) mpfr_set(lo.v, v.v, MPFR_RNDD);
+        mpfr_pow(v.v, x, y, MPFR_RNDU);
+        nan = nan || mpfr_nan_p(v.v);
+        if (first || mpfr_greater_p(v.v, hi.v)) mpfr_set(hi.v, v.v, MPFR_RNDU);
+        first = false;
+      }
+    }
+    mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
+    return interval_or_beyond(lo.v, hi.v, nan, out);
   }
 
   // rad += |mid| * 2s, with |mid| raised past its own rounding: the true
@@ -614,7 +821,16 @@ class CertifiedWalk {
         return NumFailure::Uncertain;
       }
     }
+    const mpfr_flags_t saved = mpfr_flags_save();
+    mpfr_clear_flags();
     const int inexact = mpfr_pow(out.mid, b.mid, t.mid, MPFR_RNDN);
+    const Range range = range_flags();
+    mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
+    if (range != Range::Within) {
+      if (b.exact() && t.exact()) return exact_out_of_range(range, out);
+      if (mpfr_sgn(b.mid) < 0) return NumFailure::Uncertain;
+      return power_corners(b, t, out);
+    }
     // ln of the result moves by at most rt (|ln |b|| + d) + |t| d, where
     // d = rad_b / (|b| - rad_b) bounds the move of ln |b|.
     Scratch d, s, u;
@@ -682,20 +898,25 @@ class CertifiedWalk {
     if (!finite(a)) return NumFailure::Uncertain;
     switch (kind) {
       case F::Sin:
-      case F::Cos: sine(kind == F::Cos, a, out); return {};
-      case F::Atan:
-      case F::Tanh: {
-        const int inexact =
-            kind == F::Atan ? mpfr_atan(out.mid, a.mid, MPFR_RNDN) : mpfr_tanh(out.mid, a.mid, MPFR_RNDN);
-        mpfr_set(out.rad, a.rad, MPFR_RNDU);
-        add_rounding(out, inexact);
+      case F::Cos:
+        if (!trigonometric_argument(a)) {
+          // All that is left: |sin| and |cos| are at most 1.
+          mpfr_set_zero(out.mid, 1);
+          mpfr_set_ui(out.rad, 1, MPFR_RNDU);
+          return {};
+        }
+        sine(kind == F::Cos, a, out);
         return {};
-      }
+      // Increasing and bounded: the ends of the interval give the value even
+      // of an argument far beyond the double range (tanh of it is 1).
+      case F::Atan: return increasing(mpfr_atan, a, out);
+      case F::Tanh: return increasing(mpfr_tanh, a, out);
       case F::Abs:
         mpfr_abs(out.mid, a.mid, MPFR_RNDN);
         mpfr_set(out.rad, a.rad, MPFR_RNDU);
         return {};
       case F::Tan: {
+        if (!trigonometric_argument(a, 2)) return NumFailure::Uncertain;
         // The slope 1 / cos^2 over the interval, with |cos| >= |cos(mid)| - rad.
         Ball c(precision_);
         sine(true, a, c);
@@ -710,12 +931,14 @@ class CertifiedWalk {
         return {};
       }
       case F::Sec: {
+        if (!trigonometric_argument(a)) return NumFailure::Uncertain;
         Ball c(precision_);
         sine(true, a, c);
         return invert(c, out);
       }
       case F::Csc:
       case F::Cot: {
+        if (!trigonometric_argument(a, kind == F::Cot ? 2 : 1)) return NumFailure::Uncertain;
         Ball s(precision_);
         sine(false, a, s);
         if (mpfr_zero_p(s.mid) && s.exact()) return float_rules ? NumFailure::NotNumeric : NumFailure::DivideByZero;
@@ -726,50 +949,46 @@ class CertifiedWalk {
       }
       case F::Asin:
       case F::Acos: {
-        Scratch reach;
-        mpfr_abs(reach.v, a.mid, MPFR_RNDD);
-        mpfr_sub(reach.v, reach.v, a.rad, MPFR_RNDD);
-        if (mpfr_cmp_ui(reach.v, 1) > 0) return float_rules ? NumFailure::NotNumeric : NumFailure::Domain;
-        if (a.exact() && mpfr_cmpabs_ui(a.mid, 1) > 0) return float_rules ? NumFailure::NotNumeric : NumFailure::Domain;
-        mpfr_abs(reach.v, a.mid, MPFR_RNDU);
-        mpfr_add(reach.v, reach.v, a.rad, MPFR_RNDU);
-        if (!a.exact() && mpfr_cmp_ui(reach.v, 1) >= 0) return NumFailure::Uncertain;
-        const int inexact =
-            kind == F::Asin ? mpfr_asin(out.mid, a.mid, MPFR_RNDN) : mpfr_acos(out.mid, a.mid, MPFR_RNDN);
-        if (!a.exact()) {
-          // The slope 1 / sqrt(1 - w^2) with w = |mid| + rad < 1.
-          Scratch room;
-          mpfr_ui_sub(room.v, 1, reach.v, MPFR_RNDD);
-          mpfr_add_ui(reach.v, reach.v, 1, MPFR_RNDD);
-          mpfr_mul(room.v, room.v, reach.v, MPFR_RNDD);
-          mpfr_sqrt(room.v, room.v, MPFR_RNDD);
-          mpfr_div(out.rad, a.rad, room.v, MPFR_RNDU);
+        // The ends of the interval against [-1, 1] at their full precision:
+        // wholly outside is outside the domain, partly outside unknown.
+        Ends ends(a, precision_);
+        if (mpfr_cmp_ui(ends.lo(), 1) > 0 || mpfr_cmp_si(ends.hi(), -1) < 0) {
+          return float_rules ? NumFailure::NotNumeric : NumFailure::Domain;
         }
-        add_rounding(out, inexact);
-        return {};
+        if (mpfr_cmp_si(ends.lo(), -1) < 0 || mpfr_cmp_ui(ends.hi(), 1) > 0) return NumFailure::Uncertain;
+        if (kind == F::Asin) return increasing(mpfr_asin, a, out);
+        // acos decreases: [acos(hi) rounded down, acos(lo) rounded up].
+        Scratch lo(precision_), hi(precision_);
+        const mpfr_flags_t saved = mpfr_flags_save();
+        mpfr_acos(lo.v, ends.hi(), MPFR_RNDD);
+        mpfr_acos(hi.v, ends.lo(), MPFR_RNDU);
+        const bool nan = mpfr_nan_p(lo.v) || mpfr_nan_p(hi.v);
+        mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
+        return interval_or_beyond(lo.v, hi.v, nan, out);
       }
-      case F::Sinh:
-      case F::Cosh:
-      case F::Exp: {
-        if (mpfr_cmp_ui(a.rad, 1) > 0) return NumFailure::Uncertain;
-        const int inexact = kind == F::Sinh   ? mpfr_sinh(out.mid, a.mid, MPFR_RNDN)
-                            : kind == F::Cosh ? mpfr_cosh(out.mid, a.mid, MPFR_RNDN)
-                                              : mpfr_exp(out.mid, a.mid, MPFR_RNDN);
-        if (!a.exact()) {
-          // The slope over the interval: (|sinh v| + 1) e^r for sinh,
-          // cosh(v) e^r for cosh, exp(v) e^r for exp; e^r <= 1 + 2r.
-          Scratch slope, t;
-          mpfr_abs(slope.v, out.mid, MPFR_RNDU);
-          mpfr_mul_2si(t.v, slope.v, -20, MPFR_RNDU);
-          mpfr_add(slope.v, slope.v, t.v, MPFR_RNDU);
-          if (kind == F::Sinh) mpfr_add_ui(slope.v, slope.v, 1, MPFR_RNDU);
-          mpfr_mul_2si(t.v, a.rad, 1, MPFR_RNDU);
-          mpfr_add_ui(t.v, t.v, 1, MPFR_RNDU);
-          mpfr_mul(slope.v, slope.v, t.v, MPFR_RNDU);
-          mpfr_mul(out.rad, slope.v, a.rad, MPFR_RNDU);
+      // The ends of the interval: a value that underflows keeps its bounds,
+      // and one past the largest number on both ends is beyond the range.
+      case F::Sinh: return increasing(mpfr_sinh, a, out);
+      case F::Exp: return increasing(mpfr_exp, a, out);
+      case F::Cosh: {
+        // Even and least at 0: from the end nearer zero (1 when the interval
+        // holds zero) up to the farther end.
+        Ends ends(a, precision_);
+        const bool holds_zero = mpfr_sgn(ends.lo()) <= 0 && mpfr_sgn(ends.hi()) >= 0;
+        mpfr_abs(ends.lo(), ends.lo(), MPFR_RNDN);
+        mpfr_abs(ends.hi(), ends.hi(), MPFR_RNDN);
+        if (mpfr_greater_p(ends.lo(), ends.hi())) mpfr_swap(ends.lo(), ends.hi());
+        Scratch lo(precision_), hi(precision_);
+        const mpfr_flags_t saved = mpfr_flags_save();
+        if (holds_zero) {
+          mpfr_set_ui(lo.v, 1, MPFR_RNDN);
+        } else {
+          mpfr_cosh(lo.v, ends.lo(), MPFR_RNDD);
         }
-        add_rounding(out, inexact);
-        return {};
+        mpfr_cosh(hi.v, ends.hi(), MPFR_RNDU);
+        const bool nan = mpfr_nan_p(lo.v) || mpfr_nan_p(hi.v);
+        mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
+        return interval_or_beyond(lo.v, hi.v, nan, out);
       }
       case F::Log: {
         const std::optional<int> sign = a.sign();

@@ -14,7 +14,16 @@
 // rounded; an interval within the underflow band around zero is 0.0) or lies
 // on one side of zero. Each round pays the symbolic work allowance for its
 // nodes and precision (symwork.hpp); when the next round is not affordable,
-// or past 8192 bits, the answer is `Uncertain`. A true value that is exactly
+// or past 8192 bits, the answer is `Uncertain`. sin, cos and tan reduce their
+// argument at about its bits before the point: that reduction pays too, and
+// an argument it cannot afford (or one known to no better than +-1) is never
+// handed to MPFR, so a sine of exp(10**12) is undecided at once rather than
+// a request for terabits. exp, sinh, cosh, tanh, atan, asin and acos, each
+// monotone (cosh on either side of zero), are evaluated at the ends of their
+// argument's interval rounded outwards, and so are powers that leave MPFR's
+// range: a value below its least positive number keeps 0 and that number as
+// bounds (0.0 once rounded), one beyond its largest is an infinity of a
+// certain sign (N's infinity). A true value that is exactly
 // zero, or exactly on the edge of a domain, can never be certified by
 // numbers and always ends so, unless it is exact (an exact zero, say, at 0).
 //

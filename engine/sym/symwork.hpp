@@ -4,12 +4,16 @@
 // An entry from the runtime (an operator on symbolic values, an Expr or Poly
 // method, a function of the symbolic module) opens the allowance with a
 // `SymWorkScope`; entries within it share the outermost one's. Sums and
-// products take one step per element they take in, polynomial products one
-// per coefficient product, exact numbers steps by their size (a step per
-// kLimbsPerStep 64-bit words of every number made beyond a one-word numerator
-// and denominator), the search for perfect
-// powers steps by the size of what it divides, and numeric evaluation beyond
-// doubles steps by its precision. An exact number beyond kMaxSymNumberBits
+// products take one step per element they take in, every node made one step
+// and one per part it holds (what building it and every later walk over it
+// cost: the time of a derivative or an expansion grows with what it has made,
+// not only with what it takes in), every exact number made a step, polynomial
+// products one per coefficient product, exact numbers steps by their size (a
+// step per kLimbsPerStep 64-bit words of every number made beyond a one-word
+// numerator and denominator), the search for perfect powers steps by the
+// size of what it divides, and numeric evaluation beyond doubles steps by its
+// precision and by the bits that reducing a trigonometric function's
+// argument needs. An exact number beyond kMaxSymNumberBits
 // bits in its numerator or denominator (the size of the runtime's integers)
 // spends the whole allowance at once. The allowance is sized so that an
 // entry that spends it ends within about a second and a few tens of

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/num.hpp"
@@ -572,6 +573,169 @@ PyValue with_values(const PyValue& dict, std::initializer_list<std::pair<std::st
     pairs.emplace_back(key, replacement ? *replacement : value);
   }
   return py_dict_new(std::move(pairs));
+}
+
+}  // namespace merido
+
+// ---- exact values of small figures far from the origin (polygons, triangles) ----
+
+namespace merido {
+
+namespace {
+
+// The doubles of a point's first two items, when both are floats or ints.
+std::optional<std::pair<double, double>> point_doubles(const PyValue& p) {
+  if (!p.is_tuple() || p.tuple_items().size() < 2) return std::nullopt;
+  const std::optional<double> x = frame::float_operand(p.tuple_items()[0]);
+  const std::optional<double> y = frame::float_operand(p.tuple_items()[1]);
+  if (!x || !y) return std::nullopt;
+  return std::pair{*x, *y};
+}
+
+std::vector<std::pair<double, double>> vertex_doubles(const PyValue& points) {
+  std::vector<std::pair<double, double>> out;
+  if (!points.is_list()) return out;
+  for (const PyValue& p : points.list_items()) {
+    const std::optional<std::pair<double, double>> xy = point_doubles(p);
+    if (!xy) return {};
+    out.push_back(*xy);
+  }
+  return out;
+}
+
+}  // namespace
+
+PyResultOf<std::vector<ExactPoint>> exact_points(const PyValue& points) {
+  std::vector<ExactPoint> out;
+  PyIter it = TRY(py_iter(points));
+  while (std::optional<PyValue> p = py_iter_next(it)) {
+    out.push_back(ExactPoint{TRY(exact_of(TRY(item(*p, 0)))), TRY(exact_of(TRY(item(*p, 1))))});
+  }
+  return out;
+}
+
+bool separation_loses_digits(std::pair<double, double> p, std::pair<double, double> q) {
+  if (p == q) return false;
+  const double separation = std::fmax(std::fabs(p.first - q.first), std::fabs(p.second - q.second));
+  const double magnitude =
+      std::fmax(std::fmax(std::fabs(p.first), std::fabs(p.second)), std::fmax(std::fabs(q.first), std::fabs(q.second)));
+  return separation < 0x1p-7 * magnitude;
+}
+
+bool vertices_lose_digits(const PyValue& points) {
+  const std::vector<std::pair<double, double>> v = vertex_doubles(points);
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    if (separation_loses_digits(v[k], v[(k + 1) % v.size()]) || separation_loses_digits(v[k], v[0])) return true;
+  }
+  return false;
+}
+
+bool shoelace_loses_digits(const PyValue& points) {
+  const std::vector<std::pair<double, double>> v = vertex_doubles(points);
+  if (v.size() < 3) return false;
+  double magnitudes = 0.0, sum = 0.0;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    const std::pair<double, double>& i = v[k];
+    const std::pair<double, double>& j = v[(k + 1) % v.size()];
+    const double first = i.first * j.second, second = j.first * i.second;
+    magnitudes += std::fabs(first) + std::fabs(second);
+    sum += first - second;
+  }
+  // Overflowed products leave the decision to the float route's own
+  // refusals, and products near the underflow to its scaled routes.
+  if (!std::isfinite(magnitudes) || !std::isfinite(sum) || magnitudes < 0x1p-900) return false;
+  return magnitudes >= 0x1p7 * std::fabs(sum);
+}
+
+mpq_class exact_twice_signed_area(const std::vector<ExactPoint>& p) {
+  mpq_class sum(0);
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    const ExactPoint& i = p[k];
+    const ExactPoint& j = p[(k + 1) % p.size()];
+    sum += i[0] * j[1] - j[0] * i[1];
+  }
+  return sum;
+}
+
+double exact_root_sum(const std::vector<mpq_class>& squares) {
+  Mpfr total, root;
+  mpfr_set_zero(total.get(), 1);
+  for (const mpq_class& q : squares) {
+    mpfr_set_q(root.get(), q.get_mpq_t(), MPFR_RNDN);
+    mpfr_sqrt(root.get(), root.get(), MPFR_RNDN);
+    mpfr_add(total.get(), total.get(), root.get(), MPFR_RNDN);
+  }
+  return mpfr_get_d(total.get(), MPFR_RNDN);
+}
+
+double exact_root_weighted_mean(const std::vector<mpq_class>& weight_squares, const std::vector<mpq_class>& values) {
+  Mpfr weights, moment, w, v;
+  mpfr_set_zero(weights.get(), 1);
+  mpfr_set_zero(moment.get(), 1);
+  for (std::size_t k = 0; k < weight_squares.size() && k < values.size(); ++k) {
+    mpfr_set_q(w.get(), weight_squares[k].get_mpq_t(), MPFR_RNDN);
+    mpfr_sqrt(w.get(), w.get(), MPFR_RNDN);
+    mpfr_add(weights.get(), weights.get(), w.get(), MPFR_RNDN);
+    mpfr_set_q(v.get(), values[k].get_mpq_t(), MPFR_RNDN);
+    mpfr_mul(v.get(), v.get(), w.get(), MPFR_RNDN);
+    mpfr_add(moment.get(), moment.get(), v.get(), MPFR_RNDN);
+  }
+  mpfr_div(moment.get(), moment.get(), weights.get(), MPFR_RNDN);
+  return mpfr_get_d(moment.get(), MPFR_RNDN);
+}
+
+double exact_over_root_sum(const mpq_class& q, const std::vector<mpq_class>& squares) {
+  Mpfr total, root, numerator;
+  mpfr_set_zero(total.get(), 1);
+  for (const mpq_class& w : squares) {
+    mpfr_set_q(root.get(), w.get_mpq_t(), MPFR_RNDN);
+    mpfr_sqrt(root.get(), root.get(), MPFR_RNDN);
+    mpfr_add(total.get(), total.get(), root.get(), MPFR_RNDN);
+  }
+  mpfr_set_q(numerator.get(), q.get_mpq_t(), MPFR_RNDN);
+  mpfr_div(numerator.get(), numerator.get(), total.get(), MPFR_RNDN);
+  return mpfr_get_d(numerator.get(), MPFR_RNDN);
+}
+
+double exact_atan2_degrees(const mpq_class& y, const mpq_class& x, bool supplement) {
+  Mpfr a, b, pi;
+  mpfr_set_q(a.get(), y.get_mpq_t(), MPFR_RNDN);
+  mpfr_set_q(b.get(), x.get_mpq_t(), MPFR_RNDN);
+  mpfr_atan2(a.get(), a.get(), b.get(), MPFR_RNDN);
+  mpfr_mul_ui(a.get(), a.get(), 180, MPFR_RNDN);
+  mpfr_const_pi(pi.get(), MPFR_RNDN);
+  mpfr_div(a.get(), a.get(), pi.get(), MPFR_RNDN);
+  if (supplement) mpfr_ui_sub(a.get(), 180, a.get(), MPFR_RNDN);
+  return mpfr_get_d(a.get(), MPFR_RNDN);
+}
+
+double shown_digits_error(const PyValue& shown, double ref) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  const std::optional<double> s = frame::float_operand(shown);
+  if (!s || !std::isfinite(*s) || !std::isfinite(ref)) return kNan;
+  const double gap = std::fabs(*s - ref);
+  if (gap == 0.0) return 0.0;
+  // One unit in the 12th digit: 10^(e - 11) for |shown| in [10^e, 10^(e + 1)).
+  const double unit = *s == 0.0 ? 0.0 : std::pow(10.0, std::floor(std::log10(std::fabs(*s))) - 11);
+  if (gap <= unit) return 0.0;
+  return unit == 0.0 ? 1.0 : std::fmax(1.0, gap / unit);
+}
+
+bool all_finite_doubles(std::initializer_list<double> values) {
+  for (const double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+PyResult exact_verdict(PyResult plain, double exact_error) {
+  if (!(exact_error == 0.0)) return PyValue::from_float(exact_error);
+  if (within_threshold(plain)) return plain;
+  return PyValue::from_float(0.0);
+}
+
+bool stopped_on_work(const PyResult& plain) {
+  return plain.is_error() && plain.error().kind == PyErrorKind::Unsupported;
 }
 
 }  // namespace merido

@@ -209,6 +209,81 @@ PyResult on_segment(const PyValue& p, const PyValue& a, const PyValue& b);
 // collinear overlap all count. A bool value.
 PyResult segments_intersect(const PyValue& p1, const PyValue& p2, const PyValue& p3, const PyValue& p4);
 
+// ---- exact values of small figures far from the origin (polygons, triangles) ----
+//
+// A figure small beside its coordinates loses digits in every coordinate
+// difference and every shoelace product its float formulas take: each
+// coordinate lies up to half a unit in its last place from its decimal, and
+// that error stays absolute while the difference or the area is small. Where
+// the error could reach the 12 shown digits, the polygon and triangle
+// procedures take their values exactly on the decimals (rationals, and MPFR
+// at 128 bits for roots and angles, each value rounded once), and their
+// checks judge every shown digit against the same exact values.
+
+// The points of a list as the rationals of their decimals (exact_of of items
+// 0 and 1 of each point).
+using ExactPoint = std::array<mpq_class, 2>;
+PyResultOf<std::vector<ExactPoint>> exact_points(const PyValue& points);
+
+// Whether the float differences of two points (x, y) may be off by more
+// than 2^-45 of their separation: the points differ and their larger
+// coordinate difference is below 2^-7 of their largest coordinate magnitude
+// (each float within 2^-53 of its decimal, relative).
+bool separation_loses_digits(std::pair<double, double> p, std::pair<double, double> q);
+
+// Whether a vertex list (items of floats or ints) has two such points along
+// an edge of the closed polygon or as a vertex and the first. Points of
+// other kinds never do.
+bool vertices_lose_digits(const PyValue& points);
+
+// Whether the float shoelace sum of a vertex list may be off by more than
+// 2^-44 of itself: the sum of the products' magnitudes is 2^7 times the
+// magnitude of the sum or more (each product within 2^-51 of the exact one,
+// counting the decimals of both factors and the rounding). Not for products
+// that overflow or come near the underflow: the procedures' refusals and
+// scaled routes take those.
+bool shoelace_loses_digits(const PyValue& points);
+
+// Twice the signed shoelace area of exact points.
+mpq_class exact_twice_signed_area(const std::vector<ExactPoint>& p);
+
+// sqrt(q) for each square and their sum, at 128 bits, rounded once.
+double exact_root_sum(const std::vector<mpq_class>& squares);
+
+// (sum of sqrt(w_i) v_i) / (sum of sqrt(w_i)), at 128 bits, rounded once:
+// a mean weighted by lengths given by their squares.
+double exact_root_weighted_mean(const std::vector<mpq_class>& weight_squares, const std::vector<mpq_class>& values);
+
+// q / (sum of sqrt of the squares), at 128 bits, rounded once: an inradius
+// from twice the area and the squared sides.
+double exact_over_root_sum(const mpq_class& q, const std::vector<mpq_class>& squares);
+
+// degrees(atan2(y, x)) at 128 bits, rounded once; with `supplement`,
+// 180 - degrees(atan2(y, x)), rounded once.
+double exact_atan2_degrees(const mpq_class& y, const mpq_class& x, bool supplement);
+
+// How far a shown value is from the exact value `ref` (itself rounded once
+// from the exact one), in units of the shown value's 12th significant digit:
+// 0.0 within one unit (half of it is the rounding to 12 digits), the
+// distance in units otherwise, and at least 1.0 then. NaN for a shown value
+// that is not a finite float or int, or a reference that is no finite float.
+double shown_digits_error(const PyValue& shown, double ref);
+
+// Whether every double is finite: an exact value beyond the floats leaves a
+// procedure's float values, and its refusals, in place.
+bool all_finite_doubles(std::initializer_list<double> values);
+
+// A check's answer after its exact look, `exact_error` from
+// shown_digits_error: that error when the shown digits fail it (NaN
+// included); else the plain answer when it stands (within the residual
+// threshold); else 0.0, the exact values vouching for what the float
+// recomputation could not resolve.
+PyResult exact_verdict(PyResult plain, double exact_error);
+
+// Whether a check's plain look stopped on the work limit: it is then scored
+// as it is, with no exact look after it.
+bool stopped_on_work(const PyResult& plain);
+
 // ---- small point sets far from the origin: a local frame ----
 //
 // The float formulas of the point-set procedures work on absolute

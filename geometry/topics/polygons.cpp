@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
@@ -80,6 +81,98 @@ std::optional<Scaled> scaled_when_beyond(const PyValue& pts, bool from_first, in
   return Scaled{list_of(std::move(scaled)), factor};
 }
 
+// ---- small polygons far from the origin ----
+//
+// The float formulas work on the coordinates as they are: far from the origin
+// the shoelace products and the edges' differences keep errors of the
+// coordinates' own last places, which for a small polygon reach its shown
+// digits. There the values are computed again exactly on the decimals and
+// rounded once (a native stretch after the counted steps, taking no work of
+// its own), and the check judges every shown digit against the same exact
+// values.
+
+// Whether the float route may be off beyond the shown digits: the shoelace
+// sum or an edge's or an offset's difference loses digits.
+bool far_polygon(const PyValue& pts) { return shoelace_loses_digits(pts) || vertices_lose_digits(pts); }
+
+// The exact decimals of a vertex list, or nothing when a coordinate has
+// none (the float route's values then stand, and so does the plain check).
+std::optional<std::vector<ExactPoint>> exact_vertices(const PyValue& pts) {
+  PyResultOf<std::vector<ExactPoint>> p = uncounted([&] { return exact_points(pts); });
+  if (p.is_error()) return std::nullopt;
+  return p.release_value();
+}
+
+// The squared lengths of the edges of the closed polygon.
+std::vector<mpq_class> edge_squares(const std::vector<ExactPoint>& p) {
+  std::vector<mpq_class> squares;
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    const ExactPoint& i = p[k];
+    const ExactPoint& j = p[(k + 1) % p.size()];
+    const mpq_class dx = j[0] - i[0], dy = j[1] - i[1];
+    squares.push_back(dx * dx + dy * dy);
+  }
+  return squares;
+}
+
+// Area, perimeter and orientation of a polygon, exactly, each rounded once.
+struct ExactMeasures {
+  double area, perimeter;
+  bool ccw;
+};
+
+std::optional<ExactMeasures> exact_measures(const PyValue& pts) {
+  const std::optional<std::vector<ExactPoint>> p = exact_vertices(pts);
+  if (!p) return std::nullopt;
+  const mpq_class twice = exact_twice_signed_area(*p);
+  const mpq_class area = abs(twice) / 2;
+  const ExactMeasures m{mpq_to_nearest_double(area), exact_root_sum(edge_squares(*p)), sgn(twice) > 0};
+  if (!all_finite_doubles({m.area, m.perimeter})) return std::nullopt;
+  return m;
+}
+
+// The centroid of a polygon, exactly, each coordinate rounded once; nothing
+// for a zero area (the validator refused it) or values beyond the floats.
+std::optional<std::pair<double, double>> exact_centroid(const PyValue& pts) {
+  const std::optional<std::vector<ExactPoint>> p = exact_vertices(pts);
+  if (!p) return std::nullopt;
+  mpq_class a(0), sx(0), sy(0);
+  for (std::size_t k = 0; k < p->size(); ++k) {
+    const ExactPoint& i = (*p)[k];
+    const ExactPoint& j = (*p)[(k + 1) % p->size()];
+    const mpq_class w = i[0] * j[1] - j[0] * i[1];
+    a += w;
+    sx += (i[0] + j[0]) * w;
+    sy += (i[1] + j[1]) * w;
+  }
+  if (sgn(a) == 0) return std::nullopt;
+  const double cx = mpq_to_nearest_double(sx / (3 * a)), cy = mpq_to_nearest_double(sy / (3 * a));
+  if (!all_finite_doubles({cx, cy})) return std::nullopt;
+  return std::pair{cx, cy};
+}
+
+// The interior angle at every vertex, exactly (180 - degrees(atan2(turn,
+// dot)) of the exact edges, the turn signed by the exact orientation), each
+// rounded once and then to the 12 digits the solve rounds its angles to.
+std::optional<std::vector<double>> exact_interior_angles(const PyValue& pts) {
+  const std::optional<std::vector<ExactPoint>> p = exact_vertices(pts);
+  if (!p) return std::nullopt;
+  const int s = sgn(exact_twice_signed_area(*p)) > 0 ? 1 : -1;
+  const std::size_t n = p->size();
+  std::vector<double> angles;
+  for (std::size_t k = 0; k < n; ++k) {
+    const ExactPoint& a = (*p)[(k + n - 1) % n];
+    const ExactPoint& b = (*p)[k];
+    const ExactPoint& c = (*p)[(k + 1) % n];
+    const mpq_class ux = b[0] - a[0], uy = b[1] - a[1], vx = c[0] - b[0], vy = c[1] - b[1];
+    const mpq_class turning = s * (ux * vy - uy * vx);
+    const double interior = exact_atan2_degrees(turning, ux * vx + uy * vy, true);
+    if (!std::isfinite(interior)) return std::nullopt;
+    angles.push_back(rounded_to_12_digits(interior));
+  }
+  return angles;
+}
+
 
 }  // namespace
 
@@ -95,11 +188,19 @@ PyResult polygon_area(PyValue points) {
   if (!is_finite_float(perimeter)) return refuse_beyond_float("points", "perimeter", msg::area_bound);
   // Validation refused a zero sum, so "clockwise" means a negative one.
   const bool ccw = py_truthy(TRY(py_lt(integer(0), signed_area)));
+  if (far_polygon(pts)) {
+    if (const std::optional<ExactMeasures> exact = exact_measures(pts)) {
+      const PyValue turning = text(exact->ccw ? "counterclockwise" : "clockwise");
+      return result_dict({{"area", num(exact->area)}, {"perimeter", num(exact->perimeter)}, {"orientation", turning}});
+    }
+  }
   const PyValue orientation = text(ccw ? "counterclockwise" : "clockwise");
   return result_dict({{"area", area}, {"perimeter", perimeter}, {"orientation", orientation}});
 }
 
-PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult polygon_area_residual(const PyValue& inputs, const PyValue& outputs) {
   const PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
   const PyValue n = TRY(py_len(pts));
   // 1. The signed area by trapezoids: -fsum((x_j - x_i)(y_i + y_j)) / 2.
@@ -152,11 +253,31 @@ PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
   return max_of({e_area, e_perimeter, e_orientation});
 }
 
+}  // namespace
+
+PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
+  PyResult plain = polygon_area_residual(inputs, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // A polygon whose float recomputation may be off beyond the shown digits
+  // is judged on its exact measures too, digit by digit; a polygon without
+  // exact decimals keeps the plain look.
+  const PyValue pts = TRY(uncounted([&]() -> PyResult { return read_vertices(TRY(item(inputs, "points"))); }));
+  if (!far_polygon(pts)) return plain;
+  const std::optional<ExactMeasures> exact = exact_measures(pts);
+  if (!exact) return plain;
+  const PyValue turning = text(exact->ccw ? "counterclockwise" : "clockwise");
+  const double e_orientation = py_eq(TRY(item(outputs, "orientation")), turning) ? 0.0 : 1.0;
+  return exact_verdict(std::move(plain),
+                       worst_error({shown_digits_error(TRY(item(outputs, "area")), exact->area),
+                                    shown_digits_error(TRY(item(outputs, "perimeter")), exact->perimeter), e_orientation}));
+}
+
 // ---- polygon_centroid ----
 
 PyResult polygon_centroid(PyValue points) {
   PyValue pts = TRY(read_vertices(points));
   TRY(validate_polygon(pts, text("points")));
+  const PyValue given = pts;
   const PyValue n = TRY(py_len(pts));
   // Moments beyond the double range: the centroid of the scaled polygon,
   // scaled back.
@@ -193,10 +314,19 @@ PyResult polygon_centroid(PyValue points) {
     cx = num(cx.as_float() / scaled->factor);
     cy = num(cy.as_float() / scaled->factor);
   }
+  // The offsets from the first vertex keep the coordinates' last places: a
+  // small polygon far out takes its centroid exactly.
+  if (vertices_lose_digits(given)) {
+    if (const std::optional<std::pair<double, double>> exact = exact_centroid(given)) {
+      return result_dict({{"cx", num(exact->first)}, {"cy", num(exact->second)}});
+    }
+  }
   return result_dict({{"cx", cx}, {"cy", cy}});
 }
 
-PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult polygon_centroid_residual(const PyValue& inputs, const PyValue& outputs) {
   PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
   PyValue cx = TRY(item(outputs, "cx"));
   PyValue cy = TRY(item(outputs, "cy"));
@@ -245,6 +375,21 @@ PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
   return py_truediv(offset, denominator);
 }
 
+}  // namespace
+
+PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
+  PyResult plain = polygon_centroid_residual(inputs, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // A small polygon far out, whose fan about the shown centroid keeps the
+  // coordinates' last places: each shown coordinate against the exact one.
+  const PyValue pts = TRY(uncounted([&]() -> PyResult { return read_vertices(TRY(item(inputs, "points"))); }));
+  if (!vertices_lose_digits(pts)) return plain;
+  const std::optional<std::pair<double, double>> exact = exact_centroid(pts);
+  if (!exact) return plain;
+  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), exact->first),
+                                                      shown_digits_error(TRY(item(outputs, "cy")), exact->second)}));
+}
+
 // ---- polygon_interior_angles ----
 
 namespace {
@@ -284,6 +429,7 @@ PyResult reflex_count(const PyValue& angles) {
 PyResult polygon_interior_angles(PyValue points) {
   PyValue pts = TRY(read_vertices(points));
   TRY(validate_polygon(pts, text("points")));
+  const PyValue given = pts;
   // Products of edges beyond the double range: the angles of the scaled
   // polygon, which are the same.
   if (const std::optional<Scaled> scaled = scaled_when_beyond(pts, false, 500)) pts = scaled->points;
@@ -311,13 +457,29 @@ PyResult polygon_interior_angles(PyValue points) {
     // reflex count below reads the rounded angles.
     angles.push_back(TRY(round_outputs(interior)));
   }
-  const PyValue angle_list = list_of(std::move(angles));
+  PyValue angle_list = list_of(std::move(angles));
   const PyValue angle_sum = TRY(py_float(TRY(py_mul(TRY(py_sub(n, integer(2))), integer(180)))));
-  const PyValue reflex = TRY(reflex_count(angle_list));
+  PyValue reflex = TRY(reflex_count(angle_list));
+  // Edges whose differences keep the coordinates' last places: the angles
+  // of the exact edges, and the reflex count read off them.
+  if (vertices_lose_digits(given)) {
+    if (const std::optional<std::vector<double>> exact = exact_interior_angles(given)) {
+      std::vector<PyValue> values;
+      std::int64_t above = 0;
+      for (const double a : *exact) {
+        values.push_back(num(a));
+        if (a > 180.0) ++above;
+      }
+      angle_list = list_of(std::move(values));
+      reflex = integer(above);
+    }
+  }
   return result_dict({{"angles", angle_list}, {"angle_sum", angle_sum}, {"reflex_vertices", reflex}});
 }
 
-PyResult check_polygon_interior_angles(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult interior_angles_residual(const PyValue& inputs, const PyValue& outputs) {
   PyValue pts = TRY(read_vertices(TRY(item(inputs, "points"))));
   if (const std::optional<Scaled> scaled = scaled_when_beyond(pts, false, 500)) pts = scaled->points;
   const PyValue n = TRY(py_len(pts));
@@ -363,6 +525,32 @@ PyResult check_polygon_interior_angles(PyValue inputs, PyValue outputs) {
     err = TRY(max_of({err, term}));
   }
   return err;
+}
+
+}  // namespace
+
+PyResult check_polygon_interior_angles(PyValue inputs, PyValue outputs) {
+  PyResult plain = interior_angles_residual(inputs, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // Edges whose differences keep the coordinates' last places: every shown
+  // angle against the exact one, the reflex count against the exact angles'
+  // and the sum against (n - 2) 180 exactly.
+  const PyValue pts = TRY(uncounted([&]() -> PyResult { return read_vertices(TRY(item(inputs, "points"))); }));
+  if (!vertices_lose_digits(pts)) return plain;
+  const std::optional<std::vector<double>> exact = exact_interior_angles(pts);
+  if (!exact) return plain;
+  const PyValue angles = TRY(item(outputs, "angles"));
+  if (!angles.is_list() || angles.list_items().size() != exact->size()) return exact_verdict(std::move(plain), 1.0);
+  double worst = 0.0;
+  std::int64_t above = 0;
+  for (std::size_t k = 0; k < exact->size(); ++k) {
+    worst = worst_error({worst, shown_digits_error(angles.list_items()[k], (*exact)[k])});
+    if ((*exact)[k] > 180.0) ++above;
+  }
+  const auto n = static_cast<double>(exact->size());
+  const double e_sum = shown_digits_error(TRY(item(outputs, "angle_sum")), (n - 2.0) * 180.0);
+  const double e_reflex = py_eq(TRY(item(outputs, "reflex_vertices")), integer(above)) ? 0.0 : 1.0;
+  return exact_verdict(std::move(plain), worst_error({worst, e_sum, e_reflex}));
 }
 
 // ---- polygon_is_convex ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/answer.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyfmt.hpp"
@@ -240,6 +241,54 @@ bool all_finite(std::initializer_list<const PyValue*> values) {
   return true;
 }
 
+// ---- small triangles far from the origin ----
+//
+// The float formulas work on the coordinates as they are: far from the origin
+// the shoelace products and the vertices' differences keep errors of the
+// coordinates' own last places, which for a small triangle reach its shown
+// digits. There the values are computed again exactly on the decimals and
+// rounded once (a native stretch after the counted steps, taking no work of
+// its own), and the check judges every shown digit against the same values.
+
+// Whether the float route may be off beyond the shown digits.
+bool far_triangle(const std::vector<PyValue>& abc) {
+  const PyValue pts = list_of({abc[0], abc[1], abc[2]});
+  return shoelace_loses_digits(pts) || vertices_lose_digits(pts);
+}
+
+// A triangle's exact vertices, squared sides (each opposite the vertex of
+// its letter) and twice its signed area; nothing when a coordinate has no
+// exact decimal.
+struct ExactTriangle {
+  std::vector<ExactPoint> p;
+  mpq_class a2, b2, c2, twice;
+};
+
+mpq_class squared_distance(const ExactPoint& p, const ExactPoint& q) {
+  const mpq_class dx = p[0] - q[0], dy = p[1] - q[1];
+  return dx * dx + dy * dy;
+}
+
+std::optional<ExactTriangle> exact_triangle(const std::vector<PyValue>& abc) {
+  PyResultOf<std::vector<ExactPoint>> read =
+      uncounted([&] { return exact_points(list_of({abc[0], abc[1], abc[2]})); });
+  if (read.is_error()) return std::nullopt;
+  ExactTriangle t;
+  t.p = read.release_value();
+  t.a2 = squared_distance(t.p[1], t.p[2]);
+  t.b2 = squared_distance(t.p[0], t.p[2]);
+  t.c2 = squared_distance(t.p[0], t.p[1]);
+  t.twice = exact_twice_signed_area(t.p);
+  return t;
+}
+
+// A check's triangle, read again without counting its steps.
+PyResultOf<std::vector<PyValue>> uncounted_triangle(const PyValue& inputs) {
+  return uncounted([&]() -> PyResultOf<std::vector<PyValue>> {
+    return unpack(TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3))), 3);
+  });
+}
+
 }  // namespace
 
 PyResult triangle_circumcircle(PyValue points) {
@@ -251,7 +300,7 @@ PyResult triangle_circumcircle(PyValue points) {
   // triangle far from the origin has offsets that the floats' difference
   // rounds by up to half a unit of the coordinates: they are taken from the
   // decimals as written, each rounded once.
-  const bool far = offsets_lose_digits(abc[0], abc[1], abc[2]);
+  const bool far = offsets_lose_digits(abc[0], abc[1], abc[2]) || far_triangle(abc);
   const PyValue dbx = TRY(offset(abc[1], abc[0], 0, k, far));
   const PyValue dby = TRY(offset(abc[1], abc[0], 1, k, far));
   const PyValue dcx = TRY(offset(abc[2], abc[0], 0, k, far));
@@ -332,10 +381,46 @@ PyResult exact_circumcircle_residual(const PyValue& inputs, const PyValue& outpu
 
 }  // namespace
 
-PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult circumcircle_plain_check(const PyValue& inputs, const PyValue& outputs) {
   PyResult plain = circumcircle_residual(inputs, outputs);
   if (!takes_second_look(plain)) return plain;
   return uncounted([&] { return exact_circumcircle_residual(inputs, outputs); });
+}
+
+// The circumcircle on the exact decimals: the centre rounded once in each
+// coordinate, the radius as the root of its exact square.
+std::optional<std::array<double, 3>> exact_circle(const std::vector<PyValue>& abc) {
+  const std::optional<ExactTriangle> t = exact_triangle(abc);
+  if (!t) return std::nullopt;
+  const ExactPoint &a = t->p[0], &b = t->p[1], &c = t->p[2];
+  const mpq_class bx = b[0] - a[0], by = b[1] - a[1], cx = c[0] - a[0], cy = c[1] - a[1];
+  const mpq_class d = 2 * (bx * cy - by * cx);
+  if (sgn(d) == 0) return std::nullopt;
+  const mpq_class ox = (cy * t->c2 - by * t->b2) / d, oy = (bx * t->b2 - cx * t->c2) / d;
+  const std::array<double, 3> v{mpq_to_nearest_double(a[0] + ox), mpq_to_nearest_double(a[1] + oy),
+                                exact_root_sum({ox * ox + oy * oy})};
+  if (!all_finite_doubles({v[0], v[1], v[2]})) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
+  PyResult plain = circumcircle_plain_check(inputs, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // A triangle small beside its coordinates: the exact look above measures
+  // what lies beyond the rounding against the radius, which lets a radius
+  // off in its 11th digit through; every shown value is judged here against
+  // its own 12th digit as well.
+  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  if (!far_triangle(abc)) return plain;
+  const std::optional<std::array<double, 3>> exact = exact_circle(abc);
+  if (!exact) return plain;
+  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), (*exact)[0]),
+                                                      shown_digits_error(TRY(item(outputs, "cy")), (*exact)[1]),
+                                                      shown_digits_error(TRY(item(outputs, "radius")), (*exact)[2])}));
 }
 
 // ---- barycentric_coordinates ----
@@ -347,6 +432,35 @@ namespace {
 int barycentric_exponent(const std::vector<PyValue>& abc, const PyValue& P) {
   return unit_exponent(std::fmax(largest_offset(abc[0], abc[1], abc[2]), largest_offset(abc[0], P, abc[0])),
                        kTriangleWindow);
+}
+
+// Whether the weights' float areas may be off beyond the shown digits: a
+// difference among the vertices, or between the point and a vertex, that
+// keeps the coordinates' last places.
+bool far_barycentric(const std::vector<PyValue>& abc, const PyValue& x, const PyValue& y) {
+  return vertices_lose_digits(list_of({abc[0], abc[1], abc[2]})) ||
+         vertices_lose_digits(list_of({tuple_of({x, y}), abc[0], abc[1], abc[2]}));
+}
+
+// The weights as ratios of the exact areas, each rounded once (a weight of
+// 0 is 0.0); nothing beyond the floats.
+std::optional<std::array<double, 3>> exact_weights(const std::vector<PyValue>& abc, const PyValue& x,
+                                                   const PyValue& y) {
+  const std::optional<ExactTriangle> t = exact_triangle(abc);
+  if (!t || sgn(t->twice) == 0) return std::nullopt;
+  PyResultOf<mpq_class> qx = uncounted([&] { return exact_of(x); });
+  PyResultOf<mpq_class> qy = uncounted([&] { return exact_of(y); });
+  if (qx.is_error() || qy.is_error()) return std::nullopt;
+  const ExactPoint q{qx.release_value(), qy.release_value()};
+  const auto twice = [](const ExactPoint& o, const ExactPoint& a, const ExactPoint& b) {
+    return exact_twice_signed_area({o, a, b});
+  };
+  const ExactPoint &a = t->p[0], &b = t->p[1], &c = t->p[2];
+  const std::array<double, 3> w{mpq_to_nearest_double(twice(q, b, c) / t->twice),
+                                mpq_to_nearest_double(twice(a, q, c) / t->twice),
+                                mpq_to_nearest_double(twice(a, b, q) / t->twice)};
+  if (!all_finite_doubles({w[0], w[1], w[2]})) return std::nullopt;
+  return w;
 }
 
 }  // namespace
@@ -373,10 +487,17 @@ PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
   const PyValue l2 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, P, C)), area)), num(0.0)));
   const PyValue l3 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, B, P)), area)), num(0.0)));
   if (!all_finite({&l1, &l2, &l3})) return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
+  if (far_barycentric(abc, x, y)) {
+    if (const std::optional<std::array<double, 3>> exact = exact_weights(abc, x, y)) {
+      return result_dict({{"l1", num((*exact)[0])}, {"l2", num((*exact)[1])}, {"l3", num((*exact)[2])}});
+    }
+  }
   return result_dict({{"l1", l1}, {"l2", l2}, {"l3", l3}});
 }
 
-PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult barycentric_residual(const PyValue& inputs, const PyValue& outputs) {
   const std::vector<PyValue> read = TRY(unpack(TRY(read_three_points(inputs)), 3));
   // A figure far outside the ordinary sizes is judged at the scale the solve
   // took it: the floor of 1 on the coordinates' size would otherwise make
@@ -410,6 +531,24 @@ PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
   return max_of({e1, e2, e3});
 }
 
+}  // namespace
+
+PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
+  PyResult plain = barycentric_residual(inputs, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // A figure whose float areas may be off beyond the shown digits: each
+  // shown weight against the exact one.
+  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  const PyValue x = TRY(item(inputs, "px"));
+  const PyValue y = TRY(item(inputs, "py"));
+  if (!far_barycentric(abc, x, y)) return plain;
+  const std::optional<std::array<double, 3>> exact = exact_weights(abc, x, y);
+  if (!exact) return plain;
+  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "l1")), (*exact)[0]),
+                                                      shown_digits_error(TRY(item(outputs, "l2")), (*exact)[1]),
+                                                      shown_digits_error(TRY(item(outputs, "l3")), (*exact)[2])}));
+}
+
 // ---- triangle_orthocenter ----
 
 namespace {
@@ -429,6 +568,23 @@ PyResultOf<std::pair<PyValue, PyValue>> exact_orthocenter(const PyValue& A, cons
   const PyValue det = TRY(py_sub(TRY(py_mul(a1, cy)), TRY(py_mul(b1, cx))));
   const PyValue hx = TRY(py_add(ax, TRY(py_truediv(TRY(py_mul(TRY(py_neg(b1)), k)), det))));
   const PyValue hy = TRY(py_add(ay, TRY(py_truediv(TRY(py_mul(a1, k)), det))));
+  return std::pair{hx, hy};
+}
+
+// The orthocentre on the exact decimals, each coordinate rounded once,
+// without steps; nothing beyond the floats.
+std::optional<std::pair<double, double>> exact_orthocentre(const std::vector<PyValue>& abc) {
+  const std::optional<ExactTriangle> t = exact_triangle(abc);
+  if (!t) return std::nullopt;
+  const ExactPoint &a = t->p[0], &b = t->p[1], &c = t->p[2];
+  const mpq_class bx = b[0] - a[0], by = b[1] - a[1], cx = c[0] - a[0], cy = c[1] - a[1];
+  const mpq_class a1 = cx - bx, b1 = cy - by;
+  const mpq_class k = bx * cx + by * cy;
+  const mpq_class det = a1 * cy - b1 * cx;
+  if (sgn(det) == 0) return std::nullopt;
+  const double hx = mpq_to_nearest_double(a[0] + (-b1 * k) / det);
+  const double hy = mpq_to_nearest_double(a[1] + (a1 * k) / det);
+  if (!all_finite_doubles({hx, hy})) return std::nullopt;
   return std::pair{hx, hy};
 }
 
@@ -475,6 +631,14 @@ PyResult triangle_orthocenter(PyValue points) {
     hy = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 1)), dy)), -scaling), scale));
   }
   if (!all_finite({&hx, &hy})) return refuse_beyond_float("points", "orthocentre", msg::orthocenter_bound);
+  if (far_triangle(abc)) {
+    if (const std::optional<std::pair<double, double>> exact = exact_orthocentre(abc)) {
+      // Snapped as the float one was, without steps.
+      const PyValue sx = TRY(uncounted([&] { return snap_to_zero(num(exact->first), scale); }));
+      const PyValue sy = TRY(uncounted([&] { return snap_to_zero(num(exact->second), scale); }));
+      return result_dict({{"hx", sx}, {"hy", sy}});
+    }
+  }
   return result_dict({{"hx", hx}, {"hy", hy}});
 }
 
@@ -511,7 +675,9 @@ PyResult orthocenter_residual(const PyValue& inputs, const PyValue& outputs, int
 
 }  // namespace
 
-PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult orthocenter_plain_check(const PyValue& inputs, const PyValue& outputs) {
   PyResult plain = orthocenter_residual(inputs, outputs, 0);
   if (within_threshold(plain)) return plain;
   // A triangle so small that the product of its sides leaves the normal
@@ -524,7 +690,43 @@ PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
   return orthocenter_residual(inputs, outputs, k);
 }
 
+}  // namespace
+
+PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
+  PyResult plain = orthocenter_plain_check(inputs, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // A triangle whose float recomputation may be off beyond the shown digits:
+  // each shown coordinate against the exact one as well.
+  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  if (!far_triangle(abc)) return plain;
+  const std::optional<std::pair<double, double>> exact = exact_orthocentre(abc);
+  if (!exact) return plain;
+  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "hx")), exact->first),
+                                                      shown_digits_error(TRY(item(outputs, "hy")), exact->second)}));
+}
+
 // ---- triangle_incircle ----
+
+namespace {
+
+// The incircle exactly: the vertices weighted by the opposite sides and
+// twice the area over the perimeter, at 128 bits, each rounded once.
+struct IncircleValues {
+  double ix, iy, radius;
+};
+
+std::optional<IncircleValues> exact_incircle(const std::vector<PyValue>& abc) {
+  const std::optional<ExactTriangle> t = exact_triangle(abc);
+  if (!t) return std::nullopt;
+  const std::vector<mpq_class> sides{t->a2, t->b2, t->c2};
+  const IncircleValues v{exact_root_weighted_mean(sides, {t->p[0][0], t->p[1][0], t->p[2][0]}),
+                         exact_root_weighted_mean(sides, {t->p[0][1], t->p[1][1], t->p[2][1]}),
+                         exact_over_root_sum(abs(t->twice), sides)};
+  if (!all_finite_doubles({v.ix, v.iy, v.radius})) return std::nullopt;
+  return v;
+}
+
+}  // namespace
 
 PyResult triangle_incircle(PyValue points) {
   const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
@@ -551,6 +753,14 @@ PyResult triangle_incircle(PyValue points) {
   const PyValue iy = TRY(weighted(1));
   const PyValue radius = times_power_of_two(TRY(py_truediv(TRY(py_mul(integer(2), K)), p)), -k);
   if (!all_finite({&ix, &iy, &radius})) return refuse_beyond_float("points", "incircle", msg::incircle_bound);
+  if (far_triangle(abc)) {
+    if (const std::optional<IncircleValues> exact = exact_incircle(abc)) {
+      // The exact incentre is snapped as the float one was, without steps.
+      const PyValue sx = TRY(uncounted([&] { return snap_to_zero(num(exact->ix), scale); }));
+      const PyValue sy = TRY(uncounted([&] { return snap_to_zero(num(exact->iy), scale); }));
+      return result_dict({{"ix", sx}, {"iy", sy}, {"radius", num(exact->radius)}});
+    }
+  }
   return result_dict({{"ix", ix}, {"iy", iy}, {"radius", radius}});
 }
 
@@ -581,7 +791,9 @@ PyResult incircle_residual(const PyValue& inputs, const PyValue& outputs, int k)
 
 }  // namespace
 
-PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult incircle_plain_check(const PyValue& inputs, const PyValue& outputs) {
   PyResult plain = incircle_residual(inputs, outputs, 0);
   if (!takes_second_look(plain)) return plain;
   // A triangle whose side lines' products leave the normal floats: judged
@@ -590,6 +802,23 @@ PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
   const int k = triangle_exponent(abc[0], abc[1], abc[2]);
   if (k == 0) return plain;
   return uncounted([&] { return incircle_residual(inputs, outputs, k); });
+}
+
+}  // namespace
+
+PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
+  PyResult plain = incircle_plain_check(inputs, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // A triangle whose float recomputation may be off beyond the shown digits:
+  // every shown value against the exact one as well (a snapped coordinate
+  // included).
+  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  if (!far_triangle(abc)) return plain;
+  const std::optional<IncircleValues> exact = exact_incircle(abc);
+  if (!exact) return plain;
+  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "ix")), exact->ix),
+                                                      shown_digits_error(TRY(item(outputs, "iy")), exact->iy),
+                                                      shown_digits_error(TRY(item(outputs, "radius")), exact->radius)}));
 }
 
 // ---- triangle_coordinates ----
@@ -604,6 +833,27 @@ PyResult triangle_coordinates_nested1(const PyValue& K, const PyValue& x, const 
   const PyValue u = TRY(py_add(TRY(py_mul(y, y)), TRY(py_mul(z, z))));
   const PyValue w = TRY(py_sub(u, TRY(py_mul(x, x))));
   return py_math_call("degrees", TRY(py_math_atan2(t, w)));
+}
+
+// The measures of triangle_coordinates, exactly, each rounded once: the
+// angles by the same tangent rule on the exact area and squared sides.
+struct CoordinateValues {
+  double area, perimeter, gx, gy, angle_A, angle_B, angle_C;
+};
+
+std::optional<CoordinateValues> exact_coordinates(const std::vector<PyValue>& abc) {
+  const std::optional<ExactTriangle> t = exact_triangle(abc);
+  if (!t) return std::nullopt;
+  const mpq_class four_k = 2 * abs(t->twice);
+  const CoordinateValues v{mpq_to_nearest_double(abs(t->twice) / 2),
+                           exact_root_sum({t->a2, t->b2, t->c2}),
+                           mpq_to_nearest_double((t->p[0][0] + t->p[1][0] + t->p[2][0]) / 3),
+                           mpq_to_nearest_double((t->p[0][1] + t->p[1][1] + t->p[2][1]) / 3),
+                           exact_atan2_degrees(four_k, t->b2 + t->c2 - t->a2, false),
+                           exact_atan2_degrees(four_k, t->a2 + t->c2 - t->b2, false),
+                           exact_atan2_degrees(four_k, t->a2 + t->b2 - t->c2, false)};
+  if (!all_finite_doubles({v.area, v.perimeter, v.gx, v.gy, v.angle_A, v.angle_B, v.angle_C})) return std::nullopt;
+  return v;
 }
 
 }  // namespace
@@ -633,6 +883,17 @@ PyResult triangle_coordinates(PyValue points) {
   if (!all_finite({&area})) return refuse_beyond_float("points", "area", msg::triangle_area_bound);
   if (!all_finite({&length, &centroid_x, &centroid_y, &angle_A, &angle_B, &angle_C}))
     return refuse_beyond_float("points", "perimeter", msg::incircle_bound);
+  if (far_triangle(abc)) {
+    if (const std::optional<CoordinateValues> exact = exact_coordinates(abc)) {
+      return result_dict({{"area", num(exact->area)},
+                          {"perimeter", num(exact->perimeter)},
+                          {"gx", num(exact->gx)},
+                          {"gy", num(exact->gy)},
+                          {"angle_A", num(exact->angle_A)},
+                          {"angle_B", num(exact->angle_B)},
+                          {"angle_C", num(exact->angle_C)}});
+    }
+  }
   return result_dict({{"area", area},
                       {"perimeter", length},
                       {"gx", centroid_x},
@@ -681,7 +942,9 @@ PyResult coordinates_residual(const PyValue& inputs, const PyValue& outputs, int
 
 }  // namespace
 
-PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult coordinates_plain_check(const PyValue& inputs, const PyValue& outputs) {
   PyResult plain = coordinates_residual(inputs, outputs, 0);
   if (!takes_second_look(plain)) return plain;
   // A triangle whose products of sides leave the normal floats: judged again
@@ -690,6 +953,26 @@ PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
   const int k = triangle_exponent(abc[0], abc[1], abc[2]);
   if (k == 0) return plain;
   return uncounted([&] { return coordinates_residual(inputs, outputs, k); });
+}
+
+}  // namespace
+
+PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
+  PyResult plain = coordinates_plain_check(inputs, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // A triangle whose float recomputation may be off beyond the shown digits:
+  // every shown value against the exact one as well.
+  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  if (!far_triangle(abc)) return plain;
+  const std::optional<CoordinateValues> exact = exact_coordinates(abc);
+  if (!exact) return plain;
+  const auto e = [&](std::string_view name, double ref) -> PyResultOf<double> {
+    return shown_digits_error(TRY(item(outputs, name)), ref);
+  };
+  return exact_verdict(std::move(plain),
+                       worst_error({TRY(e("area", exact->area)), TRY(e("perimeter", exact->perimeter)),
+                                    TRY(e("gx", exact->gx)), TRY(e("gy", exact->gy)), TRY(e("angle_A", exact->angle_A)),
+                                    TRY(e("angle_B", exact->angle_B)), TRY(e("angle_C", exact->angle_C))}));
 }
 
 namespace {

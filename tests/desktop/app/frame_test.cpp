@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <variant>
+
+#include <imgui_internal.h>
 
 #include "desktop/app/bars.hpp"
 #include "tests/support/app_headless.hpp"
@@ -27,6 +30,19 @@ ComputedResult computed(std::uint64_t serial, std::string outcome, bool dark = t
   result.serial = serial;
   result.dark = dark;
   return result;
+}
+
+// A question of twelve lines, as a shell passes it to --ask.
+constexpr const char* kTwelveLines =
+    "What is the volume\nof a cylinder\nwhose radius\nis given\nand whose height\nis also given\nbut I do not\n"
+    "remember\nthe numbers\nso please\nhelp me\nwith this one";
+
+std::vector<const KitText*> text_boxes(const TextRecorder& recorder) {
+  std::vector<const KitText*> boxes;
+  for (const KitText& t : recorder.texts) {
+    if (t.kind == KitTextKind::TextBox) boxes.push_back(&t);
+  }
+  return boxes;
 }
 
 FigureImage figure_with_raster(std::string slug) {
@@ -85,6 +101,70 @@ TEST(FrameKeysTest, CtrlEnterOnHomeAndOverviewIsSwallowed) {
     EXPECT_EQ(h.app->serial, 0u) << open;
     EXPECT_TRUE(h.jobs.empty()) << open;
   }
+}
+
+TEST(FrameKeysTest, TabAndShiftTabGoThroughTheTextBoxesInReadingOrder) {
+  // The ask box, the search box, then the page's five fields row by row;
+  // round from the last to the first and back. Moving the focus asks
+  // nothing and computes nothing.
+  const FrameKeys tab = keys_with([](FrameKeys& k) { k.tab = 1; });
+  const FrameKeys back = keys_with([](FrameKeys& k) { k.tab = -1; });
+  {  // With no box focused, Shift+Tab starts from the last.
+    HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+    h.frame();
+    h.frame(back);
+    h.frame();
+    ASSERT_EQ(text_boxes(h.recorder).size(), 7u);
+    EXPECT_TRUE(text_boxes(h.recorder).back()->active);
+  }
+  HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+  h.frame();
+  std::vector<ImGuiID> order;
+  for (const KitText* box : text_boxes(h.recorder)) order.push_back(box->id);
+  ASSERT_EQ(order.size(), 7u);
+  const std::uint64_t serial = h.app->serial;
+  auto focused = [&h, &order]() -> int {
+    for (const KitText* box : text_boxes(h.recorder)) {
+      if (box->active) return static_cast<int>(std::find(order.begin(), order.end(), box->id) - order.begin());
+    }
+    return -1;
+  };
+  for (const int expected : {0, 1, 2, 3, 4, 5, 6, 0}) {
+    h.frame(tab);
+    h.frame();
+    EXPECT_EQ(focused(), expected) << "Tab";
+  }
+  for (const int expected : {6, 5, 4}) {
+    h.frame(back);
+    h.frame();
+    EXPECT_EQ(focused(), expected) << "Shift+Tab";
+  }
+  EXPECT_EQ(h.app->serial, serial);
+  EXPECT_FALSE(h.app->reading.has_value());
+  EXPECT_FALSE(h.app->not_read.has_value());
+}
+
+TEST(FrameKeysTest, AnAskedQuestionOpensWithTheFocusedFieldInView) {
+  // A long question, the window opened at its inner size and made the
+  // smallest at once: the reading note and the header fill the view, and
+  // the page scrolls to the field that needs a value.
+  HeadlessApp h({std::nullopt, std::nullopt, std::string(kTwelveLines)});
+  for (int i = 0; i < 3; ++i) h.frame();
+  ImGui::GetIO().DisplaySize = ImVec2(760.0f, 520.0f);
+  for (int i = 0; i < 3; ++i) h.frame();
+  const KitText* field = nullptr;
+  for (const KitText* box : text_boxes(h.recorder)) {
+    if (box->active) field = box;
+  }
+  ASSERT_NE(field, nullptr) << "the field that needs a value holds the focus";
+  const ImGuiWindow* page = nullptr;
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("central_scroll") != std::string_view::npos) page = w;
+  }
+  ASSERT_NE(page, nullptr);
+  EXPECT_GT(page->Scroll.y, 0.0f) << "the field lies below the first view";
+  EXPECT_GE(field->min.y, page->InnerRect.Min.y);
+  EXPECT_LE(field->max.y, page->InnerRect.Max.y);
 }
 
 TEST(DrainTest, OnlyTheLatestSerialIsAccepted) {
@@ -319,6 +399,107 @@ TEST(SidePanelTest, ArrowsClampAndEscapeShowsTheTreeAtOnce) {
   EXPECT_NE(h.recorder.find("Overview \xC2\xB7 76 capabilities"), nullptr) << "the tree in the same frame";
 }
 
+// The relative luminance of an sRGB colour, and the contrast of two.
+double luminance(Rgba c) {
+  auto linear = [](std::uint8_t v) {
+    const double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+double contrast(Rgba a, Rgba b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+Rgba colour_of(ImU32 c) {
+  return {static_cast<std::uint8_t>(c >> IM_COL32_R_SHIFT), static_cast<std::uint8_t>(c >> IM_COL32_G_SHIFT),
+          static_cast<std::uint8_t>(c >> IM_COL32_B_SHIFT), static_cast<std::uint8_t>(c >> IM_COL32_A_SHIFT)};
+}
+// `top` over the opaque `below` as ImGui blends it (straight alpha).
+Rgba over(Rgba top, Rgba below) {
+  const double a = top.a / 255.0;
+  auto mix = [a](std::uint8_t t, std::uint8_t b) { return static_cast<std::uint8_t>(std::lround(t * a + b * (1 - a))); };
+  return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
+}
+
+TEST(SidePanelTest, TheSelectedRowStandsOutInBothThemes) {
+  // Computed from the theme's colours as drawn over the panel: the outline
+  // at least 3:1 against the panel (a visible boundary), the title at least
+  // 4.5:1 on the fill, and the fill the accent at the highlight's strength.
+  for (const bool dark : {true, false}) {
+    HeadlessApp h({std::nullopt, std::string(dark ? "dark" : "light"), std::nullopt});
+    const Palette& p = palette(dark);
+    h.app->search_text = "circle";
+    h.app->selected_row = 1;
+    h.frame();
+    std::vector<const KitText*> rows;
+    for (const KitText& t : h.recorder.texts) {
+      if (t.kind == KitTextKind::Card && t.text == "row") rows.push_back(&t);
+    }
+    ASSERT_GT(rows.size(), 2u) << dark;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Rgba fill = colour_of(rows[i]->colour), stroke = colour_of(rows[i]->stroke);
+      if (i != 1) {
+        EXPECT_EQ(fill.a, 0) << dark << " row " << i;
+        EXPECT_EQ(stroke.a, 0) << dark << " row " << i;
+        continue;
+      }
+      const Rgba shown = over(fill, p.panel);
+      EXPECT_GE(contrast(over(stroke, p.panel), p.panel), 3.0) << dark;
+      EXPECT_GE(contrast(p.text, shown), 4.5) << dark;
+      const double strength = dark ? 0.22 : 0.1;
+      EXPECT_NEAR(shown.r, p.panel.r + (p.accent.r - p.panel.r) * strength, 1.5) << dark;
+      EXPECT_NEAR(shown.g, p.panel.g + (p.accent.g - p.panel.g) * strength, 1.5) << dark;
+      EXPECT_NEAR(shown.b, p.panel.b + (p.accent.b - p.panel.b) * strength, 1.5) << dark;
+    }
+  }
+}
+
+TEST(SidePanelTest, LongTitlesAreCutAtAWordWithTheWholeTitleAsTheirTooltip) {
+  HeadlessApp h({"geometry/convex_polygon_intersection", std::nullopt, std::nullopt});
+  ImGui::GetIO().DisplaySize = ImVec2(760.0f, 520.0f);
+  h.frame();
+  h.frame();
+  const IndexTopic* topic = nullptr;
+  for (const IndexTopic& t : built_in_index().front().topics) {
+    if (t.name == "Computational geometry") topic = &t;
+  }
+  ASSERT_NE(topic, nullptr);
+  std::vector<const KitText*> items;
+  for (const KitText& t : h.recorder.texts) {
+    if (t.kind == KitTextKind::Selectable) items.push_back(&t);
+  }
+  ASSERT_EQ(items.size(), topic->caps.size()) << "the topic of the open page, opened";
+  const ImGuiWindow* list = nullptr;
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("search_results") != std::string_view::npos) list = w;
+  }
+  ASSERT_NE(list, nullptr);
+  const std::string ellipsis = "\xE2\x80\xA6";
+  int cut = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string& title = topic->caps[i].title;
+    const std::string& shown = items[i]->text;
+    EXPECT_LE(items[i]->min.x + text_width(shown, {FontFamily::Proportional, 13.5f}), list->InnerClipRect.Max.x)
+        << shown;
+    const KitText* tip = items[i] + 1 < h.recorder.texts.data() + h.recorder.texts.size() ? items[i] + 1 : nullptr;
+    const bool has_tip = tip != nullptr && tip->kind == KitTextKind::Tooltip;
+    if (shown == title) {
+      EXPECT_FALSE(has_tip) << title;
+      continue;
+    }
+    ++cut;
+    ASSERT_TRUE(shown.ends_with(ellipsis)) << shown;
+    const std::string head = shown.substr(0, shown.size() - ellipsis.size());
+    ASSERT_TRUE(title.starts_with(head)) << shown;
+    EXPECT_EQ(title[head.size()], ' ') << shown << ": cut at a word";
+    ASSERT_TRUE(has_tip) << shown;
+    EXPECT_EQ(tip->text, title);
+  }
+  EXPECT_GE(cut, 3) << "the intersection, Delaunay and farthest-pair titles are too long at 760";
+  EXPECT_NE(h.recorder.find("Area of the intersection of two convex" + ellipsis, KitTextKind::Selectable), nullptr);
+}
+
 TEST(SidePanelTest, NothingMatchesAndBlankQueries) {
   HeadlessApp h;
   h.app->search_text = "zzzqqqxxy";
@@ -419,6 +600,27 @@ TEST(TopBarTest, GroupThousands) {
       {18446744073709551615ull, "18,446,744,073,709,551,615"},
   };
   for (const auto& [count, text] : cases) EXPECT_EQ(group_thousands(count), text) << count;
+}
+
+TEST(TopBarTest, AQuestionOfManyLinesShowsOnTheOneLineOfTheAskBox) {
+  // From the command line and set from outside alike: line breaks become
+  // spaces, and the box draws nothing below its frame.
+  HeadlessApp h({std::nullopt, std::nullopt, std::string(kTwelveLines)});
+  EXPECT_TRUE(h.app->reading.has_value()) << "the question was asked as given";
+  h.frame();
+  std::string one = kTwelveLines;
+  std::replace(one.begin(), one.end(), '\n', ' ');
+  EXPECT_EQ(h.app->ask_text, one);
+  for (const char* text : {"two\r\nlines", "two\rlines", "two\xE2\x80\xA8lines"}) {
+    h.app->ask_text = text;
+    h.frame();
+    const std::vector<const KitText*> boxes = text_boxes(h.recorder);
+    ASSERT_FALSE(boxes.empty());
+    const KitText& ask = *boxes.front();
+    EXPECT_EQ(ask.text, "two lines");
+    EXPECT_EQ(h.app->ask_text, "two lines");
+    EXPECT_LE(ask.ink_max.y, ask.max.y + 1.0f) << "nothing under the box's edge";
+  }
 }
 
 TEST(TopBarTest, AskingABlankQuestionDoesNothing) {

@@ -12,6 +12,7 @@
 #include "desktop/app/pages/page_view.hpp"
 #include "desktop/app/pages/reading_cards.hpp"
 #include "tests/support/app_headless.hpp"
+#include "tests/support/wrap_support.hpp"
 
 namespace merido {
 namespace {
@@ -302,6 +303,83 @@ TEST(AnswerViewTest, CopyStaysInsideItsRowAtTheSmallestWindow) {
     EXPECT_LE(value->max.x, copies[i]->min.x) << values[i].first << ": the value keeps clear of its button";
     EXPECT_LE(value->max.x, inner_right - 60.0f + 0.5f) << values[i].first << ": wrapped at w - 60";
   }
+}
+
+// Every label and link of the last frame whose lines split a number.
+std::vector<std::string> numbers_broken_in(const TextRecorder& recorder) {
+  std::vector<std::string> out;
+  for (const KitText& t : recorder.texts) {
+    if (t.kind != KitTextKind::Label && t.kind != KitTextKind::Link) continue;
+    for (const std::string& number : wrap_test::broken_numbers(t.text, t.lines)) {
+      out.push_back("'" + number + "' in: " + t.text);
+    }
+  }
+  return out;
+}
+
+TEST(AnswerViewTest, NoNumberIsBrokenAtAWrap) {
+  // The three places that wrap numbers, with the numbers that broke before
+  // (a 16-point hull, an explanation, a caption), at every window width from
+  // the smallest to 1280: each line break falls between numbers.
+  std::string hull = "[[-13029, -1349.6], [-11496.7, -6221.7], [-8295.7, -10226], [-3739.3, -12607], "
+                     "[1393.4, -13075.6], [6235.7, -11633.7], [13119.9, -10509.6], [12575.4, -3812.1], "
+                     "[13054.4, 1309.8], [11596.7, 6152.7], [8379.3, 10127.8], [3806.5, 12556.6], "
+                     "[-1251.6, 12996], [-6201.3, 11524.9], [-10115.2, 8294.1], [-12482.8, 3721.9]]";
+  HeadlessApp h(opening("geometry/convex_hull"));
+  CapabilityPage* page = capability_page(*h.app);
+  page->answer = solved_view();
+  page->answer->rows.clear();
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"hull", hull}, {"area", "5.27106e+08"}}) {
+    ValueRow row;
+    row.name = name;
+    row.text = text;
+    row.full_text = text;
+    page->answer->rows.push_back(row);
+  }
+  page->answer->explanation =
+      "Given a positive radius of 3, the volume is computed as four thirds pi times the cube of the radius, "
+      "resulting in 113.097. The surface area is calculated as four pi times the square of the radius, yielding "
+      "113.097. For a radius of 4e8 the area is 2.01061929830e+18 and -0.000175 is no radius.";
+  ShownFigure figure;
+  figure.image.title = "Area of the hull";
+  figure.image.caption = "Area of the hull as points[3] runs from 1.087 to 5.25, every other input as you entered "
+                         "it (41 solutions). Marked: your points[3] = 4 gives area = 3.062e+06. Your inputs: "
+                         "points = 13054.4 1309.8, 11596.7 6152.7, 8379.3 10127.8.";
+  page->figures.push_back(std::move(figure));
+  int wrapped = 0;
+  for (float width = 760.0f; width <= 1280.0f; width += 8.0f) {
+    ImGui::GetIO().DisplaySize = ImVec2(width, 800.0f);
+    h.frame();
+    for (const std::string& broken : numbers_broken_in(h.recorder)) ADD_FAILURE() << "at " << width << ": " << broken;
+    if (h.recorder.find(hull, KitTextKind::Label)->lines.size() > 1) ++wrapped;
+  }
+  EXPECT_EQ(wrapped, 66) << "the hull wraps at every width";
+}
+
+TEST(AnswerViewTest, TheWorkedExamplesKeepTheirNumbersWhole) {
+  // Every capability's worked example as the request runner answers it, at
+  // the smallest window and at 1280 x 800: values, headings and the
+  // explanation.
+  HeadlessApp h;
+  std::size_t pages = 0;
+  for (const IndexTopic& topic : built_in_index().front().topics) {
+    for (const CapEntry& cap : topic.caps) {
+      open_capability(*h.app, h.ui, kServedModelId, cap.key, false);
+      CapabilityPage* page = capability_page(*h.app);
+      ASSERT_NE(page, nullptr) << cap.key;
+      page->answer = run_request(*page->model_entry, page->form);
+      EXPECT_TRUE(page->answer->solved) << cap.key;
+      for (const ImVec2 size : {ImVec2(760.0f, 520.0f), ImVec2(1280.0f, 800.0f)}) {
+        ImGui::GetIO().DisplaySize = size;
+        h.frame();
+        for (const std::string& broken : numbers_broken_in(h.recorder)) {
+          ADD_FAILURE() << cap.key << " at " << size.x << ": " << broken;
+        }
+      }
+      ++pages;
+    }
+  }
+  EXPECT_EQ(pages, 76u);
 }
 
 TEST(HeaderTest, EyebrowTitleAndTheFormulaBox) {

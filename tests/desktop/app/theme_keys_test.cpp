@@ -149,6 +149,20 @@ TEST(KeyPumpTest, SortsOneBatch) {
     }
     EXPECT_FALSE(sort_key_events(std::vector<SDL_Event>{}).modifiers.has_value());
   }
+  {  // Tab and Shift+Tab are the frame's (ImGui's own Tab stays inside one
+     // window); holding Tab walks on; Ctrl+Tab is ImGui's.
+    const SDL_Event tab = key_event(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB);
+    const SDL_Event tab_repeat = key_event(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB, KMOD_NONE, true);
+    const SDL_Event shift_tab = key_event(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LSHIFT);
+    const SDL_Event ctrl_tab = key_event(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LCTRL);
+    const std::pair<SDL_Event, int> cases[] = {{tab, 1}, {tab_repeat, 1}, {shift_tab, -1}, {ctrl_tab, 0}};
+    for (const auto& [event, step] : cases) {
+      const SDL_Event batch[] = {event};
+      const KeyBatch sorted = sort_key_events(batch);
+      EXPECT_EQ(sorted.keys.tab, step) << step;
+      EXPECT_EQ(sorted.for_imgui.size(), step == 0 ? 1u : 0u) << step;
+    }
+  }
   {  // Arrows count their repeats: holding ArrowDown walks the list.
     const SDL_Event first[] = {down};
     const SDL_Event held[] = {down_repeat};
@@ -184,6 +198,51 @@ TEST(TextTest, LinksWrapAndASeparatorNeverStartsALine) {
   EXPECT_GT(next->min.y, filled->min.y);
   EXPECT_LE(wrapped->max.x - wrapped->min.x, 300.0f);
   EXPECT_GE(wrapped->max.y - wrapped->min.y, 2.0f * ImGui::GetFontSize() - 0.5f) << "on two lines at least";
+}
+
+TEST(TextTest, OneLineMakesEveryLineBreakASpace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"one line", "one line"},
+      {"a\nb", "a b"},
+      {"a\r\nb", "a b"},  // CR LF is one break
+      {"a\rb\n\nc", "a b  c"},
+      {"a\vb\fc", "a b c"},
+      {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", "a b c d"},  // NEL, LS, PS
+      {"\xC2\xB0 and \xE2\x80\xA6", "\xC2\xB0 and \xE2\x80\xA6"},  // other characters stay
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(one_line(text), expected) << text;
+}
+
+TEST(TextTest, TitlesAreFittedAtAWord) {
+  formula_test::HeadlessImGui imgui;
+  imgui.frame(300.0f, [] {});
+  const TextSize style = kBodyStyle;
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string title = "Farthest pair of points (diameter of a point set)";
+  const float whole = text_width(title, style);
+  EXPECT_EQ(fit_at_word(title, style, whole).text, title);
+  EXPECT_FALSE(fit_at_word(title, style, whole).cut);
+  // The width of a head and the ellipsis: that head exactly, or the one
+  // word shorter when a point less.
+  const auto width_of = [&](const std::string& head) { return text_width(head + ellipsis, style); };
+  const FittedText cut = fit_at_word(title, style, width_of("Farthest pair of points (diameter of a"));
+  EXPECT_TRUE(cut.cut);
+  EXPECT_EQ(cut.text, "Farthest pair of points (diameter of a" + ellipsis);
+  EXPECT_EQ(fit_at_word(title, style, width_of("Farthest pair of points (diameter of a") - 1.0f).text,
+            "Farthest pair of points (diameter of" + ellipsis);
+  // The blanks and a comma or colon before the cut go.
+  EXPECT_EQ(fit_at_word("Triangle from vertex coordinates: area, perimeter", style,
+                        width_of("Triangle from vertex coordinates: area,"))
+                .text,
+            "Triangle from vertex coordinates: area" + ellipsis);
+  EXPECT_EQ(fit_at_word("Delaunay triangulation and Voronoi diagram: counts", style,
+                        width_of("Delaunay triangulation and Voronoi diagram:"))
+                .text,
+            "Delaunay triangulation and Voronoi diagram" + ellipsis);
+  // A first word too long is cut inside, keeping at least one character.
+  EXPECT_EQ(fit_at_word("Circumcircle: the circle", style, width_of("Circ")).text, "Circ" + ellipsis);
+  EXPECT_EQ(fit_at_word("Circumcircle", style, 1.0f).text, "C" + ellipsis);
 }
 
 TEST(TextTest, UpperCasingIsTheFullMapping) {

@@ -163,6 +163,14 @@ TEST(DocumentedForm, TheChoiceOfSlots) {
   EXPECT_EQ(describe(roots), "c=Number@8");
   EXPECT_EQ(matched(roots, "Find the roots of y = x^2 + 9."), "c=9.0");
   EXPECT_EQ(matched(roots, "Find the roots of y = x^3 + 9."), "no match");
+  // A number with a power after it is no slot, even where a check changes
+  // it: a question is never read as the number without its power.
+  const DocumentedForm square = read_form(R"({"q": "A square of side 10^2.", "outcome": "SOLVED",
+    "key": "sq", "inputs": {"s": 10.0},
+    "checks": [{"q": "A square of side 20^2.", "inputs": {"s": 20.0}}]})");
+  EXPECT_EQ(describe(square), "s=fixed:10.0");
+  EXPECT_EQ(matched(square, "A square of side 3^2."), "no match");
+  EXPECT_EQ(matched(square, "A square of side 10^2."), "s=10.0");
 }
 
 TEST(DocumentedForm, ChecksConfirmAndRefute) {

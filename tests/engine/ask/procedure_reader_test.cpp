@@ -70,6 +70,13 @@ TEST(ValuePlacement, Lists) {
       {"side_lengths", "sides [a, b]", "; doubt a list that is not a list of numbers; unread 0"},
       // A group without a structured input is read, and unread.
       {"halve", "half of (1, 2)", "; doubt ; unread 1"},
+      // A power in a run is its value; its exponent starts no run of its own.
+      {"side_lengths", "sides 3^2, 4 and 5", "sides=[9.0,4.0,5.0] ; doubt ; unread 0"},
+      {"side_lengths", "sides 2^3, 4, 10**2 and 5", "sides=[8.0,4.0,100.0,5.0] ; doubt ; unread 0"},
+      // A power without a value ends the run before it and is refused.
+      {"side_lengths", "sides 3, 4, 5 and 10^400",
+       "sides=[3.0,4.0,5.0] ; doubt 10^400 is larger than the largest number this program can represent (about "
+       "1.8e308); unread 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(placed(c.key, c.question), c.expected) << c.key << ": " << c.question;
 }
@@ -89,6 +96,24 @@ TEST(ValuePlacement, Numbers) {
       {"tank", "share 20 %", "share=0.2 ; doubt ; unread 0"},
       // An exponent is no value.
       {"tank", "radius 2 cm with x^2", "radius=\"2 cm\" ; doubt ; unread 0"},
+      // A number with a power is the power's value, its unit after the power;
+      // a dimensioned value is written as the engine reads it.
+      {"tank", "radius 10^-2 m and height 2\u00b3 m", "height=\"8.0 m\" radius=\"0.01 m\" ; doubt ; unread 0"},
+      {"tank", "count 2**10", "count=1024 ; doubt ; unread 0"},
+      {"tank", "fill rate 2^2 %", "rate=4.0 ; doubt ; unread 0"},
+      {"tank", "share 2^2 %", "share=0.04 ; doubt ; unread 0"},
+      {"tank", "count 2^0.5", "; doubt ; unread 1"},
+      // Never the number alone: a power without a value is refused with why.
+      {"halve", "Compute it for 10^10^10^10.",
+       "; doubt 10^10^10^10 is larger than the largest number this program can represent (about 1.8e308); unread 0"},
+      {"halve", "Compute it for 10^-400.",
+       "; doubt 10^-400 is not zero, but smaller than the smallest number this program can represent (about 5e-324); "
+       "unread 0"},
+      {"halve", "Compute it for 0^-1.", "; doubt 0^-1 has no value: zero cannot be raised to a negative power; unread 0"},
+      {"halve", "Compute it for 10^n.", "; doubt 10^n is a power whose exponent this reader does not read; unread 0"},
+      {"halve", "Compute it for (-8)^0.5.",
+       "; doubt (-8)^0.5 has no real value: a negative number is raised only to a whole power; unread 0"},
+      {"halve", "Compute it for (-2)^3.", "x=-8.0 ; doubt ; unread 0"},
       // The lone number: no word for it, one required input described in
       // general terms; not when the words near it name an output.
       {"halve", "Compute it for 7.", "x=7.0 ; doubt ; unread 0"},
@@ -121,6 +146,14 @@ TEST(ProcedureReader, ExplicitAssignments) {
       {"tank", "Take mode = very upright, radius 1 m and height 2 m: what is the volume?",
        "inputs radius=\"1 m\" height=\"2 m\" mode=\"upright\"; needs ; doubt mode is written as an expression this "
        "reader does not read; unread 0; target volume"},
+      // A power is assigned as its value, with its unit; one without a value
+      // is left to the number step, which refuses it.
+      {"tank", "What is the volume for radius = 10^-1 m, height: 2\u00b2 m?",
+       "inputs radius=\"0.1 m\" height=\"4.0 m\"; needs ; doubt ; unread 0; target volume"},
+      {"halve", "Find the half, x = 2**-2", "inputs x=0.25; needs ; doubt ; unread 0; target half"},
+      {"halve", "Find the half, x = 10^400",
+       "inputs; needs x; doubt 10^400 is larger than the largest number this program can represent (about 1.8e308); "
+       "unread 0; target half"},
       // Given twice: the later value, one doubt per repeat.
       {"halve", "Find the half, x = 2, x = 3 and x = 4",
        "inputs x=4.0; needs ; doubt x is given twice | x is given twice; unread 0; target half"},

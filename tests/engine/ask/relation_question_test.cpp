@@ -76,6 +76,20 @@ TEST(RelationQuestion, ContextTagsAndQuantities) {
   EXPECT_EQ(context, "rolling:1.0 cart:0.8 heavy:0.8 downhill:1.5 ");
 }
 
+// A number with a power states the power's value with the unit after it;
+// a power without a value states nothing and is noted with its reason.
+TEST(RelationQuestion, PowersOfNumbers) {
+  const RelationQuestion q = analysed("After 10^2 s and 2\u00b3 m/s^2, what is the speed?");
+  ASSERT_EQ(q.quantities.size(), 2u);
+  EXPECT_EQ(q.quantities[0].text, "100.0 s");
+  EXPECT_EQ(q.quantities[1].text, "8.0 m/s^2");
+  EXPECT_TRUE(q.notes.empty());
+  const RelationQuestion beyond = analysed("After 10^400 s, what is the speed?");
+  EXPECT_TRUE(beyond.quantities.empty());
+  EXPECT_EQ(join_texts(note_texts(beyond.notes)),
+            "10^400 is larger than the largest number this program can represent (about 1.8e308)");
+}
+
 TEST(RelationQuestion, LabelWalk) {
   struct Case {
     const char* question;

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "engine/runtime/num.hpp"
+
 namespace merido {
 namespace {
 
@@ -47,6 +49,99 @@ TEST(ReadUnitText, LongestUnitThatParses) {
   const std::optional<UnitReading> speed = read_unit_text(tokens, 0);
   ASSERT_TRUE(speed);
   EXPECT_DOUBLE_EQ(speed->unit.scale, 1000.0 / 3600.0);
+}
+
+// The power after the first Number token of `text`: its value (repr) or its
+// fault, then "/" and the position after it; "none" when no power follows.
+std::string power_after_number(std::string_view text) {
+  const TokenList tokens = tokenize_question(text);
+  std::size_t at = 0;
+  while (at < tokens.size() && tokens[at].kind != TokenKind::Number) ++at;
+  if (at == tokens.size()) return "no number";
+  const std::optional<PowerReading> power = read_power(tokens, at);
+  if (!power) return "none";
+  std::string shown;
+  switch (power->fault) {
+    case PowerFault::None: shown = py_float_repr(*power->value); break;
+    case PowerFault::TooLarge: shown = "too large"; break;
+    case PowerFault::TooSmall: shown = "too small"; break;
+    case PowerFault::Undefined: shown = "undefined"; break;
+    case PowerFault::NotReal: shown = "not real"; break;
+    case PowerFault::Unread: shown = "unread"; break;
+  }
+  return shown + "/" + std::to_string(power->end);
+}
+
+// Expected values: whole powers are the exact rational rounded once
+// (Python's float(Fraction(b) ** n)), fractional ones the float power
+// (Python's b ** e); the bounds are those of the doubles (2^1024 overflows,
+// 2^-1074 is the smallest subnormal, 2^-1075 rounds to zero).
+TEST(ReadPower, ValueOfTheNumberRaised) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"10^3", "1000.0/3"},
+      {"10 ^ 3 m", "1000.0/3"},            // spaces; the unit follows the power
+      {"10**3", "1000.0/4"},
+      {"10 ** -3", "0.001/4"},             // a signed exponent token
+      {"10^-3", "0.001/4"},                // "-" as its own symbol
+      {"10^+3", "1000.0/4"},
+      {"1e3^2", "1000000.0/3"},
+      {"2^3^2", "512.0/5"},                // from the right: 2^9
+      {"-2^2", "-4.0/3"},                  // the sign after the power
+      {"0.1^2", "0.01/3"},                 // exact: 0.1 * 0.1 would be 0.010000000000000002
+      {"1.1^100", "13780.61233982227/3"},  // exact: the float power gives ...238
+      {"3^40", "1.2157665459056929e+19/3"},
+      {"2^0.5", "1.4142135623730951/3"},
+      {"10\u00b3", "1000.0/2"},              // superscripts
+      {"10\u207b\u00b3", "0.001/3"},
+      {"2\u00b9\u2070", "1024.0/3"},
+      {"10 \u00b2", "100.0/2"},
+      {"2^1023", "8.98846567431158e+307/3"},
+      {"2^-1074", "5e-324/4"},
+      {"0^0", "1.0/3"},
+      {"0^3", "0.0/3"},
+      {"1^10^10^10", "1.0/7"},             // 1 whatever the exponent
+      {"2^1024", "too large/3"},
+      {"10^400", "too large/3"},
+      {"10^10^10^10", "too large/7"},
+      {"0.5^10^10", "too small/5"},
+      {"10^-10^10", "too small/6"},
+      {"2^-1075", "too small/4"},          // half the smallest subnormal: ties to 0
+      {"10^-400", "too small/4"},
+      {"0^-1", "undefined/4"},
+      {"(10)^3", "1000.0/5"},              // a number in parentheses, its sign with it
+      {"(-2)^2", "4.0/5"},
+      {"(-2)**3", "-8.0/6"},
+      {"(-2)\u00b2", "4.0/4"},
+      {"(-8)^0.5", "not real/5"},
+      {"(-2)^2000", "too large/5"},
+      {"(2) and 3", "none"},
+      {"10^x", "unread/2"},
+      {"10^", "unread/2"},
+      {"10^ (3)", "unread/2"},
+      {"10\u207b", "unread/2"},
+      {"10", "none"},
+      {"10 m^2", "none"},                  // the power of a unit
+      {"10m\u00b2", "none"},
+      {"10 * 3", "none"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(power_after_number(text), expected) << text;
+}
+
+// Each power is read once, at its number; its operators and exponents are
+// marked, and the exponent of a word's power is left alone.
+TEST(ReadPower, PowersOfAQuestion) {
+  const TokenList tokens = tokenize_question("x^2 + 10^-3, 4 and 2**5");
+  // x ^ 2 + 10 ^ - 3 , 4 and 2 * * 5
+  // 0 1 2 3 4  5 6 7 8 9 10  11 12 13 14
+  const QuestionPowers powers = read_powers(tokens);
+  ASSERT_EQ(powers.at.size(), tokens.size());
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    EXPECT_EQ(powers.at[k].has_value(), k == 4 || k == 11) << k;
+    EXPECT_EQ(powers.inside[k], (k >= 5 && k <= 7) || k >= 12) << k;
+  }
+  EXPECT_EQ(powers.at[4]->text, "10^-3");
+  EXPECT_EQ(powers.at[11]->text, "2**5");
+  EXPECT_EQ(*powers.at[11]->value, 32.0);
 }
 
 std::string list_text(std::string_view text) {

@@ -201,6 +201,12 @@ TEST(CoerceInput, VectorsAndMatrices) {
       {p, json("[1, \"2\", 3.5]"), "v:[1.0,2.0,3.5]"},
       {p, json("{\"4\": 0, \"5\": 0}"), "v:[4.0,5.0]"},
       {p, json("[true]"), "!p: expected a number, got True"},
+      // A JSON array is read element by element; the first bad one decides.
+      {p, json("[1, null, true]"), "!p: None is not a number"},
+      {p, json("[1, 1e400, \"x\"]"), "!p: nan is not a finite number"},
+      {p, json("[1, [2]]"), "!p: [2] is not a number"},
+      {p, json("[]"), "v:[]"},
+      {short_list, json("[1, 2, 3, 4]"), "!p: allows at most 3 entries, got 4"},
       {p, integer(5), "!"},
       {p, json("\"1 2\""), "!"},
       {short_list, text("1"), "!p: needs at least 2 entries, got 1"},
@@ -217,6 +223,32 @@ TEST(CoerceInput, VectorsAndMatrices) {
       {m, json("[1]"), "!"},
       {m, integer(1), "!"},
   });
+}
+
+// The entry count told before reading is the length of the vector that the
+// coercion binds, for every value a vector reads (spaces of every kind,
+// brackets, separators in runs, JSON arrays and objects); values it does not
+// read as a list have no count.
+TEST(CoerceInput, VectorEntryCountIsTheBoundLength) {
+  const InputSpec p = spec_of("p", "vector");
+  const std::vector<InputValue> lists = {
+      text("[1, 2.5; 3]"),       text(" 1 2 3 "),      text("1,,;;2"),         text("\u22121 2"),
+      text("1\u00a02\u20033"),    text("1\u30002\u2028 3"), text("[]"),            text(""),
+      text("  [ 4 ]  "),          text("1e3,+2,.5"),    json("[1, \"2\", 3.5]"), json("[]"),
+      json("{\"4\": 0, \"5\": 0}"),
+  };
+  for (const InputValue& value : lists) {
+    const auto bound = coerce_input(p, value);
+    ASSERT_TRUE(bound.has_value()) << input_value_repr(value);
+    ASSERT_TRUE(vector_entry_count(value).has_value()) << input_value_repr(value);
+    EXPECT_EQ(*vector_entry_count(value), std::get<std::vector<double>>(bound.value().value).size())
+        << input_value_repr(value);
+  }
+  // A count also for lists that do not read; none for what is no list.
+  EXPECT_EQ(vector_entry_count(text("1 abc 2")), std::optional<std::size_t>(3));
+  EXPECT_EQ(vector_entry_count(integer(5)), std::nullopt);
+  EXPECT_EQ(vector_entry_count(json("\"1 2\"")), std::nullopt);
+  EXPECT_EQ(vector_entry_count(json("7")), std::nullopt);
 }
 
 TEST(CoerceInput, EdgeLists) {

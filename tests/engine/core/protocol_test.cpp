@@ -30,15 +30,45 @@ std::optional<EngineRequest> tree_read(std::string_view text) {
   return read_engine_request(parsed.value());
 }
 
+// A request for circle_measures with one input "1" per name, in order.
+std::string request_with_names(const std::vector<std::string>& names) {
+  std::string text = R"({"key":"circle_measures","inputs":{)";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ',';
+    text += '"' + names[i] + R"(":"1")";
+  }
+  return text + "}}";
+}
+
+// "n0", "n1", ... "n{count-1}", then the `repeated` names again.
+std::vector<std::string> numbered_names(std::size_t count, std::vector<std::size_t> repeated = {}) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) names.push_back("n" + std::to_string(i));
+  for (const std::size_t r : repeated) names.push_back("n" + std::to_string(r));
+  return names;
+}
+
 // Whatever the direct reader takes it reads as the tree does, and every text
 // it leaves goes to the tree: valid JSON of other shapes, escapes, non-ASCII,
-// repeated members and texts that are not JSON at all.
+// repeated members and texts that are not JSON at all. Repeated input names
+// are found among few names and among many (past the first 16 they are
+// hashed), wherever the repeat stands.
 TEST(Runner, CommonRequestsReadAsTheTreeReadsThem) {
   struct Case {
     std::string_view text;
     bool direct;  // whether the direct reader takes it
   };
+  const std::string names_16 = request_with_names(numbered_names(16));
+  const std::string names_40 = request_with_names(numbered_names(40));
+  const std::string repeat_at_17 = request_with_names(numbered_names(16, {0}));
+  const std::string repeat_late_of_early = request_with_names(numbered_names(40, {3}));
+  const std::string repeat_late_of_late = request_with_names(numbered_names(40, {30}));
   const std::vector<Case> cases = {
+      {names_16, true},
+      {names_40, true},
+      {repeat_at_17, false},
+      {repeat_late_of_early, false},
+      {repeat_late_of_late, false},
       {R"({"key":"circle_measures","inputs":{"radius":"3"},"target":null})", true},
       {" {\t\"key\" : \"triangle_classify\" ,\r\n \"inputs\" : { \"a\" : 3, \"b\" : \"4\", \"c\" : 5.5 } } ", true},
       {R"({"inputs":{"n":-0,"m":1E2,"big":12345678901234567890,"huge":1e400,"tiny":-2.5e-3},"key":"k"})", true},

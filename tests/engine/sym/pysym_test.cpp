@@ -246,6 +246,39 @@ TEST(SympyFunctions, DiffCountsAndTheWorkLimit) {
             "!Type(\"a variable is expected\")");
 }
 
+// Every node made pays for itself and its parts: repeated derivatives and a
+// long expansion, whose cost grows with what they have already made, end at
+// the work limit after a bounded amount of work (the GMP bytes allocated on
+// the way stand for it; each went on for several times as long before).
+TEST(SympyFunctions, GrowingDerivativesAndExpansionsStopEarly) {
+  const std::string limit = "!Unsupported(\"symbolic work limit\")";
+  const E root7 = pw(2, q(1, 7));
+  const E root5 = pw(3, q(1, 5));
+  struct Row {
+    const char* source;
+    std::function<PyResult()> run;
+    std::size_t megabytes;  // about half as much again as they take
+  };
+  const Row rows[] = {
+      {"diff(x**x, x, 30)", [&] { return call("diff", {ex(pw(x, x)), s("x"), i(30)}); }, 30},
+      {"diff(diff(diff(diff(exp(x**x), x, 5), x, 5), x, 5), x, 5)",
+       [&] {
+         PyResult r = ex(fn(FunctionKind::Exp, pw(x, x)));
+         for (int k = 0; k < 4 && !r.is_error(); ++k) r = call("diff", {r.value(), s("x"), i(5)});
+         return r;
+       },
+       30},
+      {"expand((x + 2**(1/7) + 3**(1/5))**60)",
+       [&] { return py_call_method(ex(pw(x + root7 + root5, 60)), "expand", {}); }, 50},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.source);
+    test::GmpAllocations allocations;
+    EXPECT_EQ(outcome(r.run()), limit);
+    EXPECT_LT(allocations.bytes(), r.megabytes << 20);
+  }
+}
+
 TEST(SympyFunctions, ResultsWithinTheDepth) {
   // A result nested beyond 1000 levels is refused: sin(...sin(x)...) with
   // x bound to sin(x) gains a level.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/sym/symwork.hpp"
+#include "tests/support/gmp_allocations.hpp"
 #include "tests/support/sym_support.hpp"
 
 namespace merido {
@@ -229,6 +230,200 @@ TEST(SymNumeric, CancellationIsCorrectlyRounded) {
     }
   }
   mpfr_clear(exact);
+}
+
+
+// sin, cos and tan reduce their argument modulo pi/2 at about as many bits as
+// it has before its point. An argument known to no better than +-1, or one
+// whose reduction the allowance cannot pay for, is not handed to MPFR: the
+// value is undecided at once, within a few megabytes and without spending the
+// allowance (before, GMP was asked for the 1.4e12 bits of exp(10**12) and the
+// process ended, or a reduction ran for minutes).
+TEST(SymNumeric, HugeTrigonometricArgumentsAreNotReduced) {
+  const E exp_big = fn(F::Exp, ten_to(12));
+  struct Row {
+    const char* source;
+    E e;
+  };
+  const Row rows[] = {
+      {"sin(exp(10**12))", fn(F::Sin, exp_big)},
+      {"cos(exp(10**12))", fn(F::Cos, exp_big)},
+      {"tan(exp(10**12))", fn(F::Tan, exp_big)},
+      {"sec(exp(10**12))", fn(F::Sec, exp_big)},
+      {"csc(exp(10**12))", fn(F::Csc, exp_big)},
+      {"cot(exp(10**12))", fn(F::Cot, exp_big)},
+      {"sin(cos(cosh(-497156057082*pi/2)))",
+       fn(F::Sin, fn(F::Cos, fn(F::Cosh, big("-497156057082") * pi() / 2)))},
+      // 10**(10**9) stays a power: its exact value is past the integers' size.
+      {"sin(10**(10**9))", fn(F::Sin, pw(10, big("1000000000")))},
+      // Exact, and a million bits to reduce: past the allowance.
+      {"sin(2**(10**6))", fn(F::Sin, two_to(1000000))},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.source);
+    SymWorkScope scope;
+    test::GmpAllocations gmp;
+    EXPECT_EQ(shown(sym_numeric_value(r.e.e, SymLookup(), NumRules::Strict)), "Uncertain");
+    EXPECT_EQ(shown(sym_numeric_value(r.e.e, SymLookup(), NumRules::Float)), "Uncertain");
+    EXPECT_LT(gmp.bytes(), std::size_t{16} << 20);
+    EXPECT_FALSE(sym_work_spent());
+  }
+  {
+    // What is left is |sin| <= 1, which still decides a sign.
+    SymWorkScope scope;
+    auto s = sym_numeric_sign((fn(F::Sin, exp_big) + 2).e);
+    ASSERT_FALSE(s.is_error());
+    EXPECT_EQ(s.value(), 1);
+  }
+  {
+    // An affordable reduction pays four steps a bit and gives the correctly
+    // rounded value: sin(2**100000) = -0.39718560314885933720... (mpmath at
+    // 400,000 bits).
+    SymWorkScope scope;
+    auto v = sym_numeric_value(fn(F::Sin, two_to(100000)).e, SymLookup(), NumRules::Strict);
+    ASSERT_FALSE(v.is_error()) << shown(v);
+    EXPECT_EQ(v.value(), -0.3971856031488593);
+    EXPECT_LE(sym_work_remaining(), kSymWorkAllowance - 4 * 100001);
+  }
+}
+
+// Values past either end of the floats that still have a correctly rounded
+// double: the ends of an interval rounded outwards stay bounds when they
+// underflow or overflow MPFR's own range, and an argument far beyond the
+// double range still gives tanh and atan their limits.
+TEST(SymNumeric, ValuesPastTheEndsOfTheFloats) {
+  struct Row {
+    const char* source;
+    E e;
+    double strict;  // N's value
+    const char* under_float;  // float()'s, when it differs
+  };
+  const E huge = ten_to(19);
+  const Row rows[] = {
+      // exp(-10**19) = 2**-(1.44e19): far below the least subnormal.
+      {"exp(-10**19)", fn(F::Exp, -huge), 0.0, nullptr},
+      {"exp(-10**19) - 1", fn(F::Exp, -huge) - 1, -1.0, nullptr},
+      {"2*exp(-10**19)", 2 * fn(F::Exp, -huge), 0.0, nullptr},
+      {"exp(10**19)", fn(F::Exp, huge), INFINITY, "NotNumeric"},
+      {"exp(exp(10**12))", fn(F::Exp, fn(F::Exp, ten_to(12))), INFINITY, "NotNumeric"},
+      {"cosh(10**6)", fn(F::Cosh, ten_to(6)), INFINITY, "NotNumeric"},
+      {"cosh(-10**19)", fn(F::Cosh, -huge), INFINITY, "NotNumeric"},
+      // sinh is odd: -sinh(10**19), a product with a number of size 1.
+      {"sinh(-10**19)", fn(F::Sinh, -huge), -INFINITY, "NotNumeric"},
+      {"3*exp(10**19)/2", q(3, 2) * fn(F::Exp, huge), INFINITY, "NotNumeric"},
+      // Whole powers past MPFR's range (float() takes no exponent beyond 32
+      // bits).
+      {"10**(10**19)", pw(10, huge), INFINITY, "NotNumeric"},
+      {"(-10)**(10**19 + 1)", pw(-10, huge + 1), -INFINITY, "NotNumeric"},
+      {"(1/10)**(10**19)", pw(q(1, 10), huge), 0.0, "NotNumeric"},
+      {"2**-(10**19)", pw(2, -huge), 0.0, "NotNumeric"},
+      // tanh(sinh(sinh(22))) = 1 - 2e-(2.4e776...): 1.0.
+      {"tanh(sinh(sinh(22)))", fn(F::Tanh, fn(F::Sinh, fn(F::Sinh, 22))), 1.0, nullptr},
+      {"tanh(-exp(10**7))", fn(F::Tanh, -fn(F::Exp, ten_to(7))), -1.0, nullptr},
+      {"atan(exp(10**7))", fn(F::Atan, fn(F::Exp, ten_to(7))), 1.5707963267948966, nullptr},
+      // acos(1 - 10**-10) = 1.41421356238488016...e-5 (mpmath at 400 bits):
+      // the argument is within 2**-31 of 1.
+      {"acos(1 - 10**-10)", fn(F::Acos, 1 - pw(ten_to(5), -2)), 1.4142135623848802e-05, nullptr},
+      {"asin(1 - 10**-40)", fn(F::Asin, 1 - pw(10, -40)), 1.5707963267948966, nullptr},
+      {"acos(-1 + 10**-40)", fn(F::Acos, -1 + pw(10, -40)), 3.141592653589793, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.source) + ": " + structure(r.e));
+    SymWorkScope scope;
+    auto v = sym_numeric_value(r.e.e, SymLookup(), NumRules::Strict);
+    ASSERT_FALSE(v.is_error()) << shown(v);
+    EXPECT_EQ(v.value(), r.strict);
+    EXPECT_EQ(std::signbit(v.value()), std::signbit(r.strict));
+    auto f = sym_numeric_value(r.e.e, SymLookup(), NumRules::Float);
+    EXPECT_EQ(shown(f), r.under_float ? std::string(r.under_float) : std::to_string(r.strict));
+    EXPECT_FALSE(sym_work_spent());
+  }
+  // Certain failures stay failures: 1 + 10**-40 is outside acos's domain,
+  // exp(10**19)*exp(-10**19) is exp(0) by the canonical product.
+  EXPECT_EQ(shown(sym_numeric_value(fn(F::Acos, 1 + pw(10, -40)).e, SymLookup(), NumRules::Strict)), "Domain");
+  EXPECT_EQ(shown(sym_numeric_value((fn(F::Exp, huge) * fn(F::Exp, -huge)).e, SymLookup(), NumRules::Strict)),
+            "1.000000");
+  // Signs: exp(10**19) is beyond the range and positive; exp(-10**19) and
+  // 2**-(10**19) lie between 0 and the least positive number, which decides
+  // no sign (and is no exact zero).
+  SymWorkScope scope;
+  auto positive = sym_numeric_sign(fn(F::Exp, huge).e);
+  ASSERT_FALSE(positive.is_error());
+  EXPECT_EQ(positive.value(), 1);
+  auto negative = sym_numeric_sign(fn(F::Sinh, -huge).e);
+  ASSERT_FALSE(negative.is_error());
+  EXPECT_EQ(negative.value(), -1);
+  EXPECT_TRUE(sym_numeric_sign(fn(F::Exp, -huge).e).is_error());
+  EXPECT_TRUE(sym_numeric_sign(pw(2, -huge).e).is_error());
+}
+
+// The increasing and decreasing functions evaluated from the ends of their
+// argument's interval, against MPFR at 2000 bits rounded once. The arguments
+// lose k digits to cancellation (u = sqrt(3)*10**k minus its floor, scaled
+// and shifted at random), so from k = 4 on the double path cannot vouch for
+// them and the answer is the correctly rounded double.
+TEST(SymNumeric, MonotoneFunctionsOfInexactArgumentsAreCorrectlyRounded) {
+  const unsigned seed = 61;
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> digits(1, 30);
+  std::uniform_int_distribution<int> small(1, 40);
+  std::uniform_int_distribution<int> sign(0, 1);
+  using MpfrF = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+  struct Kind {
+    F kind;
+    MpfrF mpfr;
+    bool unit_interval;  // arguments kept within (-1, 1)
+  };
+  const Kind kinds[] = {
+      {F::Exp, mpfr_exp, false},   {F::Sinh, mpfr_sinh, false}, {F::Cosh, mpfr_cosh, false},
+      {F::Tanh, mpfr_tanh, false}, {F::Atan, mpfr_atan, false}, {F::Asin, mpfr_asin, true},
+      {F::Acos, mpfr_acos, true},
+  };
+  mpfr_t exact, t;
+  mpfr_init2(exact, 2000);
+  mpfr_init2(t, 2000);
+  for (int trial = 0; trial < 700; ++trial) {
+    const Kind& k = kinds[trial % 7];
+    const int d = digits(random);
+    const int scale = small(random);
+    const int shift = small(random) * (sign(random) ? 1 : -1);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " trial " + std::to_string(trial) + ": " +
+                 std::string(function_kind_name(k.kind)) + " k " + std::to_string(d) + " scale " +
+                 std::to_string(scale) + " shift " + std::to_string(shift));
+    // u in [0, 1) exactly as MPFR computes it.
+    mpz_class ten = 1;
+    for (int i = 0; i < d; ++i) ten *= 10;
+    mpfr_sqrt_ui(exact, 3, MPFR_RNDN);
+    mpfr_mul_z(exact, exact, ten.get_mpz_t(), MPFR_RNDN);
+    mpz_class whole;
+    mpfr_get_z(whole.get_mpz_t(), exact, MPFR_RNDD);
+    mpfr_sub_z(exact, exact, whole.get_mpz_t(), MPFR_RNDN);
+    const E u = sqrt_of(3) * E(SymExpr::rational(mpq_class(ten))) - E(SymExpr::rational(mpq_class(whole)));
+    // The argument: u*scale/41 + shift/41 for the inverse sines (within
+    // (-2, 2) and often outside [-1, 1]), u*scale + shift/4 otherwise.
+    const long den = k.unit_interval ? 41 : 1;
+    const E arg = u * q(scale, den) + q(shift, k.unit_interval ? 41 : 4);
+    mpfr_mul_si(exact, exact, scale, MPFR_RNDN);
+    mpfr_div_si(exact, exact, den, MPFR_RNDN);
+    mpfr_set_si(t, shift, MPFR_RNDN);
+    mpfr_div_si(t, t, k.unit_interval ? 41 : 4, MPFR_RNDN);
+    mpfr_add(exact, exact, t, MPFR_RNDN);
+    const bool outside = k.unit_interval && mpfr_cmpabs_ui(exact, 1) > 0;
+    k.mpfr(exact, exact, MPFR_RNDN);
+    const double want = mpfr_get_d(exact, MPFR_RNDN);
+    auto v = sym_numeric_value(fn(k.kind, arg).e, SymLookup(), NumRules::Strict);
+    if (outside) {
+      EXPECT_EQ(shown(v), "Domain");
+      continue;
+    }
+    ASSERT_FALSE(v.is_error()) << shown(v);
+    EXPECT_LE(std::fabs(v.value() - want), 0x1p-44 * std::fabs(want));
+    if (d >= 4) {
+      EXPECT_EQ(v.value(), want);
+    }
+  }
+  mpfr_clear(exact);
+  mpfr_clear(t);
 }
 
 }  // namespace

@@ -102,30 +102,32 @@ TEST(PolygonArea, WorkedExamplesInEitherOrientation) {
   });
 }
 
-TEST(PolygonArea, FarFromTheOriginTheAreaKeepsItsCancellation) {
-  // The shoelace terms near 1e12 cancel to about 1.2: the answer is the float
-  // sum's 1.20001220703, not 1.2, and the check accepts it because its area
-  // error is taken relative to a millionth of the coordinates' scale (about
-  // 1.6e7 here) rather than to the area.
+TEST(PolygonArea, FarFromTheOriginTheMeasuresAreThoseOfTheDecimals) {
+  // The shoelace terms near 1e12 cancel to about 1.2 with errors of whole
+  // units in their last places: the float sum gives 1.20001220703 and the
+  // float differences a perimeter of 4.44401590617. The decimals as written
+  // are the figure "0 0, 1 0, 1.3 1.1, 0 1" moved by 1e6, whose area is 1.2
+  // and perimeter 2 + sqrt(1.3) + sqrt(1.7) = 4.44401590614 (the row at the
+  // origin in the e2e table).
   const Shown far =
       run("polygon_area", points({1000000, 1000000, 1000001, 1000000, 1000001.3, 1000001.1, 1000000, 1000001}));
-  EXPECT_EQ(far.outputs, R"(area=1.20001220703 perimeter=4.44401590617 orientation="counterclockwise")");
+  EXPECT_EQ(far.outputs, R"(area=1.2 perimeter=4.44401590614 orientation="counterclockwise")");
   EXPECT_LE(far.residual, 1e-9);
-  // The loosened check takes the true 1.2 as well, but not an area off by 0.1
-  // (6e-9 of the divisor).
+  // The check judges every shown digit: the float route's old values fail it,
+  // each alone, and so does a wrong orientation word.
   const PyValue inputs = py_dict_new(
       {{py_str_new("points"), py_list_from_floats(std::vector<double>{1000000, 1000000, 1000001, 1000000, 1000001.3,
                                                                       1000001.1, 1000000, 1000001})}});
-  const auto residual = [&](double area, std::string_view word = "counterclockwise") {
+  const auto residual = [&](double area, double perimeter, std::string_view word = "counterclockwise") {
     const PyValue outputs = py_dict_new({{py_str_new("area"), PyValue::from_float(area)},
-                                         {py_str_new("perimeter"), PyValue::from_float(4.44401590617)},
+                                         {py_str_new("perimeter"), PyValue::from_float(perimeter)},
                                          {py_str_new("orientation"), py_str_new(word)}});
     return check_polygon_area(inputs, outputs).release_value().as_float();
   };
-  EXPECT_LE(residual(1.2), 1e-9);
-  EXPECT_GT(residual(1.3), 1e-9);
-  // A wrong orientation word costs 1.
-  EXPECT_EQ(residual(1.20001220703, "clockwise"), 1.0);
+  EXPECT_LE(residual(1.2, 4.44401590614), 1e-9);
+  EXPECT_GT(residual(1.20001220703, 4.44401590614), 1e-9);
+  EXPECT_GT(residual(1.2, 4.44401590617), 1e-9);
+  EXPECT_GT(residual(1.2, 4.44401590614, "clockwise"), 1e-9);
 }
 
 TEST(PolygonArea, FourHundredVerticesAnswerAndOneMoreIsRefused) {
