@@ -436,6 +436,145 @@ double worst_error(std::initializer_list<double> errors) {
   return worst;
 }
 
+// ---- small point sets far from the origin: a local frame ----
+
+namespace {
+
+// The finite doubles of a point, when it is a tuple or list whose first two
+// items are finite floats or ints.
+std::optional<std::pair<double, double>> finite_point(const PyValue& p) {
+  if (!p.is_tuple() && !p.is_list()) return std::nullopt;
+  const std::vector<PyValue>& xy = p.is_tuple() ? p.tuple_items() : p.list_items();
+  if (xy.size() < 2) return std::nullopt;
+  const std::optional<double> x = frame::float_operand(xy[0]), y = frame::float_operand(xy[1]);
+  if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return std::nullopt;
+  return std::pair(*x, *y);
+}
+
+}  // namespace
+
+std::optional<LocalFrame> LocalFrame::of(std::initializer_list<const PyValue*> point_lists, bool scaled) {
+  double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
+  PyValue min_x, min_y;
+  for (const PyValue* list : point_lists) {
+    if (!list->is_list() && !list->is_tuple()) return std::nullopt;
+    for (const PyValue& p : list->is_list() ? list->list_items() : list->tuple_items()) {
+      const std::optional<std::pair<double, double>> xy = finite_point(p);
+      if (!xy) return std::nullopt;
+      const auto& items = p.is_tuple() ? p.tuple_items() : p.list_items();
+      if (xy->first < lo_x) {
+        lo_x = xy->first;
+        min_x = items[0];
+      }
+      if (xy->second < lo_y) {
+        lo_y = xy->second;
+        min_y = items[1];
+      }
+      hi_x = std::max(hi_x, xy->first);
+      hi_y = std::max(hi_y, xy->second);
+    }
+  }
+  if (min_x.is_none()) return std::nullopt;
+  const double extent = std::max(hi_x - lo_x, hi_y - lo_y);
+  const double largest = std::max({std::fabs(lo_x), std::fabs(hi_x), std::fabs(lo_y), std::fabs(hi_y)});
+  if (!(extent > 0.0) || !std::isfinite(extent) || !(largest > kFarRatio * extent)) return std::nullopt;
+  PyResultOf<mpq_class> ox = exact_of(min_x), oy = exact_of(min_y);
+  if (ox.is_error() || oy.is_error()) return std::nullopt;
+  return LocalFrame(ox.release_value(), oy.release_value(), scaled ? -std::ilogb(extent) : 0);
+}
+
+PyValue LocalFrame::into(const PyValue& c, const mpq_class& origin) const {
+  const std::optional<double> d = frame::float_operand(c);
+  if (!d || !std::isfinite(*d)) return c;
+  PyResultOf<mpq_class> q = exact_of(c);
+  if (q.is_error()) return c;
+  mpq_class v = q.release_value() - origin;
+  if (shift_ > 0) mpq_mul_2exp(v.get_mpq_t(), v.get_mpq_t(), static_cast<mp_bitcnt_t>(shift_));
+  if (shift_ < 0) mpq_div_2exp(v.get_mpq_t(), v.get_mpq_t(), static_cast<mp_bitcnt_t>(-shift_));
+  return PyValue::from_float(mpq_to_nearest_double(v));
+}
+
+PyValue LocalFrame::out_of(const PyValue& c, const mpq_class& origin) const {
+  const std::optional<double> d = frame::float_operand(c);
+  if (!d || !std::isfinite(*d)) return c;
+  // The local value is a float: its exact binary value, not its decimal.
+  mpq_class v(*d);
+  if (shift_ > 0) mpq_div_2exp(v.get_mpq_t(), v.get_mpq_t(), static_cast<mp_bitcnt_t>(shift_));
+  if (shift_ < 0) mpq_mul_2exp(v.get_mpq_t(), v.get_mpq_t(), static_cast<mp_bitcnt_t>(-shift_));
+  return PyValue::from_float(mpq_to_nearest_double(v + origin));
+}
+
+PyValue LocalFrame::points(const PyValue& point_list) const {
+  if (!point_list.is_list() && !point_list.is_tuple()) return point_list;
+  std::vector<PyValue> moved;
+  for (const PyValue& p : point_list.is_list() ? point_list.list_items() : point_list.tuple_items()) {
+    if (!finite_point(p)) {
+      moved.push_back(p);
+      continue;
+    }
+    const auto& items = p.is_tuple() ? p.tuple_items() : p.list_items();
+    moved.push_back(frame::tuple_of({x_in(items[0]), y_in(items[1])}));
+  }
+  return frame::list_of(std::move(moved));
+}
+
+PyValue LocalFrame::flat(const PyValue& point_list) const {
+  std::vector<PyValue> coordinates;
+  const PyValue moved = points(point_list);
+  for (const PyValue& p : moved.list_items()) {
+    if (p.is_tuple() && p.tuple_items().size() >= 2) {
+      coordinates.push_back(p.tuple_items()[0]);
+      coordinates.push_back(p.tuple_items()[1]);
+    }
+  }
+  return frame::list_of(std::move(coordinates));
+}
+
+double decimal_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                                     const mpq_class& root_square, const mpq_class& size_square) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  const std::optional<double> s = frame::float_operand(shown);
+  if (!s || !std::isfinite(*s) || sgn(root_square) < 0 || sgn(size_square) <= 0) return kNan;
+  PyResultOf<mpq_class> decimal = exact_of(shown);
+  if (decimal.is_error()) return kNan;
+  Mpfr ref, t, size, diff;
+  mpfr_set_q(ref.get(), root_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(ref.get(), ref.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), coef.get_mpq_t(), MPFR_RNDN);
+  mpfr_mul(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), base.get_mpq_t(), MPFR_RNDN);
+  mpfr_add(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  mpfr_set_q(diff.get(), decimal.value().get_mpq_t(), MPFR_RNDN);
+  mpfr_sub(diff.get(), diff.get(), ref.get(), MPFR_RNDN);
+  mpfr_abs(diff.get(), diff.get(), MPFR_RNDN);
+  // Half a unit in the 12th digit: 5 10^(e - 12) for |shown| in [10^e, 10^(e + 1)).
+  if (*s != 0.0) {
+    const long e = static_cast<long>(std::floor(std::log10(std::fabs(*s)))) - 12;
+    mpfr_set_ui(t.get(), 10, MPFR_RNDN);
+    mpfr_pow_si(t.get(), t.get(), e, MPFR_RNDN);
+    mpfr_mul_ui(t.get(), t.get(), 5, MPFR_RNDN);
+    mpfr_sub(diff.get(), diff.get(), t.get(), MPFR_RNDN);
+  }
+  if (mpfr_sgn(diff.get()) <= 0) return 0.0;
+  mpfr_set_q(size.get(), size_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(size.get(), size.get(), MPFR_RNDN);
+  mpfr_div(diff.get(), diff.get(), size.get(), MPFR_RNDN);
+  return mpfr_get_d(diff.get(), MPFR_RNDN);
+}
+
+PyValue with_values(const PyValue& dict, std::initializer_list<std::pair<std::string_view, PyValue>> values) {
+  if (!dict.is_dict()) return dict;
+  std::vector<PyPair> pairs;
+  for (const auto& [key, value] : dict.dict_pairs()) {
+    const PyValue* replacement = nullptr;
+    for (const auto& entry : values) {
+      if (key.is_str() && key.as_str() == entry.first) replacement = &entry.second;
+    }
+    pairs.emplace_back(key, replacement ? *replacement : value);
+  }
+  return py_dict_new(std::move(pairs));
+}
+
 }  // namespace merido
 
 // ---- exact values of small figures far from the origin (polygons, triangles) ----

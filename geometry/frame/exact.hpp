@@ -22,10 +22,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/runtime/py.hpp"
+#include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/frame.hpp"
 
 namespace merido {
 
@@ -280,5 +283,91 @@ PyResult exact_verdict(PyResult plain, double exact_error);
 // Whether a check's plain look stopped on the work limit: it is then scored
 // as it is, with no exact look after it.
 bool stopped_on_work(const PyResult& plain);
+
+// ---- small point sets far from the origin: a local frame ----
+//
+// The float formulas of the point-set procedures work on absolute
+// coordinates: a shoelace product x_i * y_j of coordinates near 1e8 carries
+// an error of whole units, a projection x * ux + y * uy or a difference of
+// squares likewise, and a figure of extent 1e-3 there keeps none of its
+// digits. The same figure moved to the origin is well-conditioned. A local
+// frame holds that move: its origin is the decimal of the smallest x and the
+// smallest y of the points (as written), and a coordinate c becomes (c -
+// origin) 2^k, computed on the rationals of the decimals and rounded once,
+// so every point of the figure is within half a unit in the last place of
+// its own decimal's offset. 2^k is 1 for a procedure (the figure as if it
+// were drawn at the origin) and brings the extent into [1, 2) for a check,
+// whose comparisons against a floor of 1 then judge the figure at its own
+// size.
+class LocalFrame {
+ public:
+  // A figure is far when its largest coordinate magnitude exceeds this many
+  // times its extent (the larger side of its bounding box): beyond it, the
+  // products of absolute coordinates lose more than eight bits of the
+  // figure's own to cancellation.
+  static constexpr double kFarRatio = 16.0;
+
+  // The frame of the points of these lists (each a list of (x, y) tuples or
+  // lists; other items are ignored), when they are all finite floats or ints
+  // and the figure is far; nothing otherwise (and for a figure of no extent).
+  // `scaled` chooses the check's 2^k. Counts no work.
+  static std::optional<LocalFrame> of(std::initializer_list<const PyValue*> point_lists, bool scaled);
+
+  // A list of points (as above) in the frame: a new list of (x, y) tuples of
+  // floats, or as a flat list x0, y0, x1, ... of floats (the form a point
+  // reader takes). Items that are no point of finite numbers are kept as
+  // they are.
+  PyValue points(const PyValue& point_list) const;
+  PyValue flat(const PyValue& point_list) const;
+  // One coordinate into the frame and back: (c - origin) 2^k and origin + c
+  // 2^-k, rounded once. Anything but a finite float or int is kept as it is.
+  PyValue x_in(const PyValue& c) const { return into(c, ox_); }
+  PyValue y_in(const PyValue& c) const { return into(c, oy_); }
+  PyValue x_out(const PyValue& c) const { return out_of(c, ox_); }
+  PyValue y_out(const PyValue& c) const { return out_of(c, oy_); }
+  // A length (power 1) or an area (power 2) into the frame and back: exact
+  // powers of two.
+  PyValue measure_in(const PyValue& v, int power) const { return times_power_of_two(v, power * shift_); }
+  PyValue measure_out(const PyValue& v, int power) const { return times_power_of_two(v, -power * shift_); }
+
+ private:
+  LocalFrame(mpq_class ox, mpq_class oy, int shift) : ox_(std::move(ox)), oy_(std::move(oy)), shift_(shift) {}
+  PyValue into(const PyValue& c, const mpq_class& origin) const;
+  PyValue out_of(const PyValue& c, const mpq_class& origin) const;
+
+  mpq_class ox_, oy_;
+  int shift_ = 0;
+};
+
+// exact_error_beyond_rounding with the shown value taken as the decimal it
+// prints as (its 12 digits), not as its double: a value that rounding left
+// exactly half a unit from the reference is within its rounding, where its
+// double may lie a fraction of its last bit beyond. The half unit is exact
+// too. NaN as there.
+double decimal_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                                     const mpq_class& root_square, const mpq_class& size_square);
+
+// A new dict with the pairs of `dict` in order, the value under each listed
+// key replaced: a figure's inputs or outputs moved into its local frame.
+// Anything other than a dict comes back unchanged. Counts no work.
+PyValue with_values(const PyValue& dict, std::initializer_list<std::pair<std::string_view, PyValue>> values);
+
+// The verdict of a check on a far figure. The plain check recomputes on the
+// absolute coordinates, as the procedure did, so it passes a value wrong in
+// the same way; `local` is the same judgement in the figure's local frame
+// (run without counting work). A plain pass stands, bytes unchanged, when the
+// local judgement agrees, and is replaced by the local one when it does not;
+// a plain failure takes the local judgement as its second look, unless it
+// stopped on the work limit. Without a frame the plain verdict stands.
+template <class F>
+PyResult judged_locally(PyResult plain, bool far, F&& local) {
+  if (!far) return plain;
+  if (within_threshold(plain)) {
+    PyResult second = frame::uncounted(local);
+    return within_threshold(second) ? std::move(plain) : std::move(second);
+  }
+  if (!takes_second_look(plain)) return plain;
+  return frame::uncounted(local);
+}
 
 }  // namespace merido

@@ -196,10 +196,23 @@ PyResult convex_hull(PyValue points) {
   const PyValue n_vertices = TRY(py_len(hull));
   // Positive already for a counterclockwise hull. Measures beyond the float
   // range are refused rather than reported as infinities.
-  const PyValue area = TRY(polygon_area_in_range(hull));
+  PyValue area = TRY(polygon_area_in_range(hull));
   if (!finite_float(area)) return refuse_beyond_float("points", "hull's area", msg::extent_area_bound);
-  const PyValue perimeter = TRY(edge_lengths(hull, truth(true)));
+  PyValue perimeter = TRY(edge_lengths(hull, truth(true)));
   if (!finite_float(perimeter)) return refuse_beyond_float("points", "hull's perimeter", msg::extent_perimeter_bound);
+  // A small hull far from the origin: the shoelace products and the edges'
+  // differences of absolute coordinates keep few of its digits, so the
+  // measures come from the same hull in its local frame, where they keep
+  // them all. The steps counted above stand for that computation.
+  if (const std::optional<LocalFrame> local = LocalFrame::of({&hull}, false)) {
+    const PyValue moved = local->points(hull);
+    PyResult local_area = frame::uncounted([&] { return polygon_area_in_range(moved); });
+    PyResult local_perimeter = frame::uncounted([&] { return edge_lengths(moved, truth(true)); });
+    if (!local_area.is_error() && !local_perimeter.is_error()) {
+      area = local_area.release_value();
+      perimeter = local_perimeter.release_value();
+    }
+  }
   return result_dict({{"hull", list_of(std::move(vertices))},
                       {"n_vertices", n_vertices},
                       {"area", area},
@@ -369,6 +382,15 @@ PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::
   return true;
 }
 
+// The hull's shown measures against those of its vertices in a local frame,
+// each brought to the frame's scale.
+PyResult local_measures(const LocalFrame& local, const PyValue& hull, const PyValue& area, const PyValue& perimeter) {
+  const PyValue moved = local.points(hull);
+  const PyValue area_pair = tuple_of({local.measure_in(area, 2), TRY(polygon_area_in_range(moved))});
+  const PyValue perimeter_pair = tuple_of({local.measure_in(perimeter, 1), TRY(edge_lengths(moved, truth(true)))});
+  return max_rel_diff(list_of({area_pair, perimeter_pair}));
+}
+
 }  // namespace
 
 PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
@@ -418,7 +440,13 @@ PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
   // The measures against the recomputed ones, area first.
   const PyValue area_pair = tuple_of({TRY(item(outputs, "area")), TRY(polygon_area_in_range(hull))});
   const PyValue perimeter_pair = tuple_of({TRY(item(outputs, "perimeter")), TRY(edge_lengths(hull, truth(true)))});
-  return max_rel_diff(list_of({area_pair, perimeter_pair}));
+  PyResult plain = max_rel_diff(list_of({area_pair, perimeter_pair}));
+  // A far hull is judged again in its local frame at its own size, where the
+  // recomputed measures keep their digits and a floor of 1 is the hull's size.
+  const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
+  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+    return local_measures(*local, hull, TRY(item(outputs, "area")), TRY(item(outputs, "perimeter")));
+  });
 }
 
 // ---- min_area_rectangle ----
@@ -656,7 +684,17 @@ PyResult min_area_rectangle(PyValue points) {
   if (!finite_float(TRY(at(best, 0))) || !finite_float(TRY(at(best, 2)))) {
     return refuse_beyond_float("points", "rectangle's area", msg::extent_area_bound);
   }
-  return result_dict({{"area", TRY(at(best, 0))}, {"width", TRY(at(best, 1))}, {"length", TRY(at(best, 2))}});
+  PyValue rectangle =
+      result_dict({{"area", TRY(at(best, 0))}, {"width", TRY(at(best, 1))}, {"length", TRY(at(best, 2))}});
+  // A small hull far from the origin: its projections x * ux + y * uy of
+  // absolute coordinates keep few of its digits, so the rectangle is the one
+  // the same steps find for the hull in its local frame. The steps counted
+  // above stand for that search.
+  if (const std::optional<LocalFrame> local = LocalFrame::of({&hull}, false)) {
+    PyResult moved = frame::uncounted([&] { return min_area_rectangle(local->flat(hull)); });
+    if (!moved.is_error()) rectangle = moved.release_value();
+  }
+  return rectangle;
 }
 
 namespace {
@@ -737,7 +775,17 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
   // product.
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue product = TRY(py_mul(TRY(item(outputs, "width")), TRY(item(outputs, "length"))));
-  return max_rel_diff(list_of({tuple_of({area, best}), tuple_of({TRY(item(outputs, "area")), product})}));
+  PyResult plain = max_rel_diff(list_of({tuple_of({area, best}), tuple_of({TRY(item(outputs, "area")), product})}));
+  // A far hull is judged again in its local frame at its own size, where the
+  // projections keep their digits and a floor of 1 is the hull's size.
+  const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
+  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+    const PyValue local_best = TRY(rectangle_check_best(local->points(hull)));
+    const PyValue local_area = local->measure_in(area, 2);
+    const PyValue local_product =
+        TRY(py_mul(local->measure_in(TRY(item(outputs, "width")), 1), local->measure_in(TRY(item(outputs, "length")), 1)));
+    return max_rel_diff(list_of({tuple_of({local_area, local_best}), tuple_of({local_area, local_product})}));
+  });
 }
 
 // ---- convex_polygon_intersection ----
@@ -755,6 +803,28 @@ PyResultOf<bool> counterclockwise_exactly(const PyValue& points) {
     if (turn != 0) return turn > 0;
   }
   return false;
+}
+
+// Whether the float shoelace area of a list of float vertices may have the
+// wrong sign: its magnitude within the error bound of its terms, 4 (n + 2) u
+// times the sum of |x_i y_j| + |x_j y_i| (the rounding of the products and of
+// their sum, and the distance of each float from the decimal it prints as).
+// False for other kinds of values, whose area is exact.
+bool shoelace_sign_unsure(const PyValue& points, const PyValue& signed_area) {
+  if (!signed_area.is_float() || !points.is_list()) return false;
+  const std::vector<PyValue>& v = points.list_items();
+  double terms = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const PyValue& a = v[i];
+    const PyValue& b = v[i + 1 < v.size() ? i + 1 : 0];
+    if (!a.is_tuple() || !b.is_tuple() || a.tuple_items().size() < 2 || b.tuple_items().size() < 2) return false;
+    const std::optional<double> ax = float_operand(a.tuple_items()[0]), ay = float_operand(a.tuple_items()[1]);
+    const std::optional<double> bx = float_operand(b.tuple_items()[0]), by = float_operand(b.tuple_items()[1]);
+    if (!ax || !ay || !bx || !by) return false;
+    terms += std::fabs(*ax * *by) + std::fabs(*bx * *ay);
+  }
+  const double bound = 4.0 * static_cast<double>(v.size() + 2) * 0x1p-53 * terms;
+  return std::fabs(signed_area.as_float()) <= bound;
 }
 
 }  // namespace
@@ -785,6 +855,13 @@ PyResult convex_polygon_intersection_require_convex(const PyValue& points, const
   bool counterclockwise;
   if (finite_float(signed_area) || !signed_area.is_float() || !points.is_list()) {
     counterclockwise = TRY(lt(integer(0), signed_area));
+    // A sign within the shoelace's own rounding (a small polygon far from
+    // the origin, whose products cancel to whole units) says nothing either:
+    // the turns decide, and the comparison above stands for them in the
+    // count of work.
+    if (shoelace_sign_unsure(points, signed_area)) {
+      counterclockwise = TRY(frame::uncounted([&] { return counterclockwise_exactly(points); }));
+    }
   } else {
     counterclockwise = TRY(counterclockwise_exactly(points));
   }
@@ -907,8 +984,19 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
   const PyValue clipped = TRY(convex_polygon_intersection_clip(qq, pp));
   // An overlap beyond the float range is refused rather than reported as
   // an infinity.
-  const PyValue area = TRY(clipped_area(clipped));
+  PyValue area = TRY(clipped_area(clipped));
   if (!finite_float(area)) return refuse_beyond_float("p and q", "overlap's area", msg::extent_area_bound);
+  // Small polygons far from the origin: the cut points and the shoelace of
+  // absolute coordinates keep few of their digits, so the area is the one the
+  // same steps find for both polygons in their common local frame. The steps
+  // counted above stand for that clipping.
+  if (const std::optional<LocalFrame> local = LocalFrame::of({&pp, &qq}, false)) {
+    PyResult moved = frame::uncounted([&]() -> PyResult {
+      const PyValue local_clipped = TRY(convex_polygon_intersection_clip(local->points(qq), local->points(pp)));
+      return clipped_area(local_clipped);
+    });
+    if (!moved.is_error() && finite_float(moved.value())) area = moved.release_value();
+  }
   return result_dict({{"area", area}});
 }
 
@@ -932,7 +1020,21 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
   // polygon nor below 1e-300.
   const PyValue difference = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "area")), inter))));
   const frame::Values floors{inter, TRY(py_mul(num(1e-12), scale)), num(1e-300)};
-  return py_truediv(difference, TRY(maximum(floors)));
+  PyResult plain = py_truediv(difference, TRY(maximum(floors)));
+  // Far polygons are judged again in their common local frame, where the cut
+  // points and the areas keep their digits.
+  const std::optional<LocalFrame> local = LocalFrame::of({&pp, &qq}, true);
+  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+    const PyValue local_pp = local->points(pp), local_qq = local->points(qq);
+    const PyValue local_inter = TRY(clipped_area(TRY(convex_polygon_intersection_clip(local_pp, local_qq))));
+    const PyValue shown = local->measure_in(TRY(item(outputs, "area")), 2);
+    if (!py_truthy(local_inter) && !py_truthy(shown)) return num(0.0);
+    const frame::Values local_areas{TRY(polygon_area_in_range(local_pp)), TRY(polygon_area_in_range(local_qq))};
+    const PyValue local_scale = TRY(maximum(local_areas));
+    const PyValue local_difference = TRY(py_abs(TRY(py_sub(shown, local_inter))));
+    const frame::Values local_floors{local_inter, TRY(py_mul(num(1e-12), local_scale)), num(1e-300)};
+    return py_truediv(local_difference, TRY(maximum(local_floors)));
+  });
 }
 
 // ---- delaunay_voronoi_counts ----
@@ -1598,9 +1700,27 @@ PyResult min_enclosing_circle(PyValue points) {
   // 5. Back in the points' own unit, + 0.0 writes a centre coordinate of -0.0
   // as 0.0; the radius is never negative.
   c = unit.back(c);
-  return result_dict({{"cx", TRY(py_add(TRY(at(c, 0)), num(0.0)))},
-                      {"cy", TRY(py_add(TRY(at(c, 1)), num(0.0)))},
-                      {"radius", TRY(at(c, 2))}});
+  PyValue circle = result_dict({{"cx", TRY(py_add(TRY(at(c, 0)), num(0.0)))},
+                                {"cy", TRY(py_add(TRY(at(c, 1)), num(0.0)))},
+                                {"radius", TRY(at(c, 2))}});
+  // 6. A small circle far from the origin: the circles through absolute
+  // coordinates keep few of its digits (and the floats of the points lie
+  // farther from their decimals than its digits reach), so the circle is the
+  // one the same loops find for the points in their local frame, its centre
+  // moved back once. The steps counted above stand for those loops. Points
+  // that all lie within the loops' allowance of one of them make the point
+  // circle, wherever they are, and stay one.
+  const std::optional<LocalFrame> local = LocalFrame::of({&given}, false);
+  if (local && !py_eq(TRY(at(c, 2)), integer(0))) {
+    PyResult moved = frame::uncounted([&]() -> PyResult {
+      const PyValue m = TRY(min_enclosing_circle(local->flat(given)));
+      return result_dict({{"cx", TRY(py_add(local->x_out(TRY(item(m, "cx"))), num(0.0)))},
+                          {"cy", TRY(py_add(local->y_out(TRY(item(m, "cy"))), num(0.0)))},
+                          {"radius", TRY(item(m, "radius"))}});
+    });
+    if (!moved.is_error()) circle = moved.release_value();
+  }
+  return circle;
 }
 
 namespace {
@@ -1689,7 +1809,9 @@ PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const s
 // the origin), the tests of the reported circle could not tell a radius that
 // is right from one that is off by as much as that slack. There the circle is
 // compared with the smallest enclosing circle of the points computed exactly,
-// on the rationals of the floats, by Welzl's loops, which give the one such
+// on the rationals of the decimals the points are written as (the floats of
+// a point near 1e8 lie up to 7e-9 from it, far more than such a circle's
+// digits allow), by Welzl's loops, which give the one such
 // circle whatever the order: the residual is the largest of the radius's
 // difference and of each centre coordinate's difference beyond the error its
 // shown digits carry, each relative to the radius. Nothing here takes a work
@@ -1788,7 +1910,9 @@ std::optional<double> exact_circle_residual(const std::vector<PyValue>& points, 
           finite_float(p.tuple_items()[1]))) {
       return std::nullopt;
     }
-    pts.push_back({mpq_class(p.tuple_items()[0].as_float()), mpq_class(p.tuple_items()[1].as_float())});
+    PyResultOf<mpq_class> x = exact_of(p.tuple_items()[0]), y = exact_of(p.tuple_items()[1]);
+    if (x.is_error() || y.is_error()) return std::nullopt;
+    pts.push_back({x.release_value(), y.release_value()});
   }
   const ExactCircle c = exact_enclosing_circle(std::move(pts));
   mpfr_t x, y, radius;

@@ -537,6 +537,28 @@ PyResultOf<bool> no_point_exactly(const std::array<PyValue, 4>& pts, const PyVal
   return TRY(lt(integer(1), TRY(min2(t0, t1))));
 }
 
+// Each shown coordinate of a reported point against the crossing of the
+// lines AB and CD computed exactly on the decimals, beyond its 12-digit
+// rounding, against the longer segment. A point of collinear segments (a
+// shared end) is the end itself, which the plain measure judges: 0.0 there.
+// Counts no work.
+PyResult exact_crossing_residual(const std::array<PyValue, 4>& pts, const PyValue& P) {
+  std::array<mpq_class, 8> f;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    f[2 * i] = TRY(exact_of(x_of(pts[i])));
+    f[2 * i + 1] = TRY(exact_of(y_of(pts[i])));
+  }
+  const mpq_class rx = f[2] - f[0], ry = f[3] - f[1], sx = f[6] - f[4], sy = f[7] - f[5];
+  const mpq_class den = rx * sy - ry * sx;
+  if (sgn(den) == 0) return num(0.0);
+  const mpq_class t = ((f[4] - f[0]) * sy - (f[5] - f[1]) * sx) / den;
+  const mpq_class zero(0);
+  const mpq_class r2 = rx * rx + ry * ry, s2 = sx * sx + sy * sy;
+  const mpq_class& size2 = r2 > s2 ? r2 : s2;
+  return num(worst_error({decimal_error_beyond_rounding(P.tuple_items()[0], f[0] + t * rx, zero, zero, size2),
+                          decimal_error_beyond_rounding(P.tuple_items()[1], f[1] + t * ry, zero, zero, size2)}));
+}
+
 }  // namespace
 
 PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
@@ -548,7 +570,15 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
   if (py_eq(status, text("point"))) P = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y"))});
   bool overflowed = false;
   PyValue plain = TRY(segment_check_at(pts, status, P, num(1.0), overflowed));
-  if (!overflowed) return plain;
+  if (!overflowed) {
+    // Short segments far from the origin: the plain measure, in units of at
+    // least 1, cannot see a point off by a good part of segments shorter
+    // than that, so a point is judged again against the crossing computed
+    // exactly.
+    const PyValue figure = list_of({pts[0], pts[1], pts[2], pts[3]});
+    const bool far = py_eq(status, text("point")) && LocalFrame::of({&figure}, true).has_value();
+    return judged_locally(plain, far, [&] { return exact_crossing_residual(pts, P); });
+  }
   // Coordinates whose products leave the float range (beyond about 1e154).
   // "none" and "overlap" are then decided on the exact rationals of the
   // coordinates: no scale serves coordinates of very different sizes, whose
@@ -582,7 +612,9 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
 namespace {
 
 // The foot of the perpendicular from P on the segment AB, and its distance
-// from P, on the exact rationals of the floats: where = -1 at A, 1 at B, 0
+// from P, on the exact rationals of the decimals the coordinates are written
+// as (the floats of a point near 1e8 lie up to 7e-9 from them, more than the
+// digits of a short distance there allow): where = -1 at A, 1 at B, 0
 // between them, with the foot's coordinates and the distance each the
 // nearest double. The float parameter loses the foot where the segment is
 // long against P's distance from it (a parameter within 1e-16 of 0 or 1
@@ -602,43 +634,82 @@ double nearest_double(const mpq_class& q) {
   return out;
 }
 
-std::optional<ExactFoot> exact_foot(const PyValue& P, const PyValue& A, const PyValue& B) {
+// The same foot as rationals, with the squares of the distance, of the
+// segment's length and of P's distance from A.
+struct RationalFoot {
+  int where = 0;
+  mpq_class qx, qy, distance2, length2, from_a2;
+};
+
+std::optional<RationalFoot> rational_foot(const PyValue& P, const PyValue& A, const PyValue& B) {
   for (const PyValue* p : {&P, &A, &B}) {
     if (!is_float_pair(*p) || !std::isfinite(x_of(*p).as_float()) || !std::isfinite(y_of(*p).as_float())) {
       return std::nullopt;
     }
   }
-  const mpq_class px(x_of(P).as_float()), py(y_of(P).as_float());
-  const mpq_class ax(x_of(A).as_float()), ay(y_of(A).as_float());
-  const mpq_class bx(x_of(B).as_float()), by(y_of(B).as_float());
+  std::array<mpq_class, 6> c;
+  const std::array<const PyValue*, 6> coordinates{&x_of(P), &y_of(P), &x_of(A), &y_of(A), &x_of(B), &y_of(B)};
+  for (std::size_t k = 0; k < c.size(); ++k) {
+    PyResultOf<mpq_class> q = exact_of(*coordinates[k]);
+    if (q.is_error()) return std::nullopt;
+    c[k] = q.release_value();
+  }
+  const mpq_class &px = c[0], &py = c[1], &ax = c[2], &ay = c[3], &bx = c[4], &by = c[5];
   const mpq_class dx = bx - ax, dy = by - ay;
-  const mpq_class length2 = dx * dx + dy * dy;
-  if (length2 == 0) return std::nullopt;
+  RationalFoot foot;
+  foot.length2 = dx * dx + dy * dy;
+  if (foot.length2 == 0) return std::nullopt;
   const mpq_class along = (px - ax) * dx + (py - ay) * dy;
-  ExactFoot foot;
-  mpq_class qx = ax, qy = ay;
+  foot.qx = ax;
+  foot.qy = ay;
   if (along <= 0) {
     foot.where = -1;
-  } else if (along >= length2) {
+  } else if (along >= foot.length2) {
     foot.where = 1;
-    qx = bx;
-    qy = by;
+    foot.qx = bx;
+    foot.qy = by;
   } else {
-    const mpq_class t = along / length2;
-    qx = ax + t * dx;
-    qy = ay + t * dy;
+    const mpq_class t = along / foot.length2;
+    foot.qx = ax + t * dx;
+    foot.qy = ay + t * dy;
   }
-  foot.qx = nearest_double(qx) + 0.0;
-  foot.qy = nearest_double(qy) + 0.0;
-  const mpq_class ex = px - qx, ey = py - qy;
-  const mpq_class d2 = ex * ex + ey * ey;
+  const mpq_class ex = px - foot.qx, ey = py - foot.qy;
+  foot.distance2 = ex * ex + ey * ey;
+  const mpq_class fx = px - ax, fy = py - ay;
+  foot.from_a2 = fx * fx + fy * fy;
+  return foot;
+}
+
+std::optional<ExactFoot> exact_foot(const PyValue& P, const PyValue& A, const PyValue& B) {
+  const std::optional<RationalFoot> exact = rational_foot(P, A, B);
+  if (!exact) return std::nullopt;
+  ExactFoot foot;
+  foot.where = exact->where;
+  foot.qx = nearest_double(exact->qx) + 0.0;
+  foot.qy = nearest_double(exact->qy) + 0.0;
   mpfr_t d;
   mpfr_init2(d, 128);
-  mpfr_set_q(d, d2.get_mpq_t(), MPFR_RNDN);
+  mpfr_set_q(d, exact->distance2.get_mpq_t(), MPFR_RNDN);
   mpfr_sqrt(d, d, MPFR_RNDN);
   foot.distance = mpfr_get_d(d, MPFR_RNDN);
   mpfr_clear(d);
   return foot;
+}
+
+// The second look of the check for a far point and segment: each shown value
+// against the foot and the distance computed exactly on the decimals, what
+// lies beyond its 12-digit rounding measured against the figure's size (the
+// longer of the segment and P's distance from A). The shown foot of a short
+// segment far away is only as near as its 12 digits place it, which the
+// plain tests, in units of at least 1, cannot resolve. Counts no work.
+PyResult exact_foot_residual(const PyValue& P, const PyValue& A, const PyValue& B, const PyValue& outputs) {
+  const std::optional<RationalFoot> exact = rational_foot(P, A, B);
+  if (!exact) return num(1.0);
+  const mpq_class zero(0), one(1);
+  const mpq_class& size2 = exact->length2 > exact->from_a2 ? exact->length2 : exact->from_a2;
+  return num(worst_error({decimal_error_beyond_rounding(TRY(item(outputs, "distance")), zero, one, exact->distance2, size2),
+                          decimal_error_beyond_rounding(TRY(item(outputs, "qx")), exact->qx, zero, zero, size2),
+                          decimal_error_beyond_rounding(TRY(item(outputs, "qy")), exact->qy, zero, zero, size2)}));
 }
 
 }  // namespace
@@ -704,7 +775,26 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
   return result_dict({{"distance", distance}, {"qx", qx}, {"qy", qy}});
 }
 
+namespace {
+
+PyResult check_point_segment_distance_at(const PyValue& inputs, const PyValue& outputs);
+
+}  // namespace
+
 PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
+  PyResult plain = check_point_segment_distance_at(inputs, outputs);
+  // A far point and segment take the exact second look.
+  const PyValue P = tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))});
+  const PyValue A = tuple_of({TRY(item(inputs, "x1")), TRY(item(inputs, "y1"))});
+  const PyValue B = tuple_of({TRY(item(inputs, "x2")), TRY(item(inputs, "y2"))});
+  const PyValue figure = list_of({P, A, B});
+  const bool far = LocalFrame::of({&figure}, true).has_value();
+  return judged_locally(std::move(plain), far, [&] { return exact_foot_residual(P, A, B, outputs); });
+}
+
+namespace {
+
+PyResult check_point_segment_distance_at(const PyValue& inputs, const PyValue& outputs) {
   // The points and the reported answer.
   const PyValue P = tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))});
   const PyValue A = tuple_of({TRY(item(inputs, "x1")), TRY(item(inputs, "y1"))});
@@ -760,6 +850,8 @@ PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
   return err;
 }
 
+}  // namespace
+
 // ---- farthest_pair ----
 
 namespace {
@@ -807,9 +899,30 @@ double farthest_distance_native(const std::vector<double>& xs, const std::vector
 
 }  // namespace
 
+namespace {
+
+PyResult farthest_pair_of(const PyValue& pts);
+
+}  // namespace
+
 PyResult farthest_pair(PyValue points) {
   // Between 2 and 5000 points.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), integer(5000)));
+  PyValue answer = TRY(farthest_pair_of(pts));
+  // A far point set: the floats of its points lie farther from their
+  // decimals than a small set's distances have digits, so the distance is the
+  // one the same steps find in its local frame. The steps counted above stand
+  // for that search.
+  if (const std::optional<LocalFrame> local = LocalFrame::of({&pts}, false)) {
+    PyResult moved = frame::uncounted([&] { return farthest_pair_of(local->points(pts)); });
+    if (!moved.is_error()) answer = moved.release_value();
+  }
+  return answer;
+}
+
+namespace {
+
+PyResult farthest_pair_of(const PyValue& pts) {
   // The farthest pair are hull vertices; one or two distinct points are
   // their own candidates.
   const PyValue distinct = TRY(distinct_set(pts));
@@ -847,6 +960,8 @@ PyResult farthest_pair(PyValue points) {
   return result_dict({{"distance", D}});
 }
 
+}  // namespace
+
 PyResult check_farthest_pair(PyValue inputs, PyValue outputs) {
   // The points, read as the solve reads them.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), integer(5000)));
@@ -856,7 +971,13 @@ PyResult check_farthest_pair(PyValue inputs, PyValue outputs) {
   const PyValue best = TRY(extreme_pair_distance(pts, true));
   // The difference relative to the true distance, kept off zero.
   const PyValue diff = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), best))));
-  return py_truediv(diff, TRY(max2(best, num(1e-300))));
+  PyResult plain = py_truediv(diff, TRY(max2(best, num(1e-300))));
+  // A far set is judged again on its decimals, in its local frame.
+  const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
+  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+    return check_farthest_pair(with_values(inputs, {{"points", local->flat(pts)}}),
+                               with_values(outputs, {{"distance", local->measure_in(TRY(item(outputs, "distance")), 1)}}));
+  });
 }
 
 // ---- point_in_polygon ----
@@ -949,9 +1070,29 @@ PyResult check_point_in_polygon(PyValue inputs, PyValue outputs) {
 
 // ---- closest_pair ----
 
+namespace {
+
+PyResult closest_pair_of(const PyValue& pts);
+
+}  // namespace
+
 PyResult closest_pair(PyValue points) {
   // Between 2 and 2000 points.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), integer(2000)));
+  PyValue answer = TRY(closest_pair_of(pts));
+  // A far point set: the distance is the one the same sweep finds in its
+  // local frame (as for the farthest pair). The steps counted above stand
+  // for that sweep.
+  if (const std::optional<LocalFrame> local = LocalFrame::of({&pts}, false)) {
+    PyResult moved = frame::uncounted([&] { return closest_pair_of(local->points(pts)); });
+    if (!moved.is_error()) answer = moved.release_value();
+  }
+  return answer;
+}
+
+namespace {
+
+PyResult closest_pair_of(const PyValue& pts) {
   // By x, then y; stable.
   const PyValue sorted_pts = TRY(py_sorted(pts));
   const std::vector<PyValue>& P = sorted_pts.list_items();
@@ -978,6 +1119,8 @@ PyResult closest_pair(PyValue points) {
   return result_dict({{"distance", best}});
 }
 
+}  // namespace
+
 PyResult check_closest_pair(PyValue inputs, PyValue outputs) {
   // The points, read as the solve reads them.
   const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), integer(2000)));
@@ -988,7 +1131,13 @@ PyResult check_closest_pair(PyValue inputs, PyValue outputs) {
   if (py_eq(best, integer(0))) return py_float(truth(!py_eq(distance, integer(0))));
   // The difference relative to the true distance, kept off zero.
   const PyValue diff = TRY(py_abs(TRY(py_sub(distance, best))));
-  return py_truediv(diff, TRY(max2(best, num(1e-300))));
+  PyResult plain = py_truediv(diff, TRY(max2(best, num(1e-300))));
+  // A far set is judged again on its decimals, in its local frame.
+  const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
+  return judged_locally(std::move(plain), local.has_value(), [&] {
+    return check_closest_pair(with_values(inputs, {{"points", local->flat(pts)}}),
+                              with_values(outputs, {{"distance", local->measure_in(distance, 1)}}));
+  });
 }
 
 // ---- nearest_neighbor ----
@@ -1073,7 +1222,33 @@ PyResult nearest_answer(const PyValue& q, const PyValue& pts, const PyValue& i) 
 
 }  // namespace
 
+namespace {
+
+PyResult nearest_neighbor_counted(PyValue px, PyValue py, PyValue points);
+std::optional<PyValue> nearest_in_frame(const PyValue& qx, const PyValue& qy, const PyValue& pts);
+
+}  // namespace
+
 PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
+  PyValue answer = TRY(nearest_neighbor_counted(px, py, points));
+  // A far query and candidates: the steps counted stand for the same search
+  // in their local frame, whose answer is reported.
+  PyResult read = frame::uncounted([&]() -> PyResult {
+    const PyValue qx = TRY(require_finite(px, text("px")));
+    const PyValue qy = TRY(require_finite(py, text("py")));
+    const PyValue pts = TRY(read_points_2d(points, text("points"), integer(1), integer(100000)));
+    return tuple_of({qx, qy, pts});
+  });
+  if (read.is_error()) return answer;
+  const PyValue qxy = read.release_value();
+  const std::vector<PyValue>& q = qxy.tuple_items();
+  if (const std::optional<PyValue> far = nearest_in_frame(q[0], q[1], q[2])) answer = *far;
+  return answer;
+}
+
+namespace {
+
+PyResult nearest_neighbor_counted(PyValue px, PyValue py, PyValue points) {
   // The query point, each coordinate finite.
   const PyValue qx = TRY(require_finite(px, text("px")));
   const PyValue qy = TRY(require_finite(py, text("py")));
@@ -1102,7 +1277,78 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   return nearest_answer(q, pts, TRY(py_min_max_key(list_of(std::move(positions)), key, false)));
 }
 
+// The answer of nearest_neighbor for a far query and candidates: the index
+// and the distance that the same steps find in their common local frame,
+// where every point is its decimal to the last digit, the candidate's own
+// coordinates reported. Nothing when the points are not far or the local
+// search fails.
+std::optional<PyValue> nearest_in_frame(const PyValue& qx, const PyValue& qy, const PyValue& pts) {
+  const PyValue query = list_of({tuple_of({qx, qy})});
+  const std::optional<LocalFrame> local = LocalFrame::of({&query, &pts}, false);
+  if (!local) return std::nullopt;
+  PyResult moved =
+      frame::uncounted([&] { return nearest_neighbor(local->x_in(qx), local->y_in(qy), local->flat(pts)); });
+  if (moved.is_error()) return std::nullopt;
+  const PyValue m = moved.release_value();
+  PyResult index = item(m, "index"), distance = item(m, "distance");
+  if (index.is_error() || distance.is_error() || !index.value().is_int()) return std::nullopt;
+  const std::int64_t i = index.value().as_int() - 1;
+  if (i < 0 || static_cast<std::size_t>(i) >= pts.list_items().size()) return std::nullopt;
+  const PyValue& nearest = pts.list_items()[static_cast<std::size_t>(i)];
+  return result_dict(
+      {{"index", index.value()}, {"distance", distance.value()}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
+}
+
+}  // namespace
+
+namespace {
+
+PyResult check_nearest_neighbor_at(const PyValue& inputs, const PyValue& outputs);
+
+// Whether the reported index is a position of the candidates and the
+// reported coordinates are that candidate's own, as rounded for the outputs.
+PyResultOf<bool> nearest_candidate_reported(const PyValue& pts, const PyValue& outputs) {
+  const PyValue i = TRY(py_sub(TRY(item(outputs, "index")), integer(1)));
+  if (!TRY(le(integer(0), i)) || !TRY(lt(i, TRY(py_len(pts))))) return false;
+  const PyValue candidate = TRY(py_getitem(pts, i));
+  const PyValue as_reported = tuple_of({num(rounded_to_12_digits(x_of(candidate).as_float())),
+                                        num(rounded_to_12_digits(y_of(candidate).as_float()))});
+  return py_eq(tuple_of({TRY(item(outputs, "nx")), TRY(item(outputs, "ny"))}), as_reported);
+}
+
+}  // namespace
+
 PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
+  PyResult plain = check_nearest_neighbor_at(inputs, outputs);
+  // A far query and candidates are judged again in their common local
+  // frame, at their own size: the reported candidate on the points as given,
+  // then the search and the distance on the points moved.
+  const PyValue px = TRY(item(inputs, "px"));
+  const PyValue py = TRY(item(inputs, "py"));
+  PyResult read = frame::uncounted(
+      [&]() -> PyResult { return read_points_2d(TRY(item(inputs, "points")), text("points"), integer(1), integer(100000)); });
+  if (read.is_error()) return plain;
+  const PyValue pts = read.release_value();
+  const PyValue query = list_of({tuple_of({px, py})});
+  const std::optional<LocalFrame> local = LocalFrame::of({&query, &pts}, true);
+  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+    if (!TRY(nearest_candidate_reported(pts, outputs))) return num(1.0);
+    const PyValue moved = local->points(pts);
+    const PyValue i = TRY(py_sub(TRY(item(outputs, "index")), integer(1)));
+    const PyValue candidate = TRY(py_getitem(moved, i));
+    const PyValue local_inputs =
+        with_values(inputs, {{"px", local->x_in(px)}, {"py", local->y_in(py)}, {"points", local->flat(pts)}});
+    const PyValue local_outputs =
+        with_values(outputs, {{"distance", local->measure_in(TRY(item(outputs, "distance")), 1)},
+                              {"nx", num(rounded_to_12_digits(x_of(candidate).as_float()))},
+                              {"ny", num(rounded_to_12_digits(y_of(candidate).as_float()))}});
+    return check_nearest_neighbor_at(local_inputs, local_outputs);
+  });
+}
+
+namespace {
+
+PyResult check_nearest_neighbor_at(const PyValue& inputs, const PyValue& outputs) {
   // The query point as given, without a finiteness test.
   const PyValue px = TRY(item(inputs, "px"));
   const PyValue py = TRY(item(inputs, "py"));
@@ -1152,6 +1398,8 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
   // The distance against the nearest measure, as a root unless the norms were scaled.
   return rel_diff(TRY(item(outputs, "distance")), by_norms ? d2i : TRY(sqrt_of(d2i)));
 }
+
+}  // namespace
 
 // ---- hausdorff_distance ----
 
@@ -1336,7 +1584,15 @@ PyResult hausdorff_distance(PyValue a, PyValue b) {
   const PyValue from_b = TRY(py_call(h, ba));
   // A point farther from the other set than the largest float: no distance.
   if (!std::isfinite(distance.as_float())) return refuse_beyond_float("a and b", "distance", msg::distance_bound);
-  return result_dict({{"distance", distance}, {"from_a", from_a}, {"from_b", from_b}});
+  PyValue answer = result_dict({{"distance", distance}, {"from_a", from_a}, {"from_b", from_b}});
+  // Far point sets: the distances are those the same steps find in the sets'
+  // common local frame, where the points are their decimals to the last
+  // digit. The steps counted above stand for them.
+  if (const std::optional<LocalFrame> local = LocalFrame::of({&A, &B}, false)) {
+    PyResult moved = frame::uncounted([&] { return hausdorff_distance(local->flat(A), local->flat(B)); });
+    if (!moved.is_error()) answer = moved.release_value();
+  }
+  return answer;
 }
 
 PyResult check_hausdorff_distance(PyValue inputs, PyValue outputs) {
@@ -1351,7 +1607,15 @@ PyResult check_hausdorff_distance(PyValue inputs, PyValue outputs) {
   const PyValue pairs = list_of({tuple_of({TRY(item(outputs, "from_a")), sa}),
                                  tuple_of({TRY(item(outputs, "from_b")), sb}),
                                  tuple_of({TRY(item(outputs, "distance")), TRY(max2(sa, sb))})});
-  return max_rel_diff(pairs);
+  PyResult plain = max_rel_diff(pairs);
+  // Far sets are judged again in their common local frame, at their own size.
+  const std::optional<LocalFrame> local = LocalFrame::of({&A, &B}, true);
+  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+    const PyValue moved = with_values(outputs, {{"distance", local->measure_in(TRY(item(outputs, "distance")), 1)},
+                                                {"from_a", local->measure_in(TRY(item(outputs, "from_a")), 1)},
+                                                {"from_b", local->measure_in(TRY(item(outputs, "from_b")), 1)}});
+    return check_hausdorff_distance(with_values(inputs, {{"a", local->flat(A)}, {"b", local->flat(B)}}), moved);
+  });
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/readers.hpp"
+#include "tests/support/exact_support.hpp"
 
 namespace merido {
 namespace {
@@ -588,41 +589,17 @@ TEST(MinEnclosingCircle, CheckJudgesTheSupportPoints) {
 // 1e-9 of the radius (the tests of the reported circle decide, with that
 // rounding allowed for) and where it is above (the exact circle decides).
 // The exact circle here is the smallest of the circles on two and through
-// three of the points that holds them all, on the rationals of the floats.
+// three of the points that holds them all, on the rationals of the decimals
+// the floats print as (the decimals the points are written as).
 
-struct Exact {
-  mpq_class x, y, r2;
-};
+using Exact = test::ExactCircle;
 
 Exact exact_smallest_circle(const std::vector<double>& flat) {
-  std::vector<std::pair<mpq_class, mpq_class>> p;
-  for (std::size_t i = 0; i + 1 < flat.size(); i += 2) p.emplace_back(mpq_class(flat[i]), mpq_class(flat[i + 1]));
-  std::vector<Exact> candidates;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    for (std::size_t j = i + 1; j < p.size(); ++j) {
-      const mpq_class dx = p[i].first - p[j].first, dy = p[i].second - p[j].second;
-      candidates.push_back({(p[i].first + p[j].first) / 2, (p[i].second + p[j].second) / 2, (dx * dx + dy * dy) / 4});
-      for (std::size_t k = j + 1; k < p.size(); ++k) {
-        const mpq_class bx = p[j].first - p[i].first, by = p[j].second - p[i].second;
-        const mpq_class cx = p[k].first - p[i].first, cy = p[k].second - p[i].second;
-        const mpq_class d = 2 * (bx * cy - by * cx);
-        if (d == 0) continue;
-        const mpq_class ux = (cy * (bx * bx + by * by) - by * (cx * cx + cy * cy)) / d;
-        const mpq_class uy = (bx * (cx * cx + cy * cy) - cx * (bx * bx + by * by)) / d;
-        candidates.push_back({p[i].first + ux, p[i].second + uy, ux * ux + uy * uy});
-      }
-    }
+  std::vector<test::ExactPoint> p;
+  for (std::size_t i = 0; i + 1 < flat.size(); i += 2) {
+    p.emplace_back(test::decimal_rational(flat[i]), test::decimal_rational(flat[i + 1]));
   }
-  std::optional<Exact> best;
-  for (const Exact& c : candidates) {
-    bool holds = true;
-    for (const auto& q : p) {
-      const mpq_class dx = q.first - c.x, dy = q.second - c.y;
-      holds = holds && dx * dx + dy * dy <= c.r2;
-    }
-    if (holds && (!best || c.r2 < best->r2)) best = c;
-  }
-  return *best;
+  return test::smallest_circle(p);
 }
 
 // The exact circle's centre and radius as doubles (the radius through MPFR).

@@ -27,6 +27,7 @@
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/exact_support.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
@@ -258,6 +259,22 @@ TEST(SegmentIntersection, CheckRejectsWrongAnswers) {
   EXPECT_EQ(show(check_segment_intersection(collinear_apart, overlap)), "True");
 }
 
+// Segments of 1.4e-6 about (10, 10) cross at (10.0000005, 10.0000005)
+// (by hand). The plain measure, in units of at least 1, passes a point
+// moved by 1e-10, a ten-thousandth of the segments; the exact look judges
+// each coordinate beyond its rounding against the segments and fails it,
+// while the crossing itself, and its coordinates within their rounding,
+// pass.
+TEST(SegmentIntersection, FarShortSegmentsAreJudgedAgainstTheExactCrossing) {
+  const PyValue inputs = dict({{"points", floats({10, 10, 10.000001, 10.000001, 10, 10.000001, 10.000001, 10})}});
+  const auto point = [](double x, double y) { return dict({{"status", s("point")}, {"x", f(x)}, {"y", f(y)}}); };
+  EXPECT_EQ(outputs_text(dispatch_capability("segment_intersection", inputs_of({{"points", Coords{10, 10, 10.000001,
+      10.000001, 10, 10.000001, 10.000001, 10}}}))), R"(status="point" x=10.0000005 y=10.0000005)");
+  EXPECT_LE(MUST(check_segment_intersection(inputs, point(10.0000005, 10.0000005))).as_float(), 1e-9);
+  EXPECT_GT(MUST(check_segment_intersection(inputs, point(10.0000005001, 10.0000005))).as_float(), 1e-5);
+  EXPECT_GT(MUST(check_segment_intersection(inputs, point(10.0000005, 10.0000004999))).as_float(), 1e-5);
+}
+
 // ---- point_segment_distance ----
 
 ProcedureInputs segment(double px, double py, double x1, double y1, double x2, double y2) {
@@ -298,9 +315,11 @@ TEST(PointSegmentDistance, DocumentedCases) {
 // A point near a long segment: the float parameter (P - A).(B - A) / |B - A|^2
 // keeps the foot only to 1e-16 of the segment's length, and A + t (B - A)
 // loses the rest. The answer is the exact foot and distance, rounded once;
-// the expected values here come from the rationals of the floats (and MPFR
-// for the square root), over seeded segments up to 1e18 times longer than
-// P's distance from them.
+// the expected values here come from the rationals of the decimals the
+// floats print as, which the points are written as (and MPFR for the square
+// root), over seeded segments up to 1e18 times longer than P's distance from
+// them: at 1e18 a float lies up to 64 from its decimal, so the rationals of
+// the floats would describe another figure.
 TEST(PointSegmentDistance, LongSegmentsAgainstTheExactFoot) {
   // By hand: the line from (-1e16, 0) to (1e16, 1) passes 0.5 below (1, 1)
   // (its slope 5e-17 moves the foot by less than the twelfth digit).
@@ -319,7 +338,9 @@ TEST(PointSegmentDistance, LongSegmentsAgainstTheExactFoot) {
     const double px = (ax + bx) / 2 + unit(rng), py = (ay + by) / 2 + unit(rng);
     SCOPED_TRACE(testing::Message() << std::hexfloat << px << " " << py << ", " << ax << " " << ay << ", " << bx
                                     << " " << by);
-    const mpq_class Px(px), Py(py), Ax(ax), Ay(ay), Dx = mpq_class(bx) - Ax, Dy = mpq_class(by) - Ay;
+    const mpq_class Px = test::decimal_rational(px), Py = test::decimal_rational(py);
+    const mpq_class Ax = test::decimal_rational(ax), Ay = test::decimal_rational(ay);
+    const mpq_class Dx = test::decimal_rational(bx) - Ax, Dy = test::decimal_rational(by) - Ay;
     mpq_class t = ((Px - Ax) * Dx + (Py - Ay) * Dy) / (Dx * Dx + Dy * Dy);
     if (t < 0) t = 0;
     if (t > 1) t = 1;
