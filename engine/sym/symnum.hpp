@@ -2,21 +2,21 @@
 // that may be wrong.
 //
 // Every evaluation runs first in doubles, the same operations on the same
-// operands as the plain evaluations of the Parts, and carries beside each
-// value a bound on its distance from the true real value (the rounding of
-// every operation, a few units in the last place for each library function,
-// and how each function stretches the bound of its argument). The double is
-// the answer when the bound is below 2^-44 of it (a sign: when the bound does
-// not reach zero); that is every well-conditioned expression, and there the
-// answer is the plain one. Otherwise the expression is evaluated again with
-// MPFR as intervals (a midpoint and a radius, the radius rounded up) at 128,
-// 256, ... bits, until the interval rounds to one double (the answer, correctly
-// rounded; an interval within the underflow band around zero is 0.0) or lies
-// on one side of zero. Each round pays the symbolic work allowance for its
-// nodes and precision (symwork.hpp); when the next round is not affordable,
-// or past 8192 bits, the answer is `Uncertain`. A true value that is exactly
-// zero, or exactly on the edge of a domain, can never be certified by
-// numbers and always ends so, unless it is exact (an exact zero, say, at 0).
+// operands as the plain double evaluation of the expression, and carries beside
+// each value a bound on its distance from the true real value (the rounding of
+// every operation, a few units in the last place for each library function, and
+// how each function stretches the bound of its argument). The double is the
+// answer when the bound is below 2^-44 of it (a sign: when the bound does not
+// reach zero); that is every well-conditioned expression, and there the answer
+// is the plain one. Otherwise the expression is evaluated again with MPFR as
+// intervals (a midpoint and a radius, the radius rounded up) at 128, 256, ...
+// bits, until the interval rounds to one double (the answer, correctly rounded;
+// an interval within the underflow band around zero is 0.0) or lies on one side
+// of zero. Each round pays the symbolic work allowance for its nodes and
+// precision (symwork.hpp); when the next round is not affordable, or past 8192
+// bits, the answer is `Uncertain`. A true value that is exactly zero, or
+// exactly on the edge of a domain, can never be certified by numbers and always
+// ends so, unless it is exact (an exact zero, say, at 0).
 //
 // Domain and division failures are reported only when they are certain (the
 // whole interval is outside the domain, the divisor is an exact zero).
