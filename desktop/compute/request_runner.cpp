@@ -177,8 +177,8 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-JsonValue explanation_input_value(std::string_view kind, std::string_view v) {
-  if (kind == "boolean") {
+JsonValue explanation_input_value(InputType kind, std::string_view v) {
+  if (kind == InputType::Boolean) {
     if (equals_ignoring_ascii_case(v, "true")) return JsonValue::boolean(true);
     if (equals_ignoring_ascii_case(v, "false")) return JsonValue::boolean(false);
   }
