@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/figures/sampling.hpp"
@@ -184,9 +185,6 @@ namespace {
 
 // Names that only formulas use as words.
 constexpr std::string_view kFormulaWords[] = {"pi", "sqrt", "sin", "cos", "tan", "exp", "log", "ln", "det", "theta"};
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The first clause of a text: what stands before its first ", ".
 std::string_view first_clause(std::string_view text) { return text.substr(0, text.find(", ")); }

@@ -1,0 +1,15 @@
+#include "engine/base/unicode.hpp"
+
+#include <unicode/uchar.h>
+
+#include "engine/base/ascii.hpp"
+
+namespace merido {
+
+bool is_alphabetic(char32_t c) {
+  // Below U+00AA the Alphabetic property holds exactly the ASCII letters.
+  if (c < 0xAA) return is_ascii_letter(c);
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+}  // namespace merido
