@@ -32,13 +32,6 @@ using namespace frame;
 namespace {
 
 
-// a, b, ... = value: exactly `n` items, else Value "unpack".
-PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
-  std::vector<PyValue> items = TRY(py_iter_collect(value));
-  if (items.size() != n) return PyError::value(std::string(msg::unpack));
-  return items;
-}
-
 // max(iterable).
 PyResult max_over(std::vector<PyValue> items) {
   const std::array<PyValue, 1> args{list_of(std::move(items))};
@@ -316,7 +309,7 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
   r = TRY(require_positive(r, text("r")));
   {
     // The line's equation at a scale where its squares stay normal floats.
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a, b, c, text("line"))), 3));
+    const auto abc = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
     const int k = balancing_exponent(abc[0], abc[1]);
     a = times_power_of_two(abc[0], k);
     b = times_power_of_two(abc[1], k);
@@ -452,7 +445,7 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   std::array<PyValue, 6> written;
   const auto take_line = [&written](PyValue& a, PyValue& b, PyValue& c, std::string_view label,
                                     std::size_t at) -> PyResult {
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a, b, c, text(label))), 3));
+    const auto abc = TRY(unpack<3>(TRY(require_line(a, b, c, text(label)))));
     for (std::size_t i = 0; i < 3; ++i) written[at + i] = abc[i];
     const int k = balancing_exponent(abc[0], abc[1]);
     a = times_power_of_two(abc[0], k);
@@ -642,13 +635,13 @@ PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyV
   // Line 1 completely, then line 2; the constants are checked and then
   // take no part.
   {
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
+    const auto abc = TRY(unpack<3>(TRY(require_line(a1, b1, c1, text("line 1")))));
     const int k = balancing_exponent(abc[0], abc[1]);
     a1 = times_power_of_two(abc[0], k);
     b1 = times_power_of_two(abc[1], k);
   }
   {
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a2, b2, c2, text("line 2"))), 3));
+    const auto abc = TRY(unpack<3>(TRY(require_line(a2, b2, c2, text("line 2")))));
     const int k = balancing_exponent(abc[0], abc[1]);
     a2 = times_power_of_two(abc[0], k);
     b2 = times_power_of_two(abc[1], k);

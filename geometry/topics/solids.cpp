@@ -35,13 +35,6 @@ PyResult hypot_of(const PyValue& x, const PyValue& y) {
   return py_math_hypot(args);
 }
 
-// The items of a tuple assignment's right side, which must hold exactly n.
-PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
-  std::vector<PyValue> items = TRY(py_iter_collect(value));
-  if (items.size() != n) return PyError::value(std::string(msg::unpack));
-  return items;
-}
-
 // A check closure: a function value holding one captured value, the dict of
 // rounded outputs. It takes N positional parameters; a parameter without an
 // argument reads None and surplus arguments are ignored.
@@ -755,7 +748,7 @@ PyResult platonic_solid(PyValue solid, PyValue edge_in) {
     return refuse(std::string(msg::platonic_solid_one_of) + joined.as_str());
   }
   const PyValue edge = TRY(require_positive(edge_in, text("edge")));
-  const std::vector<PyValue> row = TRY(unpack(TRY(py_getitem(table, solid)), 7));
+  const auto row = TRY(unpack<7>(TRY(py_getitem(table, solid))));
   const PyValue& V = row[0];
   const PyValue& E = row[1];
   const PyValue& F = row[2];
@@ -786,7 +779,7 @@ namespace {
 // surface by 2^2k, the volume by 2^3k).
 PyResult platonic_residual(const PyValue& inputs, const PyValue& outputs, int k) {
   const PyValue table = TRY(platonic_solid_table());
-  const std::vector<PyValue> row = TRY(unpack(TRY(py_getitem(table, TRY(item(inputs, "solid")))), 7));
+  const auto row = TRY(unpack<7>(TRY(py_getitem(table, TRY(item(inputs, "solid"))))));
   const PyValue a = times_power_of_two(TRY(item(inputs, "edge")), k);
   const auto output = [&outputs, k](std::string_view name, int power) -> PyResult {
     return times_power_of_two(TRY(item(outputs, name)), power * k);

@@ -31,13 +31,6 @@ using namespace frame;
 namespace {
 
 
-// a, b, c = value: exactly `n` items, else Value "unpack".
-PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
-  std::vector<PyValue> items = TRY(py_iter_collect(value));
-  if (items.size() != n) return PyError::value(std::string(msg::unpack));
-  return items;
-}
-
 
 // max(iterable).
 PyResult max_over(const PyValue& iterable) {
@@ -141,7 +134,7 @@ PyResult pack_intersections(const PyValue& points) {
     } else {
       q = tuple_of({PyValue(), PyValue()});
     }
-    const std::vector<PyValue> xy = TRY(unpack(q, 2));
+    const auto xy = TRY(unpack<2>(q));
     const std::string digit = std::to_string(i);
     out.emplace_back(text("x" + digit), xy[0]);
     out.emplace_back(text("y" + digit), xy[1]);
@@ -185,7 +178,7 @@ PyResult exact_circumcircle(const PyValue& A, const PyValue& B, const PyValue& C
 }  // namespace
 
 PyResult triangle_circumcircle(PyValue points) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
   // The other two vertices relative to the first: the centre is solved near
   // the origin, where the squares of the offsets lose the least.
@@ -260,7 +253,7 @@ PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
 PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
   // The triangle first: collinear vertices are reported even when the point
   // is not finite.
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
   const PyValue x = TRY(require_finite(px, text("px")));
   const PyValue y = TRY(require_finite(py, text("py")));
@@ -275,7 +268,7 @@ PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
 }
 
 PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
   const PyValue scale = TRY(max_of({num(1.0), TRY(coord_scale(list_of({A, B, C}))),
                                     TRY(py_abs(TRY(item(inputs, "px")))), TRY(py_abs(TRY(item(inputs, "py"))))}));
@@ -327,7 +320,7 @@ PyResultOf<std::pair<PyValue, PyValue>> exact_orthocenter(const PyValue& A, cons
 }  // namespace
 
 PyResult triangle_orthocenter(PyValue points) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
   // 1. The origin at A.
   const PyValue bx = TRY(py_sub(TRY(at(B, 0)), TRY(at(A, 0))));
@@ -375,7 +368,7 @@ PyValue scaled_point(const PyValue& p, int k) {
 // use included, made free of scale by the longest side; with every point
 // scaled by 2^k, which the condition does not depend on.
 PyResult orthocenter_residual(const PyValue& inputs, const PyValue& outputs, int k) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const PyValue A = scaled_point(abc[0], k), B = scaled_point(abc[1], k), C = scaled_point(abc[2], k);
   const PyValue H = scaled_point(tuple_of({TRY(item(outputs, "hx")), TRY(item(outputs, "hy"))}), k);
   const PyValue L = TRY(max_of({TRY(dist(A, B)), TRY(dist(B, C)), TRY(dist(A, C))}));
@@ -402,7 +395,7 @@ PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
   // A triangle so small that the product of its sides leaves the normal
   // floats: judged scaled by the power of two that brings its longest side
   // near 1.
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const PyValue L = TRY(max_of({TRY(dist(abc[0], abc[1])), TRY(dist(abc[1], abc[2])), TRY(dist(abc[0], abc[2]))}));
   const int k = balancing_exponent(L, integer(0));
   if (k == 0) return plain;
@@ -412,7 +405,7 @@ PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
 // ---- triangle_incircle ----
 
 PyResult triangle_incircle(PyValue points) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
   // Each side opposite the vertex of its letter.
   const PyValue a = TRY(dist(B, C));
@@ -440,7 +433,7 @@ PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
   // The distance of the reported incentre from each side line against the
   // reported radius; the orientation's sign makes the inside positive, so an
   // incentre outside the triangle scores at least 1.
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
   const PyValue I = tuple_of({TRY(item(outputs, "ix")), TRY(item(outputs, "iy"))});
   const PyValue S = TRY(shoelace_area(list_of({A, B, C})));
@@ -474,7 +467,7 @@ PyResult triangle_coordinates_nested1(const PyValue& K, const PyValue& x, const 
 }  // namespace
 
 PyResult triangle_coordinates(PyValue points) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
   // The shoelace terms summed exactly rounded: large offsets keep the area.
   const PyValue s = TRY(shoelace_area(list_of({A, B, C})));
@@ -499,7 +492,7 @@ PyResult triangle_coordinates(PyValue points) {
 }
 
 PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
   const PyValue a = TRY(dist(B, C));
   const PyValue b = TRY(dist(A, C));
