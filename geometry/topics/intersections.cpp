@@ -38,7 +38,6 @@ PyResult max_over(std::vector<PyValue> items) {
   return py_min_max(args, true);
 }
 
-PyResult dist(const PyValue& p, const PyValue& q) { return py_math_dist(p, q); }
 PyResult hypot2(const PyValue& a, const PyValue& b) {
   const std::array<PyValue, 2> args{a, b};
   return py_math_hypot(args);

@@ -82,26 +82,9 @@ std::optional<double> square_as_pow_gives_it(double x) {
   return std::nullopt;
 }
 
-bool is_float_pair(const PyValue& p) {
-  return p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
-         p.tuple_items()[1].is_float();
-}
-
 // The runtime's scaled norm of two magnitudes, collected as math.hypot and
 // math.dist collect them.
 double norm_of_two(double a, double b) { return hypot_of_two(a, b); }
-
-// math.dist(p, q). Two pairs of floats (every point these procedures measure)
-// are measured without collecting their items into new lists; the norm is
-// the one math.dist computes. Anything else is math.dist itself. No work step.
-PyResult dist(const PyValue& p, const PyValue& q) {
-  if (is_float_pair(p) && is_float_pair(q)) {
-    const double dx = std::fabs(x_of(p).as_float() - x_of(q).as_float());
-    const double dy = std::fabs(y_of(p).as_float() - y_of(q).as_float());
-    return num(norm_of_two(dx, dy));
-  }
-  return py_math_dist(p, q);
-}
 
 // math.hypot(dx, dy), with the same shortcut for two floats. No work step.
 PyResult hypot(const PyValue& dx, const PyValue& dy) {

@@ -38,8 +38,6 @@ PyResult max_over(const PyValue& iterable) {
   return py_min_max(args, true);
 }
 
-PyResult dist(const PyValue& p, const PyValue& q) { return py_math_dist(p, q); }
-
 // The float of an exact value, + 0.0; none when it lies beyond the largest
 // float.
 std::optional<PyValue> float_of_exact(const PyValue& q) {
