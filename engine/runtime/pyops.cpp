@@ -18,10 +18,6 @@ namespace merido {
 
 namespace {
 
-PyError unsupported_operand(std::string_view op) {
-  return PyError::type("unsupported operand for " + std::string(op));
-}
-
 bool is_small(const PyValue& v) { return v.is_bool() || v.is_int(); }
 std::int64_t small(const PyValue& v) { return v.is_bool() ? (v.as_bool() ? 1 : 0) : v.as_int(); }
 bool is_integer(const PyValue& v) { return is_small(v) || v.is_big_int(); }
