@@ -94,10 +94,6 @@ const std::vector<PyValue>* plain_coordinates(const PyValue& values) {
   return &v;
 }
 
-// The work steps of read_points_2d on n points with a minimum and no maximum:
-// the + of each pair, then the comparison with the minimum.
-std::uint64_t reading_steps(std::uint64_t n) { return n + 1; }
-
 }  // namespace
 
 PyResult polyline_length(PyValue points) {
@@ -105,9 +101,8 @@ PyResult polyline_length(PyValue points) {
   std::int64_t count = 0;
   const std::vector<PyValue>* c = plain_coordinates(points);
   const std::uint64_t n = c ? c->size() / 2 : 0;
-  // The reading, then edge_lengths: n - 1 for the count of edges and the +
-  // of each edge's next index; math.dist and fsum count none.
-  if (c && take_work(reading_steps(n) + 1 + (n - 1))) {
+  // The reading, then edge_lengths of the open path.
+  if (c && take_work(read_points_2d_steps(n, false) + edge_lengths_steps(n, false))) {
     std::vector<double> lengths(n - 1);
     for (std::size_t k = 0; k + 1 < n; ++k) {
       const double dx = (*c)[2 * k + 2].as_float() - (*c)[2 * k].as_float();
@@ -151,6 +146,10 @@ PyResult polyline_residual(const PyValue& outputs, const PyValue& total, std::in
   const PyValue pair2 = tuple_of({segments_out, TRY(py_sub(integer(points), integer(1)))});
   return max_rel_diff(tuple_of({pair1, pair2}));
 }
+
+// The work of one segment of check_polyline_length: its two differences and
+// the sum of their squares (the powers and the root count none).
+constexpr std::uint64_t kCheckSegmentSteps = 3 * kOperatorSteps;
 
 PyResult check_polyline_length(const PyValue& outputs, const PyValue& pts) {
   // Each segment as the root of its squared differences (no scaling, unlike
@@ -212,7 +211,7 @@ PyResult run_check_polyline_length(PyValue inputs, PyValue outputs) {
   // differences and their sum.
   const std::vector<PyValue>* c = plain_coordinates(values);
   const std::uint64_t n = c ? c->size() / 2 : 0;
-  if (c && take_work(reading_steps(n) + 3 * (n - 1))) {
+  if (c && take_work(read_points_2d_steps(n, false) + kCheckSegmentSteps * (n - 1))) {
     return polyline_residual(outputs, num(compensated_sum(*c, n)), static_cast<std::int64_t>(n));
   }
   const PyValue check = make_check_polyline_length(std::move(outputs));

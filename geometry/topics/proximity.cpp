@@ -115,6 +115,10 @@ PyResult hypot(const PyValue& dx, const PyValue& dy) {
 // scaled norms (math.dist's, which neither overflows nor underflows): the
 // same pairs, the same work steps, and a distance the doubles can hold.
 
+// The work of one pair's square: its two differences and their sum (the
+// powers count none).
+constexpr std::uint64_t kPairSquareSteps = 3 * kOperatorSteps;
+
 // The coordinates of a list of float pairs; nothing for any other list, or
 // when the native stretches are off.
 std::optional<std::array<std::vector<double>, 2>> float_pairs(const std::vector<PyValue>& p) {
@@ -238,7 +242,7 @@ std::optional<double> extreme_pair_distance_native(const std::vector<double>& xs
                                                    bool maximum) {
   const std::size_t n = xs.size();
   const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2;
-  if (!take_work(4 * pairs - 1)) return std::nullopt;
+  if (!take_work(kPairSquareSteps * pairs + min_max_steps(pairs))) return std::nullopt;
   // A square overflows, or every square lies below the normal range: the
   // scaled norms decide, as they do on the counted path.
   double largest = 0.0;
@@ -655,7 +659,7 @@ PyResult farthest_pair(PyValue points) {
   const std::vector<PyValue>& c = candidates.list_items();
   const std::size_t h = c.size();
   if (h >= 2) {
-    if (const auto xy = float_pairs(c); xy && take_work(static_cast<std::uint64_t>(h) * (h - 1) / 2 - 1)) {
+    if (const auto xy = float_pairs(c); xy && take_work(min_max_steps(static_cast<std::uint64_t>(h) * (h - 1) / 2))) {
       const double d = farthest_distance_native((*xy)[0], (*xy)[1]);
       if (!std::isfinite(d)) return refuse_beyond_float("points", "distance", msg::distance_bound);
       return result_dict({{"distance", num(d)}});
@@ -856,6 +860,10 @@ PyResult nearest_measure(const PyValue& p, const PyValue& qx, const PyValue& qy,
   const PyValue dy2 = TRY(squared(TRY(py_sub(y_of(p), qy))));
   return py_add(dx2, dy2);
 }
+// Its work: the two differences, and the sum of the squares.
+constexpr std::uint64_t nearest_measure_steps(bool by_norms) {
+  return by_norms ? 2 * kOperatorSteps : kPairSquareSteps;
+}
 
 // The measure of each candidate natively, the same float as nearest_measure
 // gives: the squared distance with the runtime's power, or the scaled norm.
@@ -913,7 +921,7 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   // Natively: per position the key's two differences and their sum, then
   // min's comparison of each key after the first.
   if (const auto m = nearest_measures(pts, qx.as_float(), qy.as_float(), by_norms);
-      m && take_work((by_norms ? 2 : 3) * static_cast<std::uint64_t>(n) + (n - 1))) {
+      m && take_work(nearest_measure_steps(by_norms) * static_cast<std::uint64_t>(n) + min_max_steps(n))) {
     return nearest_answer(q, pts, integer(static_cast<std::int64_t>(first_smallest(*m))));
   }
   std::vector<PyValue> positions;
@@ -954,14 +962,14 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
   // Natively: the measures' steps, then min's comparisons for each test
   // that is reached.
   const std::size_t count = pts.list_items().size();
-  const std::uint64_t measure_steps = (by_norms ? 2 : 3) * static_cast<std::uint64_t>(count);
+  const std::uint64_t measure_steps = nearest_measure_steps(by_norms) * static_cast<std::uint64_t>(count);
   if (px.is_float() && py.is_float()) {
-    if (const auto m = nearest_measures(pts, px.as_float(), py.as_float(), by_norms); m && take_work(measure_steps + (count - 1))) {
+    if (const auto m = nearest_measures(pts, px.as_float(), py.as_float(), by_norms); m && take_work(measure_steps + min_max_steps(count))) {
       const double mi = (*m)[static_cast<std::size_t>(i.as_int())];
       const std::size_t first = first_smallest(*m);
       if (mi != (*m)[first]) return num(1.0);
-      if (!take_work(count - 1)) {
-        for (std::size_t k = 1; k < count; ++k) TRY(work_tick());
+      if (!take_work(min_max_steps(count))) {
+        for (std::uint64_t k = 0; k < min_max_steps(count); ++k) TRY(work_tick());
       }
       if (first != static_cast<std::size_t>(i.as_int())) return num(1.0);
       return rel_diff(TRY(item(outputs, "distance")), by_norms ? num(mi) : TRY(sqrt_of(num(mi))));
@@ -990,7 +998,7 @@ namespace {
 // each min over Y and of the max over X.
 std::uint64_t directed_steps(std::size_t nx, std::size_t ny, std::uint64_t per_pair) {
   const std::uint64_t pairs = static_cast<std::uint64_t>(nx) * ny;
-  return per_pair * pairs + (pairs - nx) + (nx - 1);
+  return per_pair * pairs + nx * min_max_steps(ny) + min_max_steps(nx);
 }
 
 // The largest over X of the smallest over Y of measure(p, q), natively: the
@@ -1111,7 +1119,7 @@ PyResult directed_by_squares(const PyValue& X, const PyValue& Y) {
   const std::vector<PyValue>& ys = Y.list_items();
   const auto a = float_pairs(xs);
   const auto b = a ? float_pairs(ys) : std::nullopt;
-  if (!xs.empty() && !ys.empty() && a && b && take_work(directed_steps(xs.size(), ys.size(), 3))) {
+  if (!xs.empty() && !ys.empty() && a && b && take_work(directed_steps(xs.size(), ys.size(), kPairSquareSteps))) {
     return num(directed_by_squares_native((*a)[0], (*a)[1], (*b)[0], (*b)[1]));
   }
   bool overflowed = false;

@@ -379,7 +379,7 @@ PyResult spheroid_measures_nested1(const PyValue& a, const PyValue& c, const PyV
 constexpr std::int64_t kSimpsonIntervals = 4096;
 // The counted steps of one node: its t (a quotient, a product, a sum), the
 // integrand (two products, a sum and a product) and its weight.
-constexpr std::uint64_t kStepsPerSimpsonNode = 8;
+constexpr std::uint64_t kStepsPerSimpsonNode = (3 + 4 + 1) * kOperatorSteps;
 
 // The Simpson nodes t_k = ((-pi) / 2) + k h, h = pi / 4096, with math.sin and
 // math.cos of each: the same for every spheroid, so they are made once. The
