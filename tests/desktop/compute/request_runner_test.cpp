@@ -7,6 +7,7 @@
 
 #include "engine/core/protocol.hpp"
 #include "engine/core/answer.hpp"
+#include "engine/core/messages.hpp"
 #include "geometry/model/model.hpp"
 #include "tests/support/figure_support.hpp"
 
@@ -313,14 +314,16 @@ TEST_F(RunnerOnFixture, EmptyInputsStillSolve) {
 }
 
 TEST_F(RunnerOnFixture, AReplyThatCannotBeWrittenIsAnInternalError) {
-  // An output text that is not UTF-8 cannot go into the reply's JSON text.
+  // An output text that is not UTF-8 cannot go into the reply's JSON text:
+  // the reply is the internal error, with its message.
   figure_test::reset_dispatcher([](std::string_view, const ProcedureInputs&) {
     return computed({{"y", JsonValue::string("\xff\xfe")}, {"z", num(1)}});
   });
   const AnswerView view = run_request(model_, ModelDescriptor{}, form_of("line", {field("x", "3")}));
   EXPECT_EQ(view.outcome, AnswerOutcome(Outcome::InternalError));
-  EXPECT_EQ(view.message, "");
+  EXPECT_EQ(view.message, msg::internal_error);
   EXPECT_FALSE(view.solved);
+  EXPECT_TRUE(view.rows.empty());
 }
 
 TEST_F(RunnerOnFixture, ARequestTextThatDoesNotReadIsUnrecognised) {
