@@ -92,6 +92,42 @@ JsonValue string_list_json(const std::vector<std::string>& texts) {
   return JsonValue::array(std::move(items));
 }
 
+// Whether every number inside the outputs reads as a finite double, and the
+// output of `number_primary` (a primary that is to be a number, or null) is
+// not null.
+bool values_showable(const std::vector<AnswerValue>& values, const OutputSpec* number_primary) {
+  std::vector<const JsonValue*> pending;
+  bool primary_seen = false;
+  for (const AnswerValue& v : values) {
+    // Only the first output of the primary's name is the primary.
+    if (number_primary && !primary_seen && v.name == number_primary->symbol) {
+      if (v.value.is_null()) return false;
+      primary_seen = true;
+    }
+    pending.push_back(&v.value);
+  }
+  while (!pending.empty()) {
+    const JsonValue* v = pending.back();
+    pending.pop_back();
+    switch (v->kind()) {
+      case JsonKind::Number: {
+        const std::optional<double> x = v->number_as_f64();
+        if (!x || !std::isfinite(*x)) return false;
+        break;
+      }
+      case JsonKind::Array:
+        for (const JsonValue& item : v->as_array()) pending.push_back(&item);
+        break;
+      case JsonKind::Object:
+        for (const JsonObject::Member& member : v->as_object()) pending.push_back(&member.second);
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 JsonValue float_json(double x) {
@@ -243,9 +279,12 @@ Answer finish_answer(const Capability& capability, std::vector<AnswerValue> valu
     break;
   }
 
-  // The check; written so that a NaN residual fails.
+  // The check; written so that a NaN residual fails. A passed check vouches
+  // only for values that can be shown: a number output beyond the floats
+  // (its text reads as no finite double) is none, and neither is a primary
+  // number that the dispatcher could only write as null.
   Answer answer;
-  if (residual <= kResidualThreshold) {
+  if (residual <= kResidualThreshold && values_showable(values, primary_kind == "text" ? nullptr : primary_spec)) {
     answer.outcome = Outcome::Solved;
     answer.value = candidate;
     answer.values = std::move(values);

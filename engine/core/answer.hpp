@@ -121,8 +121,10 @@ std::vector<AnswerValue> collect_outputs(std::vector<ProcedureOutput> outputs,
                                          const EngineModel& model);
 
 // The last step of the procedure path: SOLVED with the primary value when the
-// residual passes, else INTERNAL_ERROR without value and values; the describing
-// fields and the input records either way.
+// residual passes and every output can be shown (each number inside the values
+// a finite double, a primary that is not of the kind "text" not null), else
+// INTERNAL_ERROR without value and values; the describing fields and the input
+// records either way.
 Answer finish_answer(const Capability& capability, std::vector<AnswerValue> values, SiValues si, const std::vector<std::string>& given_names,
                      const FormulaBindings& numbers, const TextInputs& texts, double residual,
                      const EngineModel& model);

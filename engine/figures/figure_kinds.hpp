@@ -53,6 +53,11 @@ std::string computed_title(std::string_view label);
 
 // The category of A's output over a square grid of (A, B) values around the
 // user's, re-solved under the budget: 5 x 5 to 11 x 11 cells, 2 to 4 categories.
+// The categories take their colours from `colours`, the new ones in the order
+// the grid meets them (rows of B from the bottom, A across); without
+// `colours`, in that order alone.
+std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const PlanContext& context,
+                                                 const SweepInput& a, const SweepInput& b, CategoryColours& colours);
 std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const PlanContext& context,
                                                  const SweepInput& a, const SweepInput& b);
 // `count` values spread evenly over the list, both ends included, when it is

@@ -189,14 +189,6 @@ constexpr std::string_view kFormulaWords[] = {"pi", "sqrt", "sin", "cos", "tan",
 // The first clause of a text: what stands before its first ", ".
 std::string_view first_clause(std::string_view text) { return text.substr(0, text.find(", ")); }
 
-// The characters of `text` as positions of their first bytes, and the end.
-std::vector<std::size_t> char_starts(std::string_view text) {
-  std::vector<std::size_t> starts;
-  for (std::size_t pos = 0; pos < text.size(); pos += utf8_char_len(text, pos)) starts.push_back(pos);
-  starts.push_back(text.size());
-  return starts;
-}
-
 // Whether the "/" at `at` stands between two words, as in "inside / outside",
 // rather than dividing ("1 / curvature", "l w h / 3").
 bool slash_between_words(std::string_view text, std::size_t at) {
@@ -235,51 +227,95 @@ bool reads_as_words(std::string_view text) {
   return long_word;
 }
 
-std::string output_title_label(const std::vector<OutputEntry>& outputs, const OutputRef& ref) {
-  const OutputEntry* match = nullptr;
+namespace {
+
+// The quantity named in words by an output's meaning, or none when the
+// meaning is a formula: the meaning without its trailing bracketed part, or
+// its first clause.
+std::optional<std::string> meaning_words(const std::vector<OutputEntry>& outputs, const std::string& name) {
   for (const OutputEntry& entry : outputs) {
-    if (entry.name == ref.name) {
-      match = &entry;
-      break;
-    }
+    if (entry.name != name) continue;
+    if (entry.description.empty()) return std::nullopt;
+    const std::string meaning = strip_parenthetical(entry.description);
+    if (reads_as_words(meaning)) return meaning;
+    if (reads_as_words(first_clause(meaning))) return std::string(first_clause(meaning));
+    return std::nullopt;
   }
-  std::string base;
-  if (match != nullptr && !match->description.empty()) {
-    const std::string meaning = strip_parenthetical(match->description);
-    if (reads_as_words(meaning)) {
-      base = meaning;
-    } else if (reads_as_words(first_clause(meaning))) {
-      base = std::string(first_clause(meaning));
-    }
-  }
-  if (base.empty()) base = replace_all(ref.name, "_", " ");
+  return std::nullopt;
+}
+
+std::string title_of(std::string_view base, const OutputRef& ref) {
   const std::string entry = ref.is_entry() ? fill_format(", entry {}", {std::to_string(ref.index + 1)}) : "";
   return capitalize_first(base) + entry;
 }
 
-std::string shorten_words(std::string_view text, std::size_t n) {
-  const std::vector<std::size_t> starts = char_starts(text);
-  const std::size_t length = starts.size() - 1;
-  if (length <= n) return std::string(text);
-  const std::size_t keep = n >= 3 ? n - 3 : 0;
-  // The kept part ends at a word's end: before the blank at or after the cut.
-  std::size_t end = starts[keep];
-  if (text[end] != ' ') {
-    const std::size_t blank = text.substr(0, end).rfind(' ');
-    if (blank == std::string_view::npos) return shorten_label(text, n);
-    end = blank;
+// The runs of ASCII letters of a text, as [begin, end) byte positions.
+std::vector<std::pair<std::size_t, std::size_t>> letter_runs(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_ascii_letter(text[pos])) {
+      ++pos;
+      continue;
+    }
+    const std::size_t begin = pos;
+    while (pos < text.size() && is_ascii_letter(text[pos])) ++pos;
+    runs.emplace_back(begin, pos);
   }
-  // An opening bracket that the cut leaves unclosed goes, with what follows.
-  std::vector<std::size_t> open;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '(' || text[i] == '[') open.push_back(i);
-    if ((text[i] == ')' || text[i] == ']') && !open.empty()) open.pop_back();
+  return runs;
+}
+
+// Words that join a name to the next one rather than finish it.
+constexpr std::string_view kJoiningWords[] = {"and", "for", "from", "into", "per", "than", "the", "with"};
+
+// The output's name (its words split at "_") as one of the questions writes
+// it, with the word that follows it there when the capability's name has that
+// word: "Gaussian curvature" for "gaussian" in "Find the Gaussian curvature of
+// a torus" of "Curvature of a torus at a point".
+std::optional<std::string> name_as_asked(const Capability& procedure, std::string_view name) {
+  const std::string lower_name = ascii_lower(replace_all(name, "_", " "));
+  const auto name_words = letter_runs(lower_name);
+  if (name_words.empty()) return std::nullopt;
+  std::vector<std::string> capability_words;
+  const std::string lower_capability = ascii_lower(procedure.name);
+  for (const auto& [begin, end] : letter_runs(lower_capability)) {
+    capability_words.push_back(lower_capability.substr(begin, end - begin));
   }
-  if (!open.empty()) end = open.front();
-  // Blanks, separators and dots of its own (", ...") go before the dots of the cut.
-  while (end > 0 && std::string_view(" ,;:.").find(text[end - 1]) != std::string_view::npos) --end;
-  if (end == 0) return shorten_label(text, n);
-  return std::string(text.substr(0, end)) + "...";
+  for (const std::string& question : procedure.questions) {
+    const std::string lower = ascii_lower(question);
+    const auto words = letter_runs(lower);
+    for (std::size_t i = 0; i + name_words.size() < words.size(); ++i) {
+      bool match = true;
+      for (std::size_t k = 0; k < name_words.size() && match; ++k) {
+        const auto [begin, end] = words[i + k];
+        const auto [name_begin, name_end] = name_words[k];
+        match = lower.compare(begin, end - begin, lower_name, name_begin, name_end - name_begin) == 0 &&
+                (k == 0 || words[i + k - 1].second + 1 == begin);
+      }
+      if (!match) continue;
+      const std::size_t last_end = words[i + name_words.size() - 1].second;
+      const auto [next_begin, next_end] = words[i + name_words.size()];
+      const std::string next = lower.substr(next_begin, next_end - next_begin);
+      if (next_begin != last_end + 1 || next.size() < 3) continue;
+      if (std::find(std::begin(kJoiningWords), std::end(kJoiningWords), next) != std::end(kJoiningWords)) continue;
+      if (std::find(capability_words.begin(), capability_words.end(), next) == capability_words.end()) continue;
+      return question.substr(words[i].first, next_end - words[i].first);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string output_title_label(const std::vector<OutputEntry>& outputs, const OutputRef& ref) {
+  return title_of(meaning_words(outputs, ref.name).value_or(replace_all(ref.name, "_", " ")), ref);
+}
+
+std::string output_title_label(const PlanContext& context, const OutputRef& ref) {
+  if (const std::optional<std::string> words = meaning_words(context.outputs, ref.name)) return title_of(*words, ref);
+  if (context.procedure != nullptr) {
+    if (const std::optional<std::string> asked = name_as_asked(*context.procedure, ref.name)) return title_of(*asked, ref);
+  }
+  return title_of(replace_all(ref.name, "_", " "), ref);
 }
 
 std::string title_input_label(std::string_view label, std::size_t n) {
@@ -296,9 +332,9 @@ std::string title_input_label(std::string_view label, std::size_t n) {
       entry = column != std::string_view::npos && digits(tail.substr(6, column - 6)) && digits(tail.substr(column + 8));
     }
     const std::size_t tail_length = utf8_length(tail);
-    if (entry && tail_length + 4 <= n) return shorten_words(label.substr(0, comma), n - tail_length) + std::string(tail);
+    if (entry && tail_length + 4 <= n) return shorten_title(label.substr(0, comma), n - tail_length) + std::string(tail);
   }
-  return shorten_words(label, n);
+  return shorten_title(label, n);
 }
 
 std::string element_label(const OutputRef& ref) {
@@ -306,8 +342,8 @@ std::string element_label(const OutputRef& ref) {
   return ref.name + "[" + std::to_string(ref.index + 1) + "]";
 }
 
-std::string quantity_label(const SweepInput& candidate) {
-  std::string label = title_input_label(capitalize_first(candidate.label), 52);
+std::string quantity_label(const SweepInput& candidate, std::size_t width) {
+  std::string label = title_input_label(capitalize_first(candidate.label), width);
   if (!candidate.unit.empty() && candidate.unit != "1") label += " (" + candidate.unit + ")";
   return label;
 }

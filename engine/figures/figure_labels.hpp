@@ -16,7 +16,7 @@
 #include "engine/base/json.hpp"
 #include "engine/core/coerce.hpp"
 #include "engine/figures/plan_records.hpp"
-#include "engine/svg/plot.hpp"  // shorten_label, shorten_label_tail
+#include "engine/svg/plot.hpp"  // shorten_label, shorten_words, shorten_title
 
 namespace merido {
 
@@ -71,22 +71,23 @@ bool reads_as_words(std::string_view text);
 // output's name with blanks for underscores ("lateral area"). Capitalised and
 // never cut, then ", entry {}" for an entry of a list output; no unit.
 std::string output_title_label(const std::vector<OutputEntry>& outputs, const OutputRef& ref);
+// The same for an output of the planned capability, except that an output
+// named by its name alone is named as the capability's questions write it,
+// with the word that follows the name there when that word is one of the
+// capability's name: "gaussian", meaning "K = cos v / ...", of "Curvature of a
+// torus at a point" asked as "Find the Gaussian curvature of a torus ...",
+// is the "Gaussian curvature".
+std::string output_title_label(const PlanContext& context, const OutputRef& ref);
 
-// A text cut for a title to at most n characters: whole words only, without
-// an opening bracket that the cut leaves unclosed (nor what follows it), and
-// "..." after what is kept. A text without a blank to cut at is cut as
-// shorten_label cuts it.
-std::string shorten_words(std::string_view text, std::size_t n);
-
-// The label of a swept input cut for a title as shorten_words cuts, keeping
+// The label of a swept input cut for a title as shorten_title cuts, keeping
 // whole the part that says which entry moves (", entry 3", ", row 2 column 1").
 std::string title_input_label(std::string_view label, std::size_t n);
 
 // The name of a whole output, "{name}[{k + 1}]" for an entry of a list output.
 std::string element_label(const OutputRef& ref);
-// The candidate's label capitalised and cut to 52 characters at a word, its
-// entry part kept (title_input_label), with " ({unit})".
-std::string quantity_label(const SweepInput& candidate);
+// The candidate's label capitalised and cut to `width` characters as
+// title_input_label cuts, its entry part kept, with " ({unit})".
+std::string quantity_label(const SweepInput& candidate, std::size_t width = 52);
 // The description of the first output of that name, else its name; the name
 // itself when no output has it.
 std::string output_display_name(const std::vector<OutputEntry>& outputs, std::string_view name);

@@ -199,11 +199,14 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
   context.answer_text = plan_answer_text(context.outputs, context.target_name, context.target_refs);
   context.input_infos = capability_input_infos(model, key);
   context.inputs = inputs;
+  context.procedure = find_procedure(model, key);
 
   // The figures' identity and the sentence every caption ends with.
   const std::string figure_key = replace_all(key, "_", "-");
   const std::string sentence = plan_inputs_sentence(inputs);
   auto push = [&](std::optional<FigureDraft> draft) { push_figure(sentence, figure_key, figures, std::move(draft)); };
+  // A class of the shading output keeps one colour over all the figures.
+  CategoryColours colours;
 
   // The sweep list.
   std::vector<SweepInput> sweeps =
@@ -214,7 +217,7 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
   bool first_used = false;
   if (!sweeps.empty() && sample_allowed(budget)) {
     std::optional<FigureDraft> draft = sweep_figure(budget, context, sweeps.front(),
-                                                    first_sweep_count(samples_left(budget)));
+                                                    first_sweep_count(samples_left(budget)), colours);
     first_used = draft.has_value();
     push(std::move(draft));
   } else {
@@ -247,7 +250,7 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
 
   // The two-input grid.
   if (sweeps.size() >= 2 && sweeps[0].shade_output && sweeps[0].is_plain_input() && sweeps[1].is_plain_input()) {
-    push(two_input_grid_figure(budget, context, sweeps[0], sweeps[1]));
+    push(two_input_grid_figure(budget, context, sweeps[0], sweeps[1], colours));
   }
 
   // One further sweep, with one more input to fall back on.
@@ -257,7 +260,7 @@ std::vector<Figure> plan_figures(const EngineModel& model, std::string_view key,
     const std::uint64_t n = further_sweep_count(samples_left(budget));
     if (n < 5) break;
     std::optional<FigureDraft> draft =
-        sweep_figure(budget, context, sweeps[next], static_cast<std::size_t>(std::min<std::uint64_t>(n, 29)));
+        sweep_figure(budget, context, sweeps[next], static_cast<std::size_t>(std::min<std::uint64_t>(n, 29)), colours);
     if (draft) {
       push(std::move(draft));
       break;

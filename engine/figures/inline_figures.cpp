@@ -150,11 +150,11 @@ std::optional<FigureDraft> choice_bars_figure(SampleBudget& budget, const PlanCo
     // The chart, its title and its caption.
     const std::string label = output_label(context.outputs, target);
     FigureDraft draft;
-    draft.body = choice_bars_body(choices, values, mine, capitalize_first(shorten_label(info->meaning, 50)), label,
+    draft.body = choice_bars_body(choices, values, mine, capitalize_first(title_input_label(info->meaning, 50)), label,
                                   context.answer_text);
-    const std::string subject = output_title_label(context.outputs, target);
+    const std::string subject = output_title_label(context, target);
     draft.title = fill_format("{} for each choice of {}", {shorten_words(subject, 60),
-                                                           lowercase_first(shorten_words(info->meaning, 50))});
+                                                           lowercase_first(title_input_label(info->meaning, 50))});
     draft.caption = fill_format(
         "{} for every choice of {}, every other input as you entered it (highlighted: your choice). {}.",
         {subject, input.name, join_texts(choice_value_texts(choices, values), "; ")});
@@ -175,7 +175,7 @@ std::optional<FigureDraft> matrix_cells_figure(const PlanContext& context) {
     for (std::size_t r = 1; r <= rows->size(); ++r) row_labels.push_back(std::to_string(r));
     std::vector<std::string> column_labels;
     for (std::size_t c = 1; c <= rows->front().size(); ++c) column_labels.push_back(std::to_string(c));
-    const std::string display = output_title_label(context.outputs, OutputRef::whole(entry.name));
+    const std::string display = output_title_label(context, OutputRef::whole(entry.name));
     FigureDraft draft;
     draft.body = matrix_cells_body(*rows, row_labels, column_labels, context.answer_text);
     draft.title = fill_format("{} ({} x {})", {computed_title(shorten_words(display, 60)),
@@ -446,7 +446,7 @@ std::optional<FigureDraft> prefix_series_figure(SampleBudget& budget, const Plan
                                  static_cast<double>(length), label,
                                  std::pair{static_cast<double>(length), *user}, "your full input",
                                  context.answer_text, true, false);
-  const std::string subject = output_title_label(context.outputs, target);
+  const std::string subject = output_title_label(context, target);
   draft.title = fill_format("{} for growing prefixes of {}", {shorten_words(subject, 50), input.name});
   draft.caption = fill_format(
       "{} for the first 1, 2, ... letters of {}; the last point is your full input ({} = {}).",
@@ -494,7 +494,7 @@ std::optional<FigureDraft> prefix_grid_figure(SampleBudget& budget, const PlanCo
   FigureDraft draft;
   draft.body = matrix_cells_body(grid, prefix_row_labels(rows, first.text), prefix_column_labels(columns, second.text),
                                  context.answer_text);
-  const std::string subject = output_title_label(context.outputs, target);
+  const std::string subject = output_title_label(context, target);
   draft.title = fill_format("{} for the prefixes of {} and {}", {shorten_words(subject, 50), first.name, second.name});
   draft.caption = fill_format(
       "Each cell: {} for the first letters of {} (row, its last letters shown) and of {} (column); the "

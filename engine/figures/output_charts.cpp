@@ -29,7 +29,7 @@ std::string whole_label(const PlanContext& context, const std::string& name) {
 
 // What a title calls a whole output: in words, never a cut formula.
 std::string title_words(const PlanContext& context, const std::string& name) {
-  return output_title_label(context.outputs, OutputRef::whole(name));
+  return output_title_label(context, OutputRef::whole(name));
 }
 
 // A list output of 2 to 400 finite numbers.

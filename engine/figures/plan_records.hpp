@@ -1,12 +1,14 @@
 // The plain records that the figure planner and the figure kinds pass between
 // them: the outputs of an answer, references to one numeric output, the
 // sampling state of one figure request, the description of the capability's
-// declared inputs, the inputs that a sweep may move, and the planning context
-// handed read-only to every figure kind.
+// declared inputs, the inputs that a sweep may move, the planning context
+// handed read-only to every figure kind, and the colours that the classes of a
+// shading output keep over a plan's figures.
 //
-// Records only: no behaviour beyond small constructors and tests of a tag. Every
-// record owns what it holds (texts, JSON values, copies of the request inputs),
-// except `SampleBudget::model`, which points at the process's read-only model.
+// Records only: no behaviour beyond small constructors, tests of a tag and the
+// lookup of a class's colour. Every record owns what it holds (texts, JSON
+// values, copies of the request inputs), except `SampleBudget::model` and
+// `PlanContext::procedure`, which point into the process's read-only model.
 // None of them is shared between threads: a figure request runs on one thread.
 #pragma once
 
@@ -145,6 +147,25 @@ struct PlanContext {
   std::vector<InputInfo> input_infos;      // one per declared input
   std::optional<std::string> category_output;  // the output that shades charts
   std::vector<RequestInput> inputs;        // the request's inputs, as given
+  // The capability planned (in the model, which outlives the plan); null for a
+  // formula capability. Its questions name outputs whose meaning is a formula.
+  const Capability* procedure = nullptr;
+};
+
+// The classes of a shading output (short texts such as "inside") in the order
+// in which they took their colours over the figures of one plan, so that a
+// class keeps one colour in every figure of a page.
+struct CategoryColours {
+  std::vector<std::string> order;
+
+  // The class's index into the rows of four classes; a new one takes the next.
+  std::size_t colour_of(const std::string& category) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (order[i] == category) return i;
+    }
+    order.push_back(category);
+    return order.size() - 1;
+  }
 };
 
 }  // namespace merido

@@ -145,6 +145,12 @@ void sort_samples_by_x(std::vector<SweepSample>& samples) {
 
 std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext& context, const SweepInput& input,
                                         std::size_t count) {
+  CategoryColours own;
+  return sweep_figure(budget, context, input, count, own);
+}
+
+std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext& context, const SweepInput& input,
+                                        std::size_t count, CategoryColours& colours) {
   // Nothing to plot and nothing to shade.
   if (input.plot_refs.empty() && !input.shade_output) return std::nullopt;
   const double v = input.value;
@@ -262,7 +268,13 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
   // The bands of the shading.
   std::vector<ShadeBand> bands;
   if (shaded) {
-    for (const SweepSample& s : drawn) bands.push_back(ShadeBand{s.x, s.label});
+    // The classes this figure meets first take the next colours, in x order.
+    for (const std::string& label : distinct) colours.colour_of(label);
+    for (const SweepSample& s : drawn) {
+      std::optional<std::size_t> colour;
+      if (s.label) colour = colours.colour_of(*s.label);
+      bands.push_back(ShadeBand{s.x, s.label, colour});
+    }
   }
 
   // The user's point and its text.
@@ -300,8 +312,8 @@ std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext&
   // The subject is named in words: a formula or a label cut short would say
   // something the plot does not show.
   const std::string subject = output_title_label(
-      context.outputs, !input.plot_refs.empty() && !flat ? input.plot_refs.front()
-                                                         : OutputRef::whole(input.shade_output.value_or("")));
+      context, !input.plot_refs.empty() && !flat ? input.plot_refs.front()
+                                                 : OutputRef::whole(input.shade_output.value_or("")));
   FigureDraft draft;
   draft.title = fill_format("{} as {} varies", {shorten_words(subject, 60), lowercase_first(title_input_label(input.label, 50))});
   const std::string unit = value_unit_suffix(input.unit);

@@ -32,7 +32,11 @@ struct SweepSample {
 // Ascending by x; samples with equal x keep their order.
 void sort_samples_by_x(std::vector<SweepSample>& samples);
 
-// The sweep of `input` with about `count` samples, or none.
+// The sweep of `input` with about `count` samples, or none. Its shading takes
+// the colours of the classes from `colours`, adding the ones it meets first;
+// without `colours`, from the sweep's own order of first appearance.
+std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext& context, const SweepInput& input,
+                                        std::size_t count, CategoryColours& colours);
 std::optional<FigureDraft> sweep_figure(SampleBudget& budget, const PlanContext& context, const SweepInput& input,
                                         std::size_t count);
 

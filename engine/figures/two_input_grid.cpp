@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "engine/base/text.hpp"
+#include "engine/base/utf8.hpp"
 #include "engine/figures/figure_kinds.hpp"
 
 namespace merido {
 
 namespace {
+
+// The characters an axis title turned up the plot's side may have.
+constexpr std::size_t kYTitleWidth = 34;
 
 struct GridCell {
   std::size_t x = 0;
@@ -56,6 +60,12 @@ std::optional<std::string> output_short_text(const std::vector<OutputEntry>& out
 
 std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const PlanContext& context,
                                                  const SweepInput& a, const SweepInput& b) {
+  CategoryColours own;
+  return two_input_grid_figure(budget, context, a, b, own);
+}
+
+std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const PlanContext& context,
+                                                 const SweepInput& a, const SweepInput& b, CategoryColours& colours) {
   // The side from what the budget still allows: 5 to 11.
   const std::uint64_t left = samples_left(budget);
   const std::uint64_t m = std::max<std::uint64_t>(std::min<std::uint64_t>(left, 25),
@@ -92,6 +102,10 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
   // Something to compare.
   if (categories.size() < 2 || cells.size() <= 7) return std::nullopt;
 
+  // The categories' colours, the new ones in the order the grid met them.
+  std::vector<std::size_t> colour;
+  for (const std::string& category : categories) colour.push_back(colours.colour_of(category));
+
   // Axes and body.
   const PlotAxis x = grid_axis(xs, true);
   const PlotAxis y = grid_axis(ys, false);
@@ -105,17 +119,25 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
     const double bottom_px = std::min(axis_map(y, y_low), kPlotBottom);
     if (left_px < right_px && top_px < bottom_px) {
       svg_empty(body, "rect",
-                {{"class", cycled_class("mdp-b", cell.category)}, {"x", svg_num1(left_px)}, {"y", svg_num1(top_px)},
+                {{"class", cycled_class("mdp-b", colour[cell.category])}, {"x", svg_num1(left_px)}, {"y", svg_num1(top_px)},
                  {"width", svg_num1(right_px - left_px)}, {"height", svg_num1(bottom_px - top_px)}});
     }
   }
-  plot_frame_and_axes(body, x, y, quantity_label(a), quantity_label(b), context.answer_text);
+  // The y title is turned up the plot's side, with room for fewer characters:
+  // the label is cut to leave its unit whole.
+  const std::size_t unit_room = utf8_length(label_unit_suffix(b.unit));
+  const std::string y_title = quantity_label(b, kYTitleWidth > unit_room + 8 ? kYTitleWidth - unit_room : 8);
+  plot_frame_and_axes(body, x, y, quantity_label(a), y_title, context.answer_text);
   const std::string px = svg_num1(axis_map(x, a.value));
   const std::string py = svg_num1(axis_map(y, b.value));
   svg_empty(body, "circle", {{"class", "mdp-k"}, {"cx", px}, {"cy", py}, {"r", "8"}});
   svg_empty(body, "circle", {{"class", "mdp-m"}, {"cx", px}, {"cy", py}, {"r", "4"}});
+  // The legend lists the categories in the order of their colours.
+  std::vector<std::size_t> by_colour(categories.size());
+  for (std::size_t k = 0; k < by_colour.size(); ++k) by_colour[k] = k;
+  std::stable_sort(by_colour.begin(), by_colour.end(), [&colour](std::size_t p, std::size_t q) { return colour[p] < colour[q]; });
   std::vector<LegendEntry> legend;
-  for (std::size_t k = 0; k < categories.size(); ++k) legend.push_back({categories[k], cycled_class("mdp-b", k)});
+  for (const std::size_t k : by_colour) legend.push_back({categories[k], cycled_class("mdp-b", colour[k])});
   legend_swatch(body, legend);
 
   // Title and caption.
@@ -123,7 +145,7 @@ std::optional<FigureDraft> two_input_grid_figure(SampleBudget& budget, const Pla
   const std::string a_label = input_entry_label(a);
   const std::string b_label = input_entry_label(b);
   // The title names the shaded output in words, cut at a word if at all.
-  const std::string subject = output_title_label(context.outputs, OutputRef::whole(a.shade_output.value_or("")));
+  const std::string subject = output_title_label(context, OutputRef::whole(a.shade_output.value_or("")));
   std::string title = fill_format("{} over {} and {}", {shorten_words(subject, 50), a_label, b_label});
   std::string caption = fill_format(
       "{} for {} {} x {} combinations of {} and {} around your inputs (the other inputs as entered); the ring marks "

@@ -67,11 +67,13 @@ PlotAxis series_y_axis(const std::vector<double>& ys, const std::optional<std::p
 }
 
 void write_bands(std::string& out, const std::vector<ShadeBand>& bands, const PlotAxis& x) {
-  std::vector<std::string> distinct;
+  // The distinct labels in order of first appearance, each with its colour.
+  std::vector<std::pair<std::string, std::size_t>> distinct;
   for (const ShadeBand& b : bands) {
-    if (b.label && std::find(distinct.begin(), distinct.end(), *b.label) == distinct.end()) {
-      distinct.push_back(*b.label);
-    }
+    if (!b.label) continue;
+    const auto known = std::find_if(distinct.begin(), distinct.end(),
+                                    [&b](const auto& d) { return d.first == *b.label; });
+    if (known == distinct.end()) distinct.emplace_back(*b.label, b.colour.value_or(distinct.size()));
   }
   for (std::size_t i = 0; i < bands.size();) {
     if (!bands[i].label) {
@@ -86,23 +88,83 @@ void write_bands(std::string& out, const std::vector<ShadeBand>& bands, const Pl
     const double left = std::max(axis_map(x, left_edge), kPlotLeft);
     const double right = std::min(axis_map(x, right_edge), kPlotRight);
     if (left < right) {
-      const std::size_t colour = std::find(distinct.begin(), distinct.end(), label) - distinct.begin();
+      const std::size_t colour = std::find_if(distinct.begin(), distinct.end(),
+                                              [&label](const auto& d) { return d.first == label; })->second;
       svg_empty(out, "rect",
                 {{"class", cycled_class("mdp-s", colour)}, {"x", svg_num1(left)}, {"y", "44"},
                  {"width", svg_num1(right - left)}, {"height", "234"}});
     }
     i = last + 1;
   }
+  // The key lists the labels in the order of their colours.
+  std::stable_sort(distinct.begin(), distinct.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   const std::size_t shown = std::min<std::size_t>(distinct.size(), 4);
   double y = 270.0 - 16.0 * (static_cast<double>(shown) - 1.0);
   for (std::size_t i = 0; i < shown; ++i, y += 16.0) {
     // The key in the band's own colour at full strength: a translucent swatch
     // standing over another band would read as a third colour.
     svg_empty(out, "rect",
-              {{"class", cycled_class("mdp-d", i)}, {"x", "104"}, {"y", svg_num1(y - 9.0)}, {"width", "12"},
-               {"height", "10"}});
-    svg_text(out, "text", {{"class", "mdp-lt"}, {"x", "120"}, {"y", svg_num1(y)}}, shorten_label(distinct[i], 40));
+              {{"class", cycled_class("mdp-d", distinct[i].second)}, {"x", "104"}, {"y", svg_num1(y - 9.0)},
+               {"width", "12"}, {"height", "10"}});
+    svg_text(out, "text", {{"class", "mdp-lt"}, {"x", "120"}, {"y", svg_num1(y)}},
+             shorten_label(distinct[i].first, 40));
   }
+}
+
+// The baseline of the x title under one row of group labels, and under two.
+constexpr double kXTitleY = 326.0;
+constexpr double kLowerXTitleY = 333.0;
+
+// Group labels are written as the tick labels are, in the monospaced face at
+// 14; a bar's value in the bold face at 13, whose digits stand 0.73 of it high.
+constexpr double kGroupLabelSize = 14.0;
+constexpr double kBarValueSize = 13.0;
+constexpr double kBarValueHeight = 0.73 * kBarValueSize;
+// A value text keeps this far from the bar it names and from the frame.
+constexpr double kBarValueGap = 4.0;
+
+// How the group labels of a bar chart stand: every `step`-th group labelled,
+// in one row, or in two with every other label a row lower where neighbours
+// in one row would run into each other (the widest label and half a
+// character between two); where even two rows are too close, fewer groups
+// are labelled, as the x ticks are thinned.
+struct GroupLabelRows {
+  std::size_t step = 1;
+  bool two_rows = false;
+};
+
+GroupLabelRows group_label_rows(const std::vector<std::string>& labels, std::size_t length, double slot) {
+  const std::size_t n = labels.size();
+  GroupLabelRows rows;
+  rows.step = std::max<std::size_t>(1, ceil_div(n, 14));
+  double widest = 0.0;
+  for (std::size_t k = 0; k < n; k += rows.step) {
+    widest = std::max(widest, text_advance(shorten_label(labels[k], length), TextFace::Mono, kGroupLabelSize));
+  }
+  const double needed = widest + kGroupLabelSize / 2.0;
+  if (n < 2 || needed <= slot * static_cast<double>(rows.step)) return rows;
+  rows.two_rows = true;
+  while (rows.step < n && needed > 2.0 * slot * static_cast<double>(rows.step)) ++rows.step;
+  return rows;
+}
+
+// The baseline of a bar's value: just above a bar (under a negative bar on a
+// linear axis, which hangs from the base), inside the plot with room to the
+// frame. Where that room is missing, the value is written inside the bar, at
+// its end; a bar too short to hold it keeps it at the frame's distance.
+double bar_value_y(double top, double h, bool hangs) {
+  constexpr double highest = kPlotTop + kBarValueGap + kBarValueHeight;  // 57.49
+  constexpr double lowest = kPlotBottom - kBarValueGap;
+  constexpr double inside = kBarValueGap + kBarValueHeight;
+  const bool fits_inside = h >= 2.0 * kBarValueGap + kBarValueHeight;
+  if (hangs) {
+    const double y = top + h + 13.0;
+    if (y <= lowest) return y;
+    return fits_inside ? top + h - kBarValueGap : lowest;
+  }
+  const double y = top - kBarValueGap;
+  if (y >= highest) return y;
+  return fits_inside ? std::max(top + inside, highest) : std::ceil(highest);
 }
 
 void write_user_point(std::string& out, const std::pair<double, double>& point, std::string_view point_label,
@@ -128,6 +190,37 @@ void write_user_point(std::string& out, const std::pair<double, double>& point, 
   svg_empty(out, "circle", {{"class", "mdp-m"}, {"cx", svg_num1(px)}, {"cy", svg_num1(py)}, {"r", "6"}});
   svg_text(out, "text", {{"class", "mdp-mt"}, {"x", svg_num1(tx)}, {"y", svg_num1(ty)}, {"text-anchor", anchor}},
            label);
+}
+
+// How the values of a grid are written: with 3 significant digits in square
+// cells; in cells made wider, up to the grid's share of the width, where a
+// value would pass its cell's sides; with 2 digits where even that is too
+// narrow; not at all (digits 0) beyond 144 cells or where 2 digits do not fit
+// either. A value keeps 2 units or more from each side of its cell's rect.
+struct CellTexts {
+  int digits = 0;
+  double cell_width = 0.0;
+};
+
+CellTexts cell_texts(const std::vector<std::vector<double>>& rows, std::size_t cols, double cell, double font) {
+  const CellTexts none{0, cell};
+  if (cols * rows.size() > 144) return none;
+  const double widest_cell = 394.0 / static_cast<double>(cols);
+  for (const int digits : {3, 2}) {
+    double widest = 0.0;
+    for (const auto& row : rows) {
+      for (double v : row) {
+        if (std::isfinite(v)) widest = std::max(widest, text_advance(format_significant(v, digits), TextFace::Mono, font));
+      }
+    }
+    // The value is centred on its cell, whose rect is 1 narrower (the gap to
+    // the next cell is on its right): 2 units to spare on the rect's right
+    // and 3 on its left.
+    const double needed = widest + 6.0;
+    if (needed <= cell) return CellTexts{digits, cell};
+    if (needed <= widest_cell) return CellTexts{digits, needed};
+  }
+  return none;
 }
 
 }  // namespace
@@ -205,19 +298,19 @@ std::string bar_chart_body(const std::vector<std::string>& group_labels, const s
     range = pad_range(range.first, range.second);
     y = y_axis(range.first, range.second);
   }
-  std::string out;
-  plot_frame_and_axes(out, std::nullopt, y, x_title, y_title, marker);
-
   const std::size_t n = group_labels.size();
   const std::size_t m = std::max<std::size_t>(series.size(), 1);
   const double slot = 408.0 / static_cast<double>(n);
   const double w = std::min(0.78 * slot / static_cast<double>(m), 60.0);
   const double base = y.log ? kPlotBottom : axis_map(y, 0.0);
-  const std::size_t label_step = std::max<std::size_t>(1, ceil_div(n, 14));
   const std::size_t label_length = n >= 9 ? 6 : 12;
   const bool by_series = series.size() >= 2 || highlighted.empty();
   const bool value_texts = m * n <= 16;
+  const GroupLabelRows rows = group_label_rows(group_labels, label_length, slot);
 
+  std::string out;
+  plot_frame_and_axes(out, std::nullopt, y, x_title, y_title, marker,
+                      rows.two_rows ? kLowerXTitleY : kXTitleY);
   for (std::size_t k = 0; k < n; ++k) {
     const double c = (static_cast<double>(k) + 0.5) * slot + 96.0;
     const bool lit = std::find(highlighted.begin(), highlighted.end(), k) != highlighted.end();
@@ -234,17 +327,16 @@ std::string bar_chart_body(const std::vector<std::string>& group_labels, const s
                 {{"class", css}, {"x", svg_num1(x)}, {"y", svg_num1(top)}, {"width", svg_num1(std::max(w - 1.0, 1.0))},
                  {"height", svg_num1(std::max(h, 0.5))}});
       if (value_texts) {
-        // A negative bar on a linear axis hangs from the base: its value goes
-        // under it. No value text climbs above the top line.
-        double ty = !y.log && v < 0.0 ? top + h + 13.0 : top - 4.0;
-        ty = std::max(ty, 55.0);
         svg_text(out, "text",
-                 {{"class", "mdp-bt"}, {"x", svg_num1(x + w / 2.0)}, {"y", svg_num1(ty)}, {"text-anchor", "middle"}},
+                 {{"class", "mdp-bt"}, {"x", svg_num1(x + w / 2.0)}, {"y", svg_num1(bar_value_y(top, h, !y.log && v < 0.0))},
+                  {"text-anchor", "middle"}},
                  format_significant(v, 4));
       }
     }
-    if (k % label_step == 0) {
-      svg_text(out, "text", {{"class", "mdp-t"}, {"x", svg_num1(c)}, {"y", "298"}, {"text-anchor", "middle"}},
+    if (k % rows.step == 0) {
+      const bool lower = rows.two_rows && (k / rows.step) % 2 == 1;
+      svg_text(out, "text",
+               {{"class", "mdp-t"}, {"x", svg_num1(c)}, {"y", lower ? "314" : "298"}, {"text-anchor", "middle"}},
                shorten_label(group_labels[k], label_length));
     }
   }
@@ -264,7 +356,6 @@ std::string matrix_cells_body(const std::vector<std::vector<double>>& rows, cons
   const std::size_t cols = std::max<std::size_t>(rows.front().size(), 1);
   const std::size_t nrows = rows.size();
   const double cell = std::min({394.0 / static_cast<double>(cols), 254.0 / static_cast<double>(nrows), 70.0});
-  const double x0 = (394.0 - cell * static_cast<double>(cols)) / 2.0 + 110.0;
 
   double biggest = 0.0;
   for (const auto& row : rows) {
@@ -273,29 +364,31 @@ std::string matrix_cells_body(const std::vector<std::vector<double>>& rows, cons
     }
   }
   const double value_font = std::min(std::max(0.32 * cell, 8.0), 14.0);
-  const bool value_texts = cols * nrows <= 144;
+  const CellTexts texts = cell_texts(rows, cols, cell, value_font);
+  const double cell_width = texts.cell_width;
+  const double x0 = (394.0 - cell_width * static_cast<double>(cols)) / 2.0 + 110.0;
   const std::string value_font_text = svg_whole(value_font);
 
   for (std::size_t r = 0; r < nrows; ++r) {
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
       const double v = rows[r][c];
-      const double x = static_cast<double>(c) * cell + x0;
+      const double x = static_cast<double>(c) * cell_width + x0;
       const double y = static_cast<double>(r) * cell + 52.0;
       if (!std::isfinite(v)) {
         svg_empty(out, "rect",
-                  {{"class", "mdp-f"}, {"x", svg_num1(x)}, {"y", svg_num1(y)}, {"width", svg_num1(cell)},
+                  {{"class", "mdp-f"}, {"x", svg_num1(x)}, {"y", svg_num1(y)}, {"width", svg_num1(cell_width)},
                    {"height", svg_num1(cell)}});
         continue;
       }
       const double opacity = biggest > 0.0 ? std::fabs(v) * 0.78 / biggest + 0.12 : 0.12;
       svg_empty(out, "rect",
                 {{"class", v < 0.0 ? "mdp-hn" : "mdp-hp"}, {"x", svg_num1(x)}, {"y", svg_num1(y)},
-                 {"width", svg_num1(cell - 1.0)}, {"height", svg_num1(cell - 1.0)}, {"fill-opacity", svg_num2(opacity)}});
-      if (value_texts) {
+                 {"width", svg_num1(cell_width - 1.0)}, {"height", svg_num1(cell - 1.0)}, {"fill-opacity", svg_num2(opacity)}});
+      if (texts.digits > 0) {
         svg_text(out, "text",
-                 {{"class", "mdp-ht"}, {"x", svg_num1(x + cell / 2.0)}, {"y", svg_num1(y + cell / 2.0 + 0.35 * value_font)},
+                 {{"class", "mdp-ht"}, {"x", svg_num1(x + cell_width / 2.0)}, {"y", svg_num1(y + cell / 2.0 + 0.35 * value_font)},
                   {"text-anchor", "middle"}, {"font-size", value_font_text}},
-                 format_significant(v, 3));
+                 format_significant(v, texts.digits));
       }
     }
   }
@@ -310,11 +403,11 @@ std::string matrix_cells_body(const std::vector<std::vector<double>>& rows, cons
               {"text-anchor", "end"}, {"font-size", label_font_text}},
              shorten_label(row_labels[i], 10));
   }
-  const double length = std::trunc(cell * static_cast<double>(column_step) / 7.5);
+  const double length = std::trunc(cell_width * static_cast<double>(column_step) / 7.5);
   const std::size_t column_length = static_cast<std::size_t>(std::min(std::max(length, 2.0), 8.0));
   for (std::size_t j = 0; j < column_labels.size(); j += column_step) {
     svg_text(out, "text",
-             {{"class", "mdp-lt"}, {"x", svg_num1((static_cast<double>(j) + 0.5) * cell + x0)},
+             {{"class", "mdp-lt"}, {"x", svg_num1((static_cast<double>(j) + 0.5) * cell_width + x0)},
               {"y", svg_num1(static_cast<double>(nrows) * cell + 67.0)}, {"text-anchor", "middle"},
               {"font-size", label_font_text}},
              shorten_label_tail(column_labels[j], column_length));

@@ -27,10 +27,13 @@ struct ChartSeries {
 };
 
 // Bands come in ascending x; neighbouring bands with one label shade one
-// region.
+// region. A label's colour is its position among the labels in order of first
+// appearance, or `colour` (an index into the rows of four classes) where the
+// caller gives one, so that one label keeps one colour over several figures.
 struct ShadeBand {
   double x = 0.0;
   std::optional<std::string> label;
+  std::optional<std::size_t> colour = std::nullopt;
 };
 
 struct BarSeries {

@@ -109,6 +109,8 @@ constexpr TextFace kTitleFace = TextFace::SansBold;
 constexpr double kTitleSize = 15.0;
 constexpr TextFace kMarkerFace = TextFace::Mono;
 constexpr double kMarkerSize = 15.0;
+constexpr TextFace kLegendFace = TextFace::Sans;
+constexpr double kLegendSize = 13.0;
 
 // Tick labels have 4 significant digits, more while two ticks of the axis
 // would share one label, up to the most a label can show beside the y axis.
@@ -135,6 +137,30 @@ bool fits_beside_axis(const std::vector<std::string>& labels) {
                      [](const std::string& l) { return utf8_length(l) <= kLongestTickLabel; });
 }
 
+// The characters of `text` as positions of their first bytes, and the end.
+std::vector<std::size_t> char_starts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t pos = 0; pos < text.size(); pos += utf8_char_len(text, pos)) starts.push_back(pos);
+  starts.push_back(text.size());
+  return starts;
+}
+
+// A letter of a word in a label; bytes beyond ASCII count as letters.
+bool is_word_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether the word that ends at `end` is made of three letters or more, and
+// nothing else: "vertex" is a word, "x1", "B" and "lon1" are symbols.
+bool word_before(std::string_view text, std::size_t end) {
+  std::size_t start = end;
+  while (start > 0 && text[start - 1] != ' ') --start;
+  for (std::size_t i = start; i < end; ++i) {
+    if (!is_word_byte(text[i])) return false;
+  }
+  return utf8_length(text.substr(start, end - start)) >= 3;
+}
+
 // x for a text anchored in the middle at `x`, `width` wide, moved inside the
 // image when it would pass an edge.
 // The result is rounded to the tenth that the document writes, towards the
@@ -143,6 +169,14 @@ double centred_inside(double x, double width) {
   const double lowest = std::ceil((kImageLeft + width / 2.0) * 10.0) / 10.0;
   const double highest = std::floor((kImageRight - width / 2.0) * 10.0) / 10.0;
   return std::min(std::max(x, lowest), highest);
+}
+
+// The room of one legend entry: its label, seven units a character or more
+// where the face's advance widths need it (with 2 to spare), and 22 for the
+// swatch and the gaps, so that no label runs into the next swatch.
+double legend_entry_width(std::string_view label) {
+  const double by_characters = static_cast<double>(utf8_length(label)) * 7.0;
+  return std::max(by_characters, text_advance(label, kLegendFace, kLegendSize) + 2.0) + 22.0;
 }
 
 }  // namespace
@@ -161,6 +195,14 @@ std::string fit_text(std::string_view text, TextFace face, double size, double w
     cut = shorten_label(text, n);
     --n;
   } while (n >= 4 && text_advance(cut, face, size) > width);
+  return cut;
+}
+
+std::string fit_title(std::string_view text, TextFace face, double size, double width, std::size_t n) {
+  std::string cut = shorten_title(text, n);
+  for (std::size_t m = std::min(n, utf8_length(cut)); m > 4 && text_advance(cut, face, size) > width;) {
+    cut = shorten_title(text, --m);
+  }
   return cut;
 }
 
@@ -226,7 +268,8 @@ std::vector<double> axis_ticks(const PlotAxis& axis) {
 }
 
 void plot_frame_and_axes(std::string& out, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
-                         std::string_view x_title, std::string_view y_title, std::string_view marker) {
+                         std::string_view x_title, std::string_view y_title, std::string_view marker,
+                         double x_title_y) {
   if (x) {
     for (const AxisTick& tick : readable_ticks(*x)) {
       const double px = axis_map(*x, tick.value);
@@ -260,9 +303,10 @@ void plot_frame_and_axes(std::string& out, const std::optional<PlotAxis>& x, con
   svg_empty(out, "rect", {{"class", "mdp-f"}, {"x", "96"}, {"y", "44"}, {"width", "408"}, {"height", "234"}});
   if (!x_title.empty()) {
     // Centred under the plot, moved or cut only where it would pass an edge.
-    const std::string title = fit_text(shorten_label(x_title, 62), kTitleFace, kTitleSize, kImageRight - kImageLeft);
+    const std::string title = fit_title(x_title, kTitleFace, kTitleSize, kImageRight - kImageLeft, 62);
     const double centre = centred_inside(300.0, text_advance(title, kTitleFace, kTitleSize));
-    svg_text(out, "text", {{"class", "mdp-l"}, {"x", svg_num1(centre)}, {"y", "326"}, {"text-anchor", "middle"}},
+    svg_text(out, "text",
+             {{"class", "mdp-l"}, {"x", svg_num1(centre)}, {"y", svg_plain(x_title_y)}, {"text-anchor", "middle"}},
              title);
   }
   if (!y_title.empty()) {
@@ -270,7 +314,7 @@ void plot_frame_and_axes(std::string& out, const std::optional<PlotAxis>& x, con
     const double room = 2.0 * std::min(161.0 - kImageTop, kImageBottom - 161.0);
     svg_text(out, "text",
              {{"class", "mdp-l"}, {"transform", "translate(16,161.0) rotate(-90)"}, {"text-anchor", "middle"}},
-             fit_text(shorten_label(y_title, 34), kTitleFace, kTitleSize, room));
+             fit_title(y_title, kTitleFace, kTitleSize, room, 34));
   }
   marker_text(out, marker);
 }
@@ -318,17 +362,14 @@ void legend_swatch(std::string& out, const std::vector<LegendEntry>& entries) {
   std::size_t width = 22;
   const auto row_left = [&](std::size_t n) {
     double x = 504.0;
-    for (const LegendEntry* e : shown) {
-      const std::string label = shorten_label(e->label, n);
-      x -= static_cast<double>(utf8_length(label)) * 7.0 + 22.0;
-    }
+    for (const LegendEntry* e : shown) x -= legend_entry_width(shorten_label(e->label, n));
     return x;
   };
   while (width > 4 && row_left(width) < kImageLeft) --width;
   double x = 504.0;
   for (const LegendEntry* e : shown) {
     const std::string label = shorten_label(e->label, width);
-    x = x - (static_cast<double>(utf8_length(label)) * 7.0 + 22.0);
+    x = x - legend_entry_width(label);
     svg_empty(out, "rect", {{"class", e->css_class}, {"x", svg_num1(x)}, {"y", "28"}, {"width", "12"}, {"height", "10"}});
     svg_text(out, "text", {{"class", "mdp-lt"}, {"x", svg_num1(x + 16.0)}, {"y", "37"}}, label);
   }
@@ -350,6 +391,61 @@ std::string shorten_label(std::string_view text, std::size_t n) {
   std::size_t pos = 0;
   for (std::size_t k = 0; k < keep && pos < text.size(); ++k) pos += utf8_char_len(text, pos);
   return std::string(text.substr(0, pos)) + "...";
+}
+
+std::string shorten_words(std::string_view text, std::size_t n) {
+  const std::vector<std::size_t> starts = char_starts(text);
+  const std::size_t length = starts.size() - 1;
+  if (length <= n) return std::string(text);
+  const std::size_t keep = n >= 3 ? n - 3 : 0;
+  // The kept part ends at a word's end: before the blank at or after the cut.
+  std::size_t end = starts[keep];
+  if (text[end] != ' ') {
+    const std::size_t blank = text.substr(0, end).rfind(' ');
+    if (blank == std::string_view::npos) return shorten_label(text, n);
+    end = blank;
+  }
+  // An opening bracket that the cut leaves unclosed goes, with what follows.
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '(' || text[i] == '[') open.push_back(i);
+    if ((text[i] == ')' || text[i] == ']') && !open.empty()) open.pop_back();
+  }
+  if (!open.empty()) end = open.front();
+  // Blanks, separators and dots of its own (", ...") go before the dots of the cut.
+  while (end > 0 && std::string_view(" ,;:.").find(text[end - 1]) != std::string_view::npos) --end;
+  if (end == 0) return shorten_label(text, n);
+  return std::string(text.substr(0, end)) + "...";
+}
+
+std::string shorten_title(std::string_view text, std::size_t n) {
+  if (utf8_length(text) <= n) return std::string(text);
+  // The ends of the leading clauses, outside brackets, up to the first colon:
+  // what follows a colon lists symbols that only read whole.
+  std::size_t best = 0;
+  std::size_t head = text.size();
+  int depth = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    const char next = text[i + 1];
+    if (c == '(' || c == '[') ++depth;
+    if ((c == ')' || c == ']') && depth > 0) --depth;
+    if (depth > 0) continue;
+    bool clause_end = false;
+    if (c == ':' && next == ' ') {
+      clause_end = true;
+      head = i;
+    } else if (c == ' ' && (next == '(' || next == '[')) {
+      clause_end = true;
+    } else if ((c == ',' || c == ';') && next == ' ') {
+      // After a word, not inside a list of symbols ("A, B, C", "x1 y1, x2 y2").
+      clause_end = word_before(text, i);
+    }
+    if (clause_end && i > 0 && utf8_length(text.substr(0, i)) <= n) best = i;
+    if (head == i) break;
+  }
+  if (best > 0) return std::string(text.substr(0, best));
+  return shorten_words(text.substr(0, head), n);
 }
 
 std::string shorten_label_tail(std::string_view text, std::size_t n) {

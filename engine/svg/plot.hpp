@@ -76,12 +76,18 @@ enum class TextFace : std::uint8_t { Sans, SansBold, Mono };
 double text_advance(std::string_view text, TextFace face, double size);
 // The text, or shorten_label's cut of it that takes at most `width`.
 std::string fit_text(std::string_view text, TextFace face, double size, double width);
+// shorten_title's cut of the text to at most n characters, or a shorter one of
+// its cuts where that is wider than `width`.
+std::string fit_title(std::string_view text, TextFace face, double size, double width, std::size_t n);
 
 // Grid lines and tick labels of the axes given, the frame over them, the axis
 // titles when not empty, then the marker text. No text passes the image's
-// edges: end labels of the x axis turn their anchor, titles move or are cut.
+// edges: end labels of the x axis turn their anchor, titles move or are cut
+// (shorten_title: at a clause, else at a word, never leaving a bracket open).
+// The x title stands at y 326, or at `x_title_y` under two rows of labels.
 void plot_frame_and_axes(std::string& out, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
-                         std::string_view x_title, std::string_view y_title, std::string_view marker);
+                         std::string_view x_title, std::string_view y_title, std::string_view marker,
+                         double x_title_y = 326.0);
 
 // Path data through the points; the pen lifts at gaps, at values a
 // logarithmic axis cannot show, at pixels that are not finite and at a jump
@@ -89,7 +95,8 @@ void plot_frame_and_axes(std::string& out, const std::optional<PlotAxis>& x, con
 std::string polyline_path(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y);
 
 // Up to four swatches right-aligned at 504, the last entry rightmost; entries
-// with an empty label are skipped.
+// with an empty label are skipped. Each label has seven units a character, or
+// what its advance widths need, so that it never runs into the next swatch.
 void legend_swatch(std::string& out, const std::vector<LegendEntry>& entries);
 
 // The top line of a plot from x 96, further left or cut when it is too long
@@ -101,6 +108,21 @@ void marker_text(std::string& out, std::string_view text);
 std::string shorten_label(std::string_view text, std::size_t n);
 // ".." and the last n - 2 characters of a text longer than n (n >= 2).
 std::string shorten_label_tail(std::string_view text, std::size_t n);
+
+// A text cut for a title to at most n characters: whole words only, without
+// an opening bracket that the cut leaves unclosed (nor what follows it), and
+// "..." after what is kept. A text without a blank to cut at is cut as
+// shorten_label cuts it.
+std::string shorten_words(std::string_view text, std::size_t n);
+
+// A label cut for a title or an axis to at most n characters so that what is
+// kept still reads: the label itself when it fits; else the longest of its
+// leading clauses that fits, ending before its first ": ", before an opening
+// bracket or before a ", " or "; " after a word (no dots: a clause reads
+// whole); else its part before the first ": " cut by shorten_words. The text
+// after a colon, typically a list of symbols ("x1 y1, x2 y2, ..."), is kept
+// whole or left out, never cut into.
+std::string shorten_title(std::string_view text, std::size_t n);
 
 // The widening and padding of a value range that the bodies and kinds share:
 // a range whose ends are not increasing or whose span is not finite moves its

@@ -61,6 +61,48 @@ double numeric_residual(PyResult r) {
   return x.value();
 }
 
+// Whether an output value shows as the number, text or list it is: every
+// float in it (at any depth of lists, tuples, sets and dict values) finite,
+// and nothing in it that the reply writes as null but None. An infinity or a
+// NaN, a Fraction or mpf beyond the floats, a function value are no shown
+// value. None stands for a value that the capability does not have for
+// these inputs (the crossing point of segments that do not meet) and shows
+// as null. The value has already been written by py_to_json, which would not
+// have ended on a list that holds itself.
+bool shows_as_written(const PyValue& value) {
+  std::vector<const PyValue*> pending{&value};
+  while (!pending.empty()) {
+    const PyValue& v = *pending.back();
+    pending.pop_back();
+    switch (v.kind()) {
+      case PyKind::None:
+      case PyKind::Bool:
+      case PyKind::Int:
+      case PyKind::Str:
+        break;
+      case PyKind::Float:
+        if (!std::isfinite(v.as_float())) return false;
+        break;
+      case PyKind::List:
+      case PyKind::Tuple:
+      case PyKind::Set: {
+        const std::vector<PyValue>& items = v.is_list() ? v.list_items() : v.is_tuple() ? v.tuple_items() : v.set_items();
+        for (const PyValue& item : items) pending.push_back(&item);
+        break;
+      }
+      case PyKind::Dict:
+        for (const PyPair& pair : v.dict_pairs()) pending.push_back(&pair.second);
+        break;
+      default:
+        // Big ints, complex numbers, Fractions, mpf and symbolic values as
+        // the reply writes them: null where they have no finite value.
+        if (py_to_json(v).is_null()) return false;
+        break;
+    }
+  }
+  return true;
+}
+
 double residual_of(ResidualForm form, PyResult r) {
   switch (form) {
     case ResidualForm::NumericReading: return numeric_residual(std::move(r));
@@ -154,6 +196,19 @@ ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, co
 
   // The check judges the very values the user is shown: the rounded outputs.
   computed.residual = residual_of(form, check(std::move(ins), outs));
+  // An output that cannot be shown is no answer, whatever the check said of
+  // it: a passing residual becomes NaN (a failing one stands, as it is).
+  if (computed.residual <= kResidualThreshold) {
+    for (const PyPair& pair : outs.dict_pairs()) {
+      if (shows_as_written(pair.second)) continue;
+      if (md_debug()) {
+        const PyError unshown = PyError::value("the output " + py_to_str(pair.first) + " is not a finite number");
+        write_diagnostic("check error: " + py_error_debug_text(unshown) + "\n");
+      }
+      computed.residual = kNan;
+      break;
+    }
+  }
   if (!(computed.residual <= kResidualThreshold) && md_debug())
     write_diagnostic("check failed: residual " + residual_text(computed.residual) + "\n");
   return computed;

@@ -56,7 +56,11 @@ using CheckFn = PyResult (*)(PyValue inputs, PyValue outputs);
 // The check runner: Value error -> Refused with its message; any other error
 // -> NotComputed (with the "internal error" line); a value that is not a dict
 // -> NotComputed; a dict -> Computed with its pairs as outputs, in order, and
-// the residual of `check` on (the inputs as a dict, the outcome dict).
+// the residual of `check` on (the inputs as a dict, the outcome dict). An
+// output that holds a float that is not finite (at any depth), or another
+// value that the reply could only write as null (None aside, a capability's
+// way of saying it has no such value here), is not shown as an answer: a
+// passing residual becomes NaN.
 ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs);
 
 }  // namespace merido

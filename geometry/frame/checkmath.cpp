@@ -221,6 +221,11 @@ bool within_threshold(const PyResult& residual) {
   return x && *x <= kResidualThreshold;
 }
 
+bool takes_second_look(const PyResult& plain) {
+  if (within_threshold(plain)) return false;
+  return !(plain.is_error() && plain.error().kind == PyErrorKind::Unsupported);
+}
+
 double max_rel_diff_beyond(std::initializer_list<AllowedPair> pairs) {
   double largest = 0.0;
   for (const AllowedPair& p : pairs) {
@@ -229,23 +234,6 @@ double max_rel_diff_beyond(std::initializer_list<AllowedPair> pairs) {
     largest = std::fmax(largest, d);
   }
   return largest;
-}
-
-double off_circle(const PyValue& point, const PyValue& centre, double r) {
-  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-  if (!point.is_tuple() || !centre.is_tuple() || point.tuple_items().size() < 2 || centre.tuple_items().size() < 2)
-    return kNan;
-  const std::optional<double> px = frame::float_operand(point.tuple_items()[0]);
-  const std::optional<double> py = frame::float_operand(point.tuple_items()[1]);
-  const std::optional<double> cx = frame::float_operand(centre.tuple_items()[0]);
-  const std::optional<double> cy = frame::float_operand(centre.tuple_items()[1]);
-  if (!px || !py || !cx || !cy) return kNan;
-  // Each difference is within half a unit of the larger operand, and the
-  // root adds a unit of its own.
-  const double float_error = 0x1p-51 * (std::fabs(*px) + std::fabs(*py) + std::fabs(*cx) + std::fabs(*cy));
-  const double miss = std::fabs(std::hypot(*px - *cx, *py - *cy) - r);
-  if (!std::isfinite(miss) || !(r > 0.0)) return kNan;
-  return std::fmax(0.0, miss - rounding_allowance(point) - float_error) / r;
 }
 
 int balancing_exponent(const PyValue& a, const PyValue& b) {
@@ -267,6 +255,47 @@ PyValue times_power_of_two(const PyValue& x, int k) {
   const std::optional<double> v = frame::float_operand(x);
   if (!v) return x;
   return PyValue::from_float(std::ldexp(*v, k));
+}
+
+int unit_exponent(double largest, int window) {
+  if (!std::isfinite(largest) || largest == 0.0) return 0;
+  largest = std::fabs(largest);
+  if (largest >= std::ldexp(1.0, -window) && largest <= std::ldexp(1.0, window)) return 0;
+  int e = 0;
+  std::frexp(largest, &e);
+  return 1 - e;
+}
+
+double largest_magnitude(const PyValue& v) {
+  if (const std::optional<double> x = frame::float_operand(v)) return std::fabs(*x);
+  const std::vector<PyValue>* items = v.is_tuple() ? &v.tuple_items() : v.is_list() ? &v.list_items() : nullptr;
+  if (items == nullptr) return 0.0;
+  double largest = 0.0;
+  for (const PyValue& item : *items) largest = std::fmax(largest, largest_magnitude(item));
+  return largest;
+}
+
+PyValue scaled_items(const PyValue& v, int k) {
+  if (k == 0) return v;
+  if (v.is_tuple() || v.is_list()) {
+    const std::vector<PyValue>& items = v.is_tuple() ? v.tuple_items() : v.list_items();
+    std::vector<PyValue> out;
+    out.reserve(items.size());
+    for (const PyValue& item : items) out.push_back(scaled_items(item, k));
+    return v.is_tuple() ? py_tuple_new(std::move(out)) : py_list_new(std::move(out));
+  }
+  return times_power_of_two(v, k);
+}
+
+PyValue with_scaled(const PyValue& dict, std::initializer_list<std::string_view> keys, int k) {
+  if (k == 0 || !dict.is_dict()) return dict;
+  std::vector<PyPair> pairs;
+  for (const auto& [key, value] : dict.dict_pairs()) {
+    bool listed = false;
+    for (const std::string_view name : keys) listed = listed || (key.is_str() && key.as_str() == name);
+    pairs.emplace_back(key, listed ? scaled_items(value, k) : value);
+  }
+  return py_dict_new(std::move(pairs));
 }
 
 PyResult dot3(const PyValue& p, const PyValue& q) {

@@ -93,13 +93,6 @@ double float_fsum(std::span<const double> values);
 // that are not floats or ints count 0. Counts no work.
 double rounding_allowance(const PyValue& point);
 
-// How far the reported point lies off the circle of this centre and radius
-// beyond the rounding of its coordinates, relative to the radius:
-// max(0, |dist(point, centre) - r| - allowance) / r, where the allowance is
-// rounding_allowance(point) and the float error of the differences. On
-// doubles, counting no work; NaN for items that are not floats or ints.
-double off_circle(const PyValue& point, const PyValue& centre, double r);
-
 // rel_diff(a, b) with the allowance taken off the difference first:
 // max(0, |a - b| - allowance) / max(1, |a|, |b|), for a reference whose own
 // float error is known to reach `allowance` (a difference of two large
@@ -110,6 +103,11 @@ double rel_diff_beyond(const PyValue& a, const PyValue& b, double allowance);
 // True when a check's answer is a float within the residual threshold: the
 // plain comparison stands and no second look is taken.
 bool within_threshold(const PyResult& residual);
+
+// Whether a check whose plain residual is this takes a second look: not when
+// the plain comparison stands, and not when it stopped on the work limit
+// (an Unsupported error), which the check runner scores as it is.
+bool takes_second_look(const PyResult& plain);
 
 // A (value, reference) pair of a check with the float error its reference
 // may carry, borrowed.
@@ -142,6 +140,29 @@ int balancing_exponent(const PyValue& a, const PyValue& b);
 // stands for no step of the procedure, only for the choice of the equation's
 // scale.
 PyValue times_power_of_two(const PyValue& x, int k);
+
+// The power of two that brings `largest` (the largest magnitude of a
+// figure's lengths) into [1, 2) when it lies outside [2^-window, 2^window],
+// where products of a few such lengths leave the normal floats; 0 inside
+// that range, for 0 and for a value that is not finite. Scaling every length
+// of a figure by 2^k is exact short of the subnormals, so a procedure may work
+// on the scaled figure and scale its lengths back.
+int unit_exponent(double largest, int window);
+
+// The largest magnitude among the floats and ints of v, looking into tuples
+// and lists (a point, a list of points); other items count 0. Counts no work.
+double largest_magnitude(const PyValue& v);
+
+// times_power_of_two of every float and int in v, looking into tuples and
+// lists as largest_magnitude does (each rebuilt as the same kind); v itself
+// when k is 0. Counts no work.
+PyValue scaled_items(const PyValue& v, int k);
+
+// A new dict with the pairs of `dict` in order, the values under `keys`
+// taken through scaled_items(value, k): a figure's inputs or outputs at
+// another power-of-two scale, for a check that judges it there. Anything
+// other than a dict comes back unchanged. Counts no work.
+PyValue with_scaled(const PyValue& dict, std::initializer_list<std::string_view> keys, int k);
 
 // (p[0]*q[0] + p[1]*q[1]) + p[2]*q[2].
 PyResult dot3(const PyValue& p, const PyValue& q);

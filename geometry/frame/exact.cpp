@@ -1,10 +1,13 @@
 #include "geometry/frame/exact.hpp"
 
+#include <mpfr.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pysub.hpp"
 #include "engine/runtime/small_fraction.hpp"
+#include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/readers.hpp"
 
@@ -311,6 +315,123 @@ PyResult segments_intersect(const PyValue& p1, const PyValue& p2, const PyValue&
   if (d4 == 0 && is_true(TRY(on_segment(p4, p1, p2)))) return PyValue::from_bool(true);
   // Neither crossing nor touching.
   return PyValue::from_bool(false);
+}
+
+// ---- exact references ----
+
+PyResultOf<mpq_class> exact_of(const PyValue& x) {
+  const PyValue q = TRY(to_fraction(x));
+  if (q.is_fraction()) return mpq_class(q.as_fraction());
+  if (q.is_int()) return mpq_class(static_cast<long>(q.as_int()));
+  return PyError::type("exact_of: not a rational");
+}
+
+namespace {
+
+// 128 bits: far more than the 12 digits a shown value holds and the 1e-9 a
+// residual resolves.
+constexpr mpfr_prec_t kReferenceBits = 128;
+
+class Mpfr {
+ public:
+  Mpfr() { mpfr_init2(v_, kReferenceBits); }
+  ~Mpfr() { mpfr_clear(v_); }
+  Mpfr(const Mpfr&) = delete;
+  Mpfr& operator=(const Mpfr&) = delete;
+  mpfr_t& get() { return v_; }
+
+ private:
+  mpfr_t v_;
+};
+
+double rel_error(const PyValue& shown, Mpfr& ref, Mpfr& floor) {
+  const std::optional<double> s = frame::float_operand(shown);
+  if (!s || !std::isfinite(*s)) return std::numeric_limits<double>::quiet_NaN();
+  Mpfr diff, scale;
+  mpfr_set_d(diff.get(), *s, MPFR_RNDN);
+  mpfr_sub(diff.get(), diff.get(), ref.get(), MPFR_RNDN);
+  mpfr_abs(diff.get(), diff.get(), MPFR_RNDN);
+  if (mpfr_zero_p(diff.get())) return 0.0;
+  mpfr_abs(scale.get(), ref.get(), MPFR_RNDN);
+  mpfr_abs(floor.get(), floor.get(), MPFR_RNDN);
+  mpfr_max(scale.get(), scale.get(), floor.get(), MPFR_RNDN);
+  if (mpfr_zero_p(scale.get())) return std::numeric_limits<double>::quiet_NaN();
+  mpfr_div(diff.get(), diff.get(), scale.get(), MPFR_RNDN);
+  return mpfr_get_d(diff.get(), MPFR_RNDN);
+}
+
+}  // namespace
+
+double exact_rel_error(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                       const mpq_class& root_square, const mpq_class& floor_square) {
+  if (sgn(root_square) < 0 || sgn(floor_square) < 0) return std::numeric_limits<double>::quiet_NaN();
+  Mpfr r, t, f;
+  mpfr_set_q(r.get(), root_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(r.get(), r.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), coef.get_mpq_t(), MPFR_RNDN);
+  mpfr_mul(r.get(), r.get(), t.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), base.get_mpq_t(), MPFR_RNDN);
+  mpfr_add(r.get(), r.get(), t.get(), MPFR_RNDN);
+  mpfr_set_q(f.get(), floor_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(f.get(), f.get(), MPFR_RNDN);
+  return rel_error(shown, r, f);
+}
+
+double exact_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                                   const mpq_class& root_square, const mpq_class& size_square) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  const std::optional<double> s = frame::float_operand(shown);
+  if (!s || !std::isfinite(*s) || sgn(root_square) < 0 || sgn(size_square) <= 0) return kNan;
+  Mpfr ref, t, size, diff;
+  mpfr_set_q(ref.get(), root_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(ref.get(), ref.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), coef.get_mpq_t(), MPFR_RNDN);
+  mpfr_mul(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), base.get_mpq_t(), MPFR_RNDN);
+  mpfr_add(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  mpfr_set_d(diff.get(), *s, MPFR_RNDN);
+  mpfr_sub(diff.get(), diff.get(), ref.get(), MPFR_RNDN);
+  mpfr_abs(diff.get(), diff.get(), MPFR_RNDN);
+  // Half a unit in the 12th digit: 5 10^(e - 12) for |shown| in [10^e, 10^(e + 1)).
+  const double half_unit = *s == 0.0 ? 0.0 : 5.0 * std::pow(10.0, std::floor(std::log10(std::fabs(*s))) - 12);
+  mpfr_set_d(t.get(), half_unit, MPFR_RNDN);
+  mpfr_sub(diff.get(), diff.get(), t.get(), MPFR_RNDN);
+  if (mpfr_sgn(diff.get()) <= 0) return 0.0;
+  mpfr_set_q(size.get(), size_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(size.get(), size.get(), MPFR_RNDN);
+  mpfr_div(diff.get(), diff.get(), size.get(), MPFR_RNDN);
+  return mpfr_get_d(diff.get(), MPFR_RNDN);
+}
+
+PyResult float_times_power_of_two(const PyValue& q, int k) {
+  if (k == 0 || !(q.is_fraction() || q.is_int())) {
+    if (q.is_float()) return times_power_of_two(q, k);
+    return py_float(q);
+  }
+  mpq_class v = q.is_fraction() ? mpq_class(q.as_fraction()) : mpq_class(static_cast<long>(q.as_int()));
+  if (k > 0) {
+    mpq_mul_2exp(v.get_mpq_t(), v.get_mpq_t(), static_cast<mp_bitcnt_t>(k));
+  } else {
+    mpq_div_2exp(v.get_mpq_t(), v.get_mpq_t(), static_cast<mp_bitcnt_t>(-k));
+  }
+  return PyValue::from_float(mpq_to_nearest_double(v));
+}
+
+double one_minus_cos(double x) {
+  Mpfr c;
+  mpfr_set_d(c.get(), x, MPFR_RNDN);
+  mpfr_cos(c.get(), c.get(), MPFR_RNDN);
+  mpfr_ui_sub(c.get(), 1, c.get(), MPFR_RNDN);
+  return mpfr_get_d(c.get(), MPFR_RNDN);
+}
+
+double worst_error(std::initializer_list<double> errors) {
+  double worst = 0.0;
+  for (const double e : errors) {
+    if (std::isnan(e)) return e;
+    worst = std::fmax(worst, e);
+  }
+  return worst;
 }
 
 }  // namespace merido

@@ -15,9 +15,12 @@
 // runtime error is returned unchanged.
 #pragma once
 
+#include <gmpxx.h>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -151,6 +154,51 @@ class EdgeSide {
  private:
   double ax_, ay_, ex_, ey_, sx_, sy_, fx_, fy_;
 };
+
+// ---- exact references of the checks' second looks ----
+//
+// A check whose plain comparison cannot resolve what the shown digits say (a
+// small circle far from the origin, whose 12-digit coordinates move it by
+// more than its radius) judges each shown value against the same quantity
+// computed exactly instead, on the rationals of the inputs as written.
+
+// The exact rational of a number as to_fraction makes it (a float at its
+// shortest decimal text); its error for a value that is no finite number.
+PyResultOf<mpq_class> exact_of(const PyValue& x);
+
+// |shown - ref| / max(|ref|, floor) for the reference ref = base + coef
+// sqrt(root_square), computed at 128 bits and rounded to a double, the floor
+// given by its square (the figure's own size, below which a difference
+// counts absolutely): 0.0 for a shown value equal to the exact one, NaN for a
+// shown value that is not a finite float or int, for a negative square, and
+// for any difference when ref and the floor are both 0.
+double exact_rel_error(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                       const mpq_class& root_square, const mpq_class& floor_square);
+
+// max(0, |shown - ref| - h) / size for the same reference, where h is half a
+// unit in the 12th significant digit of the shown value (the most its
+// rounding moved it) and size = sqrt(size_square) > 0 the figure's own size
+// (a radius): how far the shown value is off beyond its rounding, against
+// the figure. NaN for a shown value that is not a finite float or int, for a
+// negative square and for a size of 0.
+double exact_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
+                                   const mpq_class& root_square, const mpq_class& size_square);
+
+// float(q * 2^k) of an exact value, rounded once (an infinity beyond the
+// largest float): the float a procedure working at a figure's scale 2^k
+// takes of a square, a product or a quotient computed exactly (k then counts
+// twice or once). An int or a Fraction is scaled exactly before the
+// rounding, a float is times_power_of_two; other kinds fail as float() does.
+// Counts no work, as float() does not.
+PyResult float_times_power_of_two(const PyValue& q, int k);
+
+// 1 - cos(x) of a double x, computed at 128 bits and rounded once: the
+// law of cosines for a small angle, where 1 - math.cos(x) keeps only the
+// digits the cosine leaves below 1. Counts no work.
+double one_minus_cos(double x);
+
+// The largest of these errors; NaN as soon as one is NaN.
+double worst_error(std::initializer_list<double> errors);
 
 // Whether p lies on the closed segment from a to b: collinear by xcross, then
 // inside the bounding box of the segment, compared on the coordinates as given.

@@ -43,6 +43,19 @@ inline bool take_work(std::uint64_t steps) {
   return true;
 }
 
+// f() with its work steps not counted and no budget in its way: the second
+// look of a check, which stands for no step of the procedure, so that a
+// request's work stays what the plain check made it. The work state is as it
+// was before the call once f returns.
+template <class F>
+auto uncounted(F&& f) {
+  const WorkState saved = work_state;
+  work_state.budget = UINT64_MAX;
+  auto result = f();
+  work_state = saved;
+  return result;
+}
+
 // The double that the runtime's float arithmetic makes of an operand beside a
 // float: a float as it is, an int as its nearest double. None for every other
 // kind (a bool, a big int, a Fraction, ...), which a native stretch leaves to

@@ -15,6 +15,7 @@
 #include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/small_fraction.hpp"
 #include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
@@ -77,7 +78,13 @@ PyResult annulus_area(PyValue outer, PyValue inner) {
   const PyValue small = TRY(require_positive(inner, text("inner radius")));
   if (py_truthy(TRY(py_le(big, small)))) return refuse("the inner radius must be smaller than the outer radius");
   // pi (R - r)(R + r): the factored form, which the check does not use.
-  const PyValue scaled = TRY(py_mul(pi(), TRY(py_sub(big, small))));
+  // Radii so nearly equal that their floats' difference keeps fewer digits
+  // than the decimals written (each float lies up to half a unit from its
+  // decimal) take the difference of the decimals, rounded once.
+  const double R = big.as_float(), r = small.as_float();
+  const PyValue gap = R - r < 0x1p-20 * R ? TRY(py_float(TRY(py_sub(TRY(to_fraction(big)), TRY(to_fraction(small))))))
+                                           : TRY(py_sub(big, small));
+  const PyValue scaled = TRY(py_mul(pi(), gap));
   const PyValue area = TRY(py_mul(scaled, TRY(py_add(big, small))));
   if (!std::isfinite(area.as_float())) return refuse_beyond_float("outer radius", "area", msg::annulus_area_bound);
   return result_dict({{"area", area}});
@@ -87,13 +94,24 @@ PyResult check_annulus_area(PyValue inputs, PyValue outputs) {
   const PyValue a = TRY(item(outputs, "area"));
   const PyValue big = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "outer")), integer(2)))));
   const PyValue small = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "inner")), integer(2)))));
-  const PyValue residual = TRY(rel_diff(a, TRY(py_sub(big, small))));
-  if (residual.as_float() <= 1e-9) return residual;
-  // Radii so close that the difference of the two areas cancels: each area
-  // is within about two units in its last place, and the difference within
-  // one of its own, so the reference is off by up to 2^-51 of their sum.
-  const double allowance = 0x1p-51 * (std::fabs(big.as_float()) + std::fabs(small.as_float()));
-  return num(rel_diff_beyond(a, TRY(py_sub(big, small)), allowance));
+  const PyValue difference = TRY(py_sub(big, small));
+  // Each area is within two units in its last place: when that is more than
+  // 1e-12 of their difference, the difference cannot vouch for the shown
+  // digits either way.
+  const double error_bound = 0x1p-51 * (std::fabs(big.as_float()) + std::fabs(small.as_float()));
+  const PyValue residual = TRY(rel_diff(a, difference));
+  if (!(error_bound > 1e-12 * std::fabs(difference.as_float())) && residual.as_float() <= 1e-9) return residual;
+  // Radii so close that the difference of the two areas cancels: the same
+  // reference pi (R^2 - r^2) with the difference of the squares exact,
+  // judged as rel_diff judges, after the difference is formed once more.
+  TRY(py_sub(big, small));
+  return uncounted([&]() -> PyResult {
+    const mpq_class pi_q = TRY(exact_of(pi()));
+    const mpq_class R = TRY(exact_of(TRY(item(inputs, "outer"))));
+    const mpq_class r = TRY(exact_of(TRY(item(inputs, "inner"))));
+    const mpq_class zero(0), one(1);
+    return num(exact_rel_error(a, pi_q * (R * R - r * r), zero, zero, one));
+  });
 }
 
 // ---- the exact native stretch of the triangle sides ----

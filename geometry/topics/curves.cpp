@@ -77,22 +77,66 @@ PyResult check_ellipse_curvature(const PyValue& outputs, const PyValue& a, const
 
 }  // namespace
 
+namespace {
+
+// Semi-axes beyond [2^-200, 2^200]: there the speed's squares and its power
+// 3/2 leave the normal floats (a curvature of 0.0 or a division by it). The
+// ellipse is then taken scaled by the power of two that brings its larger
+// semi-axis into [1, 2), and its measures scaled back: lengths by the
+// inverse power, the curvature by the power itself.
+constexpr int kCurveWindow = 200;
+
+int curve_exponent(const PyValue& x, const PyValue& y) {
+  const double mx = largest_magnitude(x), my = largest_magnitude(y);
+  const double largest = std::fmax(mx, my);
+  // A length outside the range beside one inside it (a = 1e-300, b = 1e-30):
+  // their product leaves the floats as well.
+  const double smallest = mx == 0.0 ? my : my == 0.0 ? mx : std::fmin(mx, my);
+  if (unit_exponent(smallest, kCurveWindow) == 0) return unit_exponent(largest, kCurveWindow);
+  return unit_exponent(largest, 0);
+}
+
+bool all_finite(std::initializer_list<const PyValue*> values) {
+  for (const PyValue* v : values) {
+    if (!is_finite_float(*v)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 PyResult ellipse_curvature(PyValue a, PyValue b, PyValue t) {
   a = TRY(require_positive(a, text("a")));
   b = TRY(require_positive(b, text("b")));
   t = TRY(require_finite(t, text("t")));
+  const int k = curve_exponent(a, b);
+  a = times_power_of_two(a, k);
+  b = times_power_of_two(b, k);
   const PyValue th = TRY(math1("radians", t));
   const PyValue d = TRY(ellipse_speed_squared(a, b, th));
   const PyValue ab = TRY(py_mul(a, b));
   const PyValue curvature = TRY(py_truediv(ab, TRY(py_pow(d, num(1.5)))));
-  // No test for a zero curvature: only an underflow of a b gives one, and the
-  // division then fails (the request computes nothing).
+  // A zero curvature comes only of an underflow, at the ellipse's own scale:
+  // semi-axes so unequal that the curvature lies below the smallest float,
+  // and the radius beyond the largest.
+  if (py_eq(curvature, integer(0)))
+    return refuse_beyond_float("a and b", "radius of curvature", msg::ellipse_radius_bound);
   const PyValue radius = TRY(py_truediv(integer(1), curvature));
   // The cosine and sine again; + 0.0 turns a -0.0 coordinate into 0.0 and
   // keeps tiny values such as a cos(90 degrees).
   const PyValue x = TRY(py_add(TRY(py_mul(a, TRY(math1("cos", th)))), num(0.0)));
   const PyValue y = TRY(py_add(TRY(py_mul(b, TRY(math1("sin", th)))), num(0.0)));
-  return result_dict({{"curvature", curvature}, {"radius_of_curvature", radius}, {"x", x}, {"y", y}});
+  if (k == 0) return result_dict({{"curvature", curvature}, {"radius_of_curvature", radius}, {"x", x}, {"y", y}});
+  const PyValue kappa = times_power_of_two(curvature, k);
+  const PyValue rho = times_power_of_two(radius, -k);
+  const PyValue px = times_power_of_two(x, -k);
+  const PyValue py = times_power_of_two(y, -k);
+  // A radius of curvature beyond the floats (b^2 / a of a very flat
+  // ellipse); a curvature below the smallest float is 0.0 and has none.
+  if (!all_finite({&rho})) return refuse_beyond_float("a and b", "radius of curvature", msg::ellipse_radius_bound);
+  if (!all_finite({&kappa, &px, &py}) || py_eq(kappa, integer(0)))
+    return refuse_beyond_float("a and b", "radius of curvature", msg::ellipse_radius_bound);
+  return result_dict({{"curvature", kappa}, {"radius_of_curvature", rho}, {"x", px}, {"y", py}});
 }
 
 PyValue make_check_ellipse_curvature(PyValue outputs) {
@@ -104,14 +148,29 @@ PyValue make_check_ellipse_curvature(PyValue outputs) {
   });
 }
 
-PyResult run_check_ellipse_curvature(PyValue inputs, PyValue outputs) {
-  const PyValue check = make_check_ellipse_curvature(std::move(outputs));
-  const PyValue a = TRY(item(inputs, "a"));
-  const PyValue b = TRY(item(inputs, "b"));
+namespace {
+
+PyResult ellipse_curvature_residual(const PyValue& inputs, const PyValue& outputs, int k) {
+  const PyValue check =
+      make_check_ellipse_curvature(with_scaled(with_scaled(outputs, {"curvature"}, -k), {"radius_of_curvature", "x", "y"}, k));
+  const PyValue a = times_power_of_two(TRY(item(inputs, "a")), k);
+  const PyValue b = times_power_of_two(TRY(item(inputs, "b")), k);
   // The check works in radians although the input is in degrees.
   const PyValue th = TRY(math1("radians", TRY(item(inputs, "t"))));
   const std::array<PyValue, 3> args{a, b, th};
   return py_call(check, args);
+}
+
+}  // namespace
+
+PyResult run_check_ellipse_curvature(PyValue inputs, PyValue outputs) {
+  PyResult plain = ellipse_curvature_residual(inputs, outputs, 0);
+  if (!takes_second_look(plain)) return plain;
+  // Semi-axes whose squares leave the normal floats: judged again at the
+  // scale the solve took them.
+  const int k = curve_exponent(TRY(item(inputs, "a")), TRY(item(inputs, "b")));
+  if (k == 0) return plain;
+  return uncounted([&] { return ellipse_curvature_residual(inputs, outputs, k); });
 }
 
 // ---- curvature_of_graph ----
@@ -172,12 +231,27 @@ PyResult curvature_of_graph(PyValue coefficients, PyValue x0) {
   const PyValue slope = TRY(poly_eval(d1, x0));
   const PyValue second = TRY(poly_eval(d2, x0));
   const PyValue curvature = TRY(graph_curvature(second, slope));
+  // A slope whose (1 + y'^2)^(3/2) is beyond the largest float: the curvature
+  // would come out 0.0, a straight stretch, for a graph that bends; its
+  // radius |y'|^3 / |y''| is beyond the floats unless y'' is as large.
+  // Judged on doubles, as a choice of answer rather than a step.
+  const double s = float_operand(slope).value_or(0.0);
+  if (std::isfinite(s) && !std::isfinite(std::pow(1.0 + s * s, 1.5)) && !py_eq(second, integer(0)))
+    return refuse_beyond_float("coefficients and x0", "radius of curvature", msg::graph_slope_bound);
   // A straight stretch has no radius of curvature (None, not infinity).
   const PyValue radius = py_truthy(curvature) ? TRY(py_truediv(integer(1), curvature)) : PyValue::none();
   return result_dict({{"curvature", curvature}, {"radius_of_curvature", radius}, {"slope", slope}});
 }
 
 namespace {
+
+// The coefficients with the constant term replaced by 0.0.
+PyValue without_constant(const PyValue& c) {
+  if (!c.is_list() || c.list_items().empty()) return c;
+  std::vector<PyValue> items = c.list_items();
+  items.back() = num(0.0);
+  return list_of(std::move(items));
+}
 
 // p(x) of the check's coefficients, as the function value that the
 // finite difference calls.
@@ -201,9 +275,12 @@ PyResult check_curvature_of_graph(PyValue inputs, PyValue outputs) {
   // The step grows with |x0| so that x0 + h differs from x0.
   const frame::Values step_scale{num(1.0), TRY(py_abs(x0))};
   const PyValue h = TRY(py_mul(num(0.001), TRY(py_min_max(step_scale, true))));
-  // The exact slope at x0, and p as a function for the differences.
+  // The exact slope at x0, and p as a function for the differences. The
+  // differences take p without its constant term, which no derivative sees:
+  // a constant far larger than the bend over the steps (y = x^2 + 1e7) would
+  // leave only its rounding in them.
   const PyValue dp = TRY(poly_eval(TRY(poly_derivative(c)), x0));
-  const PyValue p = polynomial_function(c);
+  const PyValue p = polynomial_function(without_constant(c));
   // The five-point second difference, summed left to right:
   // (-p(x0 + 2h) + 16 p(x0 + h) - 30 p(x0) + 16 p(x0 - h) - p(x0 - 2h)) / (12 h h).
   PyValue fd = TRY(py_neg(TRY(call1(p, TRY(py_add(x0, TRY(py_mul(integer(2), h))))))));
@@ -326,6 +403,13 @@ PyResult parabola_arc_length(PyValue a, PyValue b, PyValue x0, PyValue x1, PyVal
   // whose sign abs removes (either order of x0, x1, either sign of a).
   const PyValue u0 = TRY(py_add(TRY(py_mul(TRY(py_mul(integer(2), a)), x0)), b));
   const PyValue u1 = TRY(py_add(TRY(py_mul(TRY(py_mul(integer(2), a)), x1)), b));
+  // Slopes equal in floats (a slope 2 a x that underflows beside b, say):
+  // the arc is straight to the floats' precision, and the difference of F
+  // would lose it all.
+  if (py_eq(u0, u1)) {
+    const PyValue slant = TRY(math1("sqrt", TRY(py_add(integer(1), TRY(py_mul(u0, u0))))));
+    return result_dict({{"length", TRY(py_mul(slant, TRY(py_abs(TRY(py_sub(x1, x0))))))}});
+  }
   const PyValue F = antiderivative_function();
   const PyValue f1 = TRY(call1(F, u1));
   const PyValue f0 = TRY(call1(F, u0));
@@ -508,8 +592,13 @@ PyResult check_helix_measures(const PyValue& outputs, const PyValue& r, const Py
 }  // namespace
 
 PyResult helix_measures(PyValue radius, PyValue pitch) {
-  const PyValue r = TRY(require_positive(radius, text("radius")));
-  const PyValue p = TRY(require_finite(pitch, text("pitch")));
+  const PyValue r_in = TRY(require_positive(radius, text("radius")));
+  const PyValue p_in = TRY(require_finite(pitch, text("pitch")));
+  // A radius and pitch beyond [2^-200, 2^200]: the helix scaled by a power of
+  // two, as the ellipse is.
+  const int k = curve_exponent(r_in, p_in);
+  const PyValue r = times_power_of_two(r_in, k);
+  const PyValue p = times_power_of_two(p_in, k);
   const PyValue c = TRY(rise_per_radian(p));
   // Zero only when both squares underflow; the division then fails (the
   // request computes nothing).
@@ -519,7 +608,13 @@ PyResult helix_measures(PyValue radius, PyValue pitch) {
   // One turn unrolls into a right triangle of legs 2 pi r and p.
   const frame::Values legs{TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), p};
   const PyValue length = TRY(py_math_hypot(legs));
-  return result_dict({{"curvature", curvature}, {"torsion", torsion}, {"length_per_turn", length}});
+  if (k == 0) return result_dict({{"curvature", curvature}, {"torsion", torsion}, {"length_per_turn", length}});
+  const PyValue kappa = times_power_of_two(curvature, k);
+  const PyValue tau = times_power_of_two(torsion, k);
+  const PyValue turn = times_power_of_two(length, -k);
+  if (!all_finite({&turn})) return refuse_beyond_float("radius and pitch", "length per turn", msg::helix_bound);
+  if (!all_finite({&kappa, &tau})) return refuse_beyond_float("radius and pitch", "curvature", msg::helix_bound);
+  return result_dict({{"curvature", kappa}, {"torsion", tau}, {"length_per_turn", turn}});
 }
 
 PyValue make_check_helix_measures(PyValue outputs) {
@@ -529,14 +624,29 @@ PyValue make_check_helix_measures(PyValue outputs) {
   });
 }
 
-PyResult run_check_helix_measures(PyValue inputs, PyValue outputs) {
-  const PyValue check = make_check_helix_measures(std::move(outputs));
+namespace {
+
+PyResult helix_residual(const PyValue& inputs, const PyValue& outputs, int k) {
+  const PyValue check =
+      make_check_helix_measures(with_scaled(with_scaled(outputs, {"curvature", "torsion"}, -k), {"length_per_turn"}, k));
   // The bound values as they are; the solve has validated them.
-  const PyValue r = TRY(item(inputs, "radius"));
-  const PyValue p = TRY(item(inputs, "pitch"));
+  const PyValue r = times_power_of_two(TRY(item(inputs, "radius")), k);
+  const PyValue p = times_power_of_two(TRY(item(inputs, "pitch")), k);
   const PyValue c = TRY(rise_per_radian(p));
   const std::array<PyValue, 2> args{r, c};
   return py_call(check, args);
+}
+
+}  // namespace
+
+PyResult run_check_helix_measures(PyValue inputs, PyValue outputs) {
+  PyResult plain = helix_residual(inputs, outputs, 0);
+  if (!takes_second_look(plain)) return plain;
+  // A radius and pitch whose squares leave the normal floats: judged again
+  // at the scale the solve took them.
+  const int k = curve_exponent(TRY(item(inputs, "radius")), TRY(item(inputs, "pitch")));
+  if (k == 0) return plain;
+  return uncounted([&] { return helix_residual(inputs, outputs, k); });
 }
 
 namespace {

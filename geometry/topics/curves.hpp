@@ -16,6 +16,13 @@ namespace merido {
 namespace msg {
 inline constexpr std::string_view polynomial_too_long = "polynomials up to degree 10";
 inline constexpr std::string_view empty_interval = "the interval is empty (x0 = x1)";
+// An ellipse whose largest radius of curvature (a^2 / b or b^2 / a) is beyond
+// the largest float.
+inline constexpr std::string_view ellipse_radius_bound = "semi-axes with a^2 / b and b^2 / a up to 1.7e308";
+// A graph whose slope makes (1 + y'^2)^(3/2) exceed the largest float.
+inline constexpr std::string_view graph_slope_bound = "a slope at x0 up to 5.6e102 in magnitude";
+// A helix whose turn is longer than the largest float.
+inline constexpr std::string_view helix_bound = "a radius up to 2.8e307 and a pitch up to 1.7e308";
 }  // namespace msg
 
 // ---- ellipse_curvature ----

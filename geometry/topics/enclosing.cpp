@@ -7,9 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <gmpxx.h>
+#include <mpfr.h>
 
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
@@ -1696,6 +1700,128 @@ PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const s
   return Native(std::move(support));
 }
 
+// ---- the circle where the shown centre cannot place it ----
+//
+// The reported centre carries the error of its 12 digits, up to 5e-12 of its
+// magnitude. Where that exceeds 1e-9 of the radius (a small circle far from
+// the origin), the tests of the reported circle could not tell a radius that
+// is right from one that is off by as much as that slack. There the circle is
+// compared with the smallest enclosing circle of the points computed exactly,
+// on the rationals of the floats, by Welzl's loops, which give the one such
+// circle whatever the order: the residual is the largest of the radius's
+// difference and of each centre coordinate's difference beyond the error its
+// shown digits carry, each relative to the radius. Nothing here takes a work
+// step.
+
+struct ExactCircle {
+  mpq_class x, y, r2;
+};
+
+struct ExactPoint {
+  mpq_class x, y;
+};
+
+bool exactly_inside(const ExactCircle& c, const ExactPoint& p) {
+  const mpq_class dx = p.x - c.x, dy = p.y - c.y;
+  return dx * dx + dy * dy <= c.r2;
+}
+
+ExactCircle exact_circle_on(const ExactPoint& a, const ExactPoint& b) {
+  const mpq_class dx = a.x - b.x, dy = a.y - b.y;
+  return {(a.x + b.x) / 2, (a.y + b.y) / 2, (dx * dx + dy * dy) / 4};
+}
+
+ExactCircle exact_circle_through(const ExactPoint& a, const ExactPoint& b, const ExactPoint& c) {
+  const mpq_class bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+  const mpq_class d = 2 * (bx * cy - by * cx);
+  if (d == 0) {
+    // Collinear: the circle on the two that lie farthest apart.
+    const ExactCircle candidates[] = {exact_circle_on(a, b), exact_circle_on(a, c), exact_circle_on(b, c)};
+    const ExactCircle* best = &candidates[0];
+    for (const ExactCircle& k : candidates) {
+      if (k.r2 > best->r2) best = &k;
+    }
+    return *best;
+  }
+  const mpq_class b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const mpq_class ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+  return {a.x + ux, a.y + uy, ux * ux + uy * uy};
+}
+
+ExactCircle exact_enclosing_circle(std::vector<ExactPoint> pts) {
+  // A fixed pseudo-random order keeps the loops near linear.
+  std::mt19937 order(20261022);
+  std::shuffle(pts.begin(), pts.end(), order);
+  ExactCircle c{pts[0].x, pts[0].y, 0};
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    if (exactly_inside(c, pts[i])) continue;
+    c = {pts[i].x, pts[i].y, 0};
+    for (std::size_t j = 0; j < i; ++j) {
+      if (exactly_inside(c, pts[j])) continue;
+      c = exact_circle_on(pts[i], pts[j]);
+      for (std::size_t k = 0; k < j; ++k) {
+        if (!exactly_inside(c, pts[k])) c = exact_circle_through(pts[i], pts[j], pts[k]);
+      }
+    }
+  }
+  return c;
+}
+
+// |a - b| less `allowed` (not below 0), relative to `unit`, at 128 bits.
+double excess_relative(double a, const mpfr_t b, double allowed, const mpfr_t unit) {
+  mpfr_t d;
+  mpfr_init2(d, 128);
+  mpfr_set_d(d, a, MPFR_RNDN);
+  mpfr_sub(d, d, b, MPFR_RNDN);
+  mpfr_abs(d, d, MPFR_RNDN);
+  mpfr_sub_d(d, d, allowed, MPFR_RNDN);
+  if (mpfr_sgn(d) < 0) mpfr_set_zero(d, 1);
+  mpfr_div(d, d, unit, MPFR_RNDN);
+  const double out = mpfr_get_d(d, MPFR_RNDU);
+  mpfr_clear(d);
+  return out;
+}
+
+// The error a shown centre coordinate carries: half a unit of its twelfth
+// significant digit, and the few units in the last place of the float it
+// was rounded from.
+double shown_coordinate_error(double v) {
+  if (v == 0.0) return 0.0;
+  const double a = std::fabs(v);
+  const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(a)) - 11.0);
+  return half_unit * (1.0 + 1e-6) + 4.0 * 0x1p-53 * a;
+}
+
+// The residual against the exact circle where the slack of the reported
+// centre is more than 1e-9 of the radius; nothing elsewhere (the tests of the
+// reported circle then decide) and for values that are not finite floats.
+std::optional<double> exact_circle_residual(const std::vector<PyValue>& points, const PyValue& cx, const PyValue& cy,
+                                            const PyValue& r, double slack) {
+  if (!finite_float(cx) || !finite_float(cy) || !finite_float(r) || !(r.as_float() > 0.0)) return std::nullopt;
+  if (!(slack > 1e-9 * r.as_float())) return std::nullopt;
+  std::vector<ExactPoint> pts;
+  pts.reserve(points.size());
+  for (const PyValue& p : points) {
+    if (!(p.is_tuple() && p.tuple_items().size() == 2 && finite_float(p.tuple_items()[0]) &&
+          finite_float(p.tuple_items()[1]))) {
+      return std::nullopt;
+    }
+    pts.push_back({mpq_class(p.tuple_items()[0].as_float()), mpq_class(p.tuple_items()[1].as_float())});
+  }
+  const ExactCircle c = exact_enclosing_circle(std::move(pts));
+  mpfr_t x, y, radius;
+  mpfr_inits2(128, x, y, radius, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_q(x, c.x.get_mpq_t(), MPFR_RNDN);
+  mpfr_set_q(y, c.y.get_mpq_t(), MPFR_RNDN);
+  mpfr_set_q(radius, c.r2.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(radius, radius, MPFR_RNDN);
+  const double worst = std::max({excess_relative(r.as_float(), radius, 0.0, radius),
+                                 excess_relative(cx.as_float(), x, shown_coordinate_error(cx.as_float()), radius),
+                                 excess_relative(cy.as_float(), y, shown_coordinate_error(cy.as_float()), radius)});
+  mpfr_clears(x, y, radius, static_cast<mpfr_ptr>(nullptr));
+  return worst;
+}
+
 }  // namespace
 
 PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
@@ -1715,6 +1841,11 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
       if (!TRY(le(TRY(py_math_dist(centre, p)), reach))) return truth(false);
     }
     return truth(true);
+  }
+  // A circle that the reported centre cannot place to 1e-9 of its radius.
+  if (const std::optional<double> residual =
+          exact_circle_residual(points, TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), r, slack)) {
+    return num(*residual);
   }
   // On raw doubles when every value is a float: the same IEEE steps, with
   // the 3 work steps per point of each loop and 2 per point on the circle

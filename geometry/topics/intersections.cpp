@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "engine/runtime/pysub.hpp"
 #include "geometry/frame/binding.hpp"
 #include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
@@ -220,6 +223,43 @@ PyResult run_check_polyline_length(PyValue inputs, PyValue outputs) {
   return py_call(check, args);
 }
 
+namespace {
+
+// Lengths beyond [2^-200, 2^200] in magnitude: there the squares that the
+// circle procedures take leave the normal floats. The floats then work on the
+// figure scaled by the power of two that brings its largest length into
+// [1, 2), and the points are scaled back, which is exact; the exact decisions
+// keep the values as written.
+constexpr int kCircleWindow = 200;
+
+int circle_exponent(std::initializer_list<double> lengths) {
+  double largest = 0.0;
+  for (const double l : lengths) largest = std::fmax(largest, std::fabs(l));
+  return unit_exponent(largest, kCircleWindow);
+}
+
+double as_double(const PyValue& v) { return float_operand(v).value_or(0.0); }
+
+// d[key] of a dict of numbers as a double, 0 when it is missing or no
+// number: for choosing a scale, never for a result.
+double number_at(const PyValue& dict, std::string_view key) {
+  PyResult v = item(dict, key);
+  return v.has_value() ? as_double(v.value()) : 0.0;
+}
+
+constexpr std::string_view kCentres = "the centres and radii";
+constexpr std::string_view kCircleAndLine = "the circle and the line";
+
+// Whether every coordinate of the points is a finite float.
+bool finite_points(std::initializer_list<const PyValue*> coordinates) {
+  for (const PyValue* c : coordinates) {
+    if (!is_finite_float(*c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---- tangent_from_point ----
 
 PyResult tangent_from_point(PyValue cx, PyValue cy, PyValue r, PyValue px, PyValue py) {
@@ -242,33 +282,41 @@ PyResult tangent_from_point(PyValue cx, PyValue cy, PyValue r, PyValue px, PyVal
   if (py_eq(D, integer(0))) return result_dict({{"length", num(0.0)}, {"x1", px}, {"y1", py}, {"x2", px}, {"y2", py}});
   // 5. Outside. The squared distance and the length from the exact values: the
   // root of the exact difference keeps a tiny length that d2 - r*r in floats
-  // would cancel to 0.
-  const PyValue dx = TRY(py_sub(px, cx));
-  const PyValue dy = TRY(py_sub(py, cy));
-  const PyValue d2 = TRY(py_float(E));
-  const PyValue L = TRY(sqrt_of(TRY(py_float(D))));
+  // would cancel to 0. The floats at the figure's scale 2^k.
+  const int k = circle_exponent({as_double(px) - as_double(cx), as_double(py) - as_double(cy), as_double(r)});
+  const PyValue scx = times_power_of_two(cx, k), scy = times_power_of_two(cy, k), sr = times_power_of_two(r, k);
+  const PyValue dx = TRY(py_sub(times_power_of_two(px, k), scx));
+  const PyValue dy = TRY(py_sub(times_power_of_two(py, k), scy));
+  const PyValue d2 = TRY(float_times_power_of_two(E, 2 * k));
+  const PyValue L = TRY(sqrt_of(TRY(float_times_power_of_two(D, 2 * k))));
   // 6. The two ratios r^2/d^2 and rL/d^2.
-  const PyValue a = TRY(py_truediv(TRY(py_mul(r, r)), d2));
-  const PyValue b = TRY(py_truediv(TRY(py_mul(r, L)), d2));
+  const PyValue a = TRY(py_truediv(TRY(py_mul(sr, sr)), d2));
+  const PyValue b = TRY(py_truediv(TRY(py_mul(sr, L)), d2));
   // 7. T = C + a (P - C) +- b perp(P - C), perp(x, y) = (-y, x): T1 left of the
   // direction from C to P, T2 right of it. Nothing is snapped.
   const auto along = [&](const PyValue& c, const PyValue& d) -> PyResult { return py_add(c, TRY(py_mul(a, d))); };
-  const PyValue t1x = TRY(py_sub(TRY(along(cx, dx)), TRY(py_mul(b, dy))));
-  const PyValue t1y = TRY(py_add(TRY(along(cy, dy)), TRY(py_mul(b, dx))));
-  const PyValue t2x = TRY(py_add(TRY(along(cx, dx)), TRY(py_mul(b, dy))));
-  const PyValue t2y = TRY(py_sub(TRY(along(cy, dy)), TRY(py_mul(b, dx))));
+  const PyValue t1x = times_power_of_two(TRY(py_sub(TRY(along(scx, dx)), TRY(py_mul(b, dy)))), -k);
+  const PyValue t1y = times_power_of_two(TRY(py_add(TRY(along(scy, dy)), TRY(py_mul(b, dx)))), -k);
+  const PyValue t2x = times_power_of_two(TRY(py_add(TRY(along(scx, dx)), TRY(py_mul(b, dy)))), -k);
+  const PyValue t2y = times_power_of_two(TRY(py_sub(TRY(along(scy, dy)), TRY(py_mul(b, dx)))), -k);
+  const PyValue length = times_power_of_two(L, -k);
+  if (!finite_points({&length})) return refuse_beyond_float("cx, cy, r, px and py", "tangent length", msg::tangent_bound);
+  if (!finite_points({&t1x, &t1y, &t2x, &t2y}))
+    return refuse_beyond_float("cx, cy, r, px and py", "touching point", msg::circle_points_bound);
   // 8. In point order, T1 handed over first.
   const PyValue pts = TRY(sort_points(list_of({tuple_of({t1x, t1y}), tuple_of({t2x, t2y})})));
   const PyValue first = TRY(at(pts, 0));
   const PyValue second = TRY(at(pts, 1));
-  return result_dict({{"length", L},
+  return result_dict({{"length", length},
                       {"x1", TRY(at(first, 0))},
                       {"y1", TRY(at(first, 1))},
                       {"x2", TRY(at(second, 0))},
                       {"y2", TRY(at(second, 1))}});
 }
 
-PyResult check_tangent_from_point(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult tangent_residual(const PyValue& inputs, const PyValue& outputs) {
   const PyValue C = tuple_of({TRY(item(inputs, "cx")), TRY(item(inputs, "cy"))});
   const PyValue P = tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))});
   const PyValue r = TRY(item(inputs, "r"));
@@ -296,6 +344,25 @@ PyResult check_tangent_from_point(PyValue inputs, PyValue outputs) {
     worst = TRY(max_of({worst, e1, e2, e3}));
   }
   return worst;
+}
+
+// The lengths of a circle figure's inputs and outputs, for judging it at
+// another scale.
+PyValue scaled_points(const PyValue& outputs, int k) { return with_scaled(outputs, {"length", "x1", "y1", "x2", "y2"}, k); }
+
+}  // namespace
+
+PyResult check_tangent_from_point(PyValue inputs, PyValue outputs) {
+  PyResult plain = tangent_residual(inputs, outputs);
+  if (!takes_second_look(plain)) return plain;
+  // A figure whose squares leave the normal floats: judged again at the
+  // scale the solve took it, which the relations do not depend on.
+  const auto in = [&](std::string_view name) { return number_at(inputs, name); };
+  const int k = circle_exponent({in("px") - in("cx"), in("py") - in("cy"), in("r")});
+  if (k == 0) return plain;
+  return uncounted([&] {
+    return tangent_residual(with_scaled(inputs, {"cx", "cy", "r", "px", "py"}, k), scaled_points(outputs, k));
+  });
 }
 
 // ---- circle_line_intersection ----
@@ -328,28 +395,40 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
   const PyValue disc = TRY(py_sub(TRY(py_mul(TRY(py_mul(R, R)), ab2)), num_));
   // The line misses the circle.
   if (py_truthy(TRY(py_lt(disc, integer(0))))) return pack_intersections(list_of({}));
+  // The floats at the figure's scale 2^e: the centre, the radius and the
+  // line's constant scaled alike.
+  const int e = circle_exponent({as_double(r), as_double(c), as_double(cx), as_double(cy)});
+  const PyValue scx = times_power_of_two(cx, e), scy = times_power_of_two(cy, e);
   // The foot of the perpendicular from the centre, in floats.
-  const PyValue s = TRY(py_add(TRY(sum_of_products(a, cx, b, cy)), c));
+  const PyValue s = TRY(py_add(TRY(sum_of_products(a, scx, b, scy)), times_power_of_two(c, e)));
   const PyValue nn = TRY(sum_of_products(a, a, b, b));
   const PyValue t = TRY(py_truediv(s, nn));
-  const PyValue fx = TRY(py_sub(cx, TRY(py_mul(a, t))));
-  const PyValue fy = TRY(py_sub(cy, TRY(py_mul(b, t))));
+  const PyValue fx = TRY(py_sub(scx, TRY(py_mul(a, t))));
+  const PyValue fy = TRY(py_sub(scy, TRY(py_mul(b, t))));
   // The line touches the circle at the foot.
-  if (py_eq(disc, integer(0))) return pack_intersections(list_of({tuple_of({fx, fy})}));
+  if (py_eq(disc, integer(0))) {
+    const PyValue x = times_power_of_two(fx, -e), y = times_power_of_two(fy, -e);
+    if (!finite_points({&x, &y})) return refuse_beyond_float(kCircleAndLine, "intersection point", msg::circle_points_bound);
+    return pack_intersections(list_of({tuple_of({x, y})}));
+  }
   // The half-chord sqrt(r^2 - d^2) from the exact quotient, converted once;
   // the step along the line's unit direction (-b, a).
-  const PyValue h = TRY(sqrt_of(TRY(py_float(TRY(py_truediv(disc, ab2))))));
+  const PyValue h = TRY(sqrt_of(TRY(float_times_power_of_two(TRY(py_truediv(disc, ab2)), 2 * e))));
   const PyValue norm = TRY(sqrt_of(TRY(sum_of_products(a, a, b, b))));
   const PyValue k = TRY(py_truediv(h, norm));
   // The two points, each coordinate the product first; nothing is snapped.
-  const PyValue p1x = TRY(py_sub(fx, TRY(py_mul(b, k))));
-  const PyValue p1y = TRY(py_add(fy, TRY(py_mul(a, k))));
-  const PyValue p2x = TRY(py_add(fx, TRY(py_mul(b, k))));
-  const PyValue p2y = TRY(py_sub(fy, TRY(py_mul(a, k))));
+  const PyValue p1x = times_power_of_two(TRY(py_sub(fx, TRY(py_mul(b, k)))), -e);
+  const PyValue p1y = times_power_of_two(TRY(py_add(fy, TRY(py_mul(a, k)))), -e);
+  const PyValue p2x = times_power_of_two(TRY(py_add(fx, TRY(py_mul(b, k)))), -e);
+  const PyValue p2y = times_power_of_two(TRY(py_sub(fy, TRY(py_mul(a, k)))), -e);
+  if (!finite_points({&p1x, &p1y, &p2x, &p2y}))
+    return refuse_beyond_float(kCircleAndLine, "intersection point", msg::circle_points_bound);
   return pack_intersections(list_of({tuple_of({p1x, p1y}), tuple_of({p2x, p2y})}));
 }
 
-PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult circle_line_residual(const PyValue& inputs, const PyValue& outputs) {
   // The inputs as they are.
   const PyValue cx = TRY(item(inputs, "cx"));
   const PyValue cy = TRY(item(inputs, "cy"));
@@ -409,6 +488,22 @@ PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
   return err;
 }
 
+}  // namespace
+
+PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
+  PyResult plain = circle_line_residual(inputs, outputs);
+  if (!takes_second_look(plain)) return plain;
+  // A figure whose squares leave the normal floats: judged again at the
+  // scale the solve took it (the line's constant scales with the figure; the
+  // check balances the line as the solve does).
+  const int a = balancing_exponent(TRY(item(inputs, "a")), TRY(item(inputs, "b")));
+  const int e = circle_exponent({number_at(inputs, "r"), std::ldexp(number_at(inputs, "c"), a), number_at(inputs, "cx"),
+                                 number_at(inputs, "cy")});
+  if (e == 0) return plain;
+  return uncounted(
+      [&] { return circle_line_residual(with_scaled(inputs, {"cx", "cy", "r", "c"}, e), scaled_points(outputs, e)); });
+}
+
 // ---- line_intersection ----
 
 namespace {
@@ -453,6 +548,15 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   };
   TRY(take_line(a1, b1, c1, "line 1", 0));
   TRY(take_line(a2, b2, c2, "line 2", 3));
+  // The constants of the equations written with the larger of |a| and |b|
+  // in [1, 2): the size of the meeting point that the noise is measured
+  // against, the same for a line and for its equation times 1e14.
+  const auto unit_constant = [](const PyValue& a, const PyValue& b, const PyValue& c) {
+    const int k = unit_exponent(std::fmax(std::fabs(as_double(a)), std::fabs(as_double(b))), 0);
+    return times_power_of_two(c, k);
+  };
+  const PyValue u1 = unit_constant(a1, b1, c1);
+  const PyValue u2 = unit_constant(a2, b2, c2);
   // Parallel (or one line twice), exactly on the written decimals: in
   // floats 0.1 * 0.9 - 0.3 * 0.3 is about 1.4e-17, not 0. The constants play
   // no part, so equal and parallel distinct lines are refused alike.
@@ -473,7 +577,7 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
     y = num(xy.second);
   } else {
     // Noise within 1e-13 of the constants' size is 0.0; -0.0 never leaves.
-    const PyValue scale = TRY(max_of({TRY(py_abs(c1)), TRY(py_abs(c2)), num(1.0)}));
+    const PyValue scale = TRY(max_of({TRY(py_abs(u1)), TRY(py_abs(u2)), num(1.0)}));
     x = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(b1, c2, b2, c1)), D)), scale));
     y = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(c1, a2, c2, a1)), D)), scale));
   }
@@ -543,23 +647,50 @@ PyResult circle_circle_intersection(PyValue x1, PyValue y1, PyValue r1, PyValue 
   // circles touch (from outside or inside).
   const PyValue Q = TRY(py_truediv(TRY(py_sub(TRY(py_add(D2, TRY(py_mul(R1, R1)))), TRY(py_mul(R2, R2)))), integer(2)));
   const PyValue H2 = TRY(py_sub(TRY(py_mul(R1, R1)), TRY(py_truediv(TRY(py_mul(Q, Q)), D2))));
-  // The foot of the common chord on the centre line, in floats.
-  const PyValue d = TRY(sqrt_of(TRY(py_float(D2))));
-  const PyValue ux = TRY(py_truediv(TRY(py_sub(x2, x1)), d));
-  const PyValue uy = TRY(py_truediv(TRY(py_sub(y2, y1)), d));
-  const PyValue a = TRY(py_truediv(TRY(py_float(Q)), d));
-  const PyValue mx = TRY(py_add(x1, TRY(py_mul(a, ux))));
-  const PyValue my = TRY(py_add(y1, TRY(py_mul(a, uy))));
+  // The floats at the figure's scale 2^k.
+  const int k = circle_exponent({as_double(x2) - as_double(x1), as_double(y2) - as_double(y1), as_double(r1),
+                                 as_double(r2)});
+  const PyValue sx1 = times_power_of_two(x1, k);
+  const PyValue sy1 = times_power_of_two(y1, k);
+  // The foot of the common chord on the centre line, in floats. The
+  // direction from the exact differences, each rounded once: centres far
+  // from the origin, whose floats lie up to half a unit from the decimals,
+  // would tilt it by as much as their difference is off.
+  const PyValue d = TRY(sqrt_of(TRY(float_times_power_of_two(D2, 2 * k))));
+  const PyValue ux = TRY(py_truediv(TRY(float_times_power_of_two(TRY(py_sub(X2, X1)), k)), d));
+  const PyValue uy = TRY(py_truediv(TRY(float_times_power_of_two(TRY(py_sub(Y2, Y1)), k)), d));
+  const PyValue a = TRY(py_truediv(TRY(float_times_power_of_two(Q, 2 * k)), d));
+  const PyValue mx = TRY(py_add(sx1, TRY(py_mul(a, ux))));
+  const PyValue my = TRY(py_add(sy1, TRY(py_mul(a, uy))));
   // Touching circles meet at the foot.
-  if (py_eq(H2, integer(0))) return pack_intersections(list_of({tuple_of({mx, my})}));
+  if (py_eq(H2, integer(0))) {
+    const PyValue fx = times_power_of_two(mx, -k), fy = times_power_of_two(my, -k);
+    if (!finite_points({&fx, &fy})) return refuse_beyond_float(kCentres, "intersection point", msg::circle_points_bound);
+    return pack_intersections(list_of({tuple_of({fx, fy})}));
+  }
   // Half the chord across the centre line, both ways; nothing snapped.
-  const PyValue h = TRY(sqrt_of(TRY(py_float(H2))));
-  const PyValue p1x = TRY(py_sub(mx, TRY(py_mul(h, uy))));
-  const PyValue p1y = TRY(py_add(my, TRY(py_mul(h, ux))));
-  const PyValue p2x = TRY(py_add(mx, TRY(py_mul(h, uy))));
-  const PyValue p2y = TRY(py_sub(my, TRY(py_mul(h, ux))));
+  const PyValue h = TRY(sqrt_of(TRY(float_times_power_of_two(H2, 2 * k))));
+  const PyValue p1x = times_power_of_two(TRY(py_sub(mx, TRY(py_mul(h, uy)))), -k);
+  const PyValue p1y = times_power_of_two(TRY(py_add(my, TRY(py_mul(h, ux)))), -k);
+  const PyValue p2x = times_power_of_two(TRY(py_add(mx, TRY(py_mul(h, uy)))), -k);
+  const PyValue p2y = times_power_of_two(TRY(py_sub(my, TRY(py_mul(h, ux)))), -k);
+  if (!finite_points({&p1x, &p1y, &p2x, &p2y}))
+    return refuse_beyond_float(kCentres, "intersection point", msg::circle_points_bound);
   return pack_intersections(list_of({tuple_of({p1x, p1y}), tuple_of({p2x, p2y})}));
 }
+
+namespace {
+
+// The second look of the circles' check: each shown coordinate against the
+// points computed exactly on the decimals as written (the chord's foot and
+// half length exact, their roots at 128 bits), what lies beyond its 12-digit
+// rounding measured against the smaller radius. A small circle far from the origin has
+// 12-digit coordinates that move a point by more than the radius, so the
+// distances to the centres cannot tell whether its other digits are right;
+// this judges every digit. Counts no work.
+double exact_circles_residual(const PyValue& inputs, const std::vector<PyValue>& pts);
+
+}  // namespace
 
 PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
   // The centres from the inputs, the points from the outputs (the same
@@ -598,24 +729,10 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
   PyValue err = TRY(max_over(std::move(errors)));
   const double r1 = float_operand(TRY(item(inputs, "r1"))).value_or(NAN);
   const double r2 = float_operand(TRY(item(inputs, "r2"))).value_or(NAN);
-  // Points far from the origin beside small radii lose to the rounding of
-  // their coordinates what the radii cannot lose: judged again with that
-  // rounding allowed for.
-  if (!(err.as_float() <= 1e-9)) {
-    double worst = 0.0;
-    // A point that is not a finite pair of floats makes the verdict NaN, which
-    // keeps the first one.
-    for (const PyValue& p : pts) {
-      const double e1 = off_circle(p, c1, r1);
-      const double e2 = off_circle(p, c2, r2);
-      if (std::isnan(e1) || std::isnan(e2)) {
-        worst = NAN;
-        break;
-      }
-      worst = std::fmax(worst, std::fmax(e1, e2));
-    }
-    err = num(std::fmin(err.as_float(), worst));
-  }
+  // Points whose distances to the centres the floats or the rounding of their
+  // coordinates cannot resolve: every shown coordinate judged again against
+  // the exact points.
+  if (!(err.as_float() <= 1e-9)) err = num(uncounted([&] { return exact_circles_residual(inputs, pts); }));
   // Two reported points that are one (merged by the rounding), unless the
   // chord is shorter than that rounding.
   if (py_eq(count, integer(2)) && py_eq(TRY(dist(pts[0], pts[1])), integer(0))) {
@@ -626,6 +743,52 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
   }
   return err;
 }
+
+namespace {
+
+// A shown point against the exact point (fx + hx s, fy + hy s): the foot at
+// 128 bits plus or minus the half chord along the perpendicular.
+double exact_circles_residual(const PyValue& inputs, const std::vector<PyValue>& pts) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  std::array<mpq_class, 6> q;
+  const char* names[] = {"x1", "y1", "r1", "x2", "y2", "r2"};
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    PyResult v = item(inputs, names[i]);
+    if (v.is_error()) return kNan;
+    PyResultOf<mpq_class> e = exact_of(v.value());
+    if (e.is_error()) return kNan;
+    q[i] = e.value();
+  }
+  const mpq_class dx = q[3] - q[0], dy = q[4] - q[1];
+  const mpq_class d2 = dx * dx + dy * dy;
+  if (sgn(d2) == 0) return kNan;
+  const mpq_class Q = (d2 + q[2] * q[2] - q[5] * q[5]) / 2;
+  const mpq_class h2 = q[2] * q[2] - Q * Q / d2;
+  if (sgn(h2) < 0) return kNan;
+  const mpq_class floor = q[2] < q[5] ? q[2] : q[5];
+  const mpq_class floor_square = floor * floor;
+  // The foot F = C1 + (Q / d2) (dx, dy) is rational; the half chord along the
+  // unit normal is sqrt(h2 / d2) (-dy, dx).
+  const mpq_class fx = q[0] + Q / d2 * dx, fy = q[1] + Q / d2 * dy;
+  const mpq_class s2 = h2 / d2;
+  double worst = 0.0;
+  for (const PyValue& p : pts) {
+    // The point is one of the two: the smaller of its errors to each.
+    double best = kNan;
+    for (const int side : {1, -1}) {
+      const double ex = exact_error_beyond_rounding(p.tuple_items()[0], fx, -side * dy, s2, floor_square);
+      const double ey = exact_error_beyond_rounding(p.tuple_items()[1], fy, side * dx, s2, floor_square);
+      const double e = worst_error({ex, ey});
+      if (std::isnan(e)) continue;
+      if (!(best <= e)) best = e;
+    }
+    if (std::isnan(best)) return kNan;
+    worst = std::fmax(worst, best);
+  }
+  return worst;
+}
+
+}  // namespace
 
 // ---- angle_between_lines ----
 

@@ -35,6 +35,11 @@ inline constexpr std::string_view lines_parallel =
 // The lines whose intersection point is a float.
 inline constexpr std::string_view meeting_bound = "less nearly parallel lines or smaller constants";
 inline constexpr std::string_view circles_coincide = "the circles coincide: they share infinitely many points";
+// A tangent length beyond the largest float.
+inline constexpr std::string_view tangent_bound = "a point and a centre up to 8.9e307 apart in each coordinate";
+// Intersection points beyond the largest float: each lies within a radius of
+// a centre.
+inline constexpr std::string_view circle_points_bound = "centres and radii whose sums are up to 1.7e308 in magnitude";
 }  // namespace msg
 
 // ---- polyline_length ----

@@ -92,6 +92,7 @@ PyResult polygon_area(PyValue points) {
   if (!std::isfinite(signed_area.as_float())) return refuse_beyond_float("points", "area", msg::area_bound);
   const PyValue area = TRY(py_abs(signed_area));
   const PyValue perimeter = TRY(edge_lengths(pts, PyValue::from_bool(true)));
+  if (!is_finite_float(perimeter)) return refuse_beyond_float("points", "perimeter", msg::area_bound);
   // Validation refused a zero sum, so "clockwise" means a negative one.
   const bool ccw = py_truthy(TRY(py_lt(integer(0), signed_area)));
   const PyValue orientation = text(ccw ? "counterclockwise" : "clockwise");
@@ -579,10 +580,13 @@ PyResult regular_polygon_measures(PyValue n, PyValue side) {
   // n s a / 2 from the left: the same float as perimeter * apothem / 2.
   const PyValue area = TRY(py_truediv(TRY(py_mul(TRY(py_mul(n, s)), apothem)), integer(2)));
   const PyValue perimeter = TRY(py_mul(n, s));
+  if (!is_finite_float(area)) return refuse_beyond_float("n and side", "area", msg::regular_area_bound);
   return result_dict({{"area", area}, {"perimeter", perimeter}, {"apothem", apothem}, {"circumradius", circumradius}});
 }
 
-PyResult check_regular_polygon_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult regular_polygon_residual(const PyValue& inputs, const PyValue& outputs) {
   const PyValue two = integer(2);
   // The right triangle of the centre, an edge's midpoint and a vertex.
   const PyValue legs = TRY(py_add(TRY(py_pow(TRY(item(outputs, "apothem")), two)),
@@ -601,6 +605,22 @@ PyResult check_regular_polygon_measures(PyValue inputs, PyValue outputs) {
       TRY(py_mul(TRY(py_mul(TRY(item(outputs, "circumradius")), TRY(py_math_call("sin", angle)))), two));
   const PyValue side_ref = TRY(item(inputs, "side"));
   return max_rel_diff_of({{legs, hypotenuse}, {area, area_ref}, {perimeter, perimeter_ref}, {side, side_ref}});
+}
+
+}  // namespace
+
+PyResult check_regular_polygon_measures(PyValue inputs, PyValue outputs) {
+  PyResult plain = regular_polygon_residual(inputs, outputs);
+  if (!takes_second_look(plain)) return plain;
+  // A side whose squares leave the normal floats: judged again on the
+  // polygon scaled by the power of two that brings its side into [1, 2).
+  const int k = unit_exponent(largest_magnitude(TRY(item(inputs, "side"))), 200);
+  if (k == 0) return plain;
+  return uncounted([&] {
+    return regular_polygon_residual(
+        with_scaled(inputs, {"side"}, k),
+        with_scaled(with_scaled(outputs, {"perimeter", "apothem", "circumradius"}, k), {"area"}, 2 * k));
+  });
 }
 
 // ---- regular_polygon_angles ----

@@ -23,6 +23,9 @@ inline constexpr std::string_view regular_polygon_sides = "a regular polygon has
 inline constexpr std::string_view polygon_sides = "a polygon has between 3 and 1000 sides here";
 // An area beyond the largest float; follows the input's name.
 inline constexpr std::string_view area_bound = "coordinates up to 4e152 in magnitude";
+// A regular polygon whose area is beyond the largest float: n s^2 / (4
+// tan(pi / n)) stays a float for every n up to 200 below this side.
+inline constexpr std::string_view regular_area_bound = "a side up to 2.3e152";
 }  // namespace msg
 
 // {"area", "perimeter", "orientation"}: the shoelace area, the closed edge

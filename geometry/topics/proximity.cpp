@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <gmpxx.h>
+#include <mpfr.h>
+
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pymethods.hpp"
@@ -337,10 +340,12 @@ PyResult point_answer(const PyValue& x, const PyValue& y) {
 }
 
 // The check's measure of how far the reported point P lies from the segment
-// pq, in units of m = max(1.0, scale): its distance from the line pq plus its
-// detour through P, which is 0 exactly when P lies between p and q.
-PyResult segment_intersection_nested1(const PyValue& P, const PyValue& scale, const PyValue& p, const PyValue& q) {
-  const PyValue m = TRY(max2(num(1.0), scale));
+// pq, in units of m = max(floor, scale): its distance from the line pq plus
+// its detour through P, which is 0 exactly when P lies between p and q. The
+// floor is 1.0, or 2^-e on the points scaled by 2^-e.
+PyResult segment_intersection_nested1(const PyValue& P, const PyValue& scale, const PyValue& p, const PyValue& q,
+                                      const PyValue& floor) {
+  const PyValue m = TRY(max2(floor, scale));
   const PyValue pq = TRY(dist(p, q));
   const PyValue line = TRY(py_truediv(TRY(py_abs(TRY(cross2(p, q, P)))), TRY(py_mul(pq, m))));
   const PyValue through = TRY(py_sub(TRY(py_add(TRY(dist(p, P)), TRY(dist(P, q)))), TRY(dist(p, q))));
@@ -422,37 +427,47 @@ PyResult segment_intersection(PyValue points) {
   return result_dict({{"status", text("overlap")}, {"x", PyValue::none()}, {"y", PyValue::none()}});
 }
 
-PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
-  // The four points, as the solve reads them.
-  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(4), integer(4)));
-  const PyValue A = pts.list_items()[0];
-  const PyValue B = pts.list_items()[1];
-  const PyValue C = pts.list_items()[2];
-  const PyValue D = pts.list_items()[3];
+namespace {
+
+bool finite_float(const PyValue& v) { return v.is_float() && std::isfinite(v.as_float()); }
+
+// The check on the four points and the reported point P (an empty tuple
+// unless the status is "point"), with `floor` as the unit of the point's
+// measure below which the segments' scale does not go. `overflowed` is set
+// when a product or a sum left the float range (an infinity or a NaN), so
+// that the verdict says nothing.
+PyResult segment_check_at(const std::array<PyValue, 4>& pts, const PyValue& status, const PyValue& P,
+                          const PyValue& floor, bool& overflowed) {
+  const PyValue& A = pts[0];
+  const PyValue& B = pts[1];
+  const PyValue& C = pts[2];
+  const PyValue& D = pts[3];
+  const auto watched = [&overflowed](PyValue v) {
+    if (v.is_float() && !std::isfinite(v.as_float())) overflowed = true;
+    return v;
+  };
   // The directions, their cross product and the scale of the segments.
   const PyValue rx = TRY(py_sub(x_of(B), x_of(A))), ry = TRY(py_sub(y_of(B), y_of(A)));
   const PyValue sx = TRY(py_sub(x_of(D), x_of(C))), sy = TRY(py_sub(y_of(D), y_of(C)));
-  const PyValue den = TRY(py_sub(TRY(py_mul(rx, sy)), TRY(py_mul(ry, sx))));
-  const PyValue scale = TRY(max2(TRY(hypot(rx, ry)), TRY(hypot(sx, sy))));
-  const PyValue status = TRY(item(outputs, "status"));
+  const PyValue den = watched(TRY(py_sub(TRY(py_mul(rx, sy)), TRY(py_mul(ry, sx)))));
+  const PyValue scale = watched(TRY(max2(TRY(hypot(rx, ry)), TRY(hypot(sx, sy)))));
   // A point: how far the reported point lies from each segment.
   if (py_eq(status, text("point"))) {
-    const PyValue P = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y"))});
-    const PyValue f = py_function_new([P, scale](std::span<const PyValue> args) -> PyResult {
+    const PyValue f = py_function_new([P, scale, floor](std::span<const PyValue> args) -> PyResult {
       if (args.size() != 2) return PyError::type("segment_intersection_nested1() takes 2 positional arguments");
-      return segment_intersection_nested1(P, scale, args[0], args[1]);
+      return segment_intersection_nested1(P, scale, args[0], args[1], floor);
     });
     const std::array<PyValue, 2> ab{A, B};
     const std::array<PyValue, 2> cd{C, D};
-    const PyValue on_ab = TRY(py_call(f, ab));
-    const PyValue on_cd = TRY(py_call(f, cd));
+    const PyValue on_ab = watched(TRY(py_call(f, ab)));
+    const PyValue on_cd = watched(TRY(py_call(f, cd)));
     return max2(on_ab, on_cd);
   }
   // Collinear: parallel, and C on the line AB up to the scale's rounding.
   bool collinear = false;
   if (py_eq(den, integer(0))) {
-    const PyValue bound = TRY(py_mul(TRY(py_mul(num(1e-12), scale)), scale));
-    collinear = TRY(le(TRY(py_abs(TRY(cross2(A, B, C)))), bound));
+    const PyValue bound = watched(TRY(py_mul(TRY(py_mul(num(1e-12), scale)), scale)));
+    collinear = TRY(le(watched(TRY(py_abs(TRY(cross2(A, B, C))))), bound));
   }
   // Only the collinearity of an overlap is verified.
   if (py_eq(status, text("overlap"))) return truth(collinear);
@@ -460,17 +475,17 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
   // parameters outside [0, 1] by more than 1e-9.
   if (py_eq(den, integer(0))) {
     if (!collinear) return truth(true);
-    const PyValue rr = TRY(py_add(TRY(squared(rx)), TRY(squared(ry))));
+    const PyValue rr = watched(TRY(py_add(TRY(squared(rx)), TRY(squared(ry)))));
     const PyValue dcx = TRY(py_sub(x_of(C), x_of(A))), dcy = TRY(py_sub(y_of(C), y_of(A)));
-    const PyValue t0 = TRY(py_truediv(TRY(py_add(TRY(py_mul(dcx, rx)), TRY(py_mul(dcy, ry)))), rr));
+    const PyValue t0 = watched(TRY(py_truediv(TRY(py_add(TRY(py_mul(dcx, rx)), TRY(py_mul(dcy, ry)))), rr)));
     const PyValue ddx = TRY(py_sub(x_of(D), x_of(A))), ddy = TRY(py_sub(y_of(D), y_of(A)));
-    const PyValue t1 = TRY(py_truediv(TRY(py_add(TRY(py_mul(ddx, rx)), TRY(py_mul(ddy, ry)))), rr));
+    const PyValue t1 = watched(TRY(py_truediv(TRY(py_add(TRY(py_mul(ddx, rx)), TRY(py_mul(ddy, ry)))), rr)));
     if (TRY(lt(TRY(max2(t0, t1)), integer(0)))) return truth(true);
     return truth(TRY(lt(integer(1), TRY(min2(t0, t1)))));
   }
   const PyValue dx = TRY(py_sub(x_of(C), x_of(A))), dy = TRY(py_sub(y_of(C), y_of(A)));
-  const PyValue t = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx, sy)), TRY(py_mul(dy, sx)))), den));
-  const PyValue u = TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx, ry)), TRY(py_mul(dy, rx)))), den));
+  const PyValue t = watched(TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx, sy)), TRY(py_mul(dy, sx)))), den)));
+  const PyValue u = watched(TRY(py_truediv(TRY(py_sub(TRY(py_mul(dx, ry)), TRY(py_mul(dy, rx)))), den)));
   const PyValue below = TRY(py_neg(num(1e-9)));
   if (TRY(lt(t, below))) return truth(true);
   if (TRY(lt(TRY(py_add(integer(1), num(1e-9))), t))) return truth(true);
@@ -481,7 +496,139 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
   return truth(TRY(crossing_outside_exactly(A, B, C, D)));
 }
 
+// Whether a "none" or "overlap" answer holds, on the exact rationals of the
+// four points: for "overlap", the segments lie on one line; for "none", they
+// lie on parallel lines apart, on one line with their parameter intervals
+// apart, or on crossing lines with a crossing parameter outside [0, 1].
+PyResultOf<bool> no_point_exactly(const std::array<PyValue, 4>& pts, const PyValue& status) {
+  std::array<PyValue, 8> f;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    f[2 * i] = TRY(to_fraction(x_of(pts[i])));
+    f[2 * i + 1] = TRY(to_fraction(y_of(pts[i])));
+  }
+  const PyValue rx = TRY(py_sub(f[2], f[0])), ry = TRY(py_sub(f[3], f[1]));
+  const PyValue sx = TRY(py_sub(f[6], f[4])), sy = TRY(py_sub(f[7], f[5]));
+  const PyValue den = TRY(py_sub(TRY(py_mul(rx, sy)), TRY(py_mul(ry, sx))));
+  const PyValue dx = TRY(py_sub(f[4], f[0])), dy = TRY(py_sub(f[5], f[1]));
+  // C on the line AB.
+  const bool on_line = py_eq(TRY(py_sub(TRY(py_mul(rx, dy)), TRY(py_mul(ry, dx)))), integer(0));
+  const bool collinear = py_eq(den, integer(0)) && on_line;
+  if (py_eq(status, text("overlap"))) return collinear;
+  if (!py_eq(den, integer(0))) return crossing_outside_exactly(pts[0], pts[1], pts[2], pts[3]);
+  if (!collinear) return true;
+  const PyValue rr = TRY(py_add(TRY(py_mul(rx, rx)), TRY(py_mul(ry, ry))));
+  const PyValue t0 = TRY(py_truediv(TRY(py_add(TRY(py_mul(dx, rx)), TRY(py_mul(dy, ry)))), rr));
+  const PyValue ex = TRY(py_sub(f[6], f[0])), ey = TRY(py_sub(f[7], f[1]));
+  const PyValue t1 = TRY(py_truediv(TRY(py_add(TRY(py_mul(ex, rx)), TRY(py_mul(ey, ry)))), rr));
+  if (TRY(lt(TRY(max2(t0, t1)), integer(0)))) return true;
+  return TRY(lt(integer(1), TRY(min2(t0, t1))));
+}
+
+}  // namespace
+
+PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
+  // The four points, as the solve reads them.
+  const PyValue read = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(4), integer(4)));
+  std::array<PyValue, 4> pts{read.list_items()[0], read.list_items()[1], read.list_items()[2], read.list_items()[3]};
+  const PyValue status = TRY(item(outputs, "status"));
+  PyValue P = tuple_of({});
+  if (py_eq(status, text("point"))) P = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y"))});
+  bool overflowed = false;
+  PyValue plain = TRY(segment_check_at(pts, status, P, num(1.0), overflowed));
+  if (!overflowed) return plain;
+  // Coordinates whose products leave the float range (beyond about 1e154).
+  // "none" and "overlap" are then decided on the exact rationals of the
+  // coordinates: no scale serves coordinates of very different sizes, whose
+  // small ones a common scale would turn into zeros.
+  if (!py_eq(status, text("point"))) return truth(TRY(no_point_exactly(pts, status)));
+  // A point: the same measure on every point scaled by the power of two
+  // 2^-e that brings the largest coordinate into [1, 2), which is exact but
+  // for coordinates that fall into the subnormals (whose loss the measure, in
+  // units of at least 2^-e, does not see), with the unit's floor of 1.0
+  // scaled alike. A ratio of lengths is unchanged by a common scale.
+  double largest = 0.0;
+  for (const PyValue& p : pts) largest = std::max({largest, std::fabs(x_of(p).as_float()), std::fabs(y_of(p).as_float())});
+  for (const PyValue& c : P.tuple_items()) {
+    if (!finite_float(c)) return plain;
+    largest = std::max(largest, std::fabs(c.as_float()));
+  }
+  if (!(largest > 0.0) || !std::isfinite(largest)) return plain;
+  const PyValue factor = num(std::ldexp(1.0, -std::ilogb(largest)));
+  std::array<PyValue, 4> scaled;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    scaled[i] = tuple_of({TRY(py_mul(x_of(pts[i]), factor)), TRY(py_mul(y_of(pts[i]), factor))});
+  }
+  PyValue scaled_P = P;
+  if (!P.tuple_items().empty()) scaled_P = tuple_of({TRY(py_mul(x_of(P), factor)), TRY(py_mul(y_of(P), factor))});
+  bool again = false;
+  return segment_check_at(scaled, status, scaled_P, factor, again);
+}
+
 // ---- point_segment_distance ----
+
+namespace {
+
+// The foot of the perpendicular from P on the segment AB, and its distance
+// from P, on the exact rationals of the floats: where = -1 at A, 1 at B, 0
+// between them, with the foot's coordinates and the distance each the
+// nearest double. The float parameter loses the foot where the segment is
+// long against P's distance from it (a parameter within 1e-16 of 0 or 1
+// rounds onto an endpoint, and A + t (B - A) cancels). None where a value is
+// not a finite float. No work step.
+struct ExactFoot {
+  int where = 0;
+  double qx = 0.0, qy = 0.0, distance = 0.0;
+};
+
+double nearest_double(const mpq_class& q) {
+  mpfr_t v;
+  mpfr_init2(v, 64);
+  mpfr_set_q(v, q.get_mpq_t(), MPFR_RNDN);
+  const double out = mpfr_get_d(v, MPFR_RNDN);
+  mpfr_clear(v);
+  return out;
+}
+
+std::optional<ExactFoot> exact_foot(const PyValue& P, const PyValue& A, const PyValue& B) {
+  for (const PyValue* p : {&P, &A, &B}) {
+    if (!is_float_pair(*p) || !std::isfinite(x_of(*p).as_float()) || !std::isfinite(y_of(*p).as_float())) {
+      return std::nullopt;
+    }
+  }
+  const mpq_class px(x_of(P).as_float()), py(y_of(P).as_float());
+  const mpq_class ax(x_of(A).as_float()), ay(y_of(A).as_float());
+  const mpq_class bx(x_of(B).as_float()), by(y_of(B).as_float());
+  const mpq_class dx = bx - ax, dy = by - ay;
+  const mpq_class length2 = dx * dx + dy * dy;
+  if (length2 == 0) return std::nullopt;
+  const mpq_class along = (px - ax) * dx + (py - ay) * dy;
+  ExactFoot foot;
+  mpq_class qx = ax, qy = ay;
+  if (along <= 0) {
+    foot.where = -1;
+  } else if (along >= length2) {
+    foot.where = 1;
+    qx = bx;
+    qy = by;
+  } else {
+    const mpq_class t = along / length2;
+    qx = ax + t * dx;
+    qy = ay + t * dy;
+  }
+  foot.qx = nearest_double(qx) + 0.0;
+  foot.qy = nearest_double(qy) + 0.0;
+  const mpq_class ex = px - qx, ey = py - qy;
+  const mpq_class d2 = ex * ex + ey * ey;
+  mpfr_t d;
+  mpfr_init2(d, 128);
+  mpfr_set_q(d, d2.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(d, d, MPFR_RNDN);
+  foot.distance = mpfr_get_d(d, MPFR_RNDN);
+  mpfr_clear(d);
+  return foot;
+}
+
+}  // namespace
 
 PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, PyValue x2, PyValue y2) {
   // Each coordinate finite, as a float.
@@ -528,9 +675,17 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
   } else {
     Q = B;
   }
-  // The distance to the closest point; + 0.0 turns a coordinate of -0.0 into
-  // a plain zero.
-  const PyValue distance = TRY(dist(P, Q));
+  // The foot and the distance as the exact rationals give them (the same
+  // answer wherever the float steps above keep their digits, and their work
+  // steps either way); an endpoint answer is still the endpoint itself.
+  PyValue distance;
+  if (const std::optional<ExactFoot> foot = exact_foot(P, A, B)) {
+    Q = foot->where < 0 ? A : foot->where > 0 ? B : tuple_of({num(foot->qx), num(foot->qy)});
+    distance = num(foot->distance);
+  } else {
+    distance = TRY(dist(P, Q));
+  }
+  // + 0.0 turns a coordinate of -0.0 into a plain zero.
   const PyValue qx = TRY(py_add(x_of(Q), num(0.0)));
   const PyValue qy = TRY(py_add(y_of(Q), num(0.0)));
   return result_dict({{"distance", distance}, {"qx", qx}, {"qy", qy}});

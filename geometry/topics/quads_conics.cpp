@@ -11,6 +11,7 @@
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
@@ -31,14 +32,45 @@ PyResultOf<bool> angle_within(const PyValue& x, std::int64_t lo, std::int64_t hi
   return py_truthy(upper);
 }
 
-// The float error of scale * (1 - cos x) or of scale - scale * cos x, where
-// the cosine, within a unit in its last place, is near 1 and the difference
-// cancels: two units of 1 times the scale, 2^-51 |scale|. 0 for a value that
-// is not a finite float or int, so that the pair is judged plainly.
-double cancellation_allowance(const PyValue& scale) {
-  const std::optional<double> s = float_operand(scale);
-  if (!s || !std::isfinite(*s)) return 0.0;
-  return 0x1p-51 * std::fabs(*s);
+// The largest length of a circle figure (a radius) beyond [2^-200, 2^200]:
+// there r * r leaves the normal floats, although an area r^2 theta / 2 of a
+// small angle may not. The floats then work on the radius scaled by the power
+// of two that brings it into [1, 2), lengths scaled back by its inverse and
+// areas by its square.
+constexpr int kRadiusWindow = 200;
+
+int radius_exponent(const PyValue& r) { return unit_exponent(largest_magnitude(r), kRadiusWindow); }
+
+bool all_finite(std::initializer_list<const PyValue*> values) {
+  for (const PyValue* v : values) {
+    if (!is_finite_float(*v)) return false;
+  }
+  return true;
+}
+
+// 1 - cos(theta) rounded once, as a float value; theta itself when it is no
+// float, so that the check fails as it would have.
+PyValue exact_one_minus_cos(const PyValue& theta) {
+  const std::optional<double> t = float_operand(theta);
+  if (!t || !std::isfinite(*t)) return theta;
+  return num(one_minus_cos(*t));
+}
+
+// Whether 1 - math.cos(theta) may be off by more than 1e-12 of itself: its
+// float error reaches half a unit of 1 (and the cosine's own half unit), so
+// below 2^-13 it cannot vouch for the digits the chord or the height shows.
+bool versine_cancels(const PyValue& theta) {
+  const std::optional<double> t = float_operand(theta);
+  return t && std::isfinite(*t) && std::fabs(1.0 - std::cos(*t)) < 0x1p-13;
+}
+
+// 1 - math.cos(theta), or the same rounded once when `stable` or when the
+// difference cancels; that one takes the work step of the subtraction it
+// stands for.
+PyResult versine_of(const PyValue& theta, bool stable) {
+  if (!stable && !versine_cancels(theta)) return py_sub(integer(1), TRY(math1("cos", theta)));
+  TRY(work_tick());
+  return exact_one_minus_cos(theta);
 }
 
 }  // namespace
@@ -184,15 +216,24 @@ PyResult sector_measures(PyValue radius, PyValue angle) {
   // A full turn is a sector too: 360 is accepted.
   if (!TRY(angle_within(deg, 0, 360, true))) return refuse("the central angle must be between 0 and 360 degrees");
   const PyValue theta = TRY(math1("radians", deg));
-  const PyValue arc_length = TRY(py_mul(r, theta));
-  const PyValue sector_area = TRY(py_truediv(TRY(py_mul(TRY(py_mul(r, r)), theta)), integer(2)));
-  const PyValue twice_r = TRY(py_mul(integer(2), r));
+  const int k = radius_exponent(r);
+  const PyValue sr = times_power_of_two(r, k);
+  const PyValue arc_length = times_power_of_two(TRY(py_mul(sr, theta)), -k);
+  const PyValue sector_area = times_power_of_two(TRY(py_truediv(TRY(py_mul(TRY(py_mul(sr, sr)), theta)), integer(2))), -2 * k);
+  const PyValue twice_r = TRY(py_mul(integer(2), sr));
   const PyValue half_sine = TRY(math1("sin", TRY(py_truediv(theta, integer(2)))));
-  const PyValue chord = TRY(py_mul(twice_r, half_sine));
+  const PyValue chord = times_power_of_two(TRY(py_mul(twice_r, half_sine)), -k);
+  if (!all_finite({&sector_area})) return refuse_beyond_float("radius and angle", "area", msg::sector_area_bound);
+  if (!all_finite({&arc_length, &chord})) return refuse_beyond_float("radius and angle", "arc length", msg::sector_area_bound);
   return result_dict({{"arc_length", arc_length}, {"sector_area", sector_area}, {"chord", chord}});
 }
 
-PyResult check_sector_measures(PyValue inputs, PyValue outputs) {
+namespace {
+
+// The sector's check. `stable` takes 1 - cos(theta) rounded once instead of
+// 1 - math.cos(theta), whose float error for a small angle reaches a unit
+// of 1, far beyond the chord's own rounding.
+PyResult sector_residual(const PyValue& inputs, const PyValue& outputs, bool stable) {
   const PyValue arc = TRY(item(outputs, "arc_length"));
   const PyValue r1 = TRY(item(inputs, "radius"));
   const PyValue arc_ref = TRY(py_mul(r1, TRY(math1("radians", TRY(item(inputs, "angle"))))));
@@ -204,16 +245,25 @@ PyResult check_sector_measures(PyValue inputs, PyValue outputs) {
   const PyValue chord_sq = TRY(py_pow(TRY(item(outputs, "chord")), integer(2)));
   const PyValue r_sq = TRY(py_pow(TRY(item(inputs, "radius")), integer(2)));
   const PyValue twice_r_sq = TRY(py_mul(integer(2), r_sq));
-  const PyValue cosine = TRY(math1("cos", TRY(math1("radians", TRY(item(inputs, "angle"))))));
-  const PyValue chord_ref = TRY(py_mul(twice_r_sq, TRY(py_sub(integer(1), cosine))));
-  PyResult plain = max_rel_diff_of({{arc, arc_ref}, {area, area_ref}, {chord_sq, chord_ref}});
-  if (within_threshold(plain)) return plain;
-  // 1 - cos(theta) of a small angle keeps only the digits that cos(theta)
-  // leaves below 1: its float error reaches a unit of 1, 2 r^2 2^-52 on the
-  // reference, far beyond the chord's own rounding.
-  return num(max_rel_diff_beyond({{arc, arc_ref, 0.0},
-                                  {area, area_ref, 0.0},
-                                  {chord_sq, chord_ref, cancellation_allowance(twice_r_sq)}}));
+  const PyValue theta = TRY(math1("radians", TRY(item(inputs, "angle"))));
+  const PyValue versine = TRY(versine_of(theta, stable));
+  const PyValue chord_ref = TRY(py_mul(twice_r_sq, versine));
+  return max_rel_diff_of({{arc, arc_ref}, {area, area_ref}, {chord_sq, chord_ref}});
+}
+
+}  // namespace
+
+PyResult check_sector_measures(PyValue inputs, PyValue outputs) {
+  PyResult plain = sector_residual(inputs, outputs, false);
+  if (!takes_second_look(plain)) return plain;
+  // A small angle, whose 1 - cos(theta) cancels, or a radius whose square
+  // leaves the normal floats: judged again with the versine rounded once, at
+  // the scale the solve took the radius.
+  const int k = radius_exponent(TRY(item(inputs, "radius")));
+  return uncounted([&] {
+    return sector_residual(with_scaled(inputs, {"radius"}, k),
+                           with_scaled(with_scaled(outputs, {"arc_length", "chord"}, k), {"sector_area"}, 2 * k), true);
+  });
 }
 
 // ---- circular_segment ----
@@ -240,13 +290,19 @@ PyResult circular_segment(PyValue radius, PyValue angle) {
   } else {
     d = TRY(py_sub(theta, TRY(math1("sin", theta))));
   }
-  const PyValue area = TRY(py_truediv(TRY(py_mul(TRY(py_mul(r, r)), d)), integer(2)));
-  const PyValue twice_r = TRY(py_mul(integer(2), r));
-  const PyValue chord = TRY(py_mul(twice_r, TRY(math1("sin", TRY(py_truediv(theta, integer(2)))))));
-  const PyValue twice_r2 = TRY(py_mul(integer(2), r));
+  // The lengths at the radius's scale 2^k, scaled back.
+  const int k = radius_exponent(r);
+  const PyValue sr = times_power_of_two(r, k);
+  const PyValue area = times_power_of_two(TRY(py_truediv(TRY(py_mul(TRY(py_mul(sr, sr)), d)), integer(2))), -2 * k);
+  const PyValue twice_r = TRY(py_mul(integer(2), sr));
+  const PyValue chord = times_power_of_two(TRY(py_mul(twice_r, TRY(math1("sin", TRY(py_truediv(theta, integer(2))))))), -k);
+  const PyValue twice_r2 = TRY(py_mul(integer(2), sr));
   const PyValue quarter_sine = TRY(math1("sin", TRY(py_truediv(theta, integer(4)))));
-  const PyValue height = TRY(py_mul(twice_r2, TRY(py_pow(quarter_sine, integer(2)))));
-  const PyValue arc_length = TRY(py_mul(r, theta));
+  const PyValue height = times_power_of_two(TRY(py_mul(twice_r2, TRY(py_pow(quarter_sine, integer(2))))), -k);
+  const PyValue arc_length = times_power_of_two(TRY(py_mul(sr, theta)), -k);
+  if (!all_finite({&area})) return refuse_beyond_float("radius and angle", "area", msg::sector_area_bound);
+  if (!all_finite({&chord, &height, &arc_length}))
+    return refuse_beyond_float("radius and angle", "arc length", msg::sector_area_bound);
   return result_dict({{"area", area}, {"chord", chord}, {"height", height}, {"arc_length", arc_length}});
 }
 
@@ -255,7 +311,7 @@ namespace {
 // check_circular_segment(r, theta) over the captured outputs: the segment and
 // its triangle make the sector, the chord obeys the law of cosines, the height
 // is r - r cos(theta / 2), the arc is r theta.
-PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const PyValue& theta) {
+PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValue& theta, bool stable) {
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue rr_area = TRY(py_mul(r, r));
   const PyValue triangle = TRY(py_truediv(TRY(py_mul(rr_area, TRY(math1("sin", theta)))), integer(2)));
@@ -263,22 +319,37 @@ PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const 
   const PyValue sector = TRY(py_truediv(TRY(py_mul(TRY(py_mul(r, r)), theta)), integer(2)));
   const PyValue chord_sq = TRY(py_pow(TRY(item(outputs, "chord")), integer(2)));
   const PyValue rr = TRY(py_mul(TRY(py_mul(integer(2), r)), r));
-  const PyValue chord_ref = TRY(py_mul(rr, TRY(py_sub(integer(1), TRY(math1("cos", theta))))));
+  const PyValue chord_ref = TRY(py_mul(rr, TRY(versine_of(theta, stable))));
   const PyValue height = TRY(item(outputs, "height"));
-  const PyValue half_cosine = TRY(math1("cos", TRY(py_truediv(theta, integer(2)))));
-  const PyValue height_ref = TRY(py_sub(r, TRY(py_mul(r, half_cosine))));
+  const PyValue half_angle = TRY(py_truediv(theta, integer(2)));
+  PyValue height_ref;
+  if (stable || versine_cancels(half_angle)) {
+    // r (1 - cos(theta / 2)), the versine rounded once, standing for the
+    // product and the difference of r - r cos(theta / 2).
+    TRY(work_tick());
+    height_ref = TRY(py_mul(r, exact_one_minus_cos(half_angle)));
+  } else {
+    height_ref = TRY(py_sub(r, TRY(py_mul(r, TRY(math1("cos", half_angle))))));
+  }
   const PyValue arc = TRY(item(outputs, "arc_length"));
   const PyValue arc_ref = TRY(py_mul(r, theta));
-  PyResult plain = max_rel_diff(tuple_of(
+  return max_rel_diff(tuple_of(
       {pair(area_side, sector), pair(chord_sq, chord_ref), pair(height, height_ref), pair(arc, arc_ref)}));
-  if (within_threshold(plain)) return plain;
-  // For a small angle 1 - cos(theta) and r - r cos(theta / 2) keep only the
-  // digits the cosines leave below 1: their float errors reach a unit of 1
-  // times 2 r^2 and r.
-  return num(max_rel_diff_beyond({{area_side, sector, 0.0},
-                                  {chord_sq, chord_ref, cancellation_allowance(rr)},
-                                  {height, height_ref, cancellation_allowance(r)},
-                                  {arc, arc_ref, 0.0}}));
+}
+
+// The segment's check: the plain relations, then, when they fail (a small
+// angle, whose 1 - cos(theta) and r - r cos(theta / 2) keep only the digits
+// the cosines leave below 1, or a radius whose square leaves the normal
+// floats), the same relations with the versines rounded once, at the scale
+// the solve took the radius.
+PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const PyValue& theta) {
+  PyResult plain = segment_residual(outputs, r, theta, false);
+  if (!takes_second_look(plain)) return plain;
+  const int k = radius_exponent(r);
+  return uncounted([&] {
+    return segment_residual(with_scaled(with_scaled(outputs, {"chord", "height", "arc_length"}, k), {"area"}, 2 * k),
+                            times_power_of_two(r, k), theta, true);
+  });
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ namespace msg {
 inline constexpr std::string_view trapezoid_bound = "a height times a + b up to 3.5e308";
 inline constexpr std::string_view rectangle_bound = "a length and a width up to 1.3e154";
 inline constexpr std::string_view rhombus_bound = "diagonals up to 1.8e154";
+// A sector or segment whose area or arc is beyond the largest float (a full
+// turn's pi r^2 stays a float up to this radius).
+inline constexpr std::string_view sector_area_bound = "a radius up to 7.5e153";
 inline constexpr std::string_view ellipse_area_bound = "semi-axes whose product is up to 5.7e307";
 }  // namespace msg
 

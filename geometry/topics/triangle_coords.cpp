@@ -31,7 +31,6 @@ using namespace frame;
 namespace {
 
 
-
 // max(iterable).
 PyResult max_over(const PyValue& iterable) {
   const std::array<PyValue, 1> args{iterable};
@@ -173,19 +172,82 @@ PyResult exact_circumcircle(const PyValue& A, const PyValue& B, const PyValue& C
   return result_dict({{"cx", TRY(snap_to_zero(*cx, scale))}, {"cy", TRY(snap_to_zero(*cy, scale))}, {"radius", radius}});
 }
 
+// The largest coordinate difference of a triangle from its first vertex, on
+// doubles: the lengths whose products the centres' formulas form (the
+// circumcentre three of them, the incentre and the orthocentre two).
+double largest_offset(const PyValue& A, const PyValue& B, const PyValue& C) {
+  double largest = 0.0;
+  for (const PyValue* P : {&B, &C}) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::optional<double> p = float_operand(P->tuple_items()[i]);
+      const std::optional<double> a = float_operand(A.tuple_items()[i]);
+      if (p && a) largest = std::fmax(largest, std::fabs(*p - *a));
+    }
+  }
+  return largest;
+}
+
+// Offsets beyond [2^-200, 2^200] in magnitude: there a product of three of
+// them leaves the normal floats (a centre 0.0 or inf for a triangle that has
+// one). The triangle is then solved scaled by the power of two that brings
+// its largest offset into [1, 2), every step the same on the scaled values,
+// and its lengths are scaled back, which is exact.
+constexpr int kTriangleWindow = 200;
+
+int triangle_exponent(const PyValue& A, const PyValue& B, const PyValue& C) {
+  return unit_exponent(largest_offset(A, B, C), kTriangleWindow);
+}
+
+// Whether a coordinate difference of the vertices from the first is below
+// 2^-20 of the coordinates it comes from: its float then keeps fewer digits
+// than the 12 shown, since each coordinate lies up to half a unit from its
+// decimal.
+bool offsets_lose_digits(const PyValue& A, const PyValue& B, const PyValue& C) {
+  for (const PyValue* P : {&B, &C}) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double p = float_operand(P->tuple_items()[i]).value_or(0.0);
+      const double a = float_operand(A.tuple_items()[i]).value_or(0.0);
+      if (p != a && std::fabs(p - a) < 0x1p-20 * std::fmax(std::fabs(p), std::fabs(a))) return true;
+    }
+  }
+  return false;
+}
+
+// P[i] - A[i] at the scale 2^k: the float difference of the scaled
+// coordinates, or, `exact`, the difference of their decimals rounded once.
+// One work step either way.
+PyResult offset(const PyValue& P, const PyValue& A, std::int64_t i, int k, bool exact) {
+  if (!exact) return py_sub(TRY(at(scaled_items(P, k), i)), TRY(at(scaled_items(A, k), i)));
+  const PyValue difference = TRY(py_sub(TRY(to_fraction(TRY(at(P, i)))), TRY(to_fraction(TRY(at(A, i))))));
+  return float_times_power_of_two(difference, k);
+}
+
+// Whether every value is a finite float.
+bool all_finite(std::initializer_list<const PyValue*> values) {
+  for (const PyValue* v : values) {
+    if (!is_finite_float(*v)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PyResult triangle_circumcircle(PyValue points) {
   const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
-  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const int k = triangle_exponent(abc[0], abc[1], abc[2]);
+  const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
   // The other two vertices relative to the first: the centre is solved near
-  // the origin, where the squares of the offsets lose the least.
-  const PyValue dbx = TRY(py_sub(TRY(at(B, 0)), TRY(at(A, 0))));
-  const PyValue dby = TRY(py_sub(TRY(at(B, 1)), TRY(at(A, 1))));
-  const PyValue dcx = TRY(py_sub(TRY(at(C, 0)), TRY(at(A, 0))));
-  const PyValue dcy = TRY(py_sub(TRY(at(C, 1)), TRY(at(A, 1))));
+  // the origin, where the squares of the offsets lose the least. A small
+  // triangle far from the origin has offsets that the floats' difference
+  // rounds by up to half a unit of the coordinates: they are taken from the
+  // decimals as written, each rounded once.
+  const bool far = offsets_lose_digits(abc[0], abc[1], abc[2]);
+  const PyValue dbx = TRY(offset(abc[1], abc[0], 0, k, far));
+  const PyValue dby = TRY(offset(abc[1], abc[0], 1, k, far));
+  const PyValue dcx = TRY(offset(abc[2], abc[0], 0, k, far));
+  const PyValue dcy = TRY(offset(abc[2], abc[0], 1, k, far));
   const PyValue d = TRY(py_mul(integer(2), TRY(py_sub(TRY(py_mul(dbx, dcy)), TRY(py_mul(dby, dcx))))));
-  if (!is_normal_float(d)) return exact_circumcircle(A, B, C);
+  if (!is_normal_float(d)) return exact_circumcircle(abc[0], abc[1], abc[2]);
   // The squared lengths are formed afresh in each coordinate, in this order.
   // Nearly collinear vertices that passed the exact test may still give d ==
   // 0.0: the division then fails and nothing is computed.
@@ -199,13 +261,16 @@ PyResult triangle_circumcircle(PyValue points) {
   const PyValue b2_y = TRY(py_add(TRY(py_mul(dbx, dbx)), TRY(py_mul(dby, dby))));
   const PyValue oy_second = TRY(py_mul(dcx, b2_y));
   const PyValue oy = TRY(py_truediv(TRY(py_sub(oy_first, oy_second)), d));
-  const PyValue scale = TRY(coord_scale(list_of({A, B, C})));
-  const PyValue cx = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 0)), ox)), scale));
-  const PyValue cy = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 1)), oy)), scale));
+  // The snapping judges the centre at the triangle's own scale.
+  const PyValue scale = TRY(coord_scale(list_of({abc[0], abc[1], abc[2]})));
+  const PyValue cx = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 0)), ox)), -k), scale));
+  const PyValue cy = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 1)), oy)), -k), scale));
   // The radius from the relative centre: the distance to A, before the centre
   // moves back and before any snapping.
   const std::array<PyValue, 2> offset{ox, oy};
-  const PyValue radius = TRY(py_math_hypot(offset));
+  const PyValue radius = times_power_of_two(TRY(py_math_hypot(offset)), -k);
+  if (!all_finite({&cx, &cy})) return refuse_beyond_float("points", "circumcentre", msg::circumcircle_bound);
+  if (!all_finite({&radius})) return refuse_beyond_float("points", "circumradius", msg::circumcircle_bound);
   return result_dict({{"cx", cx}, {"cy", cy}, {"radius", radius}});
 }
 
@@ -227,58 +292,100 @@ PyResult circumcircle_residual(const PyValue& inputs, const PyValue& outputs) {
   return max_over(list_of(std::move(errors)));
 }
 
+// The second look: every shown value against the circumcircle computed
+// exactly on the vertices as written, what lies beyond its 12-digit rounding
+// measured against the radius. A small circle far from the origin has
+// 12-digit coordinates that move it by more than the vertices' distances can
+// resolve; this judges each digit instead. Counts no work.
+PyResult exact_circumcircle_residual(const PyValue& inputs, const PyValue& outputs) {
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
+  std::array<mpq_class, 6> q;
+  for (std::size_t i = 0; i < 3; ++i) {
+    q[2 * i] = TRY(exact_of(TRY(at(abc[i], 0))));
+    q[2 * i + 1] = TRY(exact_of(TRY(at(abc[i], 1))));
+  }
+  const mpq_class bx = q[2] - q[0], by = q[3] - q[1], cx = q[4] - q[0], cy = q[5] - q[1];
+  const mpq_class d = 2 * (bx * cy - by * cx);
+  if (sgn(d) == 0) return num(1.0);
+  const mpq_class b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const mpq_class ox = (cy * b2 - by * c2) / d, oy = (bx * c2 - cx * b2) / d;
+  const mpq_class r2 = ox * ox + oy * oy;
+  const mpq_class centre_x = q[0] + ox, centre_y = q[1] + oy;
+  // Each value beyond its own rounding, against the radius: a centre that
+  // 12 digits place within a few millionths of a circle of radius 0.0007 is
+  // judged by what lies beyond those digits.
+  const mpq_class zero(0), one(1);
+  return num(worst_error({exact_error_beyond_rounding(TRY(item(outputs, "radius")), zero, one, r2, r2),
+                          exact_error_beyond_rounding(TRY(item(outputs, "cx")), centre_x, zero, zero, r2),
+                          exact_error_beyond_rounding(TRY(item(outputs, "cy")), centre_y, zero, zero, r2)}));
+}
+
 }  // namespace
 
 PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
   PyResult plain = circumcircle_residual(inputs, outputs);
-  if (within_threshold(plain)) return plain;
-  // A small circle far from the origin: its centre is reported to 12
-  // digits, which may move it by more than the radius allows. Each vertex is
-  // judged off the circle beyond that rounding.
-  const PyValue centre = tuple_of({TRY(item(outputs, "cx")), TRY(item(outputs, "cy"))});
-  const std::optional<double> r = float_operand(TRY(item(outputs, "radius")));
-  if (!r) return plain;
-  double worst = 0.0;
-  for (const PyValue& p : TRY(py_iter_collect(TRY(read_three_points(inputs))))) {
-    worst = std::fmax(worst, off_circle(centre, p, *r));
-    if (std::isnan(worst)) break;
-  }
-  return num(worst);
+  if (!takes_second_look(plain)) return plain;
+  return uncounted([&] { return exact_circumcircle_residual(inputs, outputs); });
 }
 
 // ---- barycentric_coordinates ----
+
+namespace {
+
+// The scale of a triangle with a point: its largest offset and the point's
+// from the first vertex.
+int barycentric_exponent(const std::array<PyValue, 3>& abc, const PyValue& P) {
+  return unit_exponent(std::fmax(largest_offset(abc[0], abc[1], abc[2]), largest_offset(abc[0], P, abc[0])),
+                       kTriangleWindow);
+}
+
+}  // namespace
 
 PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
   // The triangle first: collinear vertices are reported even when the point
   // is not finite.
   const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
-  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
   const PyValue x = TRY(require_finite(px, text("px")));
   const PyValue y = TRY(require_finite(py, text("py")));
-  const PyValue P = tuple_of({x, y});
+  // The weights are ratios of areas: a figure whose areas leave the normal
+  // floats is taken scaled by a power of two, which leaves them unchanged.
+  const int k = barycentric_exponent(abc, tuple_of({x, y}));
+  const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
+  const PyValue P = scaled_items(tuple_of({x, y}), k);
   // Ratios of signed areas: the orientation cancels, so a clockwise triangle
   // gives the same weights; + 0.0 turns a weight of -0.0 into 0.0.
   const PyValue area = TRY(cross2(A, B, C));
+  // A triangle too small beside the point for its area to be a float at
+  // their common scale: the weights exceed the floats.
+  if (k != 0 && py_eq(area, integer(0)))
+    return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
   const PyValue l1 = TRY(py_add(TRY(py_truediv(TRY(cross2(P, B, C)), area)), num(0.0)));
   const PyValue l2 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, P, C)), area)), num(0.0)));
   const PyValue l3 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, B, P)), area)), num(0.0)));
+  if (!all_finite({&l1, &l2, &l3})) return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
   return result_dict({{"l1", l1}, {"l2", l2}, {"l3", l3}});
 }
 
 PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
-  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
-  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
-  const PyValue scale = TRY(max_of({num(1.0), TRY(coord_scale(list_of({A, B, C}))),
-                                    TRY(py_abs(TRY(item(inputs, "px")))), TRY(py_abs(TRY(item(inputs, "py"))))}));
+  const auto read = TRY(unpack<3>(TRY(read_three_points(inputs))));
+  // A figure far outside the ordinary sizes is judged at the scale the solve
+  // took it: the floor of 1 on the coordinates' size would otherwise make
+  // every point of a tiny figure match.
+  const int k = barycentric_exponent(read, tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))}));
+  const PyValue A = scaled_items(read[0], k), B = scaled_items(read[1], k), C = scaled_items(read[2], k);
+  const PyValue px = times_power_of_two(TRY(item(inputs, "px")), k);
+  const PyValue py = times_power_of_two(TRY(item(inputs, "py")), k);
+  const PyValue scale =
+      TRY(max_of({num(1.0), TRY(coord_scale(list_of({A, B, C}))), TRY(py_abs(px)), TRY(py_abs(py))}));
   const PyValue l1 = TRY(item(outputs, "l1"));
   const PyValue l2 = TRY(item(outputs, "l2"));
   const PyValue l3 = TRY(item(outputs, "l3"));
   // The point rebuilt from the weights, coordinate by coordinate.
-  const auto rebuilt = [&](std::int64_t k) -> PyResult {
-    const PyValue first = TRY(py_mul(l1, TRY(at(A, k))));
-    const PyValue second = TRY(py_mul(l2, TRY(at(B, k))));
+  const auto rebuilt = [&](std::int64_t i) -> PyResult {
+    const PyValue first = TRY(py_mul(l1, TRY(at(A, i))));
+    const PyValue second = TRY(py_mul(l2, TRY(at(B, i))));
     const PyValue partial = TRY(py_add(first, second));
-    return py_add(partial, TRY(py_mul(l3, TRY(at(C, k)))));
+    return py_add(partial, TRY(py_mul(l3, TRY(at(C, i)))));
   };
   const PyValue x = TRY(rebuilt(0));
   const PyValue y = TRY(rebuilt(1));
@@ -288,8 +395,8 @@ PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
   const PyValue miss = TRY(py_abs(TRY(py_sub(total, integer(1)))));
   const PyValue size = TRY(py_add(TRY(py_add(TRY(py_abs(l1)), TRY(py_abs(l2)))), TRY(py_abs(l3))));
   const PyValue e1 = TRY(py_truediv(miss, TRY(max_of({num(1.0), size}))));
-  const PyValue e2 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(x, TRY(item(inputs, "px")))))), scale));
-  const PyValue e3 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(y, TRY(item(inputs, "py")))))), scale));
+  const PyValue e2 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(x, px)))), scale));
+  const PyValue e3 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(y, py)))), scale));
   return max_of({e1, e2, e3});
 }
 
@@ -319,7 +426,9 @@ PyResultOf<std::pair<PyValue, PyValue>> exact_orthocenter(const PyValue& A, cons
 
 PyResult triangle_orthocenter(PyValue points) {
   const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
-  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const int scaling = triangle_exponent(abc[0], abc[1], abc[2]);
+  const PyValue A = scaled_items(abc[0], scaling), B = scaled_items(abc[1], scaling),
+                C = scaled_items(abc[2], scaling);
   // 1. The origin at A.
   const PyValue bx = TRY(py_sub(TRY(at(B, 0)), TRY(at(A, 0))));
   const PyValue by = TRY(py_sub(TRY(at(B, 1)), TRY(at(A, 1))));
@@ -336,21 +445,26 @@ PyResult triangle_orthocenter(PyValue points) {
   // test is the only guard: a det of 0.0 in floats fails the division and
   // nothing is computed.
   const PyValue det = TRY(py_sub(TRY(py_mul(a1, b2)), TRY(py_mul(b1, a2))));
-  const PyValue scale = TRY(coord_scale(list_of({A, B, C})));
+  // The snapping judges the orthocentre at the triangle's own scale.
+  const PyValue scale = TRY(coord_scale(list_of({abc[0], abc[1], abc[2]})));
+  PyValue hx, hy;
   if (!is_normal_float(det)) {
-    // A triangle so thin or so small that det rounds to zero or leaves the
-    // normal floats: the same rule on the exact decimals the exact
-    // collinearity test read, where det is not zero.
-    const auto [hx, hy] = TRY(exact_orthocenter(A, B, C));
-    const std::optional<PyValue> fx = float_of_exact(hx);
-    const std::optional<PyValue> fy = float_of_exact(hy);
+    // A triangle so thin that det rounds to zero or leaves the normal floats:
+    // the same rule on the exact decimals the exact collinearity test read,
+    // where det is not zero.
+    const auto [ex, ey] = TRY(exact_orthocenter(abc[0], abc[1], abc[2]));
+    const std::optional<PyValue> fx = float_of_exact(ex);
+    const std::optional<PyValue> fy = float_of_exact(ey);
     if (!fx || !fy) return refuse_beyond_float("points", "orthocentre", msg::orthocenter_bound);
-    return result_dict({{"hx", TRY(snap_to_zero(*fx, scale))}, {"hy", TRY(snap_to_zero(*fy, scale))}});
+    hx = TRY(snap_to_zero(*fx, scale));
+    hy = TRY(snap_to_zero(*fy, scale));
+  } else {
+    const PyValue dx = TRY(py_truediv(TRY(py_mul(TRY(py_neg(b1)), k)), det));
+    const PyValue dy = TRY(py_truediv(TRY(py_mul(a1, k)), det));
+    hx = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 0)), dx)), -scaling), scale));
+    hy = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 1)), dy)), -scaling), scale));
   }
-  const PyValue dx = TRY(py_truediv(TRY(py_mul(TRY(py_neg(b1)), k)), det));
-  const PyValue dy = TRY(py_truediv(TRY(py_mul(a1, k)), det));
-  const PyValue hx = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 0)), dx)), scale));
-  const PyValue hy = TRY(snap_to_zero(TRY(py_add(TRY(at(A, 1)), dy)), scale));
+  if (!all_finite({&hx, &hy})) return refuse_beyond_float("points", "orthocentre", msg::orthocenter_bound);
   return result_dict({{"hx", hx}, {"hy", hy}});
 }
 
@@ -404,7 +518,8 @@ PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
 
 PyResult triangle_incircle(PyValue points) {
   const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
-  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const int k = triangle_exponent(abc[0], abc[1], abc[2]);
+  const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
   // Each side opposite the vertex of its letter.
   const PyValue a = TRY(dist(B, C));
   const PyValue b = TRY(dist(A, C));
@@ -412,28 +527,34 @@ PyResult triangle_incircle(PyValue points) {
   // Three distinct points (the exact test) make p positive: no division fails.
   const PyValue p = TRY(py_add(TRY(py_add(a, b)), c));
   const PyValue K = TRY(py_abs(TRY(shoelace_area(list_of({A, B, C})))));
-  const PyValue scale = TRY(coord_scale(list_of({A, B, C})));
+  // The snapping judges the incentre at the triangle's own scale.
+  const PyValue scale = TRY(coord_scale(list_of({abc[0], abc[1], abc[2]})));
   // The mean of the vertices weighted by the opposite sides.
-  const auto weighted = [&](std::int64_t k) -> PyResult {
-    const PyValue first = TRY(py_mul(a, TRY(at(A, k))));
-    const PyValue second = TRY(py_mul(b, TRY(at(B, k))));
+  const auto weighted = [&](std::int64_t i) -> PyResult {
+    const PyValue first = TRY(py_mul(a, TRY(at(A, i))));
+    const PyValue second = TRY(py_mul(b, TRY(at(B, i))));
     const PyValue partial = TRY(py_add(first, second));
-    const PyValue sum = TRY(py_add(partial, TRY(py_mul(c, TRY(at(C, k))))));
-    return snap_to_zero(TRY(py_truediv(sum, p)), scale);
+    const PyValue sum = TRY(py_add(partial, TRY(py_mul(c, TRY(at(C, i))))));
+    return snap_to_zero(times_power_of_two(TRY(py_truediv(sum, p)), -k), scale);
   };
   const PyValue ix = TRY(weighted(0));
   const PyValue iy = TRY(weighted(1));
-  const PyValue radius = TRY(py_truediv(TRY(py_mul(integer(2), K)), p));
+  const PyValue radius = times_power_of_two(TRY(py_truediv(TRY(py_mul(integer(2), K)), p)), -k);
+  if (!all_finite({&ix, &iy, &radius})) return refuse_beyond_float("points", "incircle", msg::incircle_bound);
   return result_dict({{"ix", ix}, {"iy", iy}, {"radius", radius}});
 }
 
-PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
-  // The distance of the reported incentre from each side line against the
-  // reported radius; the orientation's sign makes the inside positive, so an
-  // incentre outside the triangle scores at least 1.
+namespace {
+
+// The distance of the reported incentre from each side line against the
+// reported radius, with every length scaled by 2^k; the orientation's sign
+// makes the inside positive, so an incentre outside the triangle scores at
+// least 1.
+PyResult incircle_residual(const PyValue& inputs, const PyValue& outputs, int k) {
   const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
-  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
-  const PyValue I = tuple_of({TRY(item(outputs, "ix")), TRY(item(outputs, "iy"))});
+  const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
+  const PyValue I = scaled_items(tuple_of({TRY(item(outputs, "ix")), TRY(item(outputs, "iy"))}), k);
+  const PyValue radius = times_power_of_two(TRY(item(outputs, "radius")), k);
   const PyValue S = TRY(shoelace_area(list_of({A, B, C})));
   const PyValue sgn = py_truthy(TRY(py_lt(integer(0), S))) ? integer(1) : TRY(py_neg(integer(1)));
   PyValue worst = num(0.0);
@@ -441,11 +562,24 @@ PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
   for (const auto& [P, Q] : sides) {
     const PyValue d = TRY(py_truediv(TRY(py_mul(sgn, TRY(cross2(*P, *Q, I)))), TRY(dist(*P, *Q))));
     // A radius of 0.0 (an area that underflowed) fails here: a failed check.
-    const PyValue off = TRY(py_abs(TRY(py_sub(d, TRY(item(outputs, "radius"))))));
-    const PyValue ratio = TRY(py_truediv(off, TRY(item(outputs, "radius"))));
+    const PyValue off = TRY(py_abs(TRY(py_sub(d, radius))));
+    const PyValue ratio = TRY(py_truediv(off, radius));
     worst = TRY(max_of({worst, ratio}));
   }
   return worst;
+}
+
+}  // namespace
+
+PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
+  PyResult plain = incircle_residual(inputs, outputs, 0);
+  if (!takes_second_look(plain)) return plain;
+  // A triangle whose side lines' products leave the normal floats: judged
+  // again at the scale the solve took it, which the ratios do not depend on.
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
+  const int k = triangle_exponent(abc[0], abc[1], abc[2]);
+  if (k == 0) return plain;
+  return uncounted([&] { return incircle_residual(inputs, outputs, k); });
 }
 
 // ---- triangle_coordinates ----
@@ -466,7 +600,8 @@ PyResult triangle_coordinates_nested1(const PyValue& K, const PyValue& x, const 
 
 PyResult triangle_coordinates(PyValue points) {
   const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
-  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const int k = triangle_exponent(abc[0], abc[1], abc[2]);
+  const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
   // The shoelace terms summed exactly rounded: large offsets keep the area.
   const PyValue s = TRY(shoelace_area(list_of({A, B, C})));
   const PyValue a = TRY(dist(B, C));
@@ -480,18 +615,33 @@ PyResult triangle_coordinates(PyValue points) {
   const PyValue angle_A = TRY(triangle_coordinates_nested1(K, a, b, c));
   const PyValue angle_B = TRY(triangle_coordinates_nested1(K, b, a, c));
   const PyValue angle_C = TRY(triangle_coordinates_nested1(K, c, a, b));
-  return result_dict({{"area", K},
-                      {"perimeter", perimeter},
-                      {"gx", gx},
-                      {"gy", gy},
+  // The lengths back at the triangle's own scale, the area at its square.
+  const PyValue area = times_power_of_two(K, -2 * k);
+  const PyValue length = times_power_of_two(perimeter, -k);
+  const PyValue centroid_x = times_power_of_two(gx, -k);
+  const PyValue centroid_y = times_power_of_two(gy, -k);
+  if (!all_finite({&area})) return refuse_beyond_float("points", "area", msg::triangle_area_bound);
+  if (!all_finite({&length, &centroid_x, &centroid_y, &angle_A, &angle_B, &angle_C}))
+    return refuse_beyond_float("points", "perimeter", msg::incircle_bound);
+  return result_dict({{"area", area},
+                      {"perimeter", length},
+                      {"gx", centroid_x},
+                      {"gy", centroid_y},
                       {"angle_A", angle_A},
                       {"angle_B", angle_B},
                       {"angle_C", angle_C}});
 }
 
-PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
+namespace {
+
+// The check's relations with every length scaled by 2^k (the area by 2^2k),
+// which the relative differences do not depend on.
+PyResult coordinates_residual(const PyValue& inputs, const PyValue& outputs, int k) {
   const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
-  const PyValue &A = abc[0], &B = abc[1], &C = abc[2];
+  const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
+  const auto output = [&](std::string_view name, int dimension) -> PyResult {
+    return times_power_of_two(TRY(item(outputs, name)), dimension * k);
+  };
   const PyValue a = TRY(dist(B, C));
   const PyValue b = TRY(dist(A, C));
   const PyValue c = TRY(dist(A, B));
@@ -503,7 +653,7 @@ PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
                                  TRY(item(outputs, "angle_C"))));
   const PyValue pair1 = tuple_of({sum, num(180.0)});
   // The area as half the product of two sides and the included angle's sine.
-  const PyValue twice_area = TRY(py_mul(integer(2), TRY(item(outputs, "area"))));
+  const PyValue twice_area = TRY(py_mul(integer(2), TRY(output("area", 2))));
   const PyValue area_ref = TRY(py_mul(TRY(py_mul(b, c)), TRY(sin_of_degrees(TRY(item(outputs, "angle_A"))))));
   const PyValue pair2 = tuple_of({twice_area, area_ref});
   // The law of sines, multiplied out: a sin B = b sin A.
@@ -511,12 +661,25 @@ PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
   const PyValue b_sin_a = TRY(py_mul(b, TRY(sin_of_degrees(TRY(item(outputs, "angle_A"))))));
   const PyValue pair3 = tuple_of({a_sin_b, b_sin_a});
   // The perimeter and the centroid against the raw vertices.
-  const PyValue pair4 = tuple_of({TRY(item(outputs, "perimeter")), TRY(py_add(TRY(py_add(a, b)), c))});
-  const PyValue three_gx = TRY(py_mul(integer(3), TRY(item(outputs, "gx"))));
+  const PyValue pair4 = tuple_of({TRY(output("perimeter", 1)), TRY(py_add(TRY(py_add(a, b)), c))});
+  const PyValue three_gx = TRY(py_mul(integer(3), TRY(output("gx", 1))));
   const PyValue pair5 = tuple_of({three_gx, TRY(py_add(TRY(py_add(TRY(at(A, 0)), TRY(at(B, 0)))), TRY(at(C, 0))))});
-  const PyValue three_gy = TRY(py_mul(integer(3), TRY(item(outputs, "gy"))));
+  const PyValue three_gy = TRY(py_mul(integer(3), TRY(output("gy", 1))));
   const PyValue pair6 = tuple_of({three_gy, TRY(py_add(TRY(py_add(TRY(at(A, 1)), TRY(at(B, 1)))), TRY(at(C, 1))))});
   return max_rel_diff(tuple_of({pair1, pair2, pair3, pair4, pair5, pair6}));
+}
+
+}  // namespace
+
+PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
+  PyResult plain = coordinates_residual(inputs, outputs, 0);
+  if (!takes_second_look(plain)) return plain;
+  // A triangle whose products of sides leave the normal floats: judged again
+  // at the scale the solve took it.
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
+  const int k = triangle_exponent(abc[0], abc[1], abc[2]);
+  if (k == 0) return plain;
+  return uncounted([&] { return coordinates_residual(inputs, outputs, k); });
 }
 
 namespace {

@@ -31,6 +31,15 @@ inline constexpr std::string_view triangle_collinear = "the three points are col
 inline constexpr std::string_view orthocenter_bound = "a less nearly collinear triangle or smaller coordinates";
 // The bound of a circumcircle beyond the largest float.
 inline constexpr std::string_view circumcircle_bound = "a less nearly collinear triangle or smaller coordinates";
+// The bound of an incircle beyond the largest float: its centre and radius
+// lie within the triangle, whose sides stay floats while the coordinates'
+// differences do.
+inline constexpr std::string_view incircle_bound = "coordinates up to 8.9e307 in magnitude";
+// The bound of barycentric weights beyond the largest float.
+inline constexpr std::string_view barycentric_bound = "a point nearer the triangle or a larger triangle";
+// The bound of a triangle whose area is beyond the largest float: the area is
+// at most 4 M^2 for coordinates up to M in magnitude.
+inline constexpr std::string_view triangle_area_bound = "coordinates up to 6.7e153 in magnitude";
 }  // namespace msg
 
 // ---- shared by the topic ----

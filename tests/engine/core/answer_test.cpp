@@ -211,10 +211,8 @@ TEST(Answer, FinishPrimaryValue) {
   };
   const Row rows[] = {
       {"2", 2.0}, {"2.0", 2.0}, {"-0.25e1", -2.5},
-      {"1e400", std::nullopt},   // not a finite double
       {"\"4.5\"", std::nullopt}, // a text
       {"[4.5]", std::nullopt},   // a list
-      {"null", std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.primary_json);
@@ -228,6 +226,51 @@ TEST(Answer, FinishPrimaryValue) {
   FinishInputs missing;
   missing.values = {{"hull", parse("[1]"), ""}};
   EXPECT_FALSE(finish(missing, 0.0).value);
+}
+
+// A passed check vouches only for what can be shown: a number beyond the
+// floats anywhere in the outputs, or a primary of a number kind that the
+// dispatcher could only write as null, is the check-failure answer. A null
+// elsewhere is a capability's "no such value" and stands.
+TEST(Answer, FinishShowsOnlyValuesThatCanBeShown) {
+  struct Row {
+    const char* area;   // the primary, of the kind "length"
+    const char* other;  // the "hull" output
+    bool solved;
+  };
+  const Row rows[] = {
+      {"4.5", "[1,2]", true},
+      {"4.5", "null", true},
+      {"4.5", "[[0.5,null]]", true},
+      {"1.7976931348623157e308", "{\"k\":-2.5e-320}", true},
+      {"null", "[1,2]", false},
+      {"1e400", "[1,2]", false},
+      {"4.5", "[[0,1],[2,-1E309]]", false},
+      {"4.5", "{\"k\":1e999}", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.area) + " " + row.other);
+    FinishInputs in;
+    in.values = {{"area", parse(row.area), "m"}, {"hull", parse(row.other), ""}};
+    const Answer a = finish(in, 0.0);
+    if (row.solved) {
+      EXPECT_EQ(a.outcome, Outcome::Solved);
+      EXPECT_EQ(a.values.size(), 2u);
+    } else {
+      EXPECT_EQ(a.outcome, Outcome::InternalError);
+      EXPECT_EQ(a.message, "I computed a value but it did not pass the checks, so I am not showing it.");
+      EXPECT_FALSE(a.value);
+      EXPECT_TRUE(a.values.empty());
+    }
+  }
+  // A primary of the kind "text" may be null: it is no number.
+  Capability text_primary = fixture_capability();
+  text_primary.outputs.front().kind = "text";
+  text_primary.primary = "hull";
+  FinishInputs in;
+  in.values = {{"hull", JsonValue(), ""}, {"area", number("4.5"), "m"}};
+  EXPECT_EQ(finish_answer(text_primary, in.values, in.si, in.given, in.numbers, in.texts, 0.0, fixture_model()).outcome,
+            Outcome::Solved);
 }
 
 TEST(Answer, FinishInputRecordsAndMissingSpecs) {

@@ -224,7 +224,6 @@ TEST(FigureLabels, ShortenWordsCutsAtAWord) {
       {"radius of the base", 13, "radius of..."},
       {"pitch p: rise per full turn (negative: left-handed)", 40, "pitch p: rise per full turn..."},
       {"sphere radius (default 6371, the mean Earth radius in km)", 50, "sphere radius..."},  // no unclosed bracket
-      {"the vertices (lat lon): lat1 lon1, lat2 lon2, lat3 lon3", 40, "the vertices (lat lon): lat1 lon1..."},
       {"interior angle at each vertex, degrees, in the order given", 45, "interior angle at each vertex, degrees, in..."},
       {std::string(30, 'q'), 10, "qqqqqqq..."},  // one long word: cut as shorten_label cuts
       {"é é é é é é", 8, "é é é..."},            // characters, not bytes
@@ -234,13 +233,68 @@ TEST(FigureLabels, ShortenWordsCutsAtAWord) {
     EXPECT_EQ(got, row.want) << row.text << " to " << row.n;
     EXPECT_LE(utf8_length(got), row.n) << got;
   }
-  // A swept entry keeps the part that says which entry moves.
-  EXPECT_EQ(title_input_label("The endpoints A, B, C, D: xA yA, xB yB, xC yC, xD yD, entry 3", 50),
-            "The endpoints A, B, C, D: xA yA, xB..., entry 3");
-  EXPECT_EQ(title_input_label("Matrix of the coefficients of the system of equations, row 2 column 1", 50),
-            "Matrix of the coefficients of..., row 2 column 1");
-  EXPECT_EQ(title_input_label("Radius, entry 3", 50), "Radius, entry 3");
+}
+
+TEST(FigureLabels, TitleInputLabelKeepsItsEntryAndNeverCutsItsSymbols) {
+  // The swept inputs of the bundled capabilities whose labels are longer than
+  // a title's 50 characters: cut at the colon (the symbols after it left out
+  // whole), or at the end of a clause, and the entry part kept.
+  const struct {
+    std::string label;
+    std::string want;
+  } rows[] = {
+      {"integer vertices in order: x1 y1, x2 y2, ..., entry 6", "integer vertices in order, entry 6"},
+      {"coefficients from the highest power down: a_n, ..., a_1, a_0, entry 2",
+       "coefficients from the highest power down, entry 2"},
+      {"the endpoints A, B, C, D: xA yA, xB yB, xC yC, xD yD, entry 3", "the endpoints A, B, C, D, entry 3"},
+      {"the vertices as seen from the origin: x y z for each, entry 2", "the vertices as seen from the origin, entry 2"},
+      {"the vertices (lat lon): lat1 lon1, lat2 lon2, lat3 lon3, degrees, entry 4", "the vertices (lat lon), entry 4"},
+      {"the vertices: xA yA zA, xB yB zB, xC yC zC, entry 5", "the vertices, entry 5"},
+      {"rotation angle in degrees, counterclockwise positive", "rotation angle in degrees"},
+      {"pitch p: rise per full turn (negative: left-handed)", "pitch p"},
+      // Whole labels stay, their own "..." included.
+      {"the points: x1 y1, x2 y2, ... (3 to 25), entry 3", "the points: x1 y1, x2 y2, ... (3 to 25), entry 3"},
+      {"coefficient of x in line 1 (a1 x + b1 y + c1 = 0)", "coefficient of x in line 1 (a1 x + b1 y + c1 = 0)"},
+      // No clause end: a word cut, still before the entry part.
+      {"Matrix of the coefficients of the system of equations, row 2 column 1", "Matrix of the coefficients of..., row 2 column 1"},
+      {"Radius, entry 3", "Radius, entry 3"},
+  };
+  for (const auto& row : rows) {
+    const std::string got = title_input_label(row.label, 50);
+    EXPECT_EQ(got, row.want) << row.label;
+    EXPECT_LE(utf8_length(got), 50u) << got;
+  }
   EXPECT_EQ(title_input_label("A long label about the first point, the second point", 30), "A long label about the...");
+}
+
+TEST(FigureLabels, AnOutputNamedByAFormulaIsNamedAsItsQuestionsAsk) {
+  Capability torus;
+  torus.name = "Curvature of a torus at a point";
+  torus.questions = {"Find the Gaussian curvature of a torus with major radius 3 and minor radius 1.",
+                     "Find the area and the mean of a torus."};
+  PlanContext context;
+  context.procedure = &torus;
+  context.outputs = {
+      {"gaussian", "", "K = cos v / (r (R + r cos v))", json("1")},
+      {"mean", "", "H = (R + 2 r cos v) / (2 r (R + r cos v))", json("1")},
+      {"area", "", "4 pi^2 R r", json("1")},
+      {"k1", "", "principal curvature around the tube, 1/r", json("1")},
+  };
+  const struct {
+    std::string name;
+    std::string want;
+  } rows[] = {
+      {"gaussian", "Gaussian curvature"},  // "curvature" is a word of the capability's name
+      {"mean", "Mean"},                    // asked, but followed by "of"
+      {"area", "Area"},                    // followed by "and", which joins
+      {"k1", "Principal curvature around the tube"},  // a meaning in words wins
+      {"missing", "Missing"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(output_title_label(context, OutputRef::whole(row.name)), row.want) << row.name;
+  EXPECT_EQ(output_title_label(context, OutputRef::entry("gaussian", 1)), "Gaussian curvature, entry 2");
+  // Without the capability, the name.
+  context.procedure = nullptr;
+  EXPECT_EQ(output_title_label(context, OutputRef::whole("gaussian")), "Gaussian");
 }
 
 TEST(FigureLabels, ElementQuantityInputAndOutputNames) {
@@ -257,6 +311,11 @@ TEST(FigureLabels, ElementQuantityInputAndOutputNames) {
   radius.unit = "";
   radius.label = std::string(60, 'q');
   EXPECT_EQ(quantity_label(radius), "Q" + std::string(48, 'q') + "...");
+  // A narrower room cuts the label, never the unit.
+  radius.label = "polar radius (semi-axis along the axis)";
+  radius.unit = "km";
+  EXPECT_EQ(quantity_label(radius, 29), "Polar radius (km)");
+  EXPECT_EQ(quantity_label(radius), "Polar radius (semi-axis along the axis) (km)");
 
   SweepInput a;
   a.input_name = "a";

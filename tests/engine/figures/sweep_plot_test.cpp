@@ -11,6 +11,7 @@
 #include "engine/figures/sampling.hpp"
 #include "engine/figures/sweep_candidates.hpp"
 #include "tests/support/figure_support.hpp"
+#include "tests/support/svg_support.hpp"
 
 namespace merido {
 namespace {
@@ -42,7 +43,8 @@ class Sweeps : public ::testing::Test {
  protected:
   void SetUp() override { fake_now() = 1'000'000; }
 
-  std::optional<FigureDraft> sweep(double v, Compute compute, std::size_t count, SweepInput* change = nullptr) {
+  std::optional<FigureDraft> sweep(double v, Compute compute, std::size_t count, SweepInput* change = nullptr,
+                                   CategoryColours* colours = nullptr) {
     reset_dispatcher(compute);
     const std::vector<RequestInput> inputs = {text_input("x", std::to_string(v))};
     CachedPlan plan = cached_plan(model, "line", inputs, std::nullopt, "y");
@@ -61,7 +63,7 @@ class Sweeps : public ::testing::Test {
       change->shade_output = input.shade_output;
       input = *change;
     }
-    return sweep_figure(budget, context, input, count);
+    return colours ? sweep_figure(budget, context, input, count, *colours) : sweep_figure(budget, context, input, count);
   }
 
   EngineModel model = figure_model();
@@ -182,6 +184,36 @@ TEST_F(Sweeps, ShadesByAChangingText) {
   }, 5);
   ASSERT_TRUE(draft);
   EXPECT_NE(draft->caption.find(" Shaded by size: small, middle, large."), std::string::npos) << draft->caption;
+}
+
+TEST_F(Sweeps, AClassKeepsTheColourAnEarlierFigureGaveIt) {
+  const Compute sizes = [](std::string_view, const ProcedureInputs& in) {
+    const double x = number_of(in, "x", 0);
+    return computed({{"y", num(x)}, {"size", JsonValue::string(x < 3 ? "small" : x < 6 ? "middle" : "large")}});
+  };
+  const auto band_classes = [](const FigureDraft& draft) {
+    std::vector<std::string> classes;
+    for (const auto& r : svg_test::elements_of(draft.body, "rect")) {
+      if (r.attr("class").starts_with("mdp-s")) classes.push_back(r.attr("class"));
+    }
+    return classes;
+  };
+  // Alone, the classes take their colours in x order.
+  const auto alone = sweep(4, sizes, 5);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(band_classes(*alone), (std::vector<std::string>{"mdp-s", "mdp-s2", "mdp-s3"}));
+  // After a figure that met "large" and then "small", those keep their
+  // colours and "middle" takes the next.
+  CategoryColours colours;
+  colours.colour_of("large");
+  colours.colour_of("small");
+  const auto after = sweep(4, sizes, 5, nullptr, &colours);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(band_classes(*after), (std::vector<std::string>{"mdp-s2", "mdp-s3", "mdp-s"}));
+  EXPECT_EQ(colours.order, (std::vector<std::string>{"large", "small", "middle"}));
+  // The keys follow the colours; the caption keeps the x order.
+  EXPECT_EQ(svg_test::texts_of(after->body, "mdp-lt"), (std::vector<std::string>{"large", "small", "middle"}));
+  EXPECT_NE(after->caption.find(" Shaded by size: small, middle, large."), std::string::npos) << after->caption;
 }
 
 }  // namespace

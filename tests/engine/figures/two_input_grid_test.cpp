@@ -135,6 +135,37 @@ TEST_F(TwoInputGrid, TitleCaptionAndBody) {
   }
 }
 
+TEST_F(TwoInputGrid, ALongYTitleIsCutBeforeItsBracketAndKeepsItsUnit) {
+  // Turned up the side the title has 34 characters: the label's clause and
+  // the unit whole.
+  b.label = "polar radius (semi-axis along the axis)";
+  const auto draft = grid(40);
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(texts_of(draft->body, "mdp-l"), (std::vector<std::string>{"The x value", "Polar radius (m)"}));
+}
+
+TEST_F(TwoInputGrid, CategoriesKeepTheColoursAnEarlierFigureGaveThem) {
+  // The grid meets "low" first (x < 3 at the left of its bottom row).
+  const auto classes_of = [](const FigureDraft& draft, const std::string& css) {
+    return elements_of(draft.body, "rect", css).size();
+  };
+  const auto alone = grid(40);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(classes_of(*alone, "mdp-b"), 10u + 1u);   // 10 low cells and a swatch
+  EXPECT_EQ(classes_of(*alone, "mdp-b2"), 15u + 1u);  // 15 high cells
+  // A figure before it met "high" first: "high" keeps colour 0.
+  CategoryColours colours;
+  colours.colour_of("high");
+  SampleBudget budget = budget_allowing(model, "line", 40, context.inputs);
+  const auto after = two_input_grid_figure(budget, context, a, b, colours);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(classes_of(*after, "mdp-b"), 15u + 1u);
+  EXPECT_EQ(classes_of(*after, "mdp-b2"), 10u + 1u);
+  EXPECT_EQ(colours.order, (std::vector<std::string>{"high", "low"}));
+  // The legend in the order of the colours: "low" rightmost.
+  EXPECT_EQ(texts_of(after->body, "mdp-lt"), (std::vector<std::string>{"low", "high"}));
+}
+
 TEST_F(TwoInputGrid, CategoriesDecide) {
   struct Row {
     const char* what;

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/svg/figure_doc.hpp"
 #include "tests/support/svg_support.hpp"
 
 namespace merido {
@@ -70,6 +72,23 @@ TEST(SeriesChart, BandsWithoutAnyValue) {
   EXPECT_EQ(count_of(out, "y=\"28\""), 0u);
   EXPECT_EQ(elements_of(out, "rect", "mdp-f").size(), 1u);
   EXPECT_FALSE(elements_of(out, "text", "mdp-t").empty());
+}
+
+TEST(SeriesChart, BandsTakeTheColoursTheyAreGiven) {
+  // The colours a plan's earlier figure gave: "inside" 2, "outside" 0,
+  // "boundary" 1, met here in the order inside, boundary, outside.
+  const std::vector<ShadeBand> bands = {{0, "inside", 2}, {1, "boundary", 1}, {2, "outside", 0}, {3, "outside", 0}};
+  const std::string out = line_chart({ChartSeries{"s", {std::nullopt}}}, 0, 3, std::nullopt, "", false, bands);
+  const auto rects = elements_of(out, "rect");
+  ASSERT_EQ(rects.size(), 7u);  // three bands, three keys, the frame
+  EXPECT_EQ(rects[0].attr("class"), "mdp-s3");
+  EXPECT_EQ(rects[1].attr("class"), "mdp-s2");
+  EXPECT_EQ(rects[2].attr("class"), "mdp-s");
+  // The keys in the order of their colours.
+  EXPECT_EQ(texts_of(out, "mdp-lt"), (std::vector<std::string>{"outside", "boundary", "inside"}));
+  EXPECT_EQ(rects[3].attr("class"), "mdp-d");
+  EXPECT_EQ(rects[4].attr("class"), "mdp-d2");
+  EXPECT_EQ(rects[5].attr("class"), "mdp-d3");
 }
 
 TEST(SeriesChart, DotsOnlyForShortSeriesOrWithPad) {
@@ -192,20 +211,90 @@ TEST(BarChart, HighlightWithOneAndTwoSeries) {
   EXPECT_EQ(elements_of(bar_chart_body(groups, {s1}, {}, "", "", ""), "rect", "mdp-b").size(), 4u);
 }
 
-TEST(BarChart, NegativeValueUnderItsBar) {
-  const std::string out = bar_chart_body({"up", "down"}, {BarSeries{"", {3.0, -2.0}}}, {}, "", "", "");
-  const auto bars = elements_of(out, "rect", "mdp-b");
-  const auto values = elements_of(out, "text", "mdp-bt");
-  ASSERT_EQ(bars.size(), 2u);
-  ASSERT_EQ(values.size(), 2u);
-  EXPECT_EQ(values[0].content, "3");
-  EXPECT_EQ(values[0].attr("y"), "55.0");  // top - 4 would climb above 55
-  EXPECT_EQ(values[1].content, "-2");
-  EXPECT_DOUBLE_EQ(values[1].num("y"), std::round((bars[1].num("y") + bars[1].num("height") + 13.0) * 10) / 10);
-  EXPECT_GT(values[1].num("y"), bars[1].num("y") + bars[1].num("height"));
+TEST(BarChart, ValuesStayInsideThePlotClearOfTheFrame) {
+  // A value stands 4 above its bar, or 13 under a negative bar's end, unless
+  // that brings its digits (0.73 of 13 high) within 4 of the frame (44 to
+  // 278): then it stands inside the bar at that end (13.49 below the top, 4
+  // above the bottom), or, on a bar too short to hold it, at the frame's
+  // distance (58). The range pads 6 %, so the greatest value ends at 56.54
+  // and the least at 265.46, each 12.54 from the frame. Positions by hand.
+  const struct Row {
+    const char* what;
+    std::vector<std::optional<double>> values;
+    std::vector<std::string> want_y;
+  } rows[] = {
+      // (-0.18, 3.18): 1 ends at 195.82, its value 4 above.
+      {"room above the lower bar", {3.0, 1.0}, {"70.0", "191.8"}},
+      {"a negative bar to the bottom", {3.0, -2.0}, {"70.0", "261.5"}},
+      // (-2.3, 3.3): -0.5 ends at 202.79, its value 13 under it.
+      {"room under a short negative bar", {3.0, -0.5, -2.0}, {"70.0", "215.8", "261.5"}},
+      // (-106.06, 7.06): the base at 58.61, the bar of 1 is 2.07 high.
+      {"a bar too short to hold its value", {-100.0, 1.0}, {"261.5", "58.0"}},
+      // (8e8 / 1.3, 5.027e17 x 1.3), by decades: the bars end at 46.95,
+      // 262.16 and 275.05.
+      {"a logarithmic axis", {5.027e17, 2.513e9, 8e8}, {"60.4", "258.2", "271.0"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::string> groups;
+    for (std::size_t k = 0; k < r.values.size(); ++k) groups.push_back("g" + std::to_string(k));
+    const std::string out = bar_chart_body(groups, {BarSeries{"", r.values}}, {}, "", "", "");
+    const auto bars = elements_of(out, "rect", "mdp-b");
+    const auto values = elements_of(out, "text", "mdp-bt");
+    ASSERT_EQ(values.size(), r.want_y.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      EXPECT_EQ(values[k].attr("y"), r.want_y[k]) << values[k].content;
+      EXPECT_GE(values[k].num("y") - 0.73 * 13.0, 44.0 + 4.0 - 0.05) << values[k].content;
+      EXPECT_LE(values[k].num("y"), 278.0 - 4.0) << values[k].content;
+    }
+  }
 }
 
-TEST(BarChart, ManyGroupsLabelEverySecondAndNoValues) {
+TEST(BarChart, GroupLabelsThatWouldMeetStandInTwoRows) {
+  // Mono 14: 8.43 a character. Five slots of 81.6 hold 9 characters with half
+  // a character between two; "dodecahedron" has 12.
+  const auto label_rows = [](const std::vector<std::string>& groups, std::string_view x_title) {
+    std::vector<std::optional<double>> values(groups.size(), 1.0);
+    const std::string out = bar_chart_body(groups, {BarSeries{"", values}}, {}, x_title, "", "");
+    std::vector<std::pair<std::string, std::string>> labels;  // (y, text)
+    for (const auto& t : elements_of(out, "text", "mdp-t")) {
+      if (t.attr("x") != "90") labels.emplace_back(t.attr("y"), t.content);
+    }
+    const auto title = elements_of(out, "text", "mdp-l");
+    return std::pair{labels, title.empty() ? std::string() : title[0].attr("y")};
+  };
+  using Labels = std::vector<std::pair<std::string, std::string>>;
+  const auto solids = label_rows({"tetrahedron", "cube", "octahedron", "dodecahedron", "icosahedron"}, "Which solid");
+  EXPECT_EQ(solids.first, (Labels{{"298", "tetrahedron"}, {"314", "cube"}, {"298", "octahedron"},
+                                  {"314", "dodecahedron"}, {"298", "icosahedron"}}));
+  EXPECT_EQ(solids.second, "333");  // the x title moves under the second row
+  // Labels that fit stay in one row, the x title where it was.
+  const auto short_ones = label_rows({"cube", "octahedron", "prism"}, "Which solid");
+  EXPECT_EQ(short_ones.first, (Labels{{"298", "cube"}, {"298", "octahedron"}, {"298", "prism"}}));
+  EXPECT_EQ(short_ones.second, "326");
+  // The names of values side by side, cut to 12 characters.
+  const auto counts = label_rows({"triangles", "edges", "hull_vert...", "voronoi_v...", "unbounded..."}, "");
+  EXPECT_EQ(counts.first[2], (std::pair<std::string, std::string>{"298", "hull_vert..."}));
+  EXPECT_EQ(counts.first[3], (std::pair<std::string, std::string>{"314", "voronoi_v..."}));
+  // Within a row, neighbours keep half a character apart.
+  for (const auto& groups : {std::vector<std::string>{"interior_...", "exterior_...", "interior_sum", "diagonals"},
+                             std::vector<std::string>{"tetrahedron", "cube", "octahedron", "dodecahedron", "icosahedron"}}) {
+    const std::string out = bar_chart_body(groups, {BarSeries{"", std::vector<std::optional<double>>(groups.size(), 1.0)}},
+                                           {}, "", "", "");
+    std::map<std::string, double> right_end;  // per row
+    for (const auto& t : elements_of(out, "text", "mdp-t")) {
+      if (t.attr("x") == "90") continue;
+      const double w = text_advance(t.content, TextFace::Mono, 14.0);
+      const std::string row = t.attr("y");
+      if (right_end.count(row)) {
+        EXPECT_GE(t.num("x") - w / 2.0 - right_end[row], 7.0) << t.content;
+      }
+      right_end[row] = t.num("x") + w / 2.0;
+    }
+  }
+}
+
+TEST(BarChart, ManyGroupsLabelEverySecondInTwoRowsAndNoValues) {
   std::vector<std::string> groups;
   std::vector<std::optional<double>> values;
   for (int k = 0; k < 20; ++k) {
@@ -214,14 +303,32 @@ TEST(BarChart, ManyGroupsLabelEverySecondAndNoValues) {
   }
   const std::string out = bar_chart_body(groups, {BarSeries{"", values}}, {}, "", "", "");
   std::vector<std::string> labels;
+  std::vector<std::string> rows;
   for (const auto& t : elements_of(out, "text", "mdp-t")) {
-    if (t.attr("y") == "298") labels.push_back(t.content);
+    if (t.attr("x") == "90") continue;
+    labels.push_back(t.content);
+    rows.push_back(t.attr("y"));
   }
+  // Groups 0, 2, 4, ... cut to 6 characters, 40.8 apart: too close for 6
+  // characters in one row, so every other one stands a row lower.
   ASSERT_EQ(labels.size(), 10u);
   EXPECT_EQ(labels[0], "gro...");
-  EXPECT_EQ(labels[1], "gro...");
+  EXPECT_EQ(rows, (std::vector<std::string>{"298", "314", "298", "314", "298", "314", "298", "314", "298", "314"}));
   EXPECT_TRUE(elements_of(out, "text", "mdp-bt").empty());  // 20 bars > 16
   EXPECT_EQ(elements_of(out, "rect", "mdp-b").size(), 20u);
+  // 60 groups: a label every 5th group in one row would still be too close
+  // (34 apart), so in two rows every 5th stays.
+  groups.clear();
+  values.clear();
+  for (int k = 0; k < 60; ++k) {
+    groups.push_back("g" + std::to_string(k) + "xxxxx");
+    values.push_back(1.0);
+  }
+  std::size_t shown = 0;
+  for (const auto& t : elements_of(bar_chart_body(groups, {BarSeries{"", values}}, {}, "", "", ""), "text", "mdp-t")) {
+    if (t.attr("x") != "90") ++shown;
+  }
+  EXPECT_EQ(shown, 12u);
 }
 
 TEST(MatrixCells, ThreeByThree) {
@@ -267,6 +374,45 @@ TEST(MatrixCells, CellsWithoutValueAndZeros) {
     EXPECT_EQ(cell.attr("class"), "mdp-hp");
     EXPECT_EQ(cell.attr("fill-opacity"), "0.12");
   }
+}
+
+TEST(MatrixCells, ValuesFitTheirCells) {
+  // Mono at 8: 4.82 a character. 16 rows of 2 make square cells of 15.9;
+  // "-1.31e+04" needs 43.35 and 6 to spare, so the columns widen to 49.35 of
+  // the 197 each may have.
+  std::vector<std::vector<double>> hull;
+  for (int k = 0; k < 16; ++k) hull.push_back({-13119.9 + 100 * k, 10509.6 - 50 * k});
+  std::vector<std::string> numbers;
+  for (int k = 1; k <= 16; ++k) numbers.push_back(std::to_string(k));
+  const std::string out = matrix_cells_body(hull, numbers, {"1", "2"}, "");
+  const auto all = svg_test::elements(out);
+  std::size_t values = 0;
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    if (all[i].tag != "text" || all[i].attr("class") != "mdp-ht") continue;
+    ++values;
+    const double w = text_advance(all[i].content, TextFace::Mono, all[i].num("font-size"));
+    const double left = all[i - 1].num("x");
+    EXPECT_GE(all[i].num("x") - w / 2.0, left + 2.0 - 0.05) << all[i].content;
+    EXPECT_LE(all[i].num("x") + w / 2.0, left + all[i - 1].num("width") - 2.0 + 0.05) << all[i].content;
+  }
+  EXPECT_EQ(values, 32u);
+  const auto cells = elements_of(out, "rect", "mdp-hn");
+  ASSERT_FALSE(cells.empty());
+  EXPECT_EQ(cells[0].attr("width"), "48.3");
+  EXPECT_EQ(cells[0].attr("height"), "14.9");  // the rows keep their height
+  // The row labels stand left of the widened grid, centred in 110 to 504.
+  const auto labels = elements_of(out, "text", "mdp-lt");
+  EXPECT_EQ(labels[0].attr("x"), svg_num1((394.0 - 2 * (9 * 1233.0 / 2048.0 * 8.0 + 6.0)) / 2.0 + 110.0 - 5.0));
+
+  // Where three digits cannot fit even the widest cells, two are written; where
+  // two cannot either, none. 8 columns may be 49.25 wide: "-1.23e+04" needs
+  // 49.35, "-1.2e+04" 44.5.
+  std::vector<std::vector<double>> wide(12, std::vector<double>(8, -1.23456e+04));
+  const auto two = texts_of(matrix_cells_body(wide, {}, {}, ""), "mdp-ht");
+  ASSERT_EQ(two.size(), 96u);
+  EXPECT_EQ(two[0], "-1.2e+04");
+  std::vector<std::vector<double>> wider(8, std::vector<double>(18, -1.23456e+104));
+  EXPECT_TRUE(texts_of(matrix_cells_body(wider, {}, {}, ""), "mdp-ht").empty());
 }
 
 TEST(MatrixCells, LabelSteps) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/utf8.hpp"
 #include "tests/support/svg_support.hpp"
 
 namespace merido {
@@ -237,20 +238,46 @@ TEST(Plot, LegendShowsTheLastFour) {
   legend_swatch(out, {{"a", "mdp-b"}, {"bb", "mdp-b2"}, {"", "mdp-b3"}, {"c", "mdp-b4"}, {"d", "mdp-b"},
                       {std::string(30, 'e'), "mdp-b2"}});
   // Written right to left: the last entry first and rightmost; the empty label
-  // is skipped, so "a" is the fifth and not shown.
-  EXPECT_EQ(out,
-            "<rect class=\"mdp-b2\" x=\"328.0\" y=\"28\" width=\"12\" height=\"10\"/>"
-            "<text class=\"mdp-lt\" x=\"344.0\" y=\"37\">eeeeeeeeeeeeeeeeeee...</text>"
-            "<rect class=\"mdp-b\" x=\"299.0\" y=\"28\" width=\"12\" height=\"10\"/>"
-            "<text class=\"mdp-lt\" x=\"315.0\" y=\"37\">d</text>"
-            "<rect class=\"mdp-b4\" x=\"270.0\" y=\"28\" width=\"12\" height=\"10\"/>"
-            "<text class=\"mdp-lt\" x=\"286.0\" y=\"37\">c</text>"
-            "<rect class=\"mdp-b2\" x=\"234.0\" y=\"28\" width=\"12\" height=\"10\"/>"
-            "<text class=\"mdp-lt\" x=\"250.0\" y=\"37\">bb</text>");
-  // Width counts characters, not bytes.
-  out.clear();
-  legend_swatch(out, {{"αβ", "mdp-b"}});
-  EXPECT_EQ(count_of(out, "x=\"468.0\""), 1u);
+  // is skipped, so "a" is the fifth and not shown; a label is cut to 22
+  // characters.
+  EXPECT_EQ(texts_of(out, "mdp-lt"), (std::vector<std::string>{"eeeeeeeeeeeeeeeeeee...", "d", "c", "bb"}));
+  const auto swatches = svg_test::elements_of(out, "rect");
+  ASSERT_EQ(swatches.size(), 4u);
+  EXPECT_EQ(swatches[0].attr("class"), "mdp-b2");
+  EXPECT_EQ(swatches[3].attr("class"), "mdp-b2");
+  // The rightmost label ends 8 short of 504: its advance and 2 to spare, then
+  // the 6 of the gap.
+  const auto labels = svg_test::elements_of(out, "text", "mdp-lt");
+  EXPECT_NEAR(labels[0].num("x") + text_advance(labels[0].content, TextFace::Sans, 13.0), 504.0 - 8.0, 0.06);
+}
+
+TEST(Plot, LegendLabelsKeepClearOfTheNextSwatch) {
+  // Seven units a character is the least room; wider letters (DejaVu Sans at
+  // 13 sets "boundary" in 63 units, not 56) take their advance widths, and
+  // characters beyond ASCII more than any glyph.
+  const struct {
+    std::vector<std::string> labels;
+  } rows[] = {
+      {{"outside", "boundary", "inside"}},
+      {{"WWWWWWWW", "mmmm", "x"}},
+      {{"αβγ", "éé", "ñ"}},
+      {{std::string(30, 'W'), std::string(30, 'M'), std::string(30, 'm'), std::string(30, 'w')}},
+  };
+  for (const auto& row : rows) {
+    std::vector<LegendEntry> entries;
+    for (const std::string& l : row.labels) entries.push_back({l, "mdp-b"});
+    std::string out;
+    legend_swatch(out, entries);
+    const auto swatches = svg_test::elements_of(out, "rect");
+    const auto labels = svg_test::elements_of(out, "text", "mdp-lt");
+    ASSERT_EQ(swatches.size(), labels.size());
+    // Right to left: label i stands left of the swatch of entry i - 1.
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+      const double end = labels[i].num("x") + text_advance(labels[i].content, TextFace::Sans, 13.0);
+      EXPECT_LE(end + 6.0, swatches[i - 1].num("x") + 0.06) << labels[i].content;
+    }
+    EXPECT_GE(swatches.back().num("x"), 2.0);  // the row starts inside the image
+  }
 }
 
 TEST(Plot, MarkerText) {
@@ -276,6 +303,62 @@ TEST(Plot, ShortenLabel) {
       {"", 4, ""},
   };
   for (const auto& row : rows) EXPECT_EQ(shorten_label(row.text, row.n), row.want) << row.text;
+}
+
+TEST(Plot, ShortenTitleKeepsAClauseOrAWholeListOfSymbols) {
+  const struct {
+    std::string text;
+    std::size_t n;
+    std::string want;
+  } rows[] = {
+      // Whole when it fits, its list of symbols and its own "..." included.
+      {"the points: x1 y1, x2 y2, ...", 29, "the points: x1 y1, x2 y2, ..."},
+      // Cut at the colon: the symbols are left out, not cut into; no dots.
+      {"integer vertices in order: x1 y1, x2 y2, ...", 41, "integer vertices in order"},
+      {"the vertices: xA yA zA, xB yB zB, xC yC zC", 41, "the vertices"},
+      {"the vertices as seen from the origin: x y z for each", 41, "the vertices as seen from the origin"},
+      {"coefficients from the highest power down: a_n, ..., a_1, a_0", 41,
+       "coefficients from the highest power down"},
+      // Commas of a list before the colon are no clause ends: "A, B, C, D" stays whole.
+      {"the endpoints A, B, C, D: xA yA, xB yB, xC yC, xD yD", 41, "the endpoints A, B, C, D"},
+      {"the endpoints A, B, C, D: xA yA, xB yB, xC yC, xD yD", 20, "the endpoints A..."},
+      // A bracket before the colon stays whole, or goes with what follows it.
+      {"the vertices (lat lon): lat1 lon1, lat2 lon2, lat3 lon3, degrees", 41, "the vertices (lat lon)"},
+      {"the vertices (lat lon): lat1 lon1, lat2 lon2, lat3 lon3, degrees", 20, "the vertices"},
+      {"Polar radius (semi-axis along the axis)", 34, "Polar radius"},
+      {"sphere radius (default 6371, the mean Earth radius in km)", 50, "sphere radius"},
+      // A colon inside a bracket ends nothing.
+      {"pitch p: rise per full turn (negative: left-handed)", 40, "pitch p"},
+      {"scale factor (negative: through the centre) of the map", 40, "scale factor"},
+      // The longest clause that fits, after a word.
+      {"angle between the lines, degrees, 0 to 90", 40, "angle between the lines, degrees"},
+      {"interior angle at each vertex, degrees, in the order given", 45, "interior angle at each vertex, degrees"},
+      {"interior angle at each vertex, degrees, in the order given", 34, "interior angle at each vertex"},
+      {"rotation angle in degrees, counterclockwise positive", 50, "rotation angle in degrees"},
+      // No clause end that fits: a word cut, never past the colon.
+      {"the vertices of the triangle in the plane: x1 y1, x2 y2", 20, "the vertices of..."},
+      {"radius of the base", 13, "radius of..."},
+      {std::string(30, 'q'), 10, "qqqqqqq..."},
+      {"é é é é é é", 8, "é é é..."},  // characters, not bytes
+  };
+  for (const auto& row : rows) {
+    const std::string got = shorten_title(row.text, row.n);
+    EXPECT_EQ(got, row.want) << row.text << " to " << row.n;
+    EXPECT_LE(utf8_length(got), row.n) << got;
+  }
+}
+
+TEST(Plot, AxisTitlesAreCutAtAClauseNeverInsideABracket) {
+  std::string out;
+  plot_frame_and_axes(out, std::nullopt, y_axis(0, 1), "Equatorial radius (semi-axis in the equator)",
+                      "Polar radius (semi-axis along the axis)", "");
+  EXPECT_EQ(texts_of(out, "mdp-l"),
+            (std::vector<std::string>{"Equatorial radius (semi-axis in the equator)", "Polar radius"}));
+  // A y title of 34 characters that fits the room but not the image's height
+  // is cut further, again at a clause.
+  out.clear();
+  plot_frame_and_axes(out, std::nullopt, y_axis(0, 1), "", "Width of the WWWWW, height of the WWW", "");
+  EXPECT_EQ(texts_of(out, "mdp-l"), (std::vector<std::string>{"Width of the WWWWW"}));
 }
 
 TEST(Plot, ShortenLabelTail) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,62 @@ TEST(RunCheck, OutputsFollowTheDictsOrderAsJson) {
   const CheckRun r = run(ResidualForm::Verdict, outcome);
   EXPECT_EQ(show(r.result),
             R"(Computed hull=[[0.0,0.0],[1.0,0.5]] n_vertices=4 area=null x1=null 7="seven")");
+  next_answer = PyValue();
+}
+
+// A value that the reply could only write as null (an infinity or a NaN at
+// any depth, a function value) is no answer: a passing residual becomes NaN
+// (a failing one stands). None is a capability's "no such value" and stands.
+TEST(RunCheck, OutputsThatCannotBeShownAreNoAnswer) {
+  MdDebug on("");
+  next_answer = b(true);
+  struct Row {
+    const char* what;
+    PyValue outcome;
+    bool shown;
+  };
+  const PyValue fn = py_function_new([](std::span<const PyValue>) -> PyResult { return PyValue(); });
+  const Row rows[] = {
+      {"infinite area", py_dict_new({{s("area"), f(kInf)}, {s("perimeter"), f(4.0)}}), false},
+      {"NaN after a finite output", py_dict_new({{s("cx"), f(1.0)}, {s("radius"), f(kNan)}}), false},
+      {"minus infinity", py_dict_new({{s("x"), f(-kInf)}}), false},
+      {"NaN inside a list", py_dict_new({{s("hull"), py_list_new({py_list_new({f(0), f(0)}), py_tuple_new({f(kNan), f(1)})})}}), false},
+      {"infinity inside a dict", py_dict_new({{s("m"), py_dict_new({{s("k"), f(kInf)}})}}), false},
+      {"a function value", py_dict_new({{s("f"), fn}}), false},
+      {"None for a point that does not exist", py_dict_new({{s("status"), s("none")}, {s("x"), PyValue::none()}, {s("y"), PyValue::none()}}), true},
+      {"None inside a list", py_dict_new({{s("l"), py_list_new({f(1.0), PyValue::none()})}}), true},
+      {"the largest float, a big int, text and a bool",
+       py_dict_new({{s("a"), f(1.7976931348623157e308)}, {s("n"), py_int_from_big(mpz_class("123456789012345678901234567890"))},
+                    {s("t"), s("yes")}, {s("b"), b(false)}}),
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    check_calls.clear();
+    const CheckRun r = run(ResidualForm::Verdict, row.outcome);
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r.result));
+    EXPECT_EQ(check_calls.size(), 1u);
+    if (row.shown) {
+      EXPECT_EQ(residual_of(r), 0.0);
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_TRUE(std::isnan(residual_of(r)));
+      EXPECT_NE(r.err.find(" is not a finite number\")\ncheck failed: residual NaN\n"), std::string::npos) << r.err;
+    }
+  }
+  // A check that fails keeps its residual.
+  next_answer = b(false);
+  EXPECT_EQ(residual_of(run(ResidualForm::Verdict, rows[0].outcome)), 1.0);
+  next_answer = b(true);
+  // The diagnostic names the output.
+  next_answer = f(0.0);
+  const CheckRun named = run(ResidualForm::NumericReading, rows[1].outcome);
+  EXPECT_EQ(named.err, "check error: Value(\"the output radius is not a finite number\")\ncheck failed: residual NaN\n");
+  // Every residual form alike: a check that would pass exactly does not help.
+  for (const ResidualForm form : {ResidualForm::NumericReading, ResidualForm::PlainNumber}) {
+    next_answer = f(0.0);
+    EXPECT_TRUE(std::isnan(residual_of(run(form, rows[0].outcome))));
+  }
   next_answer = PyValue();
 }
 

@@ -360,23 +360,12 @@ TEST(BalancingExponent, BringsExtremeCoefficientsIntoOneToTwo) {
   EXPECT_EQ(work_count() - before, 0u);
 }
 
-// How far a reported point may sit off a circle once its coordinates are
-// rounded to 12 digits: the rounding of a far point is allowed for, a real
-// miss is not.
-TEST(OffCircle, AllowsTheRoundingOfFarPointsOnly) {
+// How far rounding to 12 digits can move a reported point: half a unit in
+// the 12th digit of each coordinate, items that are no numbers counting 0.
+TEST(RoundingAllowance, HalfAUnitOfEachCoordinate) {
   EXPECT_EQ(rounding_allowance(pair(f(-2.0), f(3.0))), 5e-12 * 5.0);
   EXPECT_EQ(rounding_allowance(pair(f(1.0), none())), 5e-12);
   EXPECT_EQ(rounding_allowance(f(1.0)), 0.0);
-  // On the unit circle, and 1e-6 off it.
-  EXPECT_EQ(off_circle(pair(f(0.6), f(0.8)), pair(f(0.0), f(0.0)), 1.0), 0.0);
-  EXPECT_NEAR(off_circle(pair(f(0.6), f(0.800001)), pair(f(0.0), f(0.0)), 1.0), 8e-7, 1e-9);
-  // A circle of radius 0.001 at x = 123456789.123: a point rounded to 12
-  // digits moves by up to 6e-4, so a point 5e-4 off is within it; a point
-  // 0.01 off is not.
-  const PyValue centre = pair(f(123456789.123), f(0.0));
-  EXPECT_EQ(off_circle(pair(f(123456789.1235), f(0.0)), centre, 0.001), 0.0);
-  EXPECT_GT(off_circle(pair(f(123456789.133), f(0.0)), centre, 0.001), 1.0);
-  EXPECT_TRUE(std::isnan(off_circle(pair(f(0.0), none()), centre, 1.0)));
 }
 
 // The difference of two large areas is a reference with a known float error:
@@ -415,6 +404,42 @@ TEST(WithinThreshold, OnlyAFloatAtOrBelowTheThreshold) {
   EXPECT_FALSE(within_threshold(PyResult(f(kNan))));
   EXPECT_FALSE(within_threshold(PyResult(none())));
   EXPECT_FALSE(within_threshold(PyResult(PyError::value("x"))));
+}
+
+// The scale of a figure whose products leave the floats: the power of two
+// that brings its largest length into [1, 2) outside the window, nothing
+// inside it; the lengths scaled through points and lists, exactly.
+TEST(UnitExponent, BringsTheLargestLengthNearOneOutsideTheWindow) {
+  EXPECT_EQ(unit_exponent(1e60, 200), 0);
+  EXPECT_EQ(unit_exponent(1e150, 200), -498);
+  EXPECT_EQ(unit_exponent(std::ldexp(1.0, 200), 200), 0);
+  EXPECT_EQ(unit_exponent(std::ldexp(1.5, 201), 200), -201);
+  EXPECT_EQ(unit_exponent(std::ldexp(1.0, -201), 200), 201);
+  EXPECT_EQ(unit_exponent(-3e300, 200), -std::ilogb(3e300));
+  EXPECT_EQ(unit_exponent(2.0, 0), -1);
+  EXPECT_EQ(unit_exponent(0.0, 200), 0);
+  EXPECT_EQ(unit_exponent(kInf, 200), 0);
+  EXPECT_EQ(unit_exponent(kNan, 200), 0);
+  const PyValue points = list({pair(f(-4e300), f(1.0)), pair(i(3), none())});
+  EXPECT_EQ(largest_magnitude(points), 4e300);
+  EXPECT_EQ(largest_magnitude(q(1, 2)), 0.0);
+  const int k = unit_exponent(largest_magnitude(points), 200);
+  EXPECT_EQ(repr(scaled_items(points, k)), repr(list({pair(f(std::ldexp(-4e300, k)), f(std::ldexp(1.0, k))),
+                                                        pair(f(std::ldexp(3.0, k)), none())})));
+  EXPECT_EQ(repr(scaled_items(scaled_items(points, k), -k)), repr(list({pair(f(-4e300), f(1.0)), pair(f(3.0), none())})));
+  const PyValue dict = py_dict_new({{py_str_new("r"), f(3.0)}, {py_str_new("n"), i(6)}, {py_str_new("area"), f(2.0)}});
+  EXPECT_EQ(repr(with_scaled(dict, {"r"}, 2)), "{'r': 12.0, 'n': 6, 'area': 2.0}");
+  EXPECT_EQ(repr(with_scaled(dict, {"r", "n"}, 0)), "{'r': 3.0, 'n': 6, 'area': 2.0}");
+}
+
+// A second look follows a plain comparison that failed, never one that
+// stood nor one that stopped on the work limit.
+TEST(TakesSecondLook, OnlyAfterAFailedComparison) {
+  EXPECT_FALSE(takes_second_look(PyResult(f(1e-9))));
+  EXPECT_TRUE(takes_second_look(PyResult(f(2e-9))));
+  EXPECT_TRUE(takes_second_look(PyResult(f(kNan))));
+  EXPECT_TRUE(takes_second_look(PyResult(PyError::overflow())));
+  EXPECT_FALSE(takes_second_look(PyResult(PyError::unsupported("work limit"))));
 }
 
 }  // namespace

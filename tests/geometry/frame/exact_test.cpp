@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -458,6 +459,52 @@ TEST(SegmentsIntersect, RuntimeErrorsPassThrough) {
   EXPECT_EQ(show(segments_intersect(ip(0, 0), tup({i(1)}), ip(0, 1), ip(1, 1))), "Index");
   EXPECT_EQ(show(segments_intersect(ip(0, 0), ip(1, 1), ip(0, 1), pt(NAN, 1))),
             "Value(\"Invalid literal for Fraction: 'nan'\")");
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// The references of the second looks: a shown value against an exact one,
+// relative to the larger of it and a floor, or beyond its own 12-digit
+// rounding against the figure's size; a non-number is never a match.
+TEST(ExactReferences, ErrorsAgainstExactValues) {
+  const mpq_class zero(0), one(1);
+  // 1/3 shown to 12 digits: its rounding, 3.3e-13 of it.
+  EXPECT_NEAR(exact_rel_error(f(0.333333333333), mpq_class(1, 3), zero, zero, zero), 1e-12, 1e-16);
+  // Below the floor of 1 the difference counts absolutely.
+  EXPECT_NEAR(exact_rel_error(f(1e-6), zero, zero, zero, one), 1e-6, 1e-20);
+  // sqrt(2) as base 0 plus 1 times the root of 2.
+  EXPECT_LT(exact_rel_error(f(1.41421356237), zero, one, mpq_class(2), zero), 3.2e-12);
+  EXPECT_TRUE(std::isnan(exact_rel_error(f(1.0), zero, zero, zero, zero)));
+  EXPECT_EQ(exact_rel_error(f(0.0), zero, zero, zero, zero), 0.0);
+  EXPECT_TRUE(std::isnan(exact_rel_error(PyValue::none(), zero, zero, zero, one)));
+  EXPECT_TRUE(std::isnan(exact_rel_error(f(kInf), zero, zero, zero, one)));
+  // A coordinate 123456789.123 of the exact 123456789.12325: within its
+  // rounding (half a unit of 1e-3), nothing beyond; 123456789.124 is 5e-4
+  // beyond it, against a radius of 0.001.
+  const mpq_class x(12345678912325, 100000), r_square(1, 1000000);
+  EXPECT_EQ(exact_error_beyond_rounding(f(123456789.123), x, zero, zero, r_square), 0.0);
+  EXPECT_NEAR(exact_error_beyond_rounding(f(123456789.124), x, zero, zero, r_square), 0.25, 1e-5);
+  EXPECT_TRUE(std::isnan(exact_error_beyond_rounding(f(1.0), one, zero, zero, zero)));
+  EXPECT_TRUE(std::isnan(worst_error({0.5, kNan, 2.0})));
+  EXPECT_EQ(worst_error({0.5, 2.0, 1.0}), 2.0);
+  EXPECT_EQ(worst_error({}), 0.0);
+}
+
+// Exact values rounded once at a power-of-two scale, and 1 - cos of a small
+// angle without its cancellation.
+TEST(ExactReferences, ScaledFloatsAndTheVersine) {
+  EXPECT_EQ(float_times_power_of_two(q(1, 3), 0).value().as_float(), 1.0 / 3.0);
+  EXPECT_EQ(float_times_power_of_two(q(1, 3), -2000).value().as_float(), 0.0);
+  EXPECT_EQ(float_times_power_of_two(py_fraction_new(mpq_class(mpz_class(1) << 1100)), -1000).value().as_float(),
+            std::ldexp(1.0, 100));
+  EXPECT_EQ(float_times_power_of_two(i(3), 2).value().as_float(), 12.0);
+  EXPECT_EQ(float_times_power_of_two(f(3.0), -1).value().as_float(), 1.5);
+  EXPECT_TRUE(std::isinf(float_times_power_of_two(q(3, 1), 1100).value().as_float()));
+  // 1 - cos(1e-5) = 5e-11 - 4.2e-22: the float difference keeps about 5
+  // digits of it, the rounded one all of them.
+  EXPECT_EQ(one_minus_cos(1e-5), 4.999999999958334e-11);
+  EXPECT_EQ(one_minus_cos(0.0), 0.0);
 }
 
 }  // namespace

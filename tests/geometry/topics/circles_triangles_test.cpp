@@ -39,10 +39,11 @@ TEST(CirclesAndAnnuli, ChecksTakeAnotherRoute) {
       {"circle_measures", numbers({{"radius", 3.0}}), 1e-12, 3e-12},
       {"annulus_area", numbers({{"outer", 5.0}, {"inner", 3.0}}), 5e-13, 1e-12},
       {"annulus_area", numbers({{"outer", 2.0}, {"inner", 1.0}}), 1e-14, 1e-13},
-      {"annulus_area", numbers({{"outer", 1e6}, {"inner", 999999.0}}), 5e-12, 2e-11},
-      // The difference of two areas near 3.1e16 loses digits, 5.7e-9 of the
-      // area, which the check allows for as that difference's own error.
-      {"annulus_area", numbers({{"outer", 1e8}, {"inner", 99999999.0}}), 0.0, 1e-12},
+      // The difference of two areas near 3.1e12 and 3.1e16 loses digits (up
+      // to 5.7e-9 of the area): the check compares with pi (R^2 - r^2) on
+      // the exact squares instead, which leaves the outputs' rounding alone.
+      {"annulus_area", numbers({{"outer", 1e6}, {"inner", 999999.0}}), 1e-13, 1e-12},
+      {"annulus_area", numbers({{"outer", 1e8}, {"inner", 99999999.0}}), 1e-13, 1e-12},
       // The largest radius whose area is a float; a tiny one whose area
       // underflows to 0.0, as the check's does (the residual is the absolute
       // difference of the tiny circumferences, about 4e-313).

@@ -108,16 +108,18 @@ TEST(EllipseCurvature, WorkedExampleAndPointsAroundTheEllipse) {
   expect_cases(cases);
 }
 
-TEST(EllipseCurvature, RefusalsInTheirOrderAndAZeroCurvature) {
+TEST(EllipseCurvature, RefusalsInTheirOrderAndTinySemiAxes) {
   const Outcome rows[] = {
       {"ellipse_curvature", inputs_of({{"a", 0.0}, {"b", kNan}, {"t", kInf}}), "Refused a must be positive"},
       {"ellipse_curvature", inputs_of({{"a", -kInf}, {"b", -1.0}, {"t", 0.0}}), "Refused a must be a finite number"},
       {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", -0.0}, {"t", kNan}}), "Refused b must be positive"},
       {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", kInf}}), "Refused t must be a finite number"},
-      // a b underflows to 0: 1 / curvature divides by zero, which is no refusal.
-      {"ellipse_curvature", inputs_of({{"a", 1e-300}, {"b", 1e-30}, {"t", 0.0}}), "NotComputed"},
-      // d underflows too: the curvature's own division fails first.
-      {"ellipse_curvature", inputs_of({{"a", 1e-200}, {"b", 1e-200}, {"t", 0.0}}), "NotComputed"},
+      // a b and d underflow in floats: the ellipse is taken scaled by a power
+      // of two, a / b^2 = 1e-240 and 1 / a = 1e200 at t = 0 (by hand).
+      {"ellipse_curvature", inputs_of({{"a", 1e-300}, {"b", 1e-30}, {"t", 0.0}}),
+       "curvature=1e-240 radius_of_curvature=1e+240 x=1e-300 y=0.0"},
+      {"ellipse_curvature", inputs_of({{"a", 1e-200}, {"b", 1e-200}, {"t", 0.0}}),
+       "curvature=1e+200 radius_of_curvature=1e-200 x=1e-200 y=0.0"},
       {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}}), "NotComputed"},
   };
   expect_outcomes(rows);
@@ -185,12 +187,15 @@ TEST(CurvatureOfGraph, DocumentedGraphsAndStraightOnes) {
       // Far out the check's step grows with x0 (h = 1000).
       {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, 0}}, {"x0", 1e6}}),
        "curvature=2.5e-19 radius_of_curvature=4e+18 slope=2000000.0", 0.0, 1e-11},
-      // With the constant 1e6 the finite difference still confirms 2.0 ...
+      // A constant that no derivative sees leaves the finite difference
+      // alone, however large: 1e6, 1e7 (where it once came out near 2.00126)
+      // and 1e15.
       {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, 1e6}}, {"x0", 0.0}}),
        "curvature=2.0 radius_of_curvature=0.5 slope=0.0", 0.0, 0.0},
-      // ... with 1e7 it comes out near 2.00126 and the check answers 1.0.
       {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, 1e7}}, {"x0", 0.0}}),
-       "curvature=2.0 radius_of_curvature=0.5 slope=0.0", 1.0, 1.0},
+       "curvature=2.0 radius_of_curvature=0.5 slope=0.0", 0.0, 0.0},
+      {"curvature_of_graph", inputs_of({{"coefficients", {1, 0, 1e15}}, {"x0", 0.0}}),
+       "curvature=2.0 radius_of_curvature=0.5 slope=0.0", 0.0, 0.0},
   };
   expect_cases(cases);
 }
@@ -348,7 +353,7 @@ TEST(HelixMeasures, ClosedFormsAndTheirCheck) {
   expect_cases(cases);
 }
 
-TEST(HelixMeasures, RefusalsAndAnUnderflow) {
+TEST(HelixMeasures, RefusalsAndATinyRadius) {
   const Outcome rows[] = {
       {"helix_measures", inputs_of({{"radius", 0.0}, {"pitch", 1.0}}), "Refused radius must be positive"},
       {"helix_measures", inputs_of({{"radius", -1.0}, {"pitch", 1.0}}), "Refused radius must be positive"},
@@ -356,8 +361,10 @@ TEST(HelixMeasures, RefusalsAndAnUnderflow) {
       {"helix_measures", inputs_of({{"radius", 0.0}, {"pitch", kNan}}), "Refused radius must be positive"},
       {"helix_measures", inputs_of({{"radius", kInf}, {"pitch", 1.0}}), "Refused radius must be a finite number"},
       {"helix_measures", inputs_of({{"radius", 1.0}, {"pitch", -kInf}}), "Refused pitch must be a finite number"},
-      // r^2 and c^2 both underflow: the division by zero is no refusal.
-      {"helix_measures", inputs_of({{"radius", 1e-200}, {"pitch", 0.0}}), "NotComputed"},
+      // r^2 and c^2 both underflow in floats: the helix is taken scaled by a
+      // power of two, a circle of curvature 1 / r (by hand).
+      {"helix_measures", inputs_of({{"radius", 1e-200}, {"pitch", 0.0}}),
+       "curvature=1e+200 torsion=0.0 length_per_turn=6.28318530718e-200"},
       {"helix_measures", inputs_of({{"pitch", 1.0}}), "NotComputed"},
   };
   expect_outcomes(rows);

@@ -1,8 +1,14 @@
 #include "geometry/topics/enclosing.hpp"
 
 #include <gtest/gtest.h>
+#include <gmpxx.h>
+#include <mpfr.h>
 
 #include <algorithm>
+#include <random>
+#include <optional>
+#include <cstdio>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -13,6 +19,7 @@
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/model/dispatch.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/readers.hpp"
 #include "tests/support/capability_support.hpp"
@@ -558,12 +565,151 @@ TEST(MinEnclosingCircle, CheckJudgesTheSupportPoints) {
   EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 0.0), "True");
   EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.00000001, 0})}}), 1.0, 0.0, 0.0), "False");
   // A small circle far from the origin, its centre rounded to 12 digits
-  // (moved by up to 5e-9, against 1e-9 of the radius, 2e-12): the rounding is
-  // allowed for, a centre moved by 1e-6 is not.
+  // (moved by up to 5e-9, against 1e-9 of the radius, 2e-12): the reported
+  // circle is compared with the exact one, the centre's rounding allowed for;
+  // a centre moved by 1e-6, or a radius by 1e-6, is not.
   const PyValue cluster = dict({{s("points"), floats({1000.001, 1000.002, 1000.0037, 1000.0011, 1000.0023, 1000.0047})}});
-  EXPECT_EQ(check(cluster, 1000.00277021, 1000.00281064, 0.00194699452663), "True");
-  EXPECT_EQ(check(cluster, 1000.00277121, 1000.00281064, 0.00194699452663), "False");
-  EXPECT_EQ(check(cluster, 1000.00277021, 1000.00281064, 0.00194799452663), "False");
+  const auto residual = [&](double cx, double cy, double r) {
+    return check_min_enclosing_circle(cluster, dict({{s("cx"), f(cx)}, {s("cy"), f(cy)}, {s("radius"), f(r)}}))
+        .value()
+        .as_float();
+  };
+  EXPECT_LE(residual(1000.00277021, 1000.00281064, 0.00194699452663), 1e-11);
+  EXPECT_GT(residual(1000.00277121, 1000.00281064, 0.00194699452663), 1e-4);
+  EXPECT_GT(residual(1000.00277021, 1000.00281064, 0.00194799452663), 1e-4);
+}
+
+// ---- the circle check against exact circles ----
+//
+// Small circles far from the origin: the reported centre's 12 digits carry an
+// error (5e-12 of its magnitude) that may be larger than 1e-9 of the radius.
+// The check must still accept the exact circle rounded to 12 digits and
+// reject a radius off by 3.5e-9 of itself, a few times what the shown digits
+// and the residual's 1e-9 allow, both where the centre's rounding is below
+// 1e-9 of the radius (the tests of the reported circle decide, with that
+// rounding allowed for) and where it is above (the exact circle decides).
+// The exact circle here is the smallest of the circles on two and through
+// three of the points that holds them all, on the rationals of the floats.
+
+struct Exact {
+  mpq_class x, y, r2;
+};
+
+Exact exact_smallest_circle(const std::vector<double>& flat) {
+  std::vector<std::pair<mpq_class, mpq_class>> p;
+  for (std::size_t i = 0; i + 1 < flat.size(); i += 2) p.emplace_back(mpq_class(flat[i]), mpq_class(flat[i + 1]));
+  std::vector<Exact> candidates;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    for (std::size_t j = i + 1; j < p.size(); ++j) {
+      const mpq_class dx = p[i].first - p[j].first, dy = p[i].second - p[j].second;
+      candidates.push_back({(p[i].first + p[j].first) / 2, (p[i].second + p[j].second) / 2, (dx * dx + dy * dy) / 4});
+      for (std::size_t k = j + 1; k < p.size(); ++k) {
+        const mpq_class bx = p[j].first - p[i].first, by = p[j].second - p[i].second;
+        const mpq_class cx = p[k].first - p[i].first, cy = p[k].second - p[i].second;
+        const mpq_class d = 2 * (bx * cy - by * cx);
+        if (d == 0) continue;
+        const mpq_class ux = (cy * (bx * bx + by * by) - by * (cx * cx + cy * cy)) / d;
+        const mpq_class uy = (bx * (cx * cx + cy * cy) - cx * (bx * bx + by * by)) / d;
+        candidates.push_back({p[i].first + ux, p[i].second + uy, ux * ux + uy * uy});
+      }
+    }
+  }
+  std::optional<Exact> best;
+  for (const Exact& c : candidates) {
+    bool holds = true;
+    for (const auto& q : p) {
+      const mpq_class dx = q.first - c.x, dy = q.second - c.y;
+      holds = holds && dx * dx + dy * dy <= c.r2;
+    }
+    if (holds && (!best || c.r2 < best->r2)) best = c;
+  }
+  return *best;
+}
+
+// The exact circle's centre and radius as doubles (the radius through MPFR).
+std::array<double, 3> exact_circle_doubles(const Exact& c) {
+  mpfr_t r;
+  mpfr_init2(r, 128);
+  mpfr_set_q(r, c.r2.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(r, r, MPFR_RNDN);
+  const std::array<double, 3> out{c.x.get_d(), c.y.get_d(), mpfr_get_d(r, MPFR_RNDN)};
+  mpfr_clear(r);
+  return out;
+}
+
+double check_residual(const std::vector<double>& flat, double cx, double cy, double r) {
+  const PyResult v = check_min_enclosing_circle(dict({{s("points"), floats(flat)}}),
+                                                dict({{s("cx"), f(cx)}, {s("cy"), f(cy)}, {s("radius"), f(r)}}));
+  if (v.is_error()) return std::nan("");
+  if (v.value().is_bool()) return v.value().as_bool() ? 0.0 : 1.0;
+  return v.value().as_float();
+}
+
+// Whether two values agree to one unit of their twelfth significant digit.
+bool agree_to_12_digits(double a, double b) {
+  if (a == b) return true;
+  const double larger = std::max(std::fabs(a), std::fabs(b));
+  return std::fabs(a - b) <= std::pow(10.0, std::floor(std::log10(larger)) - 11.0) * 1.001;
+}
+
+TEST(MinEnclosingCircle, CheckOfFarCirclesAgainstExactCircles) {
+  const unsigned seed = 6101;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int exact_route = 0, support_route = 0;
+  for (int n = 0; n < 60; ++n) {
+    // Half the cases with the centre's rounding above 1e-9 of the radius
+    // (centres 1e2 to 1e12 times the radius away), half just below it
+    // (centres about 60 radii away).
+    const bool far = n % 2 == 0;
+    const double radius = std::pow(10.0, far ? -4.0 + 4.0 * unit(rng) : 0.0);
+    const double distance = far ? radius * std::pow(10.0, 2.0 + 10.0 * unit(rng)) : radius * (45.0 + 20.0 * unit(rng));
+    const double direction = 6.283185307179586 * unit(rng);
+    const double ox = distance * std::cos(direction), oy = distance * std::sin(direction);
+    std::vector<double> flat;
+    const int count = 3 + n % 2;
+    for (int k = 0; k < count; ++k) {
+      const double t = 6.283185307179586 * unit(rng);
+      const double reach = radius * (k < 2 ? 1.0 : 0.3 + 0.7 * unit(rng));
+      flat.push_back(ox + reach * std::cos(t));
+      flat.push_back(oy + reach * std::sin(t));
+    }
+    std::string text;
+    for (const double v : flat) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.17g ", v);
+      text += buf;
+    }
+    SCOPED_TRACE("points " + text);
+    const std::array<double, 3> truth = exact_circle_doubles(exact_smallest_circle(flat));
+    const double cx = rounded_to_12_digits(truth[0]), cy = rounded_to_12_digits(truth[1]);
+    const double r = rounded_to_12_digits(truth[2]);
+    ((5e-12 * (std::fabs(cx) + std::fabs(cy)) > 1e-9 * r) ? exact_route : support_route) += 1;
+
+    // The solve gives the exact circle to its 12 digits.
+    const Outcome solved = run("min_enclosing_circle", points(flat));
+    const JsonValue got = json_parse(solved.text).release_value();
+    ASSERT_TRUE(got.is_object()) << solved.text;
+    EXPECT_LE(solved.residual, 1e-9);
+    EXPECT_TRUE(agree_to_12_digits(*got.get("cx")->number_as_f64(), cx)) << solved.text << " cx " << cx;
+    EXPECT_TRUE(agree_to_12_digits(*got.get("cy")->number_as_f64(), cy)) << solved.text << " cy " << cy;
+    EXPECT_TRUE(agree_to_12_digits(*got.get("radius")->number_as_f64(), r)) << solved.text << " r " << r;
+
+    // The exact circle passes; a radius off by 3.5e-9, or a centre moved by
+    // 3.5e-9 of the radius beyond its rounding, does not.
+    EXPECT_LE(check_residual(flat, cx, cy, r), 1e-9);
+    for (const double factor : {1.0 + 3.5e-9, 1.0 - 3.5e-9}) {
+      EXPECT_GT(check_residual(flat, cx, cy, r * factor), 1e-9) << "radius times " << factor;
+    }
+    // Beyond twice the half unit of cx's twelfth digit: cx itself may lie
+    // that half unit to the other side of the exact centre.
+    const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(cx))) - 11.0);
+    const double moved = 3.5e-9 * r + 2.01 * half_unit + 8 * 0x1p-53 * std::fabs(cx);
+    EXPECT_GT(check_residual(flat, cx + moved, cy, r), 1e-9) << "centre moved by " << moved;
+  }
+  EXPECT_EQ(exact_route, 30);
+  EXPECT_EQ(support_route, 30);
 }
 
 // ---- all five ----

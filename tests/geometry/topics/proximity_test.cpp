@@ -1,7 +1,10 @@
 #include "geometry/topics/proximity.hpp"
 
 #include <gtest/gtest.h>
+#include <gmpxx.h>
+#include <mpfr.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -285,6 +288,63 @@ TEST(PointSegmentDistance, DocumentedCases) {
        0.0, 1e-11},
   };
   expect_rows(rows);
+}
+
+// A point near a long segment: the float parameter (P - A).(B - A) / |B - A|^2
+// keeps the foot only to 1e-16 of the segment's length, and A + t (B - A)
+// loses the rest. The answer is the exact foot and distance, rounded once;
+// the expected values here come from the rationals of the floats (and MPFR
+// for the square root), over seeded segments up to 1e18 times longer than
+// P's distance from them.
+TEST(PointSegmentDistance, LongSegmentsAgainstTheExactFoot) {
+  // By hand: the line from (-1e16, 0) to (1e16, 1) passes 0.5 below (1, 1)
+  // (its slope 5e-17 moves the foot by less than the twelfth digit).
+  EXPECT_EQ(outputs_text(dispatch_capability("point_segment_distance", segment(1, 1, -1e16, 0, 1e16, 1))),
+            "distance=0.5 qx=1.0 qy=0.5");
+  EXPECT_EQ(outputs_text(dispatch_capability("point_segment_distance", segment(3, 1, -1e17, 0, 1e17, 2))),
+            "distance=3e-17 qx=3.0 qy=1.0");
+  const unsigned seed = 6161;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int n = 0; n < 200; ++n) {
+    const double length = std::pow(10.0, 3.0 + 15.0 * (unit(rng) + 1.0) / 2.0);
+    const double ax = length * unit(rng), ay = length * unit(rng);
+    const double bx = ax + length * unit(rng), by = ay + length * unit(rng);
+    const double px = (ax + bx) / 2 + unit(rng), py = (ay + by) / 2 + unit(rng);
+    SCOPED_TRACE(testing::Message() << std::hexfloat << px << " " << py << ", " << ax << " " << ay << ", " << bx
+                                    << " " << by);
+    const mpq_class Px(px), Py(py), Ax(ax), Ay(ay), Dx = mpq_class(bx) - Ax, Dy = mpq_class(by) - Ay;
+    mpq_class t = ((Px - Ax) * Dx + (Py - Ay) * Dy) / (Dx * Dx + Dy * Dy);
+    if (t < 0) t = 0;
+    if (t > 1) t = 1;
+    const mpq_class qx = Ax + t * Dx, qy = Ay + t * Dy;
+    const mpq_class d2 = (Px - qx) * (Px - qx) + (Py - qy) * (Py - qy);
+    mpfr_t d;
+    mpfr_init2(d, 128);
+    mpfr_set_q(d, d2.get_mpq_t(), MPFR_RNDN);
+    mpfr_sqrt(d, d, MPFR_RNDN);
+    const double distance = mpfr_get_d(d, MPFR_RNDN);
+    mpfr_clear(d);
+    const ProcedureResult r = dispatch_capability("point_segment_distance", segment(px, py, ax, ay, bx, by));
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << outputs_text(r);
+    const auto& outputs = std::get<ProcedureComputed>(r).outputs;
+    const auto shown = [&outputs](const char* name) {
+      for (const ProcedureOutput& o : outputs) {
+        if (o.name == name) return *o.value.number_as_f64();
+      }
+      return std::nan("");
+    };
+    // One unit of the twelfth digit, as the rounding of both sides allows.
+    const auto agree = [](double got, double want) {
+      if (got == want) return true;
+      const double larger = std::max(std::fabs(got), std::fabs(want));
+      return std::fabs(got - want) <= std::pow(10.0, std::floor(std::log10(larger)) - 11.0) * 1.001;
+    };
+    EXPECT_TRUE(agree(shown("distance"), distance)) << shown("distance") << " for " << distance;
+    EXPECT_TRUE(agree(shown("qx"), qx.get_d())) << shown("qx") << " for " << qx.get_d();
+    EXPECT_TRUE(agree(shown("qy"), qy.get_d())) << shown("qy") << " for " << qy.get_d();
+  }
 }
 
 TEST(PointSegmentDistance, Refusals) {

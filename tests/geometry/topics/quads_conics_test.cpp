@@ -60,13 +60,13 @@ TEST(QuadsConics, ResidualsOfTheOtherRoutes) {
       {"rhombus_measures", numbers({{"d1", 7.0}, {"d2", 8.0}}), 9e-13, 1.1e-12},
       {"sector_measures", numbers({{"radius", 6.0}, {"angle", 60.0}}), 2e-12, 2.2e-12},
       {"sector_measures", numbers({{"radius", 1.0}, {"angle", 360.0}}), 6e-14, 7e-14},
-      // 1 - cos of a small angle cancels: within the threshold for a short
-      // chord; beyond it for a long one, whose second look takes the cosine's
-      // float error off and leaves the rounding.
-      {"sector_measures", numbers({{"radius", 1000.0}, {"angle", 0.01}}), 1e-10, 1.1e-10},
+      // 1 - cos of a small angle cancels in floats: the check takes it rounded
+      // once, which leaves only the rounding of the outputs (the float
+      // difference once scored 1.06e-10 here, all of it its own error).
+      {"sector_measures", numbers({{"radius", 1000.0}, {"angle", 0.01}}), 2.2e-12, 2.4e-12},
       {"sector_measures", numbers({{"radius", 10000.0}, {"angle", 0.01}}), 2.4e-12, 2.5e-12},
       {"circular_segment", numbers({{"radius", 10.0}, {"angle", 60.0}}), 3.2e-12, 3.4e-12},
-      {"circular_segment", numbers({{"radius", 1000.0}, {"angle", 0.01}}), 1e-10, 1.1e-10},
+      {"circular_segment", numbers({{"radius", 1000.0}, {"angle", 0.01}}), 4e-13, 5e-13},
       {"circular_segment", numbers({{"radius", 10000.0}, {"angle", 0.01}}), 2.4e-12, 2.5e-12},
       {"ellipse_perimeter", numbers({{"a", 2.0}, {"b", 2.0}}), 3.2e-12, 3.3e-12},
       {"ellipse_perimeter", numbers({{"a", 5.0}, {"b", 3.0}}), 9e-13, 1.1e-12},

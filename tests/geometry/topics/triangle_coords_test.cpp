@@ -225,36 +225,44 @@ TEST(TriangleCapabilities, FloatDenominatorsOfZeroTakeTheExactDecimals) {
 TEST(TriangleCapabilities, ChecksThatRejectByDesign) {
   MdDebug on("");
   // A tiny triangle far from the origin: the 12-digit rounding of the centre's
-  // large x is a few millionths, against a radius below 0.001; the check
-  // allows for that rounding.
+  // large x is a few millionths, against a radius below 0.001. Its offsets
+  // come from the decimals, and the check judges each shown value beyond its
+  // rounding against the exact circle (radius sqrt(0.000355^2 + 0.00065^2),
+  // where the floats' offsets once gave 0.000740624748554).
   const Captured far = dispatch_captured("triangle_circumcircle", vertices({1e6, 0, 1000000.00071, 0, 1e6, 0.0013}));
-  EXPECT_EQ(show(far.result), "Computed cx=1000000.00036 cy=0.00065 radius=0.000740624748554");
+  EXPECT_EQ(show(far.result), "Computed cx=1000000.00036 cy=0.00065 radius=0.000740624736287");
   EXPECT_EQ(std::get<ProcedureComputed>(far.result).residual, 0.0);
   EXPECT_EQ(far.err, "");
-  // A centre off by far more than its rounding is still rejected.
+  // A centre off by far more than its rounding is still rejected, and so is
+  // the radius the floats' offsets gave.
   const PyValue inputs = py_dict_new({{py_str_new("points"), floats({1e6, 0, 1000000.00071, 0, 1e6, 0.0013})}});
   const PyValue moved = py_dict_new({{py_str_new("cx"), PyValue::from_float(1000000.0004)},
-                                   {py_str_new("cy"), PyValue::from_float(0.00065)},
-                                   {py_str_new("radius"), PyValue::from_float(0.000740624748554)}});
+                                     {py_str_new("cy"), PyValue::from_float(0.00065)},
+                                     {py_str_new("radius"), PyValue::from_float(0.000740624736287)}});
   EXPECT_GT(check_triangle_circumcircle(inputs, moved).value().as_float(), 1e-3);
+  const PyValue doubles = py_dict_new({{py_str_new("cx"), PyValue::from_float(1000000.00036)},
+                                       {py_str_new("cy"), PyValue::from_float(0.00065)},
+                                       {py_str_new("radius"), PyValue::from_float(0.000740624748554)}});
+  EXPECT_GT(check_triangle_circumcircle(inputs, doubles).value().as_float(), 1e-9);
   // The same triangle at the origin passes, and writes nothing.
   const Captured near = dispatch_captured("triangle_circumcircle", vertices({0, 0, 0.00071, 0, 0, 0.0013}));
   EXPECT_LT(std::get<ProcedureComputed>(near.result).residual, 1e-12);
   EXPECT_EQ(near.err, "");
 
-  // The area underflows: the incircle's radius is 0.0 and its check divides
-  // by it (ZeroDivision, scored 1.0); the measures' angles are all 0.0 and the
-  // angle sum misses 180 (the check answers 1.0).
+  // A triangle at 1e-200: solved scaled by a power of two, the incentre is
+  // snapped to the origin by the floor of 1.0 and the check rejects it (the
+  // origin lies sqrt(2) radii from the side lines it does not touch); the
+  // measures answer, the area below the smallest float shown as 0.0.
   const Captured incircle = dispatch_captured("triangle_incircle", vertices({0, 0, 1e-200, 0, 0, 1e-200}));
-  EXPECT_EQ(show(incircle.result), "Computed ix=0.0 iy=0.0 radius=0.0");
-  EXPECT_EQ(std::get<ProcedureComputed>(incircle.result).residual, 1.0);
-  EXPECT_EQ(incircle.err, "check failed: residual 1\n");
+  EXPECT_EQ(show(incircle.result), "Computed ix=0.0 iy=0.0 radius=2.92893218813e-201");
+  EXPECT_EQ(std::get<ProcedureComputed>(incircle.result).residual, 1.4142135623768246);
+  EXPECT_EQ(incircle.err, "check failed: residual 1.4142135623768246\n");
   const Captured measures = dispatch_captured("triangle_coordinates", vertices({0, 0, 1e-200, 0, 0, 1e-200}));
   EXPECT_EQ(show(measures.result),
             "Computed area=0.0 perimeter=3.41421356237e-200 gx=3.33333333333e-201 gy=3.33333333333e-201 "
-            "angle_A=0.0 angle_B=0.0 angle_C=0.0");
-  EXPECT_EQ(std::get<ProcedureComputed>(measures.result).residual, 1.0);
-  EXPECT_EQ(measures.err, "check failed: residual 1\n");
+            "angle_A=90.0 angle_B=45.0 angle_C=45.0");
+  EXPECT_LE(std::get<ProcedureComputed>(measures.result).residual, 1e-9);
+  EXPECT_EQ(measures.err, "");
 
   // Without MD_DEBUG nothing is written.
   MdDebug off(nullptr);
