@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
 #include "engine/base/unicode.hpp"
 #include "engine/base/utf8.hpp"
@@ -71,7 +72,7 @@ std::string lowered(std::string_view text) {
 std::string ascii_letters(std::string_view text) {
   std::string letters;
   for (const char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letters += c;
+    if (is_ascii_letter(c)) letters += c;
   }
   return letters;
 }
