@@ -10,4 +10,8 @@ namespace merido {
 // numbers Unicode counts as alphabetic. Below U+00AA only the ASCII letters.
 bool is_alphabetic(char32_t c);
 
+// The Uppercase and Lowercase properties: in ASCII 'A' to 'Z' and 'a' to 'z'.
+bool is_uppercase(char32_t c);
+bool is_lowercase(char32_t c);
+
 }  // namespace merido
