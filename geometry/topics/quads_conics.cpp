@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pymethods.hpp"
@@ -54,6 +55,33 @@ PyValue exact_one_minus_cos(const PyValue& theta) {
   const std::optional<double> t = float_operand(theta);
   if (!t || !std::isfinite(*t)) return theta;
   return num(one_minus_cos(*t));
+}
+
+// Whether an angle in degrees lies within a degree below a full turn. There
+// theta / 2 lies within half a degree of pi, and the rounding of theta itself
+// (a unit in the last place of 2 pi), like that of the angle's float, reaches
+// the shown digits of sin(theta / 2): up to all of them as the angle nears
+// 360. The rest of the turn, 360 - angle, taken on the
+// angle's decimal and rounded once, keeps every digit, and so do its radians.
+bool near_full_turn(const PyValue& degrees) {
+  const std::optional<double> d = float_operand(degrees);
+  return d && *d > 359.0 && *d < 360.0;
+}
+
+// 360 - angle on the decimal the angle prints as, rounded once.
+PyResultOf<double> rest_of_turn(const PyValue& degrees) {
+  const mpq_class d = TRY(exact_of(degrees));
+  return mpq_to_nearest_double(mpq_class(360) - d);
+}
+
+// sin(theta / 2) of the angle in degrees and its radians theta; near a full
+// turn the sine of half the rest of the turn, which is the same sine. The
+// rest takes the work step of the subtraction it stands for.
+PyResult half_angle_sine(const PyValue& degrees, const PyValue& theta) {
+  if (!near_full_turn(degrees)) return math1("sin", TRY(py_truediv(theta, integer(2))));
+  TRY(work_tick());
+  const PyValue rest = TRY(math1("radians", num(TRY(rest_of_turn(degrees)))));
+  return math1("sin", TRY(py_truediv(rest, integer(2))));
 }
 
 // Whether 1 - math.cos(theta) may be off by more than 1e-12 of itself: its
@@ -221,7 +249,7 @@ PyResult sector_measures(PyValue radius, PyValue angle) {
   const PyValue arc_length = times_power_of_two(TRY(py_mul(sr, theta)), -k);
   const PyValue sector_area = times_power_of_two(TRY(py_truediv(TRY(py_mul(TRY(py_mul(sr, sr)), theta)), integer(2))), -2 * k);
   const PyValue twice_r = TRY(py_mul(integer(2), sr));
-  const PyValue half_sine = TRY(math1("sin", TRY(py_truediv(theta, integer(2)))));
+  const PyValue half_sine = TRY(half_angle_sine(deg, theta));
   const PyValue chord = times_power_of_two(TRY(py_mul(twice_r, half_sine)), -k);
   if (!all_finite({&sector_area})) return refuse_beyond_float("radius and angle", "area", msg::sector_area_bound);
   if (!all_finite({&arc_length, &chord})) return refuse_beyond_float("radius and angle", "arc length", msg::sector_area_bound);
@@ -295,7 +323,7 @@ PyResult circular_segment(PyValue radius, PyValue angle) {
   const PyValue sr = times_power_of_two(r, k);
   const PyValue area = times_power_of_two(TRY(py_truediv(TRY(py_mul(TRY(py_mul(sr, sr)), d)), integer(2))), -2 * k);
   const PyValue twice_r = TRY(py_mul(integer(2), sr));
-  const PyValue chord = times_power_of_two(TRY(py_mul(twice_r, TRY(math1("sin", TRY(py_truediv(theta, integer(2))))))), -k);
+  const PyValue chord = times_power_of_two(TRY(py_mul(twice_r, TRY(half_angle_sine(deg, theta)))), -k);
   const PyValue twice_r2 = TRY(py_mul(integer(2), sr));
   const PyValue quarter_sine = TRY(math1("sin", TRY(py_truediv(theta, integer(4)))));
   const PyValue height = times_power_of_two(TRY(py_mul(twice_r2, TRY(py_pow(quarter_sine, integer(2))))), -k);

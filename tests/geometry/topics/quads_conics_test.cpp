@@ -245,6 +245,34 @@ TEST(QuadsConics, SegmentSeriesBelowTheThreshold) {
   EXPECT_EQ(std::get<ProcedureComputed>(r).outputs[0].value.number_as_f64(), 4.43048077851e-25);
 }
 
+TEST(QuadsConics, ChordsNearAFullTurn) {
+  // Within a degree below 360 the chord 2 r sin(theta / 2) of the angle's
+  // radians keeps only the digits that the roundings of theta and of the
+  // angle leave: the chord is taken of the rest of the turn on the angle's
+  // decimal. `good` is 2 sin((360 - angle) pi / 360) at 40 digits (mpmath, on
+  // the decimal as written), rounded to 12; the formula on theta gave
+  // 1.74532945942e-9, 1.74532925246e-7 and 1.74529508765e-11 for the first
+  // three (the checks judge so small a chord against the radius).
+  const struct {
+    double angle, good;
+  } rows[] = {
+      {359.9999999, 1.74532925199e-9},   {359.99999, 1.74532925199e-7}, {359.999999999, 1.74532925199e-11},
+      {359.5, 0.00872661856949},         {359.0000001, 0.0174530692515},
+  };
+  const auto chord_of = [](const ProcedureResult& r) {
+    for (const ProcedureOutput& o : std::get<ProcedureComputed>(r).outputs) {
+      if (o.name == "chord") return *o.value.number_as_f64();
+    }
+    return -1.0;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.angle);
+    const ProcedureInputs inputs = numbers({{"radius", 1.0}, {"angle", row.angle}});
+    EXPECT_EQ(chord_of(dispatch_capability("sector_measures", inputs)), row.good);
+    EXPECT_EQ(chord_of(dispatch_capability("circular_segment", inputs)), row.good);
+  }
+}
+
 TEST(QuadsConics, SegmentCheckWorksInRadians) {
   // The check step converts the input angle; the function value itself takes
   // radians, so handing it degrees makes every pair disagree.
