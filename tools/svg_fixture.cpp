@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/figures/figure_kinds.hpp"
-#include "tests/support/figure_kind_support.hpp"
+#include "tools/figure_fixture.hpp"
 
 namespace merido {
 namespace {

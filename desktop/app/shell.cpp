@@ -372,9 +372,13 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
       shown = true;
     }
   }
-  // The App and its textures go with the process: the caller exits without
-  // running static destructors, while detached jobs may still be running.
-  // The window, its contexts and the video are left as they are.
+  // On return the frame function, and with it the App, is destroyed: the App's
+  // textures are freed through the store, declared before it, while the GL
+  // context is still current. The window, its contexts and the video are left
+  // as they are, since the caller exits without running static destructors
+  // while detached jobs may still be running; such a job holds nothing of the
+  // App (a result it sends now is dropped, and its repaint event goes to the
+  // video that is still up).
   shut_imgui.keep();
   delete_gl.keep();
   destroy_window.keep();

@@ -29,7 +29,6 @@ constexpr double kNumberLimit = 100000.0;
 constexpr double kPathLimit = 3000.0;
 constexpr double kClipLeft = -4000.0, kClipRight = 4520.0, kClipTop = -4000.0, kClipBottom = 4340.0;
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The whole text read as a double (an infinity for a magnitude beyond the

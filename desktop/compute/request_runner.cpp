@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/base/ascii.hpp"
+#include "engine/base/text.hpp"
 #include "engine/core/protocol.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/answer.hpp"
@@ -39,16 +40,6 @@ std::vector<SentInput> sent_inputs(const CapabilityForm& form) {
     sent.push_back({field.name, std::move(engine_text), explanation_input_value(field.kind, value), std::move(unit)});
   }
   return sent;
-}
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
 }
 
 // A text of digits, signs, points and exponent letters that reads, as a whole,
@@ -177,10 +168,10 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-JsonValue explanation_input_value(std::string_view kind, std::string_view v) {
-  if (kind == "boolean") {
-    if (equals_ignoring_ascii_case(v, "true")) return JsonValue::boolean(true);
-    if (equals_ignoring_ascii_case(v, "false")) return JsonValue::boolean(false);
+JsonValue explanation_input_value(InputType kind, std::string_view v) {
+  if (kind == InputType::Boolean) {
+    if (ascii_lower_equals(v, "true")) return JsonValue::boolean(true);
+    if (ascii_lower_equals(v, "false")) return JsonValue::boolean(false);
   }
   const bool negative = !v.empty() && v.front() == '-';
   std::string_view rest = v;

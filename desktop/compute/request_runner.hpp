@@ -59,10 +59,10 @@ struct AnswerView {
 };
 
 // The value of one input as the explanation reads it, from its trimmed text:
-// a JSON boolean for true/false in any case in a "boolean" field; a whole
+// a JSON boolean for true/false in any case in a boolean field; a whole
 // number without leading zeros (keeping a minus sign, so "-0" stays minus
 // zero); another finite decimal number as its shortest text; else the text.
-JsonValue explanation_input_value(std::string_view kind, std::string_view trimmed_value);
+JsonValue explanation_input_value(InputType kind, std::string_view trimmed_value);
 
 // The engine request of a form: {"key", "inputs", "target"} as compact JSON.
 std::string engine_request_text(const CapabilityForm& form);

@@ -42,7 +42,7 @@ CapabilityForm relation_form(const EngineModel& model, const CapData* page, cons
   for (const RelationSymbol& symbol : relation.symbols) {
     FormField field = example_field(model, page, symbol.name, symbol.kind);
     field.label = symbol.desc.empty() ? underscores_as_spaces(symbol.kind) : symbol.desc;
-    field.kind = "number";
+    field.kind = InputType::Number;
     field.required = !symbol.default_value.has_value();
     form.fields.push_back(std::move(field));
   }
@@ -67,7 +67,7 @@ CapabilityForm procedure_form(const EngineModel& model, const CapData* page, con
   for (const InputSpec& spec : procedure.inputs) {
     FormField field = example_field(model, page, spec.symbol, spec.kind);
     field.label = spec.meaning;
-    field.kind = is_number_type(spec.type) ? "number" : input_type_text(spec);
+    field.kind = is_number_type(spec.type) ? InputType::Number : spec.type;
     field.choices = spec.choices;
     field.required = spec.required;
     form.fields.push_back(std::move(field));

@@ -23,7 +23,7 @@ struct FormField {
   std::string name;
   std::string label;
   std::string default_unit;  // "" or "1": the input is a plain number
-  std::string kind;          // "number", "integer", "choice", "boolean", "vector", ...
+  InputType kind = InputType::Number;  // the input's type; Number for an unstated one
   std::vector<std::string> choices;
   std::string value;  // what the user edits
   std::string unit;

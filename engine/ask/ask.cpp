@@ -111,14 +111,15 @@ JsonValue form_reply(const EngineModel& model, const ReaderIndex& index, const s
       ProcedureWords spare;
       reading.target = choose_asked_output(*procedure, procedure_words(index, *procedure, spare), tokens);
     }
-    return compose_ask_reply(model, reading, "form", {});
+    return compose_ask_reply(model, reading, ReadingLabel::Form, {});
   }
   JsonValue reply;
   if (agree) {
-    const std::string_view stated = stated_outcome_text(first.outcome);
-    reply = error_reply(stated.empty() ? outcome_text(Outcome::UnrecognizedFormat) : stated, kFormWithoutKey);
+    // A form that states no outcome answers as an unrecognised format.
+    const bool stated = !stated_outcome_text(first.outcome).empty();
+    reply = error_reply(stated ? first.outcome : StatedOutcome(Outcome::UnrecognizedFormat), kFormWithoutKey);
   } else {
-    reply = error_reply(outcome_text(Outcome::Ambiguous), kFormsDisagree);
+    reply = error_reply(Outcome::Ambiguous, kFormsDisagree);
     std::vector<std::string> keys;
     for (const FormLabel& label : labels) {
       if (!label.key.empty()) keys.push_back(label.key);
@@ -126,7 +127,7 @@ JsonValue form_reply(const EngineModel& model, const ReaderIndex& index, const s
     sort_texts(keys);
     set_member(reply, "alternatives", JsonValue::array(alternatives_json(model, keys)));
   }
-  set_member(reply, "reading", JsonValue::string("form"));
+  set_member(reply, "reading", JsonValue::string(std::string(reading_label_text(ReadingLabel::Form))));
   return reply;
 }
 
@@ -202,8 +203,8 @@ JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index,
   // 1. Nothing reads the question.
   if (readings.empty()) {
     const std::string why = notes.empty() ? std::string() : " (" + join_texts(note_texts(notes), "; ") + ")";
-    JsonValue reply = error_reply("OUT_OF_SCOPE", "No capability of this model reads this question" + why +
-                                                      ". Search the capabilities, or use a documented example.");
+    JsonValue reply = error_reply(Outcome::OutOfScope, "No capability of this model reads this question" + why +
+                                                           ". Search the capabilities, or use a documented example.");
     set_member(reply, "alternatives",
                JsonValue::array(alternatives_json(model, keys_of_scores(index, scores, kAlternativeLimit))));
     return reply;
@@ -217,7 +218,7 @@ JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index,
     for (std::size_t k = 1; k < readings.size() && keys.size() < kAlternativeLimit; ++k) {
       if (readings[k].capability != best.capability) keys.push_back(readings[k].capability);
     }
-    return compose_ask_reply(model, best, "reader", alternatives_json(model, keys));
+    return compose_ask_reply(model, best, ReadingLabel::Reader, alternatives_json(model, keys));
   }
   const Reading& f = *first_complete;
   // 3. Complete readings close to the first: several capabilities.
@@ -226,9 +227,9 @@ JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index,
   while (const Reading* close = next_close_reading(walk)) keys.push_back(close->capability);
   if (keys.size() > 1) {
     JsonValue reply =
-        compose_ask_reply(model, f, "reader",
+        compose_ask_reply(model, f, ReadingLabel::Reader,
                           alternatives_json(model, std::vector<std::string>(keys.begin() + 1, keys.end())));
-    set_member(reply, "outcome", JsonValue::string("AMBIGUOUS"));
+    set_member(reply, "outcome", outcome_json(Outcome::Ambiguous));
     remove_member(reply, "answer");
     set_member(reply, "message",
                JsonValue::string("This question can be read by several capabilities (" + join_texts(keys, ", ") +
@@ -237,11 +238,11 @@ JsonValue reply_for_readings(const EngineModel& model, const ReaderIndex& index,
   }
   // 4. The complete reading is the best, or not far behind it.
   if (f.capability == best.capability || best.score < f.score * kCompleteRatio) {
-    return compose_ask_reply(model, f, "reader", {});
+    return compose_ask_reply(model, f, ReadingLabel::Reader, {});
   }
   // 5. An incomplete reading far ahead of the complete one.
-  JsonValue reply = compose_ask_reply(model, best, "reader", alternatives_json(model, {f.capability}));
-  set_member(reply, "outcome", JsonValue::string("AMBIGUOUS"));
+  JsonValue reply = compose_ask_reply(model, best, ReadingLabel::Reader, alternatives_json(model, {f.capability}));
+  set_member(reply, "outcome", outcome_json(Outcome::Ambiguous));
   remove_member(reply, "answer");
   set_member(reply, "message",
              JsonValue::string("This could be " + capability_name_kind(model, best.capability).name + " or " +
@@ -334,10 +335,10 @@ std::string reading_debug_line(const Reading& reading) {
 
 JsonValue ask(const EngineModel& model, std::string_view question) {
   // Limits.
-  if (utf8_length(question) > kQuestionCharLimit) return error_reply("INVALID_INPUT", kTooLong);
+  if (utf8_length(question) > kQuestionCharLimit) return error_reply(Outcome::InvalidInput, kTooLong);
   const TokenList tokens = tokenize_question(question);
-  if (tokens.size() >= kQuestionTokenLimit) return error_reply("INVALID_INPUT", kTooManyTokens);
-  if (tokens.empty()) return error_reply("UNRECOGNIZED_FORMAT", kNoToken);
+  if (tokens.size() >= kQuestionTokenLimit) return error_reply(Outcome::InvalidInput, kTooManyTokens);
+  if (tokens.empty()) return error_reply(Outcome::UnrecognizedFormat, kNoToken);
 
   // The index and the forms are held until the call returns; both caches
   // know the model by one fingerprint.
@@ -362,7 +363,7 @@ JsonValue ask(const EngineModel& model, std::string_view question) {
 
   // The capabilities that the question's words reach.
   const std::vector<CapabilityScore> scores = score_capabilities(index, query_words(tokens, range));
-  if (scores.empty()) return error_reply("UNRECOGNIZED_FORMAT", kNoWordMatch);
+  if (scores.empty()) return error_reply(Outcome::UnrecognizedFormat, kNoWordMatch);
 
   // Relations first.
   std::vector<Reading> readings;

@@ -44,9 +44,15 @@ JsonValue needs_json(const std::vector<std::string>& needs) {
   return JsonValue::array(std::move(items));
 }
 
-JsonValue error_reply(std::string_view outcome, std::string_view message) {
+JsonValue outcome_json(const StatedOutcome& outcome) {
+  return JsonValue::string(std::string(stated_outcome_text(outcome)));
+}
+
+std::string_view reading_label_text(ReadingLabel label) { return label == ReadingLabel::Form ? "form" : "reader"; }
+
+JsonValue error_reply(const StatedOutcome& outcome, std::string_view message) {
   JsonObject reply;
-  reply.insert("outcome", JsonValue::string(std::string(outcome)));
+  reply.insert("outcome", outcome_json(outcome));
   reply.insert("capability", JsonValue());
   reply.insert("inputs", JsonValue::object(JsonObject()));
   reply.insert("target", JsonValue());
@@ -54,7 +60,7 @@ JsonValue error_reply(std::string_view outcome, std::string_view message) {
   return JsonValue::object(std::move(reply));
 }
 
-JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, std::string_view label,
+JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, ReadingLabel label,
                             std::vector<JsonValue> alternatives) {
   // The capability's name and kind.
   const NameKind named = capability_name_kind(model, reading.capability);
@@ -75,7 +81,7 @@ JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, st
   reply.insert("inputs", JsonValue::object(std::move(inputs)));
   reply.insert("target", text_or_null(reading.target));
   reply.insert("request", JsonValue::object(std::move(request)));
-  reply.insert("reading", JsonValue::string(std::string(label)));
+  reply.insert("reading", JsonValue::string(std::string(reading_label_text(label))));
   if (!alternatives.empty()) reply.insert("alternatives", JsonValue::array(std::move(alternatives)));
   // Incomplete: what is missing, in one message.
   if (!reading.complete()) {
@@ -83,7 +89,7 @@ JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, st
     if (!reading.needs.empty()) parts.push_back("it needs: " + join_texts(reading.needs, ", "));
     if (reading.unread > 0) parts.push_back(std::to_string(reading.unread) + " stated value(s) could not be placed");
     for (const std::string& doubt : reading.doubt) parts.push_back(doubt);
-    reply.insert("outcome", JsonValue::string("NEEDS_INPUT"));
+    reply.insert("outcome", outcome_json(Outcome::NeedsInput));
     reply.insert("needs", needs_json(reading.needs));
     reply.insert("message", JsonValue::string("This looks like " + named.name +
                                               ", but the question could not be read completely (" +
@@ -94,8 +100,7 @@ JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, st
   std::optional<std::string_view> target;
   if (formula && reading.target) target = *reading.target;
   const Answer answer = solve(model, reading.capability, reading.inputs, target);
-  const std::string_view outcome = outcome_text(answer.outcome);
-  reply.insert("outcome", JsonValue::string(std::string(outcome)));
+  reply.insert("outcome", outcome_json(answer.outcome));
   reply.insert("message", JsonValue::string(answer.outcome == Outcome::Solved ? named.name + "." : answer.message));
   JsonValue answer_json = reply_json(answer);
   reply.insert("answer", json_writable(answer_json) ? std::move(answer_json) : JsonValue());

@@ -11,6 +11,7 @@
 // wrong while solving comes back as the answer's outcome and message.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include "engine/ask/procedure_reader.hpp"
 #include "engine/base/json.hpp"
+#include "engine/core/answer.hpp"
 #include "engine/core/coerce.hpp"
 #include "engine/core/pack.hpp"
 
@@ -38,11 +40,19 @@ std::vector<JsonValue> alternatives_json(const EngineModel& model, const std::ve
 JsonValue needs_json(const std::vector<std::string>& needs);
 
 // {"outcome", "capability": null, "inputs": {}, "target": null, "message"}.
-JsonValue error_reply(std::string_view outcome, std::string_view message);
+JsonValue error_reply(const StatedOutcome& outcome, std::string_view message);
 
-// The reply to one reading, with `label` ("form" or "reader") and the
-// alternatives (none: no "alternatives" member).
-JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, std::string_view label,
+// The "outcome" member's value: the outcome's text.
+JsonValue outcome_json(const StatedOutcome& outcome);
+
+// What read the question: a documented question ("form") or the capability
+// readers ("reader"). Written as its text only in the reply's "reading".
+enum class ReadingLabel : std::uint8_t { Form, Reader };
+std::string_view reading_label_text(ReadingLabel label);
+
+// The reply to one reading, with its label and the alternatives (none: no
+// "alternatives" member).
+JsonValue compose_ask_reply(const EngineModel& model, const Reading& reading, ReadingLabel label,
                             std::vector<JsonValue> alternatives);
 
 std::vector<RequestInput> clone_request_inputs(const std::vector<RequestInput>& inputs);

@@ -1,7 +1,5 @@
 #include "engine/ask/fit_checks.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,6 +7,8 @@
 #include "engine/ask/asked_output.hpp"
 #include "engine/ask/reader_kit.hpp"
 #include "engine/ask/value_texts.hpp"
+#include "engine/base/ascii.hpp"
+#include "engine/base/unicode.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {
@@ -30,8 +30,7 @@ bool is_upper_case_word(const Token& token) {
   std::size_t pos = 0;
   while (pos < token.raw.size()) {
     const char32_t c = utf8_next(token.raw, pos);
-    const bool upper = (c >= 'A' && c <= 'Z') || (c >= 0x80 && u_isUUppercase(static_cast<UChar32>(c)));
-    if (!upper && !(c >= '0' && c <= '9')) return false;
+    if (!is_uppercase(c) && !is_ascii_digit(c)) return false;
   }
   return true;
 }

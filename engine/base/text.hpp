@@ -37,6 +37,10 @@ std::string cut_for_message(std::string_view text, std::size_t max_chars = kMess
 // unchanged.
 std::string ascii_lower(std::string_view text);
 
+// Whether `text` with its ASCII capitals as small letters is `lower`, without
+// building the lowered text: "NaN" and "nan", "True" and "true".
+bool ascii_lower_equals(std::string_view text, std::string_view lower);
+
 // Hashing for texts that finds by std::string_view without a copy, for maps
 // and sets keyed by std::string (with std::equal_to<>).
 struct TextHash {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/base/ascii.hpp"
+#include "engine/base/text.hpp"
 #include "engine/core/answer.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/base/utf8.hpp"
@@ -90,16 +91,6 @@ Result<QuantityKind, Error> read_kind(const std::string& name, const JsonValue& 
 
 // ---- Relations. ----
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
 // A decimal floating-point literal: an optional sign, then digits with an
 // optional point and exponent (at least one digit before or after the point),
 // or "inf", "infinity" or "nan" in any letter case. No underscores, no inner
@@ -108,7 +99,7 @@ bool is_float_literal(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   const std::string_view rest = s.substr(i);
-  if (ascii_iequals(rest, "inf") || ascii_iequals(rest, "infinity") || ascii_iequals(rest, "nan")) {
+  if (ascii_lower_equals(rest, "inf") || ascii_lower_equals(rest, "infinity") || ascii_lower_equals(rest, "nan")) {
     return true;
   }
   std::size_t digits = 0;

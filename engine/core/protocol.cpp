@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cassert>
 #include <unordered_set>
 #include <utility>
 
 #include "engine/core/solve.hpp"
-#include "engine/runtime/pyjson.hpp"
 
 namespace merido {
 
@@ -36,9 +35,22 @@ EngineRequest read_engine_request(const JsonValue& request) {
   return out;
 }
 
+namespace {
+
+// The reply text of an answer, or of the internal error when the answer's
+// texts cannot be written.
+void append_answer_reply(std::string& out, const Answer& answer, const Capability* capability = nullptr) {
+  if (append_reply_text(out, answer, capability)) return;
+  // The internal error's texts are the engine's own ASCII: always written.
+  [[maybe_unused]] const bool written = append_reply_text(out, internal_error_answer());
+  assert(written);
+}
+
+}  // namespace
+
 std::string write_reply(const Answer& answer) {
   std::string out;
-  append_reply_text(out, answer);
+  append_answer_reply(out, answer);
   return out;
 }
 
@@ -74,7 +86,14 @@ class FlatRequestReader {
  public:
   explicit FlatRequestReader(std::string_view text) : text_(text) {}
 
-  bool read(EngineRequest& out) {
+  std::optional<EngineRequest> read() {
+    EngineRequest out;
+    if (!read_into(out)) return std::nullopt;
+    return out;
+  }
+
+ private:
+  bool read_into(EngineRequest& out) {
     bool seen_key = false;
     bool seen_inputs = false;
     bool seen_target = false;
@@ -104,7 +123,6 @@ class FlatRequestReader {
     return take('}') && at_end();
   }
 
- private:
   bool inputs(std::vector<RequestInput>& out) {
     if (!take('{')) return false;
     if (take('}')) return true;
@@ -202,15 +220,16 @@ class FlatRequestReader {
 
 }  // namespace
 
-bool read_common_request(std::string_view request_text, EngineRequest& out) {
-  out = EngineRequest();
-  return FlatRequestReader(request_text).read(out);
+std::optional<EngineRequest> read_common_request(std::string_view request_text) {
+  return FlatRequestReader(request_text).read();
 }
 
 std::uint64_t append_request_reply(std::string& out, const EngineModel& model, std::string_view request_text) {
+  std::optional<EngineRequest> common = read_common_request(request_text);
   EngineRequest request;
-  if (!read_common_request(request_text, request)) {
-    request = EngineRequest();
+  if (common) {
+    request = std::move(*common);
+  } else {
     // The parsed text goes before the request is solved: for a long point
     // list it is a copy of the whole request.
     auto parsed = json_parse(request_text);
@@ -225,13 +244,13 @@ std::uint64_t append_request_reply(std::string& out, const EngineModel& model, s
   const Capability* capability = find_procedure_by_key(model, request.key);
   if (capability != nullptr) {
     const Answer answer = solve_found_procedure(model, *capability, request.inputs);
-    append_reply_text(out, answer, answer.name.empty() ? nullptr : capability);
+    append_answer_reply(out, answer, answer.name.empty() ? nullptr : capability);
     return answer.work;
   }
   std::optional<std::string_view> target;
   if (request.target) target = *request.target;
   const Answer answer = solve(model, request.key, request.inputs, target);
-  append_reply_text(out, answer);
+  append_answer_reply(out, answer);
   return answer.work;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/base/text.hpp"
+#include "engine/base/unicode.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/core/messages.hpp"
 #include "engine/core/relation.hpp"
@@ -14,8 +15,6 @@
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/py.hpp"
 #include "engine/runtime/pyjson.hpp"
-
-#include <unicode/uchar.h>
 
 namespace merido {
 
@@ -56,11 +55,6 @@ bool condition_holds(CompareOp op, double value) {
     case CompareOp::Unknown: break;
   }
   return false;
-}
-
-bool is_alphabetic(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
 }
 
 // The working state of one procedure request.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/figures/figure_kinds.hpp"
@@ -15,10 +16,8 @@ namespace {
 constexpr std::size_t kMaxTextBytes = 400;
 constexpr std::size_t kMaxVariables = 6;
 
-bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool ascii_alnum(char c) { return ascii_letter(c) || ascii_digit(c); }
-bool name_start(char c) { return ascii_letter(c) || c == '_'; }
+bool ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+bool name_start(char c) { return is_ascii_letter(c) || c == '_'; }
 bool name_char(char c) { return ascii_alnum(c) || c == '_'; }
 
 // Tab, line feed, form feed, carriage return and space; not the vertical tab.

@@ -9,7 +9,9 @@
 #include <string>
 #include <variant>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
+#include "engine/base/unicode.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/figures/sampling.hpp"
 #include "engine/runtime/num.hpp"
@@ -25,16 +27,6 @@ constexpr std::size_t kSummaryListShown = 4;
 constexpr std::size_t kOutputLabelWidth = 48;
 
 std::string format4(double x) { return format_significant(x, 4); }
-
-bool is_upper(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z';
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
-}
-
-bool is_lower(char32_t c) {
-  if (c < 0x80) return c >= 'a' && c <= 'z';
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
-}
 
 // The full default case mapping of one character (root locale, so no
 // language's rules): ß upper-cases to SS, İ lower-cases to i and a combining
@@ -150,8 +142,8 @@ std::string lowercase_first(std::string_view text) {
     const char32_t c = utf8_next(text, pos);
     if (is_white_space(c)) break;
     if (chars == 0) {
-      first_upper = is_upper(c);
-    } else if (!is_lower(c)) {
+      first_upper = is_uppercase(c);
+    } else if (!is_lowercase(c)) {
       rest_lower = false;
     }
     ++chars;
@@ -184,9 +176,6 @@ namespace {
 
 // Names that only formulas use as words.
 constexpr std::string_view kFormulaWords[] = {"pi", "sqrt", "sin", "cos", "tan", "exp", "log", "ln", "det", "theta"};
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The first clause of a text: what stands before its first ", ".
 std::string_view first_clause(std::string_view text) { return text.substr(0, text.find(", ")); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"
@@ -16,7 +17,6 @@ namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The pairs of a genotype text: 2 to 16 ASCII letters once trimmed, each pair
 // one letter in either case.
@@ -25,7 +25,7 @@ std::optional<std::vector<std::string>> genotype_pairs(std::string_view text) {
   if (t.size() < 2 || t.size() > 16 || t.size() % 2 != 0) return std::nullopt;
   std::vector<std::string> pairs;
   for (std::size_t i = 0; i < t.size(); i += 2) {
-    if (!ascii_letter(t[i]) || !ascii_letter(t[i + 1]) || lower(t[i]) != lower(t[i + 1])) return std::nullopt;
+    if (!is_ascii_letter(t[i]) || !is_ascii_letter(t[i + 1]) || lower(t[i]) != lower(t[i + 1])) return std::nullopt;
     pairs.emplace_back(t.substr(i, 2));
   }
   return pairs;

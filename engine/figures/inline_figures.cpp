@@ -1,13 +1,13 @@
 #include "engine/figures/inline_figures.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/text.hpp"
+#include "engine/base/unicode.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/figures/figure_labels.hpp"
 #include "engine/figures/sampling.hpp"
@@ -72,7 +72,7 @@ std::string lowered(std::string_view text) {
 std::string ascii_letters(std::string_view text) {
   std::string letters;
   for (const char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letters += c;
+    if (is_ascii_letter(c)) letters += c;
   }
   return letters;
 }
@@ -84,12 +84,6 @@ std::string prefix_of(std::string_view text, std::size_t chars) {
   std::size_t pos = 0;
   for (std::size_t k = 0; k < chars && pos < text.size(); ++k) pos += utf8_char_len(text, pos);
   return std::string(text.substr(0, pos));
-}
-
-bool is_letter(char32_t c) {
-  // Below U+00AA the Alphabetic property holds exactly the ASCII letters.
-  if (c < 0xAA) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
 }
 
 // A plot range that has collapsed or overflowed moves its ends apart.
@@ -391,7 +385,7 @@ std::vector<TextInput> text_inputs_for_prefixes(const PlanContext& context) {
     bool letters = true;
     for (std::size_t pos = 0; pos < text->size() && letters;) {
       const char32_t c = utf8_next(*text, pos);
-      letters = c == U' ' || is_letter(c);
+      letters = c == U' ' || is_alphabetic(c);
     }
     if (letters) found.push_back(TextInput{input.name, *text});
   }

@@ -433,6 +433,9 @@ inline bool work_step() {
   return w.count <= w.budget;
 }
 PyError work_limit_error();
+// The work of one of those six operators: the unit that a native stretch
+// counts the steps of its counted path in.
+inline constexpr std::uint64_t kOperatorSteps = 1;
 inline PyStatus work_tick() {
   if (!work_step()) [[unlikely]] return work_limit_error();
   return {};

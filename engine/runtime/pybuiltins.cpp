@@ -37,10 +37,6 @@ bool is_integer(const PyValue& v) { return v.is_int() || v.is_big_int(); }
 bool is_integer_item(const PyValue& v) { return v.is_bool() || is_integer(v); }
 bool is_float_summable(const PyValue& v) { return is_integer_item(v) || v.is_float() || v.is_mpf(); }
 
-PyError unsupported_operand(std::string_view what) {
-  return PyError::type("unsupported operand for " + std::string(what));
-}
-
 // ---- sorting ----
 
 // A stable sort by py_order. A comparison that fails counts as "not before"

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -25,6 +26,10 @@ PyResult py_len(const PyValue& x);
 // compared, two or more are compared themselves. An item replaces the best so far
 // only when py_lt says it is strictly better, so of equal items the first wins.
 PyResult py_min_max(std::span<const PyValue> args, bool maximum);
+
+// The work of min or max over `items` numbers (and of a running extreme
+// written out as they keep it): one < for every item after the first.
+constexpr std::uint64_t min_max_steps(std::uint64_t items) { return items > 0 ? (items - 1) * kOperatorSteps : 0; }
 
 // min and max by the key function's result; the item is returned, not its key.
 // The key is called once per item, in order.

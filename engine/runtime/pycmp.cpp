@@ -172,7 +172,7 @@ PyResultOf<std::optional<mpq_class>> exact_side(const PyValue& v) {
     return std::optional<mpq_class>(TRY(py_as_integer_ratio(v.as_float())));
   }
   auto q = py_to_rational(v);
-  if (!q) return PyError::type("unsupported operand for <");
+  if (!q) return unsupported_operand("<");
   return std::optional<mpq_class>(std::move(*q));
 }
 
@@ -286,7 +286,7 @@ bool py_set_subset(const PyValue& a, const PyValue& b) {
 PyResult detail::lt_stepped(const PyValue& a, const PyValue& b) {
   // Sets: a proper subset; a set with anything else has no order.
   if (a.is_set() || b.is_set()) {
-    if (!(a.is_set() && b.is_set())) return PyError::type("unsupported operand for <");
+    if (!(a.is_set() && b.is_set())) return unsupported_operand("<");
     return bool_value(py_set_subset(a, b) && !py_set_subset(b, a));
   }
   // An mpf on either side, in MPFR (False with a NaN).
@@ -306,7 +306,7 @@ PyResult detail::lt_stepped(const PyValue& a, const PyValue& b) {
 PyResult detail::le_stepped(const PyValue& a, const PyValue& b) {
   // Sets: a subset; a set with anything else has no order.
   if (a.is_set() || b.is_set()) {
-    if (!(a.is_set() && b.is_set())) return PyError::type("unsupported operand for <=");
+    if (!(a.is_set() && b.is_set())) return unsupported_operand("<=");
     return bool_value(py_set_subset(a, b));
   }
   // Numbers: exactly where a double could round, else as doubles.

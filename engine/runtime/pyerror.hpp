@@ -91,6 +91,12 @@ struct PyError {
   bool operator==(const PyError&) const = default;
 };
 
+// The Type error of an operator or builtin that takes no operand of this
+// kind: "unsupported operand for {}" with the operator or the builtin's name.
+inline PyError unsupported_operand(std::string_view what) {
+  return PyError::type("unsupported operand for " + std::string(what));
+}
+
 // The debug text used in fault reports and diagnostics: the kind name, then
 // for the kinds with a message the message quoted in parentheses:
 // Type("fn() missing argument points"), ZeroDivision. In the message " \ and

@@ -32,7 +32,6 @@ constexpr std::uint64_t kExactDecimals = 1074;
   std::abort();
 }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_align_char(char32_t c) { return c == U'<' || c == U'=' || c == U'>' || c == U'^'; }
 
 // Appends `digits` with `sep` between groups of `group` counted from the right.

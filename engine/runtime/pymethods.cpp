@@ -16,6 +16,7 @@
 #include "engine/runtime/pysub.hpp"
 #include "engine/sym/pysym.hpp"
 #include "engine/base/text.hpp"
+#include "engine/base/unicode.hpp"
 #include "engine/base/utf8.hpp"
 
 namespace merido {
@@ -48,22 +49,6 @@ PyValue int_value(std::size_t n) { return PyValue::from_int(static_cast<std::int
 bool is_space_char(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
-}
-
-bool is_alphabetic(char32_t c) {
-  // Below U+00AA the Alphabetic property holds exactly the ASCII letters.
-  if (c < 0xAA) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
-}
-
-bool is_lowercase(char32_t c) {
-  if (c < 0x80) return c >= 'a' && c <= 'z';
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
-}
-
-bool is_uppercase(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z';
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
 bool is_ascii_text(std::string_view t) {

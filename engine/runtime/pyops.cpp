@@ -18,22 +18,6 @@ namespace merido {
 
 namespace {
 
-// The operators that share the numeric ladder below.
-enum class Op { Add, Sub, Mul };
-
-BinaryOp binary_op(Op op) {
-  switch (op) {
-    case Op::Add: return BinaryOp::Add;
-    case Op::Sub: return BinaryOp::Sub;
-    case Op::Mul: return BinaryOp::Mul;
-  }
-  return BinaryOp::Mul;
-}
-
-PyError unsupported_operand(std::string_view op) {
-  return PyError::type("unsupported operand for " + std::string(op));
-}
-
 bool is_small(const PyValue& v) { return v.is_bool() || v.is_int(); }
 std::int64_t small(const PyValue& v) { return v.is_bool() ? (v.as_bool() ? 1 : 0) : v.as_int(); }
 bool is_integer(const PyValue& v) { return is_small(v) || v.is_big_int(); }
@@ -65,6 +49,9 @@ class ExactInt {
   const mpz_class* value_;
 };
 
+// The numeric ladder below serves + - * alone: / and ** have ladders of their
+// own, and each rung answers nothing for them.
+
 // An mpf or symbolic operand is handled by its own layer first.
 std::optional<PyResult> special_binop(const PyValue& a, const PyValue& b, BinaryOp op) {
   if (auto r = py_mpf_binop(a, b, op)) return r;
@@ -72,34 +59,40 @@ std::optional<PyResult> special_binop(const PyValue& a, const PyValue& b, Binary
   return std::nullopt;
 }
 
-PyResult dispatch(Op op, const PyValue& a, const PyValue& b) {
+PyResult dispatch(BinaryOp op, const PyValue& a, const PyValue& b) {
   switch (op) {
-    case Op::Add: return py_add(a, b);
-    case Op::Sub: return py_sub(a, b);
-    case Op::Mul: return py_mul(a, b);
+    case BinaryOp::Add: return py_add(a, b);
+    case BinaryOp::Sub: return py_sub(a, b);
+    case BinaryOp::Mul: return py_mul(a, b);
+    case BinaryOp::Div:
+    case BinaryOp::Pow: break;
   }
-  return unsupported_operand("?");
+  return unsupported_operand(binary_op_text(op));
 }
 
 // The exact rungs of the numeric ladder for + - *: integers, complex,
 // Fractions, and a Fraction met by a float. Nothing when none applies.
-std::optional<PyResult> ladder_exact(Op op, const PyValue& a, const PyValue& b) {
+std::optional<PyResult> ladder_exact(BinaryOp op, const PyValue& a, const PyValue& b) {
   // 1. Two 64-bit ints; on overflow the exact result.
   if (is_small(a) && is_small(b)) {
     const std::int64_t x = small(a), y = small(b);
     std::int64_t r = 0;
     bool overflow = false;
     switch (op) {
-      case Op::Add: overflow = __builtin_add_overflow(x, y, &r); break;
-      case Op::Sub: overflow = __builtin_sub_overflow(x, y, &r); break;
-      case Op::Mul: overflow = __builtin_mul_overflow(x, y, &r); break;
+      case BinaryOp::Add: overflow = __builtin_add_overflow(x, y, &r); break;
+      case BinaryOp::Sub: overflow = __builtin_sub_overflow(x, y, &r); break;
+      case BinaryOp::Mul: overflow = __builtin_mul_overflow(x, y, &r); break;
+      case BinaryOp::Div:
+      case BinaryOp::Pow: return std::nullopt;
     }
     if (!overflow) return PyResult(PyValue::from_int(r));
     const mpz_class X(static_cast<long>(x)), Y(static_cast<long>(y));
     switch (op) {
-      case Op::Add: return PyResult(py_int_from_big(mpz_class(X + Y)));
-      case Op::Sub: return PyResult(py_int_from_big(mpz_class(X - Y)));
-      case Op::Mul: return PyResult(py_int_from_big(mpz_class(X * Y)));
+      case BinaryOp::Add: return PyResult(py_int_from_big(mpz_class(X + Y)));
+      case BinaryOp::Sub: return PyResult(py_int_from_big(mpz_class(X - Y)));
+      case BinaryOp::Mul: return PyResult(py_int_from_big(mpz_class(X * Y)));
+      case BinaryOp::Div:
+      case BinaryOp::Pow: return std::nullopt;
     }
   }
   // 2. Big integers. Only a product can outgrow the size limit in one step;
@@ -109,15 +102,17 @@ std::optional<PyResult> ladder_exact(Op op, const PyValue& a, const PyValue& b) 
     const mpz_class& X = *x;
     const mpz_class& Y = *y;
     switch (op) {
-      case Op::Add: return PyResult(py_int_from_big(mpz_class(X + Y)));
-      case Op::Sub: return PyResult(py_int_from_big(mpz_class(X - Y)));
-      case Op::Mul: {
+      case BinaryOp::Add: return PyResult(py_int_from_big(mpz_class(X + Y)));
+      case BinaryOp::Sub: return PyResult(py_int_from_big(mpz_class(X - Y)));
+      case BinaryOp::Mul: {
         if (X != 0 && Y != 0 &&
             mpz_sizeinbase(X.get_mpz_t(), 2) + mpz_sizeinbase(Y.get_mpz_t(), 2) > kMaxBigIntBits + 1) {
           return PyResult(PyError::unsupported(std::string(msg::int_beyond_64_bits)));
         }
         return py_int_from_big_checked(mpz_class(X * Y));
       }
+      case BinaryOp::Div:
+      case BinaryOp::Pow: return std::nullopt;
     }
   }
   // 3. Complex arithmetic on doubles.
@@ -128,9 +123,11 @@ std::optional<PyResult> ladder_exact(Op op, const PyValue& a, const PyValue& b) 
       const auto [p, q] = *x;
       const auto [r, s] = *y;
       switch (op) {
-        case Op::Add: return PyResult(PyValue::from_complex(p + r, q + s));
-        case Op::Sub: return PyResult(PyValue::from_complex(p - r, q - s));
-        case Op::Mul: return PyResult(PyValue::from_complex(p * r - q * s, p * s + q * r));
+        case BinaryOp::Add: return PyResult(PyValue::from_complex(p + r, q + s));
+        case BinaryOp::Sub: return PyResult(PyValue::from_complex(p - r, q - s));
+        case BinaryOp::Mul: return PyResult(PyValue::from_complex(p * r - q * s, p * s + q * r));
+        case BinaryOp::Div:
+        case BinaryOp::Pow: return std::nullopt;
       }
     }
   }
@@ -140,9 +137,11 @@ std::optional<PyResult> ladder_exact(Op op, const PyValue& a, const PyValue& b) 
     auto y = py_to_rational(b);
     if (x && y) {
       switch (op) {
-        case Op::Add: return PyResult(py_fraction_new(mpq_class(*x + *y)));
-        case Op::Sub: return PyResult(py_fraction_new(mpq_class(*x - *y)));
-        case Op::Mul: return PyResult(py_fraction_new(mpq_class(*x * *y)));
+        case BinaryOp::Add: return PyResult(py_fraction_new(mpq_class(*x + *y)));
+        case BinaryOp::Sub: return PyResult(py_fraction_new(mpq_class(*x - *y)));
+        case BinaryOp::Mul: return PyResult(py_fraction_new(mpq_class(*x * *y)));
+        case BinaryOp::Div:
+        case BinaryOp::Pow: return std::nullopt;
       }
     }
     // 5. A Fraction with a float: the Fraction becomes a double and the
@@ -158,14 +157,16 @@ std::optional<PyResult> ladder_exact(Op op, const PyValue& a, const PyValue& b) 
 
 // Two ints without overflow, or two floats: what the ladder gives, without
 // the trips through the mpf and symbolic layers, which decline such operands.
-inline std::optional<PyResult> fast_path(Op op, const PyValue& a, const PyValue& b) {
+inline std::optional<PyResult> fast_path(BinaryOp op, const PyValue& a, const PyValue& b) {
   if (a.is_int() && b.is_int()) {
     std::int64_t r = 0;
     bool overflow = false;
     switch (op) {
-      case Op::Add: overflow = __builtin_add_overflow(a.as_int(), b.as_int(), &r); break;
-      case Op::Sub: overflow = __builtin_sub_overflow(a.as_int(), b.as_int(), &r); break;
-      case Op::Mul: overflow = __builtin_mul_overflow(a.as_int(), b.as_int(), &r); break;
+      case BinaryOp::Add: overflow = __builtin_add_overflow(a.as_int(), b.as_int(), &r); break;
+      case BinaryOp::Sub: overflow = __builtin_sub_overflow(a.as_int(), b.as_int(), &r); break;
+      case BinaryOp::Mul: overflow = __builtin_mul_overflow(a.as_int(), b.as_int(), &r); break;
+      case BinaryOp::Div:
+      case BinaryOp::Pow: return std::nullopt;
     }
     if (!overflow) return PyResult(PyValue::from_int(r));
     return std::nullopt;
@@ -173,9 +174,11 @@ inline std::optional<PyResult> fast_path(Op op, const PyValue& a, const PyValue&
   if (a.is_float() && b.is_float()) {
     const double x = a.as_float(), y = b.as_float();
     switch (op) {
-      case Op::Add: return PyResult(PyValue::from_float(x + y));
-      case Op::Sub: return PyResult(PyValue::from_float(x - y));
-      case Op::Mul: return PyResult(PyValue::from_float(x * y));
+      case BinaryOp::Add: return PyResult(PyValue::from_float(x + y));
+      case BinaryOp::Sub: return PyResult(PyValue::from_float(x - y));
+      case BinaryOp::Mul: return PyResult(PyValue::from_float(x * y));
+      case BinaryOp::Div:
+      case BinaryOp::Pow: return std::nullopt;
     }
   }
   return std::nullopt;
@@ -183,7 +186,7 @@ inline std::optional<PyResult> fast_path(Op op, const PyValue& a, const PyValue&
 
 // A Fraction with a Fraction, an int or a bool, all in the small form, while
 // the result stays small: what the ladder's Fraction rung gives, without an mpq.
-inline std::optional<PyValue> small_fraction_path(Op op, const PyValue& a, const PyValue& b) {
+inline std::optional<PyValue> small_fraction_path(BinaryOp op, const PyValue& a, const PyValue& b) {
   if (!a.is_fraction() && !b.is_fraction()) return std::nullopt;
   const std::optional<SmallFraction> x = small_fraction_of(a);
   if (!x) return std::nullopt;
@@ -191,9 +194,11 @@ inline std::optional<PyValue> small_fraction_path(Op op, const PyValue& a, const
   if (!y) return std::nullopt;
   std::optional<SmallFraction> r;
   switch (op) {
-    case Op::Add: r = small_fraction_add(*x, *y); break;
-    case Op::Sub: r = small_fraction_sub(*x, *y); break;
-    case Op::Mul: r = small_fraction_mul(*x, *y); break;
+    case BinaryOp::Add: r = small_fraction_add(*x, *y); break;
+    case BinaryOp::Sub: r = small_fraction_sub(*x, *y); break;
+    case BinaryOp::Mul: r = small_fraction_mul(*x, *y); break;
+    case BinaryOp::Div:
+    case BinaryOp::Pow: return std::nullopt;
   }
   if (!r) return std::nullopt;
   return py_fraction_small(*r);
@@ -201,17 +206,19 @@ inline std::optional<PyValue> small_fraction_path(Op op, const PyValue& a, const
 
 // The ladder's last rungs: two machine numbers as doubles, anything else the
 // operator's Type error.
-PyResult ladder_float(Op op, const PyValue& a, const PyValue& b) {
+PyResult ladder_float(BinaryOp op, const PyValue& a, const PyValue& b) {
   if (is_real_machine(a) && is_real_machine(b)) {
     const double x = TRY(py_as_f64(a));
     const double y = TRY(py_as_f64(b));
     switch (op) {
-      case Op::Add: return PyValue::from_float(x + y);
-      case Op::Sub: return PyValue::from_float(x - y);
-      case Op::Mul: return PyValue::from_float(x * y);
+      case BinaryOp::Add: return PyValue::from_float(x + y);
+      case BinaryOp::Sub: return PyValue::from_float(x - y);
+      case BinaryOp::Mul: return PyValue::from_float(x * y);
+      case BinaryOp::Div:
+      case BinaryOp::Pow: break;
     }
   }
-  return unsupported_operand(binary_op_text(binary_op(op)));
+  return unsupported_operand(binary_op_text(op));
 }
 
 PyResult repeat(const PyValue& seq, std::int64_t count) {
@@ -258,10 +265,10 @@ bool is_divmod_operand(const PyValue& v) { return is_real_machine(v) || v.is_mpf
 }  // namespace
 
 PyResult detail::add_stepped(const PyValue& a, const PyValue& b) {
-  if (auto r = fast_path(Op::Add, a, b)) return std::move(*r);
-  if (auto r = small_fraction_path(Op::Add, a, b)) return std::move(*r);
+  if (auto r = fast_path(BinaryOp::Add, a, b)) return std::move(*r);
+  if (auto r = small_fraction_path(BinaryOp::Add, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, BinaryOp::Add)) return std::move(*r);
-  if (auto r = ladder_exact(Op::Add, a, b)) return std::move(*r);
+  if (auto r = ladder_exact(BinaryOp::Add, a, b)) return std::move(*r);
   if (a.is_str() && b.is_str()) return py_str_from_string(a.as_str() + b.as_str());
   if ((a.is_list() && b.is_list()) || (a.is_tuple() && b.is_tuple())) {
     const auto& x = a.is_list() ? a.list_items() : a.tuple_items();
@@ -272,12 +279,12 @@ PyResult detail::add_stepped(const PyValue& a, const PyValue& b) {
     items.insert(items.end(), y.begin(), y.end());
     return a.is_list() ? py_list_new(std::move(items)) : py_tuple_new(std::move(items));
   }
-  return ladder_float(Op::Add, a, b);
+  return ladder_float(BinaryOp::Add, a, b);
 }
 
 PyResult detail::sub_stepped(const PyValue& a, const PyValue& b) {
-  if (auto r = fast_path(Op::Sub, a, b)) return std::move(*r);
-  if (auto r = small_fraction_path(Op::Sub, a, b)) return std::move(*r);
+  if (auto r = fast_path(BinaryOp::Sub, a, b)) return std::move(*r);
+  if (auto r = small_fraction_path(BinaryOp::Sub, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, BinaryOp::Sub)) return std::move(*r);
   if ((a.is_list() || a.is_set()) && (b.is_list() || b.is_set())) {
     // The set difference, even for two lists: the first of equal items is kept.
@@ -296,19 +303,19 @@ PyResult detail::sub_stepped(const PyValue& a, const PyValue& b) {
     }
     return py_set_new(py_distinct_values(std::move(kept)));
   }
-  if (auto r = ladder_exact(Op::Sub, a, b)) return std::move(*r);
-  return ladder_float(Op::Sub, a, b);
+  if (auto r = ladder_exact(BinaryOp::Sub, a, b)) return std::move(*r);
+  return ladder_float(BinaryOp::Sub, a, b);
 }
 
 PyResult detail::mul_stepped(const PyValue& a, const PyValue& b) {
-  if (auto r = fast_path(Op::Mul, a, b)) return std::move(*r);
-  if (auto r = small_fraction_path(Op::Mul, a, b)) return std::move(*r);
+  if (auto r = fast_path(BinaryOp::Mul, a, b)) return std::move(*r);
+  if (auto r = small_fraction_path(BinaryOp::Mul, a, b)) return std::move(*r);
   if (auto r = special_binop(a, b, BinaryOp::Mul)) return std::move(*r);
-  if (auto r = ladder_exact(Op::Mul, a, b)) return std::move(*r);
+  if (auto r = ladder_exact(BinaryOp::Mul, a, b)) return std::move(*r);
   // Repetition: the count must be an int (a bool does not count).
   if ((a.is_str() || a.is_list()) && b.is_int()) return repeat(a, b.as_int());
   if (a.is_int() && (b.is_str() || b.is_list())) return repeat(b, a.as_int());
-  return ladder_float(Op::Mul, a, b);
+  return ladder_float(BinaryOp::Mul, a, b);
 }
 
 PyResult detail::truediv_stepped(const PyValue& a, const PyValue& b) {

@@ -18,8 +18,6 @@ using Complex = std::pair<double, double>;
 
 PyError beyond_64_bits() { return PyError::unsupported(std::string(msg::int_beyond_64_bits)); }
 
-PyError unsupported_operand() { return PyError::type("unsupported operand for **"); }
-
 bool is_small_int(const PyValue& v) { return v.is_bool() || v.is_int(); }
 bool is_integer(const PyValue& v) { return v.is_bool() || v.is_int() || v.is_big_int(); }
 
@@ -121,7 +119,7 @@ PyResult fraction_pow(const PyValue& a, const PyValue& b) {
   const std::optional<std::int64_t> m = TRY(fraction_exponent(b));
   if (!m) {
     if (is_integer(a) || a.is_float() || a.is_fraction()) return float_pow_of(a, b);
-    return unsupported_operand();
+    return unsupported_operand("**");
   }
   if (is_integer(a)) {
     if (*m >= 0) return py_pow(a, PyValue::from_int(*m));
@@ -133,7 +131,7 @@ PyResult fraction_pow(const PyValue& a, const PyValue& b) {
     if (std::optional<PyValue> r = small_fraction_power(a, *m)) return std::move(*r);
     return fraction_result(py_rational_pow(a.as_fraction(), *m));
   }
-  return unsupported_operand();
+  return unsupported_operand("**");
 }
 
 // py_pow of two bools or ints.
@@ -207,7 +205,7 @@ PyResult py_pow(const PyValue& a, const PyValue& b) {
   if (is_small_int(a) && is_small_int(b)) return small_int_pow(small_int(a), small_int(b));
   if ((a.is_big_int() || b.is_big_int()) && is_integer(a) && is_integer(b)) return big_int_pow(a, b);
   if ((is_integer(a) || a.is_float()) && (is_integer(b) || b.is_float())) return float_pow_of(a, b);
-  return unsupported_operand();
+  return unsupported_operand("**");
 }
 
 PyResult py_int_pow(const mpz_class& x, std::uint64_t n) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/base/ascii.hpp"
+#include "engine/base/unicode.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pymethods.hpp"
@@ -57,12 +58,6 @@ constexpr std::array<GreekName, 12> kGreekNames = {{
 }};
 
 bool is_white(char32_t c) { return is_white_space(c); }
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool is_letter(char32_t c) {
-  if (c < 0x80) return is_ascii_letter(c);
-  return c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
-}
 
 bool is_numeric(char32_t c) {
   if (is_ascii_digit(c)) return true;
@@ -157,7 +152,7 @@ class Tokenizer {
     if (is_ascii_digit(ch) || (ch == '.' && is_ascii_digit(at(i + 1))) || is_signed_sign(i)) {
       return read_number(i, space_before, tokens);
     }
-    if (is_letter(ch) || ch == '_') return read_word(i, space_before, tokens);
+    if (is_alphabetic(ch) || ch == '_') return read_word(i, space_before, tokens);
     const std::string raw = utf8_of(c_.substr(i, 1));
     tokens.push_back(Token{lower_case(raw), raw, kNaN, space_before, TokenKind::Symbol});
     return i + 1;
@@ -239,7 +234,7 @@ class Tokenizer {
       if (is_ascii_digit(at(q))) {
         std::size_t r = q;
         while (is_ascii_digit(at(r))) ++r;
-        if (!is_letter(at(r))) p = r;
+        if (!is_alphabetic(at(r))) p = r;
       }
     }
     std::string raw = utf8_of(c_.substr(i, p - i));
@@ -254,9 +249,9 @@ class Tokenizer {
     std::size_t j = i + 1;
     while (j < c_.size()) {
       const char32_t ch = c_[j];
-      if (is_letter(ch) || is_numeric(ch) || ch == '_') {
+      if (is_alphabetic(ch) || is_numeric(ch) || ch == '_') {
         ++j;
-      } else if ((ch == '-' || ch == '\'') && is_letter(at(j + 1))) {
+      } else if ((ch == '-' || ch == '\'') && is_alphabetic(at(j + 1))) {
         j += 2;
       } else {
         break;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/base/ascii.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"
 
@@ -147,7 +148,7 @@ std::vector<std::size_t> char_starts(std::string_view text) {
 
 // A letter of a word in a label; bytes beyond ASCII count as letters.
 bool is_word_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+  return is_ascii_letter(c) || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Whether the word that ends at `end` is made of three letters or more, and

@@ -31,10 +31,6 @@ PyError not_an_expression(const PyValue& v) {
   return PyError::type(fill_format(msg::sym_not_an_expression, {py_kind_name(v.kind())}));
 }
 
-PyError unsupported_operand(BinaryOp op) {
-  return PyError::type("unsupported operand for " + std::string(binary_op_text(op)));
-}
-
 // The Expr of the operator on two expressions.
 PyValue expression_rule(SymExpr a, SymExpr b, BinaryOp op) {
   switch (op) {
@@ -82,7 +78,7 @@ PyResult poly_binop(const PyValue& a, const PyValue& b, BinaryOp op) {
 PyResult expr_binop(const PyValue& a, const PyValue& b, BinaryOp op) {
   auto ea = py_sym_operand(a);
   auto eb = py_sym_operand(b);
-  if (!ea || !eb) return unsupported_operand(op);
+  if (!ea || !eb) return unsupported_operand(binary_op_text(op));
   return expression_rule(std::move(*ea), std::move(*eb), op);
 }
 

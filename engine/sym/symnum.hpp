@@ -2,8 +2,8 @@
 // that may be wrong.
 //
 // Every evaluation runs first in doubles, the same operations on the same
-// operands as the plain evaluations of the Parts, and carries beside each
-// value a bound on its distance from the true real value (the rounding of
+// operands as the plain double evaluation of the expression, and carries
+// beside each value a bound on its distance from the true real value (the rounding of
 // every operation, a few units in the last place for each library function,
 // and how each function stretches the bound of its argument). The double is
 // the answer when the bound is below 2^-44 of it (a sign: when the bound does

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "engine/base/ascii.hpp"
+#include "engine/base/unicode.hpp"
 #include "engine/base/utf8.hpp"
 #include "engine/runtime/num.hpp"
 
@@ -18,12 +19,6 @@ using Node = std::unique_ptr<SyntaxNode>;
 
 // ---- characters ----
 
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool is_alphabetic(char32_t c) {
-  if (c < 0x80) return is_ascii_letter(c);
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
-}
 
 bool is_numeric(char32_t c) {
   if (c < 0x80) return is_ascii_digit(c);

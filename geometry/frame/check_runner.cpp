@@ -54,22 +54,6 @@ double check_error(const PyError& error) {
   return kNan;
 }
 
-double verdict_residual(PyResult r) {
-  if (r.is_error()) {
-    const PyError error = r.release_error();
-    if (error.kind == PyErrorKind::Unsupported) return check_error(error);
-    return 1.0;
-  }
-  const PyValue v = r.release_value();
-  // Identity tests: the int 1 or the float 1.0 are numbers, not True.
-  if (v.is_bool()) return v.as_bool() ? 0.0 : 1.0;
-  if (v.is_none()) return 1.0;
-  PyResult x = py_float(v);
-  if (x.is_error()) return check_error(x.error());
-  const double d = x.value().as_float();
-  return d == d ? d : 1.0;
-}
-
 double numeric_residual(PyResult r) {
   if (r.is_error()) return check_error(r.error());
   PyResultOf<double> x = py_as_f64(r.value());
@@ -131,6 +115,22 @@ double residual_of(ResidualForm form, PyResult r) {
 }
 
 }  // namespace
+
+double verdict_residual(PyResult r) {
+  if (r.is_error()) {
+    const PyError error = r.release_error();
+    if (error.kind == PyErrorKind::Unsupported) return check_error(error);
+    return 1.0;
+  }
+  const PyValue v = r.release_value();
+  // Identity tests: the int 1 or the float 1.0 are numbers, not True.
+  if (v.is_bool()) return v.as_bool() ? 0.0 : 1.0;
+  if (v.is_none()) return 1.0;
+  PyResult x = py_float(v);
+  if (x.is_error()) return check_error(x.error());
+  const double d = x.value().as_float();
+  return d == d ? d : 1.0;
+}
 
 double rounded_to_12_digits(double x) {
   // format(x, ".12g") read back with float(): the 12 significant digits

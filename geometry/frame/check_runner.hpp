@@ -43,6 +43,11 @@ enum class ResidualForm : std::uint8_t {
   PlainNumber,
 };
 
+// A check's answer scored as ResidualForm::Verdict scores it (with its "check
+// error" line), for a check that scores its own value and answers the float
+// as a PlainNumber.
+double verdict_residual(PyResult answer);
+
 // A check procedure: the dict of all bound inputs and the dict of rounded
 // outputs (new references to both). It answers True, False, None or a number,
 // or fails; a check whose procedure is a function value builds it here.

@@ -214,10 +214,9 @@ std::optional<int> FilterScale::sign(double ox, double oy, double ax, double ay,
 
 namespace {
 
-// The work steps of one exact orientation: five subtractions and two
-// multiplications, each able to meet the work limit.
+// The work steps of one exact orientation, each able to meet the work limit.
 PyStatus orientation_steps() {
-  for (int k = 0; k < 7; ++k) TRY(work_tick());
+  for (std::uint64_t k = 0; k < kOrientationSteps; ++k) TRY(work_tick());
   return {};
 }
 

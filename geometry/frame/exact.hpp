@@ -32,6 +32,10 @@
 
 namespace merido {
 
+// The work of one orientation (cross2, xcross, xcross_sign): five
+// subtractions and two multiplications.
+inline constexpr std::uint64_t kOrientationSteps = 7 * kOperatorSteps;
+
 // The orientation in the runtime arithmetic of the coordinates: a float for
 // floats, an int for ints, a Fraction for Fractions. Seven work steps.
 PyResult cross2(const PyValue& o, const PyValue& a, const PyValue& b);
@@ -368,6 +372,22 @@ PyResult judged_locally(PyResult plain, bool far, F&& local) {
   }
   if (!takes_second_look(plain)) return plain;
   return frame::uncounted(local);
+}
+
+// The work of segments_intersect's four sides, taken before any test.
+inline constexpr std::uint64_t kSegmentSidesSteps = 4 * kOrientationSteps;
+
+// The value of segments_intersect's test for a proper crossing of one pair of
+// sides, (d > 0 and e < 0) or (d < 0 and e > 0) on their signs, with the work
+// of its comparisons, evaluated left to right with short-circuits.
+struct OppositeSigns {
+  bool opposite = false;
+  std::uint64_t steps = 0;
+};
+constexpr OppositeSigns opposite_signs_steps(int d, int e) {
+  if (d > 0) return e < 0 ? OppositeSigns{true, 2 * kOperatorSteps} : OppositeSigns{false, 3 * kOperatorSteps};
+  if (d < 0) return {e > 0, 3 * kOperatorSteps};
+  return {false, 2 * kOperatorSteps};
 }
 
 }  // namespace merido

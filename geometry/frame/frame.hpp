@@ -100,6 +100,25 @@ inline PyResult item(const PyValue& dict, std::string_view key) {
   return py_getitem(dict, py_str_new(key));
 }
 
+// A tuple of two floats: the points the procedures build and measure.
+inline bool is_float_pair(const PyValue& p) {
+  return p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
+         p.tuple_items()[1].is_float();
+}
+
+// math.dist(p, q). Two pairs of floats are measured without collecting their
+// items into new lists, with the norm math.dist computes of the two
+// differences; anything else is math.dist itself. No work step.
+inline PyResult dist(const PyValue& p, const PyValue& q) {
+  if (is_float_pair(p) && is_float_pair(q)) {
+    const std::vector<PyValue>& a = p.tuple_items();
+    const std::vector<PyValue>& b = q.tuple_items();
+    return PyValue::from_float(hypot_of_two(std::fabs(a[0].as_float() - b[0].as_float()),
+                                            std::fabs(a[1].as_float() - b[1].as_float())));
+  }
+  return py_math_dist(p, q);
+}
+
 // Values built from the results of steps are written as braced lists, such as
 // tuple_of({a, TRY(b)}): the items are evaluated left to right, and when a step
 // fails the items already built are released. (A std::initializer_list or a

@@ -116,7 +116,7 @@ std::optional<PyValue> native_half_chain(const PyValue& seq) {
   for (std::size_t j = 0; j < xy.size(); ++j) {
     const Plain& b = xy[j];
     for (;;) {
-      ++steps;  // 2 <= len(chain)
+      steps += kOperatorSteps;  // 2 <= len(chain)
       if (chain.size() < 2) break;
       // The points are distinct, so no two of a triple are equal.
       const std::size_t io = chain[chain.size() - 2], ia = chain.back();
@@ -135,7 +135,7 @@ std::optional<PyValue> native_half_chain(const PyValue& seq) {
         if (!exact) return std::nullopt;
         turn = *exact;
       }
-      steps += 8;  // the turn, and turn <= 0
+      steps += kOrientationSteps + kOperatorSteps;  // the turn, and turn <= 0
       if (turn > 0) break;
       chain.pop_back();
     }

@@ -41,8 +41,9 @@ PyResult edges_meet(const PyValue& name, std::int64_t first, std::int64_t second
   return PyError::value(std::move(text));
 }
 
-// (i + 1) % n.
+// (i + 1) % n: the + takes a step, the % none.
 PyResult after(const PyValue& i, const PyValue& n) { return py_mod(TRY(py_add(i, int_value(1))), n); }
+constexpr std::uint64_t kAfterSteps = kOperatorSteps;
 
 // The counted steps of one pair of edges i and j (j > i): the two neighbour
 // tests, the end of edge j and its segment test. The answer is whether the
@@ -59,6 +60,8 @@ PyResultOf<std::optional<bool>> counted_edge_pair(const PyValue& points, const P
   const PyValue d = TRY(py_getitem(points, TRY(after(jv, n))));
   return std::optional<bool>(py_truthy(TRY(segments_intersect(a, b, c, d))));
 }
+// Its three `after`s: the two neighbour tests and the end of edge j.
+constexpr std::uint64_t kEdgePairIndexSteps = 3 * kAfterSteps;
 
 // The vertices as doubles for the native stretch of the meeting-edges test,
 // all scaled by one power of two so that the largest magnitude lies in [1, 2)
@@ -138,14 +141,6 @@ PlainVertices plain_vertices(const PyValue& points) {
   return v;
 }
 
-// The work steps of opposite_signs(d, e) in segments_intersect, evaluated left
-// to right with short-circuits, and its value.
-std::pair<bool, int> opposite_signs_steps(int d, int e) {
-  if (d > 0) return e < 0 ? std::pair{true, 2} : std::pair{false, 3};
-  if (d < 0) return {e > 0, 3};
-  return {false, 2};
-}
-
 // The edge vectors b - a of every edge, in the order and with the rounding
 // of the orientation's first difference, so that each orientation below is
 // the same float as when it is written out.
@@ -176,9 +171,9 @@ inline int plain_sign(const PlainVertices& v, const Edges& e, std::size_t k, std
 }
 
 // Whether edges i and j meet, natively, with the work steps of the counted
-// path (three index steps, four orientations of seven steps each and the sign
-// tests); steps 0 when a vertex is not plain or an orientation is zero or too
-// close to zero for the filter, and the counted path decides.
+// path (its three index steps, the four sides of the segment test and the
+// sign tests); steps 0 when a vertex is not plain or an orientation is zero
+// or too close to zero for the filter, and the counted path decides.
 inline std::pair<bool, std::uint64_t> native_edge_pair(const PlainVertices& v, const Edges& e, std::size_t i,
                                                        std::size_t i1, std::size_t j, std::size_t j1) {
   const int d1 = plain_sign(v, e, j, i);
@@ -188,11 +183,11 @@ inline std::pair<bool, std::uint64_t> native_edge_pair(const PlainVertices& v, c
   if (d1 == 0 || d2 == 0 || d3 == 0 || d4 == 0) return {false, 0};
   // No sign is zero, so no end touches the other segment: the segments meet
   // exactly when both pairs of ends are on opposite sides.
-  const auto [first, first_steps] = opposite_signs_steps(d1, d2);
-  std::uint64_t steps = 3 + 28 + static_cast<std::uint64_t>(first_steps);
-  if (!first) return {false, steps};
-  const auto [second, second_steps] = opposite_signs_steps(d3, d4);
-  return {second, steps + static_cast<std::uint64_t>(second_steps)};
+  const OppositeSigns first = opposite_signs_steps(d1, d2);
+  const std::uint64_t steps = kEdgePairIndexSteps + kSegmentSidesSteps + first.steps;
+  if (!first.opposite) return {false, steps};
+  const OppositeSigns second = opposite_signs_steps(d3, d4);
+  return {second.opposite, steps + second.steps};
 }
 
 // Step 4: the first pair of edges that are not neighbours and meet, as
@@ -226,13 +221,13 @@ PyResultOf<std::optional<std::pair<std::int64_t, std::int64_t>>> first_meeting_e
         for (; j < count; ++j) {
           const auto uj = static_cast<std::size_t>(j);
           const std::size_t uj1 = static_cast<std::size_t>((j + 1) % count);
-          // The neighbour tests cost one and two steps.
+          // A neighbour is found by the first test, or by the second after both.
           if (uj1 == ui) {
-            steps += 1;
+            steps += kAfterSteps;
             continue;
           }
           if (uj == ui1) {
-            steps += 2;
+            steps += 2 * kAfterSteps;
             continue;
           }
           if (!v.plain[uj] || !v.plain[uj1]) break;

@@ -191,10 +191,10 @@ bool reads_without_refusal(const PyValue& values) {
 }
 
 // The refusal of a list that is too long, decided from its length before any
-// point is built: the work steps of the reading (one + per point, then the
-// two comparisons of the counts) are taken at once. Nothing when the reading
-// would pass, when the budget cannot take those steps (the full reading then
-// fails at its own step) or when the parity or the minimum decides.
+// point is built: the work steps of the reading up to its refusal (both count
+// tests) are taken at once. Nothing when the reading would pass, when the
+// budget cannot take those steps (the full reading then fails at its own
+// step) or when the parity or the minimum decides.
 std::optional<PyError> too_many_points(const PyValue& values, const PyValue& name, const PyValue& minimum,
                                        const PyValue& maximum) {
   if (!frame::native_stretches || !maximum.is_int() || !minimum.is_int() || !reads_without_refusal(values)) {
@@ -204,7 +204,7 @@ std::optional<PyError> too_many_points(const PyValue& values, const PyValue& nam
   if (numbers % 2 != 0) return std::nullopt;
   const auto count = static_cast<std::int64_t>(numbers / 2);
   if (count < minimum.as_int() || count <= maximum.as_int()) return std::nullopt;
-  if (!frame::take_work(static_cast<std::uint64_t>(count) + 2)) return std::nullopt;
+  if (!frame::take_work(read_points_2d_steps(static_cast<std::uint64_t>(count), true))) return std::nullopt;
   auto text = name_text(name);
   if (text.is_error()) return text.release_error();
   std::string message = text.release_value();

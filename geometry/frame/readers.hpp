@@ -15,6 +15,7 @@
 // unchanged at once.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/runtime/py.hpp"
@@ -54,6 +55,8 @@ PyResult require_finite(const PyValue& value, const PyValue& name);
 // require_finite, then value <= 0 refused with name + " must be positive"
 // (-0.0 is not positive).
 PyResult require_positive(const PyValue& value, const PyValue& name);
+// Its work: the <= (require_finite takes none).
+inline constexpr std::uint64_t kRequirePositiveSteps = kOperatorSteps;
 
 // The line a*x + b*y + c = 0 as the tuple (a, b, c) of checked floats. The
 // coefficients are checked in the order a, b, c under the names "<name> a",
@@ -75,6 +78,13 @@ PyResult to_fraction3(const PyValue& p);
 // `maximum` is None, at most `maximum`.
 PyResult read_points_2d(const PyValue& values, const PyValue& name, const PyValue& minimum,
                         const PyValue& maximum);
+
+// The work of read_points_2d on `count` points up to its last count test: the
+// + of each pair, the comparison with the minimum and, with a maximum, the one
+// with it.
+constexpr std::uint64_t read_points_2d_steps(std::uint64_t count, bool with_maximum) {
+  return count * kOperatorSteps + kOperatorSteps + (with_maximum ? kOperatorSteps : 0);
+}
 
 // A new list of `count` (x, y, z) tuples of floats from a flat coordinate list
 // holding exactly 3 * count numbers, each converted and checked as above.

@@ -9,6 +9,8 @@
 // step, and the first runtime error is returned unchanged.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/runtime/py.hpp"
 
 namespace merido {
@@ -21,5 +23,12 @@ PyResult shoelace_area(const PyValue& points);
 // The sum of the edge lengths: n edges when `closed` is true (the last vertex
 // joined back to the first), n - 1 when it is false. A float.
 PyResult edge_lengths(const PyValue& points, const PyValue& closed);
+
+// The work of edge_lengths on `count` points (at least one): the - of an open
+// path's edge count, then the + of each edge's next index; math.dist and fsum
+// count none.
+constexpr std::uint64_t edge_lengths_steps(std::uint64_t count, bool closed) {
+  return closed ? count * kOperatorSteps : kOperatorSteps + (count - 1) * kOperatorSteps;
+}
 
 }  // namespace merido

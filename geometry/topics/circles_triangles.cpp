@@ -44,6 +44,8 @@ PyResult pythagoras_excess(const PyValue& x, const PyValue& y, const PyValue& z)
   const PyValue zz = TRY(py_mul(z, z));
   return py_sub(sum, zz);
 }
+// Its work: three products, a sum and a difference.
+constexpr std::uint64_t kPythagorasExcessSteps = 5 * kOperatorSteps;
 
 }  // namespace
 
@@ -198,9 +200,13 @@ PyValue classify_answer(int side, int angle) {
   return py_dict_new({{texts[0], texts[2 + side]}, {texts[1], texts[5 + angle]}});
 }
 
+// The work of validate_triangle_sides on three sides it takes (see below):
+// each side's require_positive, then x + y and its <= (sorting counts none).
+constexpr std::uint64_t kValidateSidesSteps = 3 * kRequirePositiveSteps + 2 * kOperatorSteps;
+
 // What validate_triangle_sides makes of three sides, decided natively: the
 // refusal and the steps taken up to it, or the sides' floats in the order
-// given and their exact values sorted on one scale (the validation's five
+// given and their exact values sorted on one scale (the validation's
 // steps). Nothing when a side the validation looks at is not a float or an
 // int, or the exact values leave the scaled form.
 struct NativeSides {
@@ -222,12 +228,12 @@ std::optional<NativeSides> native_sides(const PyValue& a, const PyValue& b, cons
     if (!s.is_float() && !s.is_int()) return std::nullopt;
     const double d = s.is_float() ? s.as_float() : static_cast<double>(s.as_int());
     if (!std::isfinite(d)) {
-      out.steps = i;
+      out.steps = i * kRequirePositiveSteps;
       out.refusal = refuse(std::string(kSideNames[i]) + std::string(msg::must_be_finite));
       return out;
     }
     if (d <= 0.0) {
-      out.steps = i + 1;
+      out.steps = (i + 1) * kRequirePositiveSteps;
       out.refusal = refuse(std::string(kSideNames[i]) + std::string(msg::must_be_positive));
       return out;
     }
@@ -242,7 +248,7 @@ std::optional<NativeSides> native_sides(const PyValue& a, const PyValue& b, cons
   const auto sorted = sorted_on_common_scale(exact);
   if (!sorted) return std::nullopt;
   out.sorted = *sorted;
-  out.steps = 5;
+  out.steps = kValidateSidesSteps;
   if (static_cast<i128>(out.sorted[0]) + out.sorted[1] <= out.sorted[2]) {
     out.refusal = refuse(std::string(msg::triangle_inequality));
   }
@@ -269,8 +275,8 @@ std::optional<PyResult> native_triangle_classify(const PyValue& a, const PyValue
   if (!sides) return std::nullopt;
   if (sides->refusal) return native_refusal(*sides);
   const i128 d = scaled_pythagoras_excess(sides->sorted);
-  // The excess's five steps, and 0 < d unless it is 0.
-  if (!take_work(sides->steps + 5 + (d != 0 ? 1 : 0))) return std::nullopt;
+  // The excess, and 0 < d unless it is 0.
+  if (!take_work(sides->steps + kPythagorasExcessSteps + (d != 0 ? kOperatorSteps : 0))) return std::nullopt;
   return PyResult(classify_answer(side_word(sides->sorted), sign_of(d) + 1));
 }
 
@@ -317,9 +323,10 @@ std::optional<PyResult> native_check_triangle_classify(const PyValue& inputs, co
   const i128 denominator = 2 * static_cast<i128>(s[0]) * s[1];
   if (denominator == 0) return std::nullopt;
   const int q_sign = denominator > 0 ? sign_of(numerator) : -sign_of(numerator);
-  // The excess's five steps, the denominator's two, the quotient's one, and
-  // q < 0 unless q is 0.
-  if (!take_work(8 + (q_sign != 0 ? 1 : 0))) return std::nullopt;
+  // The excess, the denominator's two products, the quotient, and q < 0
+  // unless q is 0.
+  constexpr std::uint64_t kQuotientSteps = kPythagorasExcessSteps + 2 * kOperatorSteps + kOperatorSteps;
+  if (!take_work(kQuotientSteps + (q_sign != 0 ? kOperatorSteps : 0))) return std::nullopt;
   const std::string_view angle = kAngleWords[q_sign + 1];
   // len(set([x, y, z])) of the sorted sides.
   const int distinct = 1 + (s[0] != s[1] ? 1 : 0) + (s[1] != s[2] ? 1 : 0);

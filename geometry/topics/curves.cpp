@@ -429,8 +429,8 @@ namespace {
 // product, a sum) and its share of the total (a product, a quotient, a sum),
 // and per node x (a product, a quotient, a sum), the slope (two products and
 // a sum), 1 + slope ** 2 and the weighted root.
-constexpr std::uint64_t kStepsPerPanel = 6;
-constexpr std::uint64_t kStepsPerNode = 8;
+constexpr std::uint64_t kStepsPerPanel = (3 + 3) * kOperatorSteps;
+constexpr std::uint64_t kStepsPerNode = (3 + 3 + 1 + 1) * kOperatorSteps;
 constexpr std::size_t kNodes = 10;
 
 // The Gauss-Legendre nodes in the counted loop's order: the negated ones,

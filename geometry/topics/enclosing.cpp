@@ -222,9 +222,10 @@ PyResult convex_hull(PyValue points) {
 namespace {
 
 // The containment loop of the hull check, pairs (point, edge) in order from
-// (`from_point`, `from_edge`): per pair the step of i + 1, the seven of the
-// exact turn and the step of side < 0; false at the first point strictly
-// right of an edge.
+// (`from_point`, `from_edge`): per pair the step of i + 1, the exact turn and
+// the step of side < 0; false at the first point strictly right of an edge.
+constexpr std::uint64_t kPairSteps = kOperatorSteps + kOrientationSteps + kOperatorSteps;
+
 PyResultOf<bool> counted_pair(const std::vector<PyValue>& vertices, const PyValue& p, std::size_t i) {
   TRY(work_tick());  // i + 1
   const PyValue& b = vertices[i + 1 < vertices.size() ? i + 1 : 0];
@@ -245,14 +246,13 @@ PyResultOf<bool> counted_hull_contains(const std::vector<PyValue>& vertices, con
 
 // The same loop with each point read once as doubles and the sign taken from
 // the float filter of xcross_sign (under one scale for all the points, for
-// magnitudes near either end of the float range), the pairs' nine steps taken
+// magnitudes near either end of the float range), the pairs' steps taken
 // together. A point equal to an end of the edge is on its line; a pair the
 // doubles leave open is decided on the decimals as integers where they fit.
 // A pair still open runs counted, and so does the rest of the loop from the
 // first pair not yet paid for when the budget cannot take its steps.
 PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::vector<PyValue>& points) {
   if (!frame::native_stretches) return counted_hull_contains(vertices, points, 0, 0);
-  constexpr std::uint64_t kPairSteps = 9;
   using Plain = std::optional<std::pair<double, double>>;
   std::vector<Plain> corners, spots;
   corners.reserve(vertices.size());
@@ -515,12 +515,12 @@ class HullExtents {
   bool usable() const { return usable_; }
 
   // The extents w and h as floats, when the budget takes the steps of the
-  // counted lists: `per_vertex` for each projection of each vertex, then
-  // n - 1 comparisons for max, as many for min and one - for each of the two
-  // lists. Otherwise w and h stay None.
+  // counted lists: `per_vertex` for each projection of each vertex, then the
+  // max, the min and one - for each of the two lists. Otherwise w and h stay
+  // None.
   void take(const std::array<double, 2>& extents, std::uint64_t per_vertex, PyValue& w, PyValue& h) const {
     const std::uint64_t n = xs_.size();
-    if (!frame::take_work(2 * per_vertex * n + 2 * (2 * (n - 1) + 1))) return;
+    if (!frame::take_work(2 * per_vertex * n + 2 * (2 * min_max_steps(n) + kOperatorSteps))) return;
     w = num(extents[0]);
     h = num(extents[1]);
   }
@@ -1043,8 +1043,9 @@ namespace {
 
 // The general-position tests of delaunay_voronoi_counts on raw numbers: the
 // first triple that is collinear or quadruple that is concyclic, in the
-// combinations' order, and the work steps the counted loops take up to it (7
-// per triple, 29 per quadruple, the failing one included).
+// combinations' order, and the work steps the counted loops take up to it (an
+// orientation per triple, the in-circle determinant per quadruple, the failing
+// one included).
 //
 // Each test is decided on doubles first: the points' floats differ from the
 // decimals they stand for by at most half a unit in the last place, so the
@@ -1055,6 +1056,12 @@ namespace {
 // from 1, M is first brought near it by a power of two. Nothing here takes a
 // work step or fails.
 enum class Position : std::uint8_t { General, ThreeCollinear, FourConcyclic };
+
+// The work of counted_general_position's in-circle determinant: per row two
+// differences, the two again for the squares and their sum, then three 2 x 2
+// minors (two products and a difference each), three terms and their
+// difference and sum.
+constexpr std::uint64_t kInCircleSteps = (3 * 5 + 3 * 3 + 3 + 2) * kOperatorSteps;
 struct PositionScan {
   Position verdict = Position::General;
   std::uint64_t steps = 0;
@@ -1108,7 +1115,7 @@ std::optional<PositionScan> general_position_native(const PyValue& pts, const Py
   for (std::size_t a = 0; a < n; ++a) {
     for (std::size_t b = a + 1; b < n; ++b) {
       for (std::size_t c = b + 1; c < n; ++c) {
-        scan.steps += 7;
+        scan.steps += kOrientationSteps;
         const double cross = (x[b] - x[a]) * (y[c] - y[a]) - (y[b] - y[a]) * (x[c] - x[a]);
         if (filter_lines && std::fabs(cross) > line_bound) continue;
         t1 = (*qx[b] - *qx[a]) * (*qy[c] - *qy[a]);
@@ -1126,7 +1133,7 @@ std::optional<PositionScan> general_position_native(const PyValue& pts, const Py
     for (std::size_t b = a + 1; b < n; ++b) {
       for (std::size_t c = b + 1; c < n; ++c) {
         for (std::size_t d = c + 1; d < n; ++d) {
-          scan.steps += 29;
+          scan.steps += kInCircleSteps;
           const std::array<std::size_t, 3> rows{a, b, c};
           for (std::size_t r = 0; r < 3; ++r) {
             f[r][0] = x[rows[r]] - x[d];
@@ -1375,6 +1382,8 @@ PyResult circle_on(const PyValue& a, const PyValue& b) {
   const PyValue r = TRY(py_truediv(TRY(py_math_dist(a, b)), two));
   return tuple_of({x, y, r});
 }
+// Its work: two sums and three quotients (math.dist counts none).
+constexpr std::uint64_t kCircleOnSteps = 5 * kOperatorSteps;
 
 bool is_true(const PyValue& v) { return py_is(v, truth(true)); }
 
@@ -1404,6 +1413,9 @@ PyResult min_enclosing_circle_contains(const PyValue& c, const PyValue& p) {
   const PyValue bound = TRY(py_add(TRY(py_mul(TRY(at(c, 2)), TRY(one_plus(1e-12)))), num(1e-12)));
   return py_le(h, bound);
 }
+// Its work: the two differences, 1 + 1e-12, the product, the sum and the <=
+// (math.hypot counts none).
+constexpr std::uint64_t kContainsSteps = 6 * kOperatorSteps;
 
 PyResult min_enclosing_circle_circle3(const PyValue& a, const PyValue& b, const PyValue& c) {
   // Relative to a.
@@ -1431,6 +1443,11 @@ PyResult min_enclosing_circle_circle3(const PyValue& a, const PyValue& b, const 
   const std::array<PyValue, 2> u{ux, uy};
   return tuple_of({x, y, TRY(py_math_hypot(u))});
 }
+// Its work with a determinant that is not zero: the four differences, the
+// determinant (three products and a difference), per coordinate of the centre
+// two sums of squares (two products and a sum each), two products, a
+// difference and a quotient, and the two sums that put the centre back.
+constexpr std::uint64_t kCircle3Steps = (4 + 4 + 2 * (2 * 3 + 2 + 1 + 1) + 2) * kOperatorSteps;
 
 namespace {
 
@@ -1615,7 +1632,7 @@ class NativeWelzl {
 
   // circle_on(order[i], order[j]).
   PyResultOf<Circle> on_two(std::size_t i, std::size_t j) const {
-    if (!frame::take_work(5)) return circle_from(TRY(circle_on(order_[i], order_[j])));
+    if (!frame::take_work(kCircleOnSteps)) return circle_from(TRY(circle_on(order_[i], order_[j])));
     return on_two_native(xs_[i], ys_[i], xs_[j], ys_[j]);
   }
   static Circle on_two_native(double ax, double ay, double bx, double by) {
@@ -1629,7 +1646,7 @@ class NativeWelzl {
     const double bx = xs_[j] - ax, by = ys_[j] - ay;
     const double cx = xs_[k] - ax, cy = ys_[k] - ay;
     const double d = 2.0 * (bx * cy - by * cx);
-    if (d != 0.0 && frame::take_work(30)) {
+    if (d != 0.0 && frame::take_work(kCircle3Steps)) {
       const double b2 = bx * bx + by * by;
       const double c2 = cx * cx + cy * cy;
       const double ux = (cy * b2 - by * c2) / d;
@@ -1645,8 +1662,6 @@ class NativeWelzl {
     }
     return circle_from(t);
   }
-
-  static constexpr std::uint64_t kContainsSteps = 6;
 
   const std::vector<PyValue>& order_;
   std::vector<double> xs_, ys_;
@@ -1777,23 +1792,26 @@ PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const s
   }
   const double x = cx.as_float(), y = cy.as_float(), radius = r.as_float();
   const auto coordinate = [&](std::size_t k, std::size_t axis) { return points[k].tuple_items()[axis].as_float(); };
-  // With reach = r * (1 + 1e-9), the test reach + slack < dist(centre, p): 3 steps a
-  // point.
-  if (!frame::take_work(3 * points.size())) return Native();
+  // With reach = r * (1 + 1e-9), the test reach + slack < dist(centre, p):
+  // 1 + 1e-9, the product and the < a point (adding the slack counts none).
+  constexpr std::uint64_t kReachSteps = 3 * kOperatorSteps;
+  if (!frame::take_work(kReachSteps * points.size())) return Native();
   CircleSupport support;
   for (std::size_t k = 0; k < points.size(); ++k) {
     const double reach = radius * (1.0 + 1e-9);
     support.outside |= reach + slack < hypot_of_two(x - coordinate(k, 0), y - coordinate(k, 1));
   }
   if (support.outside) return Native(std::move(support));
-  // The test abs(dist - r) <= 1e-9 * r + slack: 3 steps a point, then 2 for its
-  // direction.
-  std::uint64_t steps = 3 * points.size();
+  // The test abs(dist - r) <= 1e-9 * r + slack (the difference, the product
+  // and the <=) for each point, then the two differences of its direction.
+  constexpr std::uint64_t kOnCircleSteps = 3 * kOperatorSteps;
+  constexpr std::uint64_t kDirectionSteps = 2 * kOperatorSteps;
+  std::uint64_t steps = kOnCircleSteps * points.size();
   for (std::size_t k = 0; k < points.size(); ++k) {
     const double off = std::fabs(hypot_of_two(x - coordinate(k, 0), y - coordinate(k, 1)) - radius);
     if (!(off <= 1e-9 * radius + slack)) continue;
     support.angles.push_back(num(std::atan2(coordinate(k, 1) - y, coordinate(k, 0) - x)));
-    steps += 2;
+    steps += kDirectionSteps;
   }
   // Short of budget, the counted loop fails at one of these steps.
   if (!frame::take_work(steps)) {

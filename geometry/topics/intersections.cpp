@@ -35,20 +35,12 @@ using namespace frame;
 namespace {
 
 
-// a, b, ... = value: exactly `n` items, else Value "unpack".
-PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
-  std::vector<PyValue> items = TRY(py_iter_collect(value));
-  if (items.size() != n) return PyError::value(std::string(msg::unpack));
-  return items;
-}
-
 // max(iterable).
 PyResult max_over(std::vector<PyValue> items) {
   const std::array<PyValue, 1> args{list_of(std::move(items))};
   return py_min_max(args, true);
 }
 
-PyResult dist(const PyValue& p, const PyValue& q) { return py_math_dist(p, q); }
 PyResult hypot2(const PyValue& a, const PyValue& b) {
   const std::array<PyValue, 2> args{a, b};
   return py_math_hypot(args);
@@ -105,10 +97,6 @@ const std::vector<PyValue>* plain_coordinates(const PyValue& values) {
   return &v;
 }
 
-// The work steps of read_points_2d on n points with a minimum and no maximum:
-// the + of each pair, then the comparison with the minimum.
-std::uint64_t reading_steps(std::uint64_t n) { return n + 1; }
-
 }  // namespace
 
 PyResult polyline_length(PyValue points) {
@@ -116,9 +104,8 @@ PyResult polyline_length(PyValue points) {
   std::int64_t count = 0;
   const std::vector<PyValue>* c = plain_coordinates(points);
   const std::uint64_t n = c ? c->size() / 2 : 0;
-  // The reading, then edge_lengths: n - 1 for the count of edges and the +
-  // of each edge's next index; math.dist and fsum count none.
-  if (c && take_work(reading_steps(n) + 1 + (n - 1))) {
+  // The reading, then edge_lengths of the open path.
+  if (c && take_work(read_points_2d_steps(n, false) + edge_lengths_steps(n, false))) {
     std::vector<double> lengths(n - 1);
     for (std::size_t k = 0; k + 1 < n; ++k) {
       const double dx = (*c)[2 * k + 2].as_float() - (*c)[2 * k].as_float();
@@ -162,6 +149,10 @@ PyResult polyline_residual(const PyValue& outputs, const PyValue& total, std::in
   const PyValue pair2 = tuple_of({segments_out, TRY(py_sub(integer(points), integer(1)))});
   return max_rel_diff(tuple_of({pair1, pair2}));
 }
+
+// The work of one segment of check_polyline_length: its two differences and
+// the sum of their squares (the powers and the root count none).
+constexpr std::uint64_t kCheckSegmentSteps = 3 * kOperatorSteps;
 
 PyResult check_polyline_length(const PyValue& outputs, const PyValue& pts) {
   // Each segment as the root of its squared differences (no scaling, unlike
@@ -223,7 +214,7 @@ PyResult run_check_polyline_length(PyValue inputs, PyValue outputs) {
   // differences and their sum.
   const std::vector<PyValue>* c = plain_coordinates(values);
   const std::uint64_t n = c ? c->size() / 2 : 0;
-  if (c && take_work(reading_steps(n) + 3 * (n - 1))) {
+  if (c && take_work(read_points_2d_steps(n, false) + kCheckSegmentSteps * (n - 1))) {
     return polyline_residual(outputs, num(compensated_sum(*c, n)), static_cast<std::int64_t>(n));
   }
   const PyValue check = make_check_polyline_length(std::move(outputs));
@@ -383,7 +374,7 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
   r = TRY(require_positive(r, text("r")));
   {
     // The line's equation at a scale where its squares stay normal floats.
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a, b, c, text("line"))), 3));
+    const auto abc = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
     const int k = balancing_exponent(abc[0], abc[1]);
     a = times_power_of_two(abc[0], k);
     b = times_power_of_two(abc[1], k);
@@ -547,7 +538,7 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   std::array<PyValue, 6> written;
   const auto take_line = [&written](PyValue& a, PyValue& b, PyValue& c, std::string_view label,
                                     std::size_t at) -> PyResult {
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a, b, c, text(label))), 3));
+    const auto abc = TRY(unpack<3>(TRY(require_line(a, b, c, text(label)))));
     for (std::size_t i = 0; i < 3; ++i) written[at + i] = abc[i];
     const int k = balancing_exponent(abc[0], abc[1]);
     a = times_power_of_two(abc[0], k);
@@ -805,13 +796,13 @@ PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyV
   // Line 1 completely, then line 2; the constants are checked and then
   // take no part.
   {
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a1, b1, c1, text("line 1"))), 3));
+    const auto abc = TRY(unpack<3>(TRY(require_line(a1, b1, c1, text("line 1")))));
     const int k = balancing_exponent(abc[0], abc[1]);
     a1 = times_power_of_two(abc[0], k);
     b1 = times_power_of_two(abc[1], k);
   }
   {
-    const std::vector<PyValue> abc = TRY(unpack(TRY(require_line(a2, b2, c2, text("line 2"))), 3));
+    const auto abc = TRY(unpack<3>(TRY(require_line(a2, b2, c2, text("line 2")))));
     const int k = balancing_exponent(abc[0], abc[1]);
     a2 = times_power_of_two(abc[0], k);
     b2 = times_power_of_two(abc[1], k);

@@ -85,26 +85,9 @@ std::optional<double> square_as_pow_gives_it(double x) {
   return std::nullopt;
 }
 
-bool is_float_pair(const PyValue& p) {
-  return p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
-         p.tuple_items()[1].is_float();
-}
-
 // The runtime's scaled norm of two magnitudes, collected as math.hypot and
 // math.dist collect them.
 double norm_of_two(double a, double b) { return hypot_of_two(a, b); }
-
-// math.dist(p, q). Two pairs of floats (every point these procedures measure)
-// are measured without collecting their items into new lists; the norm is
-// the one math.dist computes. Anything else is math.dist itself. No work step.
-PyResult dist(const PyValue& p, const PyValue& q) {
-  if (is_float_pair(p) && is_float_pair(q)) {
-    const double dx = std::fabs(x_of(p).as_float() - x_of(q).as_float());
-    const double dy = std::fabs(y_of(p).as_float() - y_of(q).as_float());
-    return num(norm_of_two(dx, dy));
-  }
-  return py_math_dist(p, q);
-}
 
 // math.hypot(dx, dy), with the same shortcut for two floats. No work step.
 PyResult hypot(const PyValue& dx, const PyValue& dy) {
@@ -134,6 +117,10 @@ PyResult hypot(const PyValue& dx, const PyValue& dy) {
 // missing, so the distance is taken instead as the extreme of the pairs'
 // scaled norms (math.dist's, which neither overflows nor underflows): the
 // same pairs, the same work steps, and a distance the doubles can hold.
+
+// The work of one pair's square: its two differences and their sum (the
+// powers count none).
+constexpr std::uint64_t kPairSquareSteps = 3 * kOperatorSteps;
 
 // The coordinates of a list of float pairs; nothing for any other list, or
 // when the native stretches are off.
@@ -258,7 +245,7 @@ std::optional<double> extreme_pair_distance_native(const std::vector<double>& xs
                                                    bool maximum) {
   const std::size_t n = xs.size();
   const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2;
-  if (!take_work(4 * pairs - 1)) return std::nullopt;
+  if (!take_work(kPairSquareSteps * pairs + min_max_steps(pairs))) return std::nullopt;
   // A square overflows, or every square lies below the normal range: the
   // scaled norms decide, as they do on the counted path.
   double largest = 0.0;
@@ -940,7 +927,7 @@ PyResult farthest_pair_of(const PyValue& pts) {
   const std::vector<PyValue>& c = candidates.list_items();
   const std::size_t h = c.size();
   if (h >= 2) {
-    if (const auto xy = float_pairs(c); xy && take_work(static_cast<std::uint64_t>(h) * (h - 1) / 2 - 1)) {
+    if (const auto xy = float_pairs(c); xy && take_work(min_max_steps(static_cast<std::uint64_t>(h) * (h - 1) / 2))) {
       const double d = farthest_distance_native((*xy)[0], (*xy)[1]);
       if (!std::isfinite(d)) return refuse_beyond_float("points", "distance", msg::distance_bound);
       return result_dict({{"distance", num(d)}});
@@ -1177,6 +1164,10 @@ PyResult nearest_measure(const PyValue& p, const PyValue& qx, const PyValue& qy,
   const PyValue dy2 = TRY(squared(TRY(py_sub(y_of(p), qy))));
   return py_add(dx2, dy2);
 }
+// Its work: the two differences, and the sum of the squares.
+constexpr std::uint64_t nearest_measure_steps(bool by_norms) {
+  return by_norms ? 2 * kOperatorSteps : kPairSquareSteps;
+}
 
 // The measure of each candidate natively, the same float as nearest_measure
 // gives: the squared distance with the runtime's power, or the scaled norm.
@@ -1260,7 +1251,7 @@ PyResult nearest_neighbor_counted(PyValue px, PyValue py, PyValue points) {
   // Natively: per position the key's two differences and their sum, then
   // min's comparison of each key after the first.
   if (const auto m = nearest_measures(pts, qx.as_float(), qy.as_float(), by_norms);
-      m && take_work((by_norms ? 2 : 3) * static_cast<std::uint64_t>(n) + (n - 1))) {
+      m && take_work(nearest_measure_steps(by_norms) * static_cast<std::uint64_t>(n) + min_max_steps(n))) {
     return nearest_answer(q, pts, integer(static_cast<std::int64_t>(first_smallest(*m))));
   }
   std::vector<PyValue> positions;
@@ -1372,14 +1363,14 @@ PyResult check_nearest_neighbor_at(const PyValue& inputs, const PyValue& outputs
   // Natively: the measures' steps, then min's comparisons for each test
   // that is reached.
   const std::size_t count = pts.list_items().size();
-  const std::uint64_t measure_steps = (by_norms ? 2 : 3) * static_cast<std::uint64_t>(count);
+  const std::uint64_t measure_steps = nearest_measure_steps(by_norms) * static_cast<std::uint64_t>(count);
   if (px.is_float() && py.is_float()) {
-    if (const auto m = nearest_measures(pts, px.as_float(), py.as_float(), by_norms); m && take_work(measure_steps + (count - 1))) {
+    if (const auto m = nearest_measures(pts, px.as_float(), py.as_float(), by_norms); m && take_work(measure_steps + min_max_steps(count))) {
       const double mi = (*m)[static_cast<std::size_t>(i.as_int())];
       const std::size_t first = first_smallest(*m);
       if (mi != (*m)[first]) return num(1.0);
-      if (!take_work(count - 1)) {
-        for (std::size_t k = 1; k < count; ++k) TRY(work_tick());
+      if (!take_work(min_max_steps(count))) {
+        for (std::uint64_t k = 0; k < min_max_steps(count); ++k) TRY(work_tick());
       }
       if (first != static_cast<std::size_t>(i.as_int())) return num(1.0);
       return rel_diff(TRY(item(outputs, "distance")), by_norms ? num(mi) : TRY(sqrt_of(num(mi))));
@@ -1410,7 +1401,7 @@ namespace {
 // each min over Y and of the max over X.
 std::uint64_t directed_steps(std::size_t nx, std::size_t ny, std::uint64_t per_pair) {
   const std::uint64_t pairs = static_cast<std::uint64_t>(nx) * ny;
-  return per_pair * pairs + (pairs - nx) + (nx - 1);
+  return per_pair * pairs + nx * min_max_steps(ny) + min_max_steps(nx);
 }
 
 // The largest over X of the smallest over Y of measure(p, q), natively: the
@@ -1531,7 +1522,7 @@ PyResult directed_by_squares(const PyValue& X, const PyValue& Y) {
   const std::vector<PyValue>& ys = Y.list_items();
   const auto a = float_pairs(xs);
   const auto b = a ? float_pairs(ys) : std::nullopt;
-  if (!xs.empty() && !ys.empty() && a && b && take_work(directed_steps(xs.size(), ys.size(), 3))) {
+  if (!xs.empty() && !ys.empty() && a && b && take_work(directed_steps(xs.size(), ys.size(), kPairSquareSteps))) {
     return num(directed_by_squares_native((*a)[0], (*a)[1], (*b)[0], (*b)[1]));
   }
   bool overflowed = false;

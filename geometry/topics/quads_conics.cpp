@@ -569,7 +569,7 @@ namespace {
 constexpr std::int64_t kPerimeterAngles = 4096;
 // The counted steps of one angle: t twice (two products and a quotient
 // each), the two products with the semi-axes and the sum of the squares.
-constexpr std::uint64_t kStepsPerPerimeterAngle = 9;
+constexpr std::uint64_t kStepsPerPerimeterAngle = (2 * 3 + 2 + 1) * kOperatorSteps;
 
 // The angles t_k = ((2 pi) k) / 4096 of the perimeter check with math.sin
 // and math.cos of each: the same for every ellipse, so they are made once.

@@ -40,13 +40,6 @@ PyResult hypot_of(const PyValue& x, const PyValue& y) {
   return py_math_hypot(args);
 }
 
-// The items of a tuple assignment's right side, which must hold exactly n.
-PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
-  std::vector<PyValue> items = TRY(py_iter_collect(value));
-  if (items.size() != n) return PyError::value(std::string(msg::unpack));
-  return items;
-}
-
 // A check closure: a function value holding one captured value, the dict of
 // rounded outputs. It takes N positional parameters; a parameter without an
 // argument reads None and surplus arguments are ignored.
@@ -593,7 +586,7 @@ PyResult spheroid_measures_nested1(const PyValue& a, const PyValue& c, const PyV
 constexpr std::int64_t kSimpsonIntervals = 4096;
 // The counted steps of one node: its t (a quotient, a product, a sum), the
 // integrand (two products, a sum and a product) and its weight.
-constexpr std::uint64_t kStepsPerSimpsonNode = 8;
+constexpr std::uint64_t kStepsPerSimpsonNode = (3 + 4 + 1) * kOperatorSteps;
 
 // The Simpson nodes t_k = ((-pi) / 2) + k h, h = pi / 4096, with math.sin and
 // math.cos of each: the same for every spheroid, so they are made once. The
@@ -1048,7 +1041,7 @@ PyResult platonic_solid(PyValue solid, PyValue edge_in) {
     return refuse(std::string(msg::platonic_solid_one_of) + joined.as_str());
   }
   const PyValue edge = TRY(require_positive(edge_in, text("edge")));
-  const std::vector<PyValue> row = TRY(unpack(TRY(py_getitem(table, solid)), 7));
+  const auto row = TRY(unpack<7>(TRY(py_getitem(table, solid))));
   const PyValue& V = row[0];
   const PyValue& E = row[1];
   const PyValue& F = row[2];
@@ -1079,7 +1072,7 @@ namespace {
 // measures against each other and the table's factors.
 PyResult platonic_residual(PyValue inputs, PyValue outputs) {
   const PyValue table = TRY(platonic_solid_table());
-  const std::vector<PyValue> row = TRY(unpack(TRY(py_getitem(table, TRY(item(inputs, "solid")))), 7));
+  const auto row = TRY(unpack<7>(TRY(py_getitem(table, TRY(item(inputs, "solid"))))));
   const PyValue a = TRY(item(inputs, "edge"));
   // The counts against the table, Euler's 2 included.
   const PyValue counts = tuple_of({TRY(item(outputs, "vertices")), TRY(item(outputs, "edges")),

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -970,35 +968,12 @@ PyResult plane_through_points_terms(const PyValue& inputs, const PyValue& output
   return py_min_max(args, true);
 }
 
-// An evaluation failure of the check: "check error" while MD_DEBUG is set, and
-// NaN, as the shared runner scores it.
-PyValue unevaluable(const PyError& error) {
-  if (std::getenv("MD_DEBUG") != nullptr) {
-    const std::string line = "check error: " + py_error_debug_text(error) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-  }
-  return num(std::numeric_limits<double>::quiet_NaN());
-}
-
 }  // namespace
 
 PyResult check_plane_through_points(PyValue inputs, PyValue outputs) {
   // The check scores its own value by the shared rules, so that the runner
   // takes the float it returns as the residual unchanged.
-  PyResult value = plane_through_points_terms(inputs, outputs);
-  if (value.is_error()) {
-    const PyError error = value.release_error();
-    if (error.kind == PyErrorKind::Unsupported) return unevaluable(error);
-    return num(1.0);
-  }
-  const PyValue v = value.release_value();
-  if (v.is_bool()) return num(v.as_bool() ? 0.0 : 1.0);
-  if (v.is_none()) return num(1.0);
-  PyResult f = py_float(v);
-  if (f.is_error()) return unevaluable(f.error());
-  const double x = f.value().as_float();
-  return num(x == x ? x : 1.0);
+  return num(verdict_residual(plane_through_points_terms(inputs, outputs)));
 }
 
 namespace {

@@ -398,7 +398,7 @@ std::optional<MatrixEntry> entry_sum(const std::vector<MatrixEntry>& terms, std:
   std::int64_t total = 0;
   std::size_t k = 0;
   for (; k < terms.size() && terms[k].is_int; ++k) {
-    ++steps;
+    steps += kOperatorSteps;
     if (__builtin_add_overflow(total, terms[k].i, &total)) return std::nullopt;
   }
   if (k == terms.size()) return MatrixEntry{true, total, 0.0};
@@ -422,19 +422,19 @@ std::optional<MatrixEntry> determinant_native(const EntryRows& m, std::uint64_t&
   for (std::size_t j = 0; j < n; ++j) {
     if (!m[0][j].truthy()) continue;
     const MatrixEntry sign{true, j % 2 == 0 ? 1 : -1, 0.0};
-    ++steps;
+    steps += kOperatorSteps;
     const std::optional<MatrixEntry> coefficient = entry_product(sign, m[0][j]);
     if (!coefficient) return std::nullopt;
     EntryRows minor;
     for (std::size_t r = 1; r < n; ++r) {
-      steps += 2;
+      steps += 2 * kOperatorSteps;
       std::vector<MatrixEntry> row = m[r];
       row.erase(row.begin() + static_cast<std::ptrdiff_t>(j));
       minor.push_back(std::move(row));
     }
     const std::optional<MatrixEntry> d = determinant_native(minor, steps);
     if (!d) return std::nullopt;
-    ++steps;
+    steps += kOperatorSteps;
     const std::optional<MatrixEntry> term = entry_product(*coefficient, *d);
     if (!term) return std::nullopt;
     terms.push_back(*term);

@@ -32,21 +32,11 @@ using namespace frame;
 namespace {
 
 
-// a, b, c = value: exactly `n` items, else Value "unpack".
-PyResultOf<std::vector<PyValue>> unpack(const PyValue& value, std::size_t n) {
-  std::vector<PyValue> items = TRY(py_iter_collect(value));
-  if (items.size() != n) return PyError::value(std::string(msg::unpack));
-  return items;
-}
-
-
 // max(iterable).
 PyResult max_over(const PyValue& iterable) {
   const std::array<PyValue, 1> args{iterable};
   return py_min_max(args, true);
 }
-
-PyResult dist(const PyValue& p, const PyValue& q) { return py_math_dist(p, q); }
 
 // The float of an exact value, + 0.0; none when it lies beyond the largest
 // float.
@@ -142,7 +132,7 @@ PyResult pack_intersections(const PyValue& points) {
     } else {
       q = tuple_of({PyValue(), PyValue()});
     }
-    const std::vector<PyValue> xy = TRY(unpack(q, 2));
+    const auto xy = TRY(unpack<2>(q));
     const std::string digit = std::to_string(i);
     out.emplace_back(text("x" + digit), xy[0]);
     out.emplace_back(text("y" + digit), xy[1]);
@@ -283,16 +273,16 @@ std::optional<ExactTriangle> exact_triangle(const std::vector<PyValue>& abc) {
 }
 
 // A check's triangle, read again without counting its steps.
-PyResultOf<std::vector<PyValue>> uncounted_triangle(const PyValue& inputs) {
-  return uncounted([&]() -> PyResultOf<std::vector<PyValue>> {
-    return unpack(TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3))), 3);
+PyResultOf<std::array<PyValue, 3>> uncounted_triangle(const PyValue& inputs) {
+  return uncounted([&]() -> PyResultOf<std::array<PyValue, 3>> {
+    return unpack<3>(TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3))));
   });
 }
 
 }  // namespace
 
 PyResult triangle_circumcircle(PyValue points) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const int k = triangle_exponent(abc[0], abc[1], abc[2]);
   const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
   // The other two vertices relative to the first: the centre is solved near
@@ -357,7 +347,7 @@ PyResult circumcircle_residual(const PyValue& inputs, const PyValue& outputs) {
 // 12-digit coordinates that move it by more than the vertices' distances can
 // resolve; this judges each digit instead. Counts no work.
 PyResult exact_circumcircle_residual(const PyValue& inputs, const PyValue& outputs) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   std::array<mpq_class, 6> q;
   for (std::size_t i = 0; i < 3; ++i) {
     q[2 * i] = TRY(exact_of(TRY(at(abc[i], 0))));
@@ -414,7 +404,7 @@ PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
   // what lies beyond the rounding against the radius, which lets a radius
   // off in its 11th digit through; every shown value is judged here against
   // its own 12th digit as well.
-  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
   if (!far_triangle(abc)) return plain;
   const std::optional<std::array<double, 3>> exact = exact_circle(abc);
   if (!exact) return plain;
@@ -429,7 +419,7 @@ namespace {
 
 // The scale of a triangle with a point: its largest offset and the point's
 // from the first vertex.
-int barycentric_exponent(const std::vector<PyValue>& abc, const PyValue& P) {
+int barycentric_exponent(const std::array<PyValue, 3>& abc, const PyValue& P) {
   return unit_exponent(std::fmax(largest_offset(abc[0], abc[1], abc[2]), largest_offset(abc[0], P, abc[0])),
                        kTriangleWindow);
 }
@@ -468,7 +458,7 @@ std::optional<std::array<double, 3>> exact_weights(const std::vector<PyValue>& a
 PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
   // The triangle first: collinear vertices are reported even when the point
   // is not finite.
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const PyValue x = TRY(require_finite(px, text("px")));
   const PyValue y = TRY(require_finite(py, text("py")));
   // The weights are ratios of areas: a figure whose areas leave the normal
@@ -498,7 +488,7 @@ PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
 namespace {
 
 PyResult barycentric_residual(const PyValue& inputs, const PyValue& outputs) {
-  const std::vector<PyValue> read = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto read = TRY(unpack<3>(TRY(read_three_points(inputs))));
   // A figure far outside the ordinary sizes is judged at the scale the solve
   // took it: the floor of 1 on the coordinates' size would otherwise make
   // every point of a tiny figure match.
@@ -538,7 +528,7 @@ PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
   if (stopped_on_work(plain)) return plain;
   // A figure whose float areas may be off beyond the shown digits: each
   // shown weight against the exact one.
-  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
   const PyValue x = TRY(item(inputs, "px"));
   const PyValue y = TRY(item(inputs, "py"));
   if (!far_barycentric(abc, x, y)) return plain;
@@ -591,7 +581,7 @@ std::optional<std::pair<double, double>> exact_orthocentre(const std::vector<PyV
 }  // namespace
 
 PyResult triangle_orthocenter(PyValue points) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const int scaling = triangle_exponent(abc[0], abc[1], abc[2]);
   const PyValue A = scaled_items(abc[0], scaling), B = scaled_items(abc[1], scaling),
                 C = scaled_items(abc[2], scaling);
@@ -654,7 +644,7 @@ PyValue scaled_point(const PyValue& p, int k) {
 // use included, made free of scale by the longest side; with every point
 // scaled by 2^k, which the condition does not depend on.
 PyResult orthocenter_residual(const PyValue& inputs, const PyValue& outputs, int k) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const PyValue A = scaled_point(abc[0], k), B = scaled_point(abc[1], k), C = scaled_point(abc[2], k);
   const PyValue H = scaled_point(tuple_of({TRY(item(outputs, "hx")), TRY(item(outputs, "hy"))}), k);
   const PyValue L = TRY(max_of({TRY(dist(A, B)), TRY(dist(B, C)), TRY(dist(A, C))}));
@@ -683,7 +673,7 @@ PyResult orthocenter_plain_check(const PyValue& inputs, const PyValue& outputs) 
   // A triangle so small that the product of its sides leaves the normal
   // floats: judged scaled by the power of two that brings its longest side
   // near 1.
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const PyValue L = TRY(max_of({TRY(dist(abc[0], abc[1])), TRY(dist(abc[1], abc[2])), TRY(dist(abc[0], abc[2]))}));
   const int k = balancing_exponent(L, integer(0));
   if (k == 0) return plain;
@@ -697,7 +687,7 @@ PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
   if (stopped_on_work(plain)) return plain;
   // A triangle whose float recomputation may be off beyond the shown digits:
   // each shown coordinate against the exact one as well.
-  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
   if (!far_triangle(abc)) return plain;
   const std::optional<std::pair<double, double>> exact = exact_orthocentre(abc);
   if (!exact) return plain;
@@ -729,7 +719,7 @@ std::optional<IncircleValues> exact_incircle(const std::vector<PyValue>& abc) {
 }  // namespace
 
 PyResult triangle_incircle(PyValue points) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const int k = triangle_exponent(abc[0], abc[1], abc[2]);
   const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
   // Each side opposite the vertex of its letter.
@@ -771,7 +761,7 @@ namespace {
 // makes the inside positive, so an incentre outside the triangle scores at
 // least 1.
 PyResult incircle_residual(const PyValue& inputs, const PyValue& outputs, int k) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
   const PyValue I = scaled_items(tuple_of({TRY(item(outputs, "ix")), TRY(item(outputs, "iy"))}), k);
   const PyValue radius = times_power_of_two(TRY(item(outputs, "radius")), k);
@@ -798,7 +788,7 @@ PyResult incircle_plain_check(const PyValue& inputs, const PyValue& outputs) {
   if (!takes_second_look(plain)) return plain;
   // A triangle whose side lines' products leave the normal floats: judged
   // again at the scale the solve took it, which the ratios do not depend on.
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const int k = triangle_exponent(abc[0], abc[1], abc[2]);
   if (k == 0) return plain;
   return uncounted([&] { return incircle_residual(inputs, outputs, k); });
@@ -812,7 +802,7 @@ PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
   // A triangle whose float recomputation may be off beyond the shown digits:
   // every shown value against the exact one as well (a snapped coordinate
   // included).
-  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
   if (!far_triangle(abc)) return plain;
   const std::optional<IncircleValues> exact = exact_incircle(abc);
   if (!exact) return plain;
@@ -859,7 +849,7 @@ std::optional<CoordinateValues> exact_coordinates(const std::vector<PyValue>& ab
 }  // namespace
 
 PyResult triangle_coordinates(PyValue points) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_triangle(points)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_triangle(points))));
   const int k = triangle_exponent(abc[0], abc[1], abc[2]);
   const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
   // The shoelace terms summed exactly rounded: large offsets keep the area.
@@ -908,7 +898,7 @@ namespace {
 // The check's relations with every length scaled by 2^k (the area by 2^2k),
 // which the relative differences do not depend on.
 PyResult coordinates_residual(const PyValue& inputs, const PyValue& outputs, int k) {
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const PyValue A = scaled_items(abc[0], k), B = scaled_items(abc[1], k), C = scaled_items(abc[2], k);
   const auto output = [&](std::string_view name, int dimension) -> PyResult {
     return times_power_of_two(TRY(item(outputs, name)), dimension * k);
@@ -949,7 +939,7 @@ PyResult coordinates_plain_check(const PyValue& inputs, const PyValue& outputs) 
   if (!takes_second_look(plain)) return plain;
   // A triangle whose products of sides leave the normal floats: judged again
   // at the scale the solve took it.
-  const std::vector<PyValue> abc = TRY(unpack(TRY(read_three_points(inputs)), 3));
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
   const int k = triangle_exponent(abc[0], abc[1], abc[2]);
   if (k == 0) return plain;
   return uncounted([&] { return coordinates_residual(inputs, outputs, k); });
@@ -962,7 +952,7 @@ PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
   if (stopped_on_work(plain)) return plain;
   // A triangle whose float recomputation may be off beyond the shown digits:
   // every shown value against the exact one as well.
-  const std::vector<PyValue> abc = TRY(uncounted_triangle(inputs));
+  const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
   if (!far_triangle(abc)) return plain;
   const std::optional<CoordinateValues> exact = exact_coordinates(abc);
   if (!exact) return plain;

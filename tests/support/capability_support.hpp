@@ -1,5 +1,6 @@
-// What the capability tests share: inputs as the engine binds them, and the
-// dispatcher's result as a short text and a residual.
+// What the capability tests share: inputs as the engine binds them, the
+// dispatcher's result as a short text and a residual, and a runtime result as
+// a text.
 #pragma once
 
 #include <cmath>
@@ -12,6 +13,8 @@
 
 #include "engine/base/json.hpp"
 #include "engine/core/pack.hpp"
+#include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pyrepr.hpp"
 
 namespace merido::capability_test {
 
@@ -51,6 +54,10 @@ inline std::string result_text(const ProcedureResult& r, bool with_residual = fa
   if (with_residual) text += " residual=" + std::to_string(computed->residual);
   return text;
 }
+
+// A procedure's or a helper's result: the error's debug text, Kind("message"),
+// or the value's repr.
+inline std::string show(const PyResult& r) { return r.is_error() ? py_error_debug_text(r.error()) : repr(r.value()); }
 
 // The residual of a computed result; NaN when nothing was computed.
 inline double residual_of(const ProcedureResult& r) {

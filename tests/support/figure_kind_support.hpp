@@ -1,6 +1,5 @@
-// What the tests of the figure kinds for other models share: a declared input
-// built by hand, a budget that allows an exact number of samples, and a
-// planning context over the fixture model of figure_support.hpp.
+// What the tests of the figure kinds for other models share: a planning
+// context over the fixture model of tools/figure_fixture.hpp.
 #pragma once
 
 #include <cstdint>
@@ -13,30 +12,6 @@
 #include "tests/support/figure_support.hpp"
 
 namespace merido::figure_test {
-
-// A declared input of `type` whose declaration coerce_input reads.
-inline InputInfo declared(std::string name, std::string_view type, std::string unit = "") {
-  InputInfo info;
-  info.name = name;
-  info.type = input_type_from_text(type);
-  info.unit = std::move(unit);
-  InputSpec spec;
-  spec.symbol = std::move(name);
-  spec.kind = "number";
-  set_input_type(spec, type);
-  info.declaration = std::move(spec);
-  return info;
-}
-
-// The first answer came from the answer slot (2000 work units), so nothing is
-// spent yet and the work allows every one of the `left` samples (at most 400).
-inline SampleBudget budget_allowing(const EngineModel& model, std::string_view key, std::uint64_t left,
-                                    const std::vector<RequestInput>& inputs) {
-  SampleBudget budget = create_sample_budget(model, key, std::nullopt, left, std::nullopt, fake_clock);
-  const CachedAnswer cached{outcome_answer(Outcome::Solved, ""), 2000};
-  take_first_answer(budget, inputs, &cached);
-  return budget;
-}
 
 // The context of a request for `key` with its declared inputs.
 inline PlanContext context_for(const EngineModel& model, std::string_view key, std::vector<RequestInput> inputs,

@@ -58,9 +58,9 @@ void input_field(FormField& field, std::size_t position, const std::optional<std
   const float width = std::max(ImGui::GetContentRegionAvail().x - reserve - 8.0f, 60.0f);
   ImGui::PushID(static_cast<int>(position));
   ImGui::PushID(field.name.c_str());
-  if (field.kind == "choice" || field.kind == "boolean") {
+  if (field.kind == InputType::Choice || field.kind == InputType::Boolean) {
     static const std::vector<std::string> kBooleans{"true", "false"};
-    const std::vector<std::string>& options = field.kind == "choice" ? field.choices : kBooleans;
+    const std::vector<std::string>& options = field.kind == InputType::Choice ? field.choices : kBooleans;
     const std::vector<std::string> entries = choice_entries(options, field.required);
     std::size_t selected = entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -76,9 +76,9 @@ void input_field(FormField& field, std::size_t position, const std::optional<std
     options.padding = ImVec2(6.0f, 4.0f);
     options.style = kMonospaceStyle;
     options.focus = focus && *focus == field.name;
-    if (field.kind == "vector") {
+    if (field.kind == InputType::Vector) {
       options.hint = "e.g. 1, 2, 3";
-    } else if (field.kind == "matrix") {
+    } else if (field.kind == InputType::Matrix) {
       options.hint = "e.g. [[1, 2], [3, 4]]";
     } else if (!field.required) {
       options.hint = "leave empty for the default";

@@ -7,6 +7,7 @@
 
 #include "engine/core/protocol.hpp"
 #include "engine/core/answer.hpp"
+#include "engine/core/messages.hpp"
 #include "geometry/model/model.hpp"
 #include "tests/support/figure_support.hpp"
 
@@ -18,12 +19,12 @@ using figure_test::json;
 using figure_test::num;
 
 FormField field(std::string name, std::string value, std::string default_unit = "1", std::string unit = "1",
-                std::string kind = "number") {
+                InputType kind = InputType::Number) {
   FormField f;
   f.name = std::move(name);
   f.label = "the " + f.name;
   f.default_unit = std::move(default_unit);
-  f.kind = std::move(kind);
+  f.kind = kind;
   f.value = std::move(value);
   f.unit = std::move(unit);
   return f;
@@ -90,22 +91,24 @@ TEST(RequestRunner, TheRequestTextSendsTrimmedValuesWithUnitsOnlyWhereTheyBelong
 
 TEST(RequestRunner, TypedExplanationValues) {
   // Expected texts: the compact JSON of the value the explanation reads.
+  constexpr InputType N = InputType::Number, B = InputType::Boolean;
   const struct {
-    const char* kind;
+    InputType kind;
     const char* value;
     const char* json;
   } cases[] = {
-      {"number", "+5", "5"},          {"number", "007", "7"},         {"number", "-0", "-0"},
-      {"number", "-007", "-7"},       {"number", "000", "0"},         {"number", "1.50", "1.5"},
-      {"number", "1e3", "1000.0"},    {"number", "-2.5", "-2.5"},     {"number", ".5", "0.5"},
-      {"number", "-0.0", "0.0"},     {"number", "1e999", "\"1e999\""}, {"number", "1.2.3", "\"1.2.3\""},
-      {"number", "-", "\"-\""},       {"number", "+", "\"+\""},       {"number", "1e", "\"1e\""},
-      {"number", "e5", "\"e5\""},     {"number", "+-5", "\"+-5\""},   {"number", "0x10", "\"0x10\""},
-      {"number", "3 cm", "\"3 cm\""}, {"number", "TRUE", "\"TRUE\""}, {"boolean", "TRUE", "true"},
-      {"boolean", "fAlSe", "false"},  {"boolean", "1", "1"},          {"boolean", "yes", "\"yes\""},
+      {N, "+5", "5"},          {N, "007", "7"},         {N, "-0", "-0"},
+      {N, "-007", "-7"},       {N, "000", "0"},         {N, "1.50", "1.5"},
+      {N, "1e3", "1000.0"},    {N, "-2.5", "-2.5"},     {N, ".5", "0.5"},
+      {N, "-0.0", "0.0"},     {N, "1e999", "\"1e999\""}, {N, "1.2.3", "\"1.2.3\""},
+      {N, "-", "\"-\""},       {N, "+", "\"+\""},       {N, "1e", "\"1e\""},
+      {N, "e5", "\"e5\""},     {N, "+-5", "\"+-5\""},   {N, "0x10", "\"0x10\""},
+      {N, "3 cm", "\"3 cm\""}, {N, "TRUE", "\"TRUE\""}, {B, "TRUE", "true"},
+      {B, "fAlSe", "false"},  {B, "1", "1"},          {B, "yes", "\"yes\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(json_write(explanation_input_value(c.kind, c.value)), c.json) << c.kind << " " << c.value;
+    EXPECT_EQ(json_write(explanation_input_value(c.kind, c.value)), c.json)
+        << (c.kind == B ? "boolean " : "number ") << c.value;
   }
 }
 
@@ -247,7 +250,7 @@ TEST(AnswerView, TheStandardTemplateThenTheShortOne) {
 }
 
 TEST(AnswerView, ExplanationInputsAreTypedAndALaterOutputReplacesAnEarlier) {
-  FormField flag = field("f", "TRUE", "1", "1", "boolean");
+  FormField flag = field("f", "TRUE", "1", "1", InputType::Boolean);
   FormField length = field("len", "+3", "m", "cm");
   const CapabilityForm form = form_of("k", {flag, length});
   ModelDescriptor descriptor;
@@ -311,14 +314,16 @@ TEST_F(RunnerOnFixture, EmptyInputsStillSolve) {
 }
 
 TEST_F(RunnerOnFixture, AReplyThatCannotBeWrittenIsAnInternalError) {
-  // An output text that is not UTF-8 cannot go into the reply's JSON text.
+  // An output text that is not UTF-8 cannot go into the reply's JSON text:
+  // the reply is the internal error, with its message.
   figure_test::reset_dispatcher([](std::string_view, const ProcedureInputs&) {
     return computed({{"y", JsonValue::string("\xff\xfe")}, {"z", num(1)}});
   });
   const AnswerView view = run_request(model_, ModelDescriptor{}, form_of("line", {field("x", "3")}));
   EXPECT_EQ(view.outcome, AnswerOutcome(Outcome::InternalError));
-  EXPECT_EQ(view.message, "");
+  EXPECT_EQ(view.message, msg::internal_error);
   EXPECT_FALSE(view.solved);
+  EXPECT_TRUE(view.rows.empty());
 }
 
 TEST_F(RunnerOnFixture, ARequestTextThatDoesNotReadIsUnrecognised) {

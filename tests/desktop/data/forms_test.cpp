@@ -12,7 +12,9 @@ namespace {
 
 // One field as a row: the worked example's values are checked separately.
 struct FieldRow {
-  std::string name, label, default_unit, kind, value, unit;
+  std::string name, label, default_unit;
+  InputType kind;
+  std::string value, unit;
   bool required;
 };
 
@@ -45,11 +47,11 @@ TEST(CapabilityForm, DilatePointOnTheBuiltInData) {
   EXPECT_FALSE(form->formula);
   // The worked example's table.
   expect_fields(*form, {
-                           {"px", "x of the point", "1", "number", "2", "1", true},
-                           {"py", "y of the point", "1", "number", "3", "1", true},
-                           {"k", "scale factor (negative: through the centre)", "1", "number", "3", "1", true},
-                           {"cx", "x of the centre (default 0)", "1", "number", "", "1", false},
-                           {"cy", "y of the centre (default 0)", "1", "number", "", "1", false},
+                           {"px", "x of the point", "1", InputType::Number, "2", "1", true},
+                           {"py", "y of the point", "1", InputType::Number, "3", "1", true},
+                           {"k", "scale factor (negative: through the centre)", "1", InputType::Number, "3", "1", true},
+                           {"cx", "x of the centre (default 0)", "1", InputType::Number, "", "1", false},
+                           {"cy", "y of the centre (default 0)", "1", InputType::Number, "", "1", false},
                        });
   for (const FormField& f : form->fields) EXPECT_TRUE(f.choices.empty()) << f.name;
 }
@@ -60,7 +62,7 @@ TEST(CapabilityForm, PlatonicSolidHasAChoiceWithoutUnit) {
   ASSERT_EQ(form->fields.size(), 2u);
   const FormField& solid = form->fields[0];
   EXPECT_EQ(solid.name, "solid");
-  EXPECT_EQ(solid.kind, "choice");
+  EXPECT_EQ(solid.kind, InputType::Choice);
   EXPECT_EQ(solid.choices, (std::vector<std::string>{"tetrahedron", "cube", "octahedron", "dodecahedron", "icosahedron"}));
   EXPECT_EQ(solid.value, "cube");
   // Its quantity kind "text" is not in the geometry kinds map.
@@ -68,7 +70,7 @@ TEST(CapabilityForm, PlatonicSolidHasAChoiceWithoutUnit) {
   EXPECT_EQ(solid.unit, "");
   const FormField& edge = form->fields[1];
   EXPECT_EQ(edge.name, "edge");
-  EXPECT_EQ(edge.kind, "number");
+  EXPECT_EQ(edge.kind, InputType::Number);
   EXPECT_EQ(edge.value, "2");
   EXPECT_EQ(edge.unit, "1");
 }
@@ -160,9 +162,9 @@ TEST(CapabilityForm, ARelationWinsOverAProcedureOfTheSameKey) {
   EXPECT_EQ(form->target, "a");
   EXPECT_EQ(form->example_target, "a");
   expect_fields(*form, {
-                           {"a", "the total", "m", "number", "", "m", true},
-                           {"b", "temperature difference", "K", "number", "", "K", true},
-                           {"c", "length", "m", "number", "", "m", false},
+                           {"a", "the total", "m", InputType::Number, "", "m", true},
+                           {"b", "temperature difference", "K", InputType::Number, "", "K", true},
+                           {"c", "length", "m", InputType::Number, "", "m", false},
                        });
 }
 
@@ -196,9 +198,9 @@ TEST(CapabilityForm, TheWorkedExampleFillsTheNamedInputsOnly) {
   // An empty type reads as "number"; a kind missing from the map has no
   // default unit, so an example without unit leaves the unit empty.
   expect_fields(*form, {
-                           {"p", "a length", "m", "number", "3", "cm", true},
-                           {"q", "", "", "integer", "4", "", false},
-                           {"r", "", "1", "vector", "", "1", true},
+                           {"p", "a length", "m", InputType::Number, "3", "cm", true},
+                           {"q", "", "", InputType::Integer, "4", "", false},
+                           {"r", "", "1", InputType::Vector, "", "1", true},
                        });
 }
 

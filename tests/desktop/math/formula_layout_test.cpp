@@ -138,7 +138,7 @@ TEST_F(Layout, FractionInDisplayStyle) {
 }
 
 TEST_F(Layout, FractionOutsideDisplayShrinksItsParts) {
-  // Parts at max(0.71 × 20, 0.5 × 20) = 14.2, pad 0.1 × 20.
+  // Numerator and denominator at max(0.71 × 20, 0.5 × 20) = 14.2, pad 0.1 × 20.
   const FormulaBox box = lay_out(R"j(["f", ["n", "1"], ["n", "2"]])j", kText20);
   const std::vector<PlacedRun> runs = runs_of(box);
   EXPECT_FLOAT_EQ(runs[0].size, 14.2f);

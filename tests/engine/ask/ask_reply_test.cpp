@@ -25,7 +25,7 @@ Reading reading(std::string key, std::vector<RequestInput> inputs, std::optional
 }
 
 std::string reply_text(const Reading& r, std::vector<JsonValue> alternatives = {}) {
-  return json_write(compose_ask_reply(reader_model(), r, "reader", std::move(alternatives)));
+  return json_write(compose_ask_reply(reader_model(), r, ReadingLabel::Reader, std::move(alternatives)));
 }
 
 TEST(AskReply, CompleteReadingSolved) {
@@ -39,7 +39,8 @@ TEST(AskReply, CompleteReadingSolved) {
 }
 
 TEST(AskReply, CompleteReadingRefused) {
-  const JsonValue reply = compose_ask_reply(reader_model(), reading("halve", {{"x", InputValue{-1.0}}}), "form", {});
+  const JsonValue reply =
+      compose_ask_reply(reader_model(), reading("halve", {{"x", InputValue{-1.0}}}), ReadingLabel::Form, {});
   const JsonValue* answer = reply.get("answer");
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(reply.get("outcome")->as_string(), answer->get("outcome")->as_string());
@@ -75,7 +76,7 @@ TEST(AskReply, FormulaTargetInTheRequest) {
   const EngineModel& model = search_test::fixture_model(search_test::kFixturePack);
   Reading r = reading("ohm_law", {{"I", InputValue{std::string("2 A")}}}, "V");
   r.needs = {"R"};
-  const JsonValue reply = compose_ask_reply(model, r, "reader", {});
+  const JsonValue reply = compose_ask_reply(model, r, ReadingLabel::Reader, {});
   EXPECT_EQ(json_write(*reply.get("request")), R"({"key":"ohm_law","inputs":{"I":"2 A"},"target":"V"})");
   EXPECT_EQ(reply.get("kind")->as_string(), "formula");
 }
@@ -83,7 +84,7 @@ TEST(AskReply, FormulaTargetInTheRequest) {
 TEST(AskReply, LaterInputOfTheSameNameReplacesInPlace) {
   Reading r = reading("tank", {{"radius", InputValue{1.0}}, {"height", InputValue{2.0}}, {"radius", InputValue{3.0}}});
   r.needs = {"x"};
-  EXPECT_EQ(json_write(*compose_ask_reply(reader_model(), r, "reader", {}).get("inputs")),
+  EXPECT_EQ(json_write(*compose_ask_reply(reader_model(), r, ReadingLabel::Reader, {}).get("inputs")),
             R"({"radius":3.0,"height":2.0})");
 }
 
@@ -93,8 +94,11 @@ TEST(AskReply, AnswerObjectOfAnEmptyAnswer) {
 }
 
 TEST(AskReply, ErrorReplyAndNames) {
-  EXPECT_EQ(json_write(error_reply("UNRECOGNIZED_FORMAT", "Nothing.")),
+  EXPECT_EQ(json_write(error_reply(Outcome::UnrecognizedFormat, "Nothing.")),
             R"({"outcome":"UNRECOGNIZED_FORMAT","capability":null,"inputs":{},"target":null,"message":"Nothing."})");
+  // An outcome a documented question states outside the engine's codes is written as stated.
+  EXPECT_EQ(json_write(error_reply(stated_outcome("OWN_CODE"), "Nothing.")),
+            R"({"outcome":"OWN_CODE","capability":null,"inputs":{},"target":null,"message":"Nothing."})");
   const EngineModel& model = search_test::fixture_model(search_test::kFixturePack);
   EXPECT_EQ(capability_name_kind(model, "ohm_law").kind, CapabilityKind::Formula);
   EXPECT_EQ(capability_name_kind(model, "rect_area").name, "Rectangle area");

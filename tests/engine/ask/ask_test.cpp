@@ -1,7 +1,7 @@
 // The ask flow on fixture packs: the limits, documented questions that agree,
 // disagree or have no key, direction words, the choice between readings by
-// the Part's ratios, the relation preference, the out-of-scope reply and the
-// debug lines.
+// the reader's fixed score ratios, the relation preference, the out-of-scope
+// reply and the debug lines.
 #include "engine/ask/ask.hpp"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/messages.hpp"
 #include "engine/runtime/py.hpp"
 #include "geometry/model/model.hpp"
+#include "tests/support/figure_support.hpp"
 
 namespace merido {
 namespace {
@@ -53,7 +55,7 @@ std::vector<std::string> numbered_names(std::size_t count, std::vector<std::size
 // repeated members and texts that are not JSON at all. Repeated input names
 // are found among few names and among many (past the first 16 they are
 // hashed), wherever the repeat stands.
-TEST(Runner, CommonRequestsReadAsTheTreeReadsThem) {
+TEST(Protocol, CommonRequestsReadAsTheTreeReadsThem) {
   struct Case {
     std::string_view text;
     bool direct;  // whether the direct reader takes it
@@ -105,10 +107,10 @@ TEST(Runner, CommonRequestsReadAsTheTreeReadsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EngineRequest direct;
-    const bool taken = read_common_request(c.text, direct);
-    EXPECT_EQ(taken, c.direct);
+    const std::optional<EngineRequest> taken = read_common_request(c.text);
+    EXPECT_EQ(taken.has_value(), c.direct);
     if (!taken) continue;
+    const EngineRequest& direct = *taken;
     const std::optional<EngineRequest> tree = tree_read(c.text);
     ASSERT_TRUE(tree.has_value());
     EXPECT_EQ(direct.key, tree->key);
@@ -123,7 +125,7 @@ TEST(Runner, CommonRequestsReadAsTheTreeReadsThem) {
 
 // End to end the reply is the one of the tree's request, also where the
 // direct reader steps aside.
-TEST(Runner, RequestTextRepliesAsTheTreePath) {
+TEST(Protocol, RequestTextRepliesAsTheTreePath) {
   const EngineModel& model = geometry_model();
   for (std::string_view text : {
            R"({"key":"circle_measures","inputs":{"radius":"3"},"target":null})",
@@ -149,7 +151,7 @@ TEST(Runner, RequestTextRepliesAsTheTreePath) {
 // The work of a request comes back with its reply: the runtime's steps of its
 // solve, the same as the solve's own answer carries; nothing for a text that
 // is not solved.
-TEST(Runner, RequestReplyGivesTheWorkOfItsSolve) {
+TEST(Protocol, RequestReplyGivesTheWorkOfItsSolve) {
   const EngineModel& model = geometry_model();
   const std::string_view text = R"({"key":"convex_hull","inputs":{"points":"0 0, 2 0, 1 1, 0 2"}})";
   const Answer direct = solve_engine_request(model, MUST(json_parse(text)));
@@ -160,6 +162,32 @@ TEST(Runner, RequestReplyGivesTheWorkOfItsSolve) {
   EXPECT_EQ(append_request_reply(buffer, model, text), direct.work);
   EXPECT_EQ(work_count() - before, direct.work);
   EXPECT_EQ(append_request_reply(buffer, model, "not a request"), 0u);
+}
+
+// An answer whose reply cannot be written (here an output text that is not
+// UTF-8, from the fixture model's dispatcher) is answered as the internal
+// error, with its message, on every reply path; its work is still the solve's.
+TEST(Protocol, AnAnswerThatCannotBeWrittenRepliesTheInternalError) {
+  const EngineModel model = figure_test::figure_model();
+  figure_test::reset_dispatcher([](std::string_view, const ProcedureInputs&) {
+    return figure_test::computed({{"y", JsonValue::string("\xff\xfe")}, {"z", figure_test::num(1)}});
+  });
+  const std::string want = std::string(R"({"outcome":"INTERNAL_ERROR","message":")") +
+                           std::string(msg::internal_error) + R"(","value":null,"unit":null})";
+  for (std::string_view text : {R"({"key":"line","inputs":{"x":"3"}})", R"({"key":"line","inputs":[["x","3"]]})"}) {
+    SCOPED_TRACE(text);
+    const Answer answer = solve_engine_request(model, MUST(json_parse(text)));
+    ASSERT_EQ(answer.outcome, Outcome::Solved);
+    EXPECT_EQ(write_reply(answer), want);
+    EXPECT_EQ(answer_request_text(model, text), want);
+    std::string buffer = "earlier\n";
+    EXPECT_EQ(append_request_reply(buffer, model, text), answer.work);
+    EXPECT_EQ(buffer, "earlier\n" + want);
+  }
+  // A writable answer of the same capability is its own reply.
+  figure_test::reset_dispatcher();
+  const std::string solved = answer_request_text(model, R"({"key":"line","inputs":{"x":"3"}})");
+  EXPECT_EQ(solved.rfind(R"({"outcome":"SOLVED",)", 0), 0u) << solved;
 }
 
 }  // namespace

@@ -115,6 +115,12 @@ TEST(MinMax, OneLessThanPerLaterItem) {
   const auto before = work_count();
   EXPECT_EQ(show(py_min_max(std::span(&items, 1), true)), "9.5");
   EXPECT_EQ(work_count() - before, 4u);
+  // The work the native stretches name for it, also for one item.
+  EXPECT_EQ(work_count() - before, min_max_steps(5));
+  const PyValue one = list({f(2.5)});
+  const auto at_one = work_count();
+  EXPECT_EQ(show(py_min_max(std::span(&one, 1), false)), "2.5");
+  EXPECT_EQ(work_count() - at_one, min_max_steps(1));
 }
 
 TEST(MinMaxKey, KeyedExtremes) {

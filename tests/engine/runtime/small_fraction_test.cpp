@@ -305,8 +305,9 @@ TEST(SmallFractionForm, TheMpqOfASmallValueIsMadeOnceAcrossThreads) {
 }
 
 // A random operand: a small or big Fraction, an int, a big int or a bool, as a
-// value and as its exact rational. Parts are drawn from around a few bit
-// lengths, so that results land on both sides of the boundary.
+// value and as its exact rational. Its integers (numerator, denominator or
+// int) are drawn from around a few bit lengths, so that results land on both
+// sides of the boundary.
 struct Operand {
   PyValue value;
   mpq_class exact;

@@ -105,6 +105,8 @@ TEST(CrossProducts, SevenWorkStepsEach) {
     const auto before = work_count();
     ASSERT_FALSE(xcross_sign(a, b, c).is_error());
     EXPECT_EQ(work_count() - before, 7u) << repr(c);
+    // The native stretches count an orientation by its name.
+    EXPECT_EQ(work_count() - before, kOrientationSteps) << repr(c);
   }
 }
 
@@ -349,6 +351,37 @@ TEST(SegmentsIntersect, CrossingTouchingAndOverlap) {
   for (const Row& row : rows) {
     EXPECT_EQ(show(segments_intersect(row.p1, row.p2, row.p3, row.p4)), row.want)
         << repr(row.p1) << repr(row.p2) << " / " << repr(row.p3) << repr(row.p4);
+  }
+}
+
+// The work the native stretches name for the test, where no side is zero:
+// the four sides, then the crossing test of the first pair and, when that
+// holds, of the second; the signs come from xcross_sign, the expected work
+// from the names, and the measured work from the test itself.
+TEST(SegmentsIntersect, WorkIsTheNamedSidesAndSignTests) {
+  struct Row {
+    PyValue p1, p2, p3, p4;
+    const char* what;
+  };
+  const Row rows[] = {
+      {ip(0, 0), ip(2, 2), ip(0, 2), ip(2, 0), "a crossing: both pairs opposite"},
+      {ip(2, 2), ip(0, 0), ip(2, 0), ip(0, 2), "the same crossing, every sign turned"},
+      {ip(0, 0), ip(1, 0), ip(0, 1), ip(1, 1), "parallel: the first pair on one side"},
+      {ip(0, 1), ip(1, 1), ip(0, 0), ip(1, 0), "parallel, the first pair negative"},
+      {ip(0, 0), ip(2, 2), ip(3, 0), ip(3, 5), "the lines cross outside: the second pair on one side"},
+      {ip(3, 0), ip(3, 5), ip(0, 0), ip(2, 2), "the same, the segments swapped"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int d1 = MUST(xcross_sign(row.p3, row.p4, row.p1)), d2 = MUST(xcross_sign(row.p3, row.p4, row.p2));
+    const int d3 = MUST(xcross_sign(row.p1, row.p2, row.p3)), d4 = MUST(xcross_sign(row.p1, row.p2, row.p4));
+    ASSERT_TRUE(d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0);
+    const OppositeSigns first = opposite_signs_steps(d1, d2);
+    const OppositeSigns second = opposite_signs_steps(d3, d4);
+    const std::uint64_t named = kSegmentSidesSteps + first.steps + (first.opposite ? second.steps : 0);
+    const auto [text, work] = counted([&] { return segments_intersect(row.p1, row.p2, row.p3, row.p4); });
+    EXPECT_EQ(text, first.opposite && second.opposite ? "True" : "False");
+    EXPECT_EQ(work, named);
   }
 }
 

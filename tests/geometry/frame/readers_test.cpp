@@ -14,6 +14,7 @@
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyfrac.hpp"
 #include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/frame.hpp"
 
 namespace merido {
 namespace {
@@ -89,6 +90,7 @@ TEST(RequirePositive, OneComparisonOfWork) {
   const auto before = work_count();
   EXPECT_EQ(show(require_positive(f(2.0), s("r"))), "2.0");
   EXPECT_EQ(work_count() - before, 1u);
+  EXPECT_EQ(work_count() - before, kRequirePositiveSteps);
 }
 
 TEST(RequireLine, CoefficientsInOrderThenTheLineTest) {
@@ -250,6 +252,32 @@ TEST(ReadPoints2d, UpperBoundOnlyWhenGiven) {
   ASSERT_FALSE(at_limit.is_error());
   EXPECT_EQ(at_limit.value().list_items().size(), 100000u);
   EXPECT_EQ(show(read_points_2d(all, s("points"), i(1), i(100000))), refused("points: allows at most 100000 points"));
+}
+
+// The work that the native stretches name for the reading is its own, on a
+// list it takes, with and without a maximum, and on one too long for its
+// maximum (refused from its length on the native path, after the count tests
+// on the counted one).
+TEST(ReadPoints2d, WorkIsItsNamedCost) {
+  struct Row {
+    std::size_t count;
+    PyValue maximum;
+    bool refused;
+  };
+  const Row rows[] = {{3, none(), false}, {3, i(5), false}, {5, i(5), false}, {6, i(5), true}};
+  for (const bool native : {true, false}) {
+    frame::native_stretches = native;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.count << " points, maximum " << repr(row.maximum) << ", native "
+                                      << native);
+      const PyValue values = floats(std::vector<double>(2 * row.count, 0.5));
+      const auto before = work_count();
+      const PyResult read = read_points_2d(values, s("points"), i(1), row.maximum);
+      EXPECT_EQ(read.is_error(), row.refused);
+      EXPECT_EQ(work_count() - before, read_points_2d_steps(row.count, !row.maximum.is_none()));
+    }
+  }
+  frame::native_stretches = true;
 }
 
 TEST(ReadPoints3d, TriplesOfExactlyCountPoints) {

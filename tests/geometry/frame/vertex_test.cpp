@@ -87,9 +87,15 @@ TEST(VertexMeasures, WorkSteps) {
   before = work_count();
   ASSERT_FALSE(edge_lengths(square, b(true)).is_error());
   EXPECT_EQ(work_count() - before, 4u);
+  EXPECT_EQ(work_count() - before, edge_lengths_steps(4, true));
   before = work_count();
   ASSERT_FALSE(edge_lengths(square, b(false)).is_error());
   EXPECT_EQ(work_count() - before, 4u);
+  EXPECT_EQ(work_count() - before, edge_lengths_steps(4, false));
+  // The open path of two points: the - and one next index.
+  before = work_count();
+  ASSERT_FALSE(edge_lengths(list({pt(0, 0), pt(3, 4)}), b(false)).is_error());
+  EXPECT_EQ(work_count() - before, edge_lengths_steps(2, false));
 }
 
 // The sums are exactly rounded, so the start vertex cannot change a bit of the

@@ -10,9 +10,13 @@
 #include "engine/runtime/pyops.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/frame/check_runner.hpp"
+#include "tests/support/capability_support.hpp"
 
 namespace merido {
 namespace {
+
+using capability_test::outputs_text;
+using capability_test::residual_of;
 
 ProcedureInputs numbers(std::initializer_list<std::pair<const char*, double>> values) {
   ProcedureInputs inputs;
@@ -22,9 +26,7 @@ ProcedureInputs numbers(std::initializer_list<std::pair<const char*, double>> va
 
 // The residual of a computed result; NaN when nothing was computed.
 double residual(std::string_view key, const ProcedureInputs& inputs) {
-  const ProcedureResult r = dispatch_capability(key, inputs);
-  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
-  return std::nan("");
+  return residual_of(dispatch_capability(key, inputs));
 }
 
 TEST(CirclesAndAnnuli, ChecksTakeAnotherRoute) {
@@ -83,23 +85,10 @@ TEST(CirclesAndAnnuli, RefusalsInTheirOrder) {
       dispatch_capability("annulus_area", numbers({{"outer", 5.0}}))));
 }
 
-// The outputs of a computed result as name=value, in order; otherwise the
-// outcome's name (with a refusal's message).
-std::string show(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  std::string text;
-  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
-    if (!text.empty()) text += " ";
-    text += out.name + "=" + json_write(out.value);
-  }
-  return text;
-}
-
 TEST(CirclesAndAnnuli, AreaIsPiTimesRTimesR) {
   // (pi r) r, not pi (r r): the two differ in the last bit for some radii,
   // though not after rounding to 12 digits.
-  EXPECT_EQ(show(dispatch_capability("circle_measures", numbers({{"radius", 2.5}}))),
+  EXPECT_EQ(outputs_text(dispatch_capability("circle_measures", numbers({{"radius", 2.5}}))),
             "area=19.6349540849 circumference=15.7079632679 diameter=5.0");
 }
 
@@ -128,7 +117,7 @@ TEST(TriangleClassify, WordsAreExactAndTheCheckAgreesExactly) {
   for (const auto& row : rows) {
     const ProcedureResult r =
         dispatch_capability("triangle_classify", numbers({{"a", row.a}, {"b", row.b}, {"c", row.c}}));
-    EXPECT_EQ(show(r), row.want) << row.a << " " << row.b << " " << row.c;
+    EXPECT_EQ(outputs_text(r), row.want) << row.a << " " << row.b << " " << row.c;
     ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
     EXPECT_EQ(std::get<ProcedureComputed>(r).residual, 0.0);
   }
@@ -220,7 +209,7 @@ TEST(TriangleCevians, OutputsFollowTheSidesAsGiven) {
   for (const auto& row : rows) {
     const ProcedureResult r =
         dispatch_capability("triangle_cevians", numbers({{"a", row.a}, {"b", row.b}, {"c", row.c}}));
-    EXPECT_EQ(show(r), row.want) << row.a << " " << row.b << " " << row.c;
+    EXPECT_EQ(outputs_text(r), row.want) << row.a << " " << row.b << " " << row.c;
     ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
     const double residual = std::get<ProcedureComputed>(r).residual;
     EXPECT_GE(residual, row.low) << row.a << " " << row.b << " " << row.c;
@@ -244,13 +233,14 @@ TEST(TriangleAreaBaseHeight, RoundingIsAllTheCheckSees) {
   for (const auto& row : rows) {
     const ProcedureResult r =
         dispatch_capability("triangle_area_base_height", numbers({{"base", row.base}, {"height", row.height}}));
-    EXPECT_EQ(show(r), row.want) << row.base << " " << row.height;
+    EXPECT_EQ(outputs_text(r), row.want) << row.base << " " << row.height;
     ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
     EXPECT_GE(std::get<ProcedureComputed>(r).residual, row.low) << row.base;
     EXPECT_LE(std::get<ProcedureComputed>(r).residual, row.high) << row.base;
   }
   // An area beyond the largest float has no answer.
-  EXPECT_EQ(show(dispatch_capability("triangle_area_base_height", numbers({{"base", 1e200}, {"height", 1e200}}))),
+  EXPECT_EQ(outputs_text(
+                dispatch_capability("triangle_area_base_height", numbers({{"base", 1e200}, {"height", 1e200}}))),
             "Refused base and height: the area exceeds the largest float (about 1.8e308); give a base and a height "
             "whose product is up to 3.5e308");
 }
@@ -280,12 +270,12 @@ TEST(Triangles, RefusalsInTheirOrder) {
       {"triangle_area_base_height", numbers({{"base", 10}, {"height", INFINITY}}), "height must be a finite number"},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(show(dispatch_capability(row.key, row.inputs)), "Refused " + row.message) << row.key;
+    EXPECT_EQ(outputs_text(dispatch_capability(row.key, row.inputs)), "Refused " + row.message) << row.key;
   }
   // A missing input is a binding error: nothing computed.
-  EXPECT_EQ(show(dispatch_capability("triangle_area_base_height", numbers({{"base", 10}}))), "NotComputed");
-  EXPECT_EQ(show(dispatch_capability("triangle_cevians", numbers({{"a", 3}, {"c", 5}}))), "NotComputed");
-  EXPECT_EQ(show(dispatch_capability("triangle_classify", numbers({{"a", 3}, {"b", 4}}))), "NotComputed");
+  EXPECT_EQ(outputs_text(dispatch_capability("triangle_area_base_height", numbers({{"base", 10}}))), "NotComputed");
+  EXPECT_EQ(outputs_text(dispatch_capability("triangle_cevians", numbers({{"a", 3}, {"c", 5}}))), "NotComputed");
+  EXPECT_EQ(outputs_text(dispatch_capability("triangle_classify", numbers({{"a", 3}, {"b", 4}}))), "NotComputed");
 }
 
 // The work count is observable (the figure planner's budgets): each solve and

@@ -22,6 +22,7 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/readers.hpp"
+#include "tests/support/capability_support.hpp"
 #include "tests/support/exact_support.hpp"
 
 namespace merido {
@@ -35,7 +36,7 @@ PyValue list(std::vector<PyValue> items) { return py_list_new(std::move(items));
 PyValue floats(const std::vector<double>& v) { return py_list_from_floats(v); }
 PyValue dict(std::vector<PyPair> pairs) { return py_dict_new(std::move(pairs)); }
 
-std::string show(const PyResult& r) { return r.is_error() ? py_error_debug_text(r.error()) : repr(r.value()); }
+using capability_test::show;
 
 ProcedureInputs vectors(std::initializer_list<std::pair<const char*, std::vector<double>>> values) {
   ProcedureInputs inputs;

@@ -24,6 +24,8 @@ namespace merido {
 namespace {
 
 using capability_test::MdDebug;
+using capability_test::residual_of;
+using capability_test::show;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -72,26 +74,8 @@ PyValue points_out(std::int64_t count, PyValue x1, PyValue y1, PyValue x2, PyVal
   return dict({{"count", PyValue::from_int(count)}, {"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
 }
 
-// "Refused: <message>", "NotComputed", or "Computed" with the outputs as JSON.
-std::string show(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused: " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  std::string text = "Computed";
-  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs)
-    text += " " + out.name + "=" + json_write(out.value);
-  return text;
-}
-
-double residual_of(const ProcedureResult& r) {
-  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
-  return kNan;
-}
-
-// The error of a procedure call as "Kind(message)", or its value's repr.
-std::string outcome(const PyResult& r) {
-  if (r.has_value()) return repr(r.value());
-  return py_error_debug_text(r.error());
-}
+// "Refused <message>", "NotComputed", or "Computed" with the outputs as JSON.
+std::string show(const ProcedureResult& r) { return capability_test::result_text(r); }
 
 struct Captured {
   ProcedureResult result;
@@ -225,7 +209,7 @@ TEST(Intersections, ExactDecisionsThatFloatsMiss) {
     // 0.1x + 0.3y + 1 = 0 and 0.3x + 0.9y + 2 = 0 are parallel.
     EXPECT_NE(0.1 * 0.9 - 0.3 * 0.3, 0.0);
     EXPECT_EQ(show(dispatch_capability("line_intersection", two_lines(0.1, 0.3, 1, 0.3, 0.9, 2))),
-              "Refused: the lines are parallel (or the same line): there is no single intersection point");
+              "Refused the lines are parallel (or the same line): there is no single intersection point");
   }
   {
     // Radii 0.1 and 0.2 at distance 0.3 touch: in floats 0.1 + 0.2 is more
@@ -246,20 +230,20 @@ TEST(Intersections, ExactDecisionsThatFloatsMiss) {
 
 TEST(Intersections, ValuesBeforeRounding) {
   // The touching points tie on x (1.7999999999999998 twice), so y orders them.
-  EXPECT_EQ(outcome(tangent_from_point(f(0), f(0), f(3), f(5), f(0))),
+  EXPECT_EQ(show(tangent_from_point(f(0), f(0), f(3), f(5), f(0))),
             "{'length': 4.0, 'x1': 1.7999999999999998, 'y1': -2.4, 'x2': 1.7999999999999998, 'y2': 2.4}");
   // Nothing is snapped: the exact y2 is 0.
-  EXPECT_EQ(outcome(tangent_from_point(f(-0.3), f(0), f(0.5), f(0.2), f(0.1))),
+  EXPECT_EQ(show(tangent_from_point(f(-0.3), f(0), f(0.5), f(0.2), f(0.1))),
             "{'length': 0.1, 'x1': 0.16153846153846152, 'y1': 0.1923076923076923, 'x2': 0.19999999999999996, "
             "'y2': -1.3877787807814457e-17}");
   // On the circle: the validated point twice, unsorted.
-  EXPECT_EQ(outcome(tangent_from_point(f(0), f(0), f(5), f(3), f(4))),
+  EXPECT_EQ(show(tangent_from_point(f(0), f(0), f(5), f(3), f(4))),
             "{'length': 0.0, 'x1': 3.0, 'y1': 4.0, 'x2': 3.0, 'y2': 4.0}");
 
-  EXPECT_EQ(outcome(circle_line_intersection(f(0), f(0), f(5), f(-1), f(1), f(-1))),
+  EXPECT_EQ(show(circle_line_intersection(f(0), f(0), f(5), f(-1), f(1), f(-1))),
             "{'count': 2, 'x1': -3.9999999999999996, 'y1': -2.9999999999999996, 'x2': 2.9999999999999996, "
             "'y2': 3.9999999999999996}");
-  EXPECT_EQ(outcome(circle_line_intersection(f(0), f(0), f(5), f(3), f(5), f(-25))),
+  EXPECT_EQ(show(circle_line_intersection(f(0), f(0), f(5), f(3), f(5), f(-25))),
             "{'count': 2, 'x1': 4.440892098500626e-16, 'y1': 5.0, 'x2': 4.411764705882353, 'y2': 2.3529411764705888}");
 
   // Cramer's rule gives x = -0.0 here; the snap adds 0.0.
@@ -269,13 +253,13 @@ TEST(Intersections, ValuesBeforeRounding) {
     EXPECT_EQ(pair.second.as_float(), 0.0);
     EXPECT_FALSE(std::signbit(pair.second.as_float()));
   }
-  EXPECT_EQ(outcome(line_intersection(f(1), f(0.1), f(1000.1), f(-1), f(0.3), f(3000.3))), "{'x': 0.0, 'y': -10001.0}");
+  EXPECT_EQ(show(line_intersection(f(1), f(0.1), f(1000.1), f(-1), f(0.3), f(3000.3))), "{'x': 0.0, 'y': -10001.0}");
 
   // The count and the segments stay ints.
-  EXPECT_EQ(outcome(polyline_length(floats({0, 0, 3, 4, 3, 10}))), "{'length': 11.0, 'segments': 2}");
-  EXPECT_EQ(outcome(circle_circle_intersection(f(0), f(0), f(5), f(9), f(0), f(3))),
+  EXPECT_EQ(show(polyline_length(floats({0, 0, 3, 4, 3, 10}))), "{'length': 11.0, 'segments': 2}");
+  EXPECT_EQ(show(circle_circle_intersection(f(0), f(0), f(5), f(9), f(0), f(3))),
             "{'count': 0, 'x1': None, 'y1': None, 'x2': None, 'y2': None}");
-  EXPECT_EQ(outcome(angle_between_lines(f(-2), f(1), f(-1), f(-3), f(1), f(2))), "{'angle': 8.13010235415598}");
+  EXPECT_EQ(show(angle_between_lines(f(-2), f(1), f(-1), f(-3), f(1), f(2))), "{'angle': 8.13010235415598}");
 }
 
 // ---- refusals and computations that stop ----
@@ -335,7 +319,7 @@ TEST(Intersections, RefusalsInTheirOrder) {
   };
   for (const auto& row : rows) {
     const Captured c = dispatch_captured(row.key, row.inputs);
-    EXPECT_EQ(show(c.result), std::string("Refused: ") + row.message) << row.key;
+    EXPECT_EQ(show(c.result), std::string("Refused ") + row.message) << row.key;
     EXPECT_EQ(c.err, "") << row.key;
   }
 }
@@ -411,7 +395,7 @@ TEST(Intersections, ExtremeCoefficientsAreAnsweredAndConfirmed) {
 // keep the point in range, never answered with an infinity or a defect.
 TEST(Intersections, AMeetingBeyondTheFloatsIsRefused) {
   const std::string refusal =
-      "Refused: line 1 and line 2: the intersection point exceeds the largest float (about 1.8e308); give less nearly "
+      "Refused line 1 and line 2: the intersection point exceeds the largest float (about 1.8e308); give less nearly "
       "parallel lines or smaller constants";
   // x = 1e300 and x + 1e-300 y = 0 meet at y = -1e600.
   EXPECT_EQ(show(dispatch_capability("line_intersection", two_lines(1, 0, -1e300, 1, 1e-300, 0))), refusal);
@@ -470,40 +454,40 @@ TEST(Intersections, ChecksJudgeTheReportedValues) {
   const PyValue none;
   // Circle (0, 0; 5) and the line -x + y - 1 = 0, which cuts it twice.
   const PyValue cuts = inputs_dict(circle_line(0, 0, 5, -1, 1, -1));
-  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, points_out(2, f(-4), f(-3), f(3), f(4)))), "0.0");
+  EXPECT_EQ(show(check_circle_line_intersection(cuts, points_out(2, f(-4), f(-3), f(3), f(4)))), "0.0");
   // A count that disagrees with the points, a first point missing while the
   // second is there, an empty answer for a line that cuts.
-  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, points_out(1, f(-4), f(-3), f(3), f(4)))), "1.0");
-  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, points_out(1, none, none, f(3), f(4)))), "1.0");
-  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, points_out(0, none, none, none, none))), "1.0");
+  EXPECT_EQ(show(check_circle_line_intersection(cuts, points_out(1, f(-4), f(-3), f(3), f(4)))), "1.0");
+  EXPECT_EQ(show(check_circle_line_intersection(cuts, points_out(1, none, none, f(3), f(4)))), "1.0");
+  EXPECT_EQ(show(check_circle_line_intersection(cuts, points_out(0, none, none, none, none))), "1.0");
   // One point of the secant reported as a tangent: on both, but d != r.
   const PyResult as_tangent = check_circle_line_intersection(cuts, points_out(1, f(3), f(4), none, none));
   ASSERT_TRUE(as_tangent.has_value());
   EXPECT_GT(as_tangent.value().as_float(), 0.8);
   // A line that lies outside by the least amount passes as a miss.
   const PyValue just_outside = inputs_dict(circle_line(0, 0, 5, 3, 4, -25.000000000001));
-  EXPECT_EQ(outcome(check_circle_line_intersection(just_outside, points_out(0, none, none, none, none))), "0.0");
-  EXPECT_EQ(outcome(check_circle_line_intersection(cuts, dict({{"count", PyValue::from_int(0)}}))), R"(Key("'x1'"))");
+  EXPECT_EQ(show(check_circle_line_intersection(just_outside, points_out(0, none, none, none, none))), "0.0");
+  EXPECT_EQ(show(check_circle_line_intersection(cuts, dict({{"count", PyValue::from_int(0)}}))), R"(Key("'x1'"))");
 
   const PyValue meet = inputs_dict(two_circles(0, 0, 5, 6, 0, 5));
-  EXPECT_EQ(outcome(check_circle_circle_intersection(meet, points_out(2, f(3), f(-4), f(3), f(4)))), "0.0");
-  EXPECT_EQ(outcome(check_circle_circle_intersection(meet, points_out(0, none, none, none, none))), "1.0");
+  EXPECT_EQ(show(check_circle_circle_intersection(meet, points_out(2, f(3), f(-4), f(3), f(4)))), "0.0");
+  EXPECT_EQ(show(check_circle_circle_intersection(meet, points_out(0, none, none, none, none))), "1.0");
   // The same point twice is no pair of points.
-  EXPECT_EQ(outcome(check_circle_circle_intersection(meet, points_out(2, f(3), f(4), f(3), f(4)))), "1.0");
+  EXPECT_EQ(show(check_circle_circle_intersection(meet, points_out(2, f(3), f(4), f(3), f(4)))), "1.0");
   // Concentric circles of different radii: empty is right.
-  EXPECT_EQ(outcome(check_circle_circle_intersection(inputs_dict(two_circles(0, 0, 5, 0, 0, 3)),
+  EXPECT_EQ(show(check_circle_circle_intersection(inputs_dict(two_circles(0, 0, 5, 0, 0, 3)),
                                                      points_out(0, none, none, none, none))),
             "0.0");
 
   const PyValue perpendicular = inputs_dict(two_lines(1, 0, 0, 0, 1, 0));
-  EXPECT_EQ(outcome(check_angle_between_lines(perpendicular, dict({{"angle", f(90.0)}}))), "6.123233995736766e-17");
+  EXPECT_EQ(show(check_angle_between_lines(perpendicular, dict({{"angle", f(90.0)}}))), "6.123233995736766e-17");
   // The angle's sine and cosine repeat outside 0 to 90; the range term does not.
-  EXPECT_EQ(outcome(check_angle_between_lines(inputs_dict(two_lines(1, 0, 0, 1, 1, 0)), dict({{"angle", f(405.0)}}))),
+  EXPECT_EQ(show(check_angle_between_lines(inputs_dict(two_lines(1, 0, 0, 1, 1, 0)), dict({{"angle", f(405.0)}}))),
             "1.0");
 
-  EXPECT_EQ(outcome(check_line_intersection(f(1), f(1), f(0), f(0), f(0))), "0.0");
-  EXPECT_EQ(outcome(check_line_intersection(f(2), f(1), f(-5), f(2), f(2))), "0.09090909090909091");
-  EXPECT_EQ(outcome(run_check_line_intersection(inputs_dict(two_lines(2, 1, -5, 1, -1, -1)),
+  EXPECT_EQ(show(check_line_intersection(f(1), f(1), f(0), f(0), f(0))), "0.0");
+  EXPECT_EQ(show(check_line_intersection(f(2), f(1), f(-5), f(2), f(2))), "0.09090909090909091");
+  EXPECT_EQ(show(run_check_line_intersection(inputs_dict(two_lines(2, 1, -5, 1, -1, -1)),
                                                 dict({{"x", f(2)}, {"y", f(2)}}))),
             "0.2");
 
@@ -521,9 +505,9 @@ TEST(Intersections, ChecksJudgeTheReportedValues) {
   const PyValue right = make_check_polyline_length(dict({{"length", f(11)}, {"segments", PyValue::from_int(2)}}));
   const PyValue wrong = make_check_polyline_length(dict({{"length", f(11)}, {"segments", PyValue::from_int(3)}}));
   const std::array<PyValue, 1> arg{pts};
-  EXPECT_EQ(outcome(py_call(right, arg)), "0.0");
-  EXPECT_EQ(outcome(py_call(wrong, arg)), "0.3333333333333333");
-  EXPECT_EQ(outcome(run_check_polyline_length(inputs_dict(path({0, 0, 3, 4, 3, 10})),
+  EXPECT_EQ(show(py_call(right, arg)), "0.0");
+  EXPECT_EQ(show(py_call(wrong, arg)), "0.3333333333333333");
+  EXPECT_EQ(show(run_check_polyline_length(inputs_dict(path({0, 0, 3, 4, 3, 10})),
                                               dict({{"length", f(12)}, {"segments", PyValue::from_int(2)}}))),
             "0.08333333333333333");
 }

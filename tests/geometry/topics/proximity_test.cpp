@@ -45,11 +45,6 @@ using Coords = std::vector<double>;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
-std::string show(const PyResult& r) {
-  if (r.is_error()) return py_error_debug_text(r.error());
-  return repr(r.value());
-}
-
 PyValue f(double x) { return PyValue::from_float(x); }
 PyValue s(std::string_view t) { return py_str_new(t); }
 PyValue i(std::int64_t n) { return PyValue::from_int(n); }

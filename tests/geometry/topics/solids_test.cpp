@@ -16,6 +16,7 @@
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/binding.hpp"
 #include "geometry/model/dispatch.hpp"
+#include "tests/support/capability_support.hpp"
 
 namespace merido {
 namespace {
@@ -38,30 +39,12 @@ ProcedureInputs inputs_of(std::initializer_list<In> values) {
   return inputs;
 }
 
-// "Computed name=value ... residual", "Refused message" or "NotComputed".
-std::string outputs_text(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  std::string text;
-  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
-    if (!text.empty()) text += " ";
-    text += out.name + "=" + json_write(out.value);
-  }
-  return text;
-}
-
-double residual_of(const ProcedureResult& r) {
-  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
-  return kNan;
-}
+using capability_test::outputs_text;
+using capability_test::residual_of;
+using capability_test::show;
 
 PyValue f(double x) { return PyValue::from_float(x); }
 PyValue s(std::string_view t) { return py_str_new(t); }
-
-std::string show(const PyResult& r) {
-  if (r.is_error()) return py_error_debug_text(r.error());
-  return repr(r.value());
-}
 
 // ---- worked examples and documented cases ----
 

@@ -14,6 +14,7 @@
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/binding.hpp"
 #include "geometry/model/dispatch.hpp"
+#include "tests/support/capability_support.hpp"
 
 namespace merido {
 namespace {
@@ -28,22 +29,9 @@ ProcedureInputs points_input(std::vector<double> coords) {
   return inputs;
 }
 
-// "name=value ..." for a computed result, "Refused message" or "NotComputed".
-std::string outputs_text(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  std::string text;
-  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
-    if (!text.empty()) text += " ";
-    text += out.name + "=" + json_write(out.value);
-  }
-  return text;
-}
-
-double residual_of(const ProcedureResult& r) {
-  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
-  return kNan;
-}
+using capability_test::outputs_text;
+using capability_test::residual_of;
+using capability_test::show;
 
 PyValue f(double x) { return PyValue::from_float(x); }
 PyValue i(std::int64_t n) { return PyValue::from_int(n); }
@@ -55,11 +43,6 @@ PyValue dict(std::vector<std::pair<std::string, double>> items) {
   std::vector<PyPair> pairs;
   for (const auto& [key, value] : items) pairs.emplace_back(py_str_new(key), f(value));
   return py_dict_new(std::move(pairs));
-}
-
-std::string show(const PyResult& r) {
-  if (r.is_error()) return py_error_debug_text(r.error());
-  return repr(r.value());
 }
 
 PyResult call(const PyValue& fn, std::vector<PyValue> args) { return py_call(fn, args); }

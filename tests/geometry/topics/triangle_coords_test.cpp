@@ -19,6 +19,8 @@ namespace merido {
 namespace {
 
 using capability_test::MdDebug;
+using capability_test::residual_of;
+using capability_test::show;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -39,27 +41,12 @@ ProcedureInputs point_in(double px, double py, std::vector<double> points) {
   return inputs;
 }
 
-// "Refused: <message>", "NotComputed", or "Computed" with the outputs as JSON.
-std::string show(const ProcedureResult& r) {
-  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return "Refused: " + refused->message;
-  if (std::holds_alternative<ProcedureNotComputed>(r)) return "NotComputed";
-  std::string text = "Computed";
-  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs)
-    text += " " + out.name + "=" + json_write(out.value);
-  return text;
-}
+// "Refused <message>", "NotComputed", or "Computed" with the outputs as JSON.
+std::string show(const ProcedureResult& r) { return capability_test::result_text(r); }
 
 // The residual of a computed result; NaN when nothing was computed.
 double residual(std::string_view key, const ProcedureInputs& inputs) {
-  const ProcedureResult r = dispatch_capability(key, inputs);
-  if (const auto* c = std::get_if<ProcedureComputed>(&r)) return c->residual;
-  return kNan;
-}
-
-// The error of a procedure call as "Kind: message", or its value's repr.
-std::string outcome(const PyResult& r) {
-  if (r.has_value()) return repr(r.value());
-  return py_error_debug_text(r.error());
+  return residual_of(dispatch_capability(key, inputs));
 }
 
 struct Captured {
@@ -93,11 +80,11 @@ TEST(ReadTriangle, RefusalsInTheirOrder) {
       // Accepted: the points as given, neither reordered nor re-oriented.
       {{0, 3, 4, 0, 0, 0}, "[(0.0, 3.0), (4.0, 0.0), (0.0, 0.0)]"},
   };
-  for (const auto& row : rows) EXPECT_EQ(outcome(read_triangle(floats(row.values))), row.expected);
+  for (const auto& row : rows) EXPECT_EQ(show(read_triangle(floats(row.values))), row.expected);
 }
 
 TEST(CoordScale, LargestAbsoluteCoordinate) {
-  EXPECT_EQ(outcome(coord_scale(py_list_new({point(-7.5, 2.0), point(1.0, 3.0), point(0.0, 0.0)}))), "7.5");
+  EXPECT_EQ(show(coord_scale(py_list_new({point(-7.5, 2.0), point(1.0, 3.0), point(0.0, 0.0)}))), "7.5");
   const PyResult zero = coord_scale(py_list_new({point(0.0, -0.0)}));
   ASSERT_TRUE(zero.has_value());
   EXPECT_EQ(zero.value().as_float(), 0.0);
@@ -106,9 +93,9 @@ TEST(CoordScale, LargestAbsoluteCoordinate) {
 
 TEST(SortPoints, RoundedXThenYAndStable) {
   // Both x round to 1.0 at 9 decimals, so y decides.
-  EXPECT_EQ(outcome(sort_points(py_list_new({point(1.0, 5.0), point(1.0000000000001, 2.0)}))),
+  EXPECT_EQ(show(sort_points(py_list_new({point(1.0, 5.0), point(1.0000000000001, 2.0)}))),
             "[(1.0000000000001, 2.0), (1.0, 5.0)]");
-  EXPECT_EQ(outcome(sort_points(py_list_new({point(2.0, 0.0), point(-2.0, 0.0)}))), "[(-2.0, 0.0), (2.0, 0.0)]");
+  EXPECT_EQ(show(sort_points(py_list_new({point(2.0, 0.0), point(-2.0, 0.0)}))), "[(-2.0, 0.0), (2.0, 0.0)]");
   // Equal keys keep the caller's order: the very values come back.
   const PyValue first = point(1.0, 1.0);
   const PyValue second = point(1.0, 1.0000000000001);
@@ -116,21 +103,21 @@ TEST(SortPoints, RoundedXThenYAndStable) {
   ASSERT_TRUE(same.has_value());
   EXPECT_TRUE(py_is(same.value().list_items()[0], first));
   EXPECT_TRUE(py_is(same.value().list_items()[1], second));
-  EXPECT_EQ(outcome(sort_points_key(point(0.1234567894, -2.0000000004))), "(0.123456789, -2.0)");
+  EXPECT_EQ(show(sort_points_key(point(0.1234567894, -2.0000000004))), "(0.123456789, -2.0)");
   // Keys that cannot be ordered, and a point without a y, end the sort.
-  EXPECT_EQ(outcome(sort_points(py_list_new({point(kNan, 0.0), point(1.0, 0.0)}))).rfind("Unsupported", 0), 0u);
-  EXPECT_EQ(outcome(sort_points(py_list_new({py_tuple_new({PyValue::from_float(1.0)})}))), "Index");
+  EXPECT_EQ(show(sort_points(py_list_new({point(kNan, 0.0), point(1.0, 0.0)}))).rfind("Unsupported", 0), 0u);
+  EXPECT_EQ(show(sort_points(py_list_new({py_tuple_new({PyValue::from_float(1.0)})}))), "Index");
 }
 
 TEST(PackIntersections, FiveKeysWhateverTheCount) {
-  EXPECT_EQ(outcome(pack_intersections(py_list_new({}))),
+  EXPECT_EQ(show(pack_intersections(py_list_new({}))),
             "{'count': 0, 'x1': None, 'y1': None, 'x2': None, 'y2': None}");
-  EXPECT_EQ(outcome(pack_intersections(py_list_new({point(2.0, 1.0)}))),
+  EXPECT_EQ(show(pack_intersections(py_list_new({point(2.0, 1.0)}))),
             "{'count': 1, 'x1': 2.0, 'y1': 1.0, 'x2': None, 'y2': None}");
-  EXPECT_EQ(outcome(pack_intersections(py_list_new({point(3.0, 0.0), point(-3.0, 0.0)}))),
+  EXPECT_EQ(show(pack_intersections(py_list_new({point(3.0, 0.0), point(-3.0, 0.0)}))),
             "{'count': 2, 'x1': -3.0, 'y1': 0.0, 'x2': 3.0, 'y2': 0.0}");
   const PyValue three = py_tuple_new({PyValue::from_float(1.0), PyValue::from_float(2.0), PyValue::from_float(3.0)});
-  EXPECT_EQ(outcome(pack_intersections(py_list_new({three}))), R"(Value("unpack"))");
+  EXPECT_EQ(show(pack_intersections(py_list_new({three}))), R"(Value("unpack"))");
 }
 
 // ---- binding and checking through the shared binder and runner ----
@@ -149,15 +136,15 @@ TEST(TriangleCapabilities, BindingErrorsComputeNothing) {
   const CapabilityEntry& entry = *find_capability_entry("triangle_incircle");
   const PyValue pts = floats({0, 0, 4, 0, 0, 3});
   const PyValue none = py_dict_new({});
-  EXPECT_EQ(outcome(bind_call(entry.params(), entry.solve, py_tuple_new({pts, pts}), none)),
+  EXPECT_EQ(show(bind_call(entry.params(), entry.solve, py_tuple_new({pts, pts}), none)),
             R"(Type("fn() takes fewer positional arguments"))");
   const PyValue by_name = py_dict_new({{py_str_new("points"), pts}});
-  EXPECT_EQ(outcome(bind_call(entry.params(), entry.solve, py_tuple_new({pts}), by_name)),
+  EXPECT_EQ(show(bind_call(entry.params(), entry.solve, py_tuple_new({pts}), by_name)),
             R"(Type("fn() got an unexpected keyword argument"))");
   const PyValue extra = py_dict_new({{py_str_new("points"), pts}, {py_str_new("d"), pts}});
-  EXPECT_EQ(outcome(bind_call(entry.params(), entry.solve, py_tuple_new({}), extra)),
+  EXPECT_EQ(show(bind_call(entry.params(), entry.solve, py_tuple_new({}), extra)),
             R"(Type("fn() got an unexpected keyword argument"))");
-  EXPECT_EQ(outcome(bind_call(entry.params(), entry.solve, py_tuple_new({}), by_name)),
+  EXPECT_EQ(show(bind_call(entry.params(), entry.solve, py_tuple_new({}), by_name)),
             "{'ix': 1.0, 'iy': 1.0, 'radius': 1.0}");
 }
 
@@ -182,7 +169,7 @@ TEST(TriangleCapabilities, RefusalsReachTheUserSilently) {
   };
   for (const auto& row : rows) {
     const Captured c = dispatch_captured(row.key, row.inputs);
-    EXPECT_EQ(show(c.result), std::string("Refused: ") + row.message) << row.key;
+    EXPECT_EQ(show(c.result), std::string("Refused ") + row.message) << row.key;
     EXPECT_EQ(c.err, "") << row.key;
   }
 }
@@ -222,10 +209,10 @@ TEST(TriangleCapabilities, FloatDenominatorsOfZeroTakeTheExactDecimals) {
       // A right angle at the origin is its own orthocentre.
       {"triangle_orthocenter", vertices({0, 0, 1e-200, 0, 0, 1e-200}), "Computed hx=0.0 hy=0.0"},
       {"triangle_orthocenter", vertices({0, 0, 1e-160, 0, 1e160, 1e-200}),
-       "Refused: points: the orthocentre exceeds the largest float (about 1.8e308); give a less nearly collinear "
+       "Refused points: the orthocentre exceeds the largest float (about 1.8e308); give a less nearly collinear "
        "triangle or smaller coordinates"},
       {"triangle_circumcircle", vertices({0, 0, 1e-160, 0, 1e160, 1e-200}),
-       "Refused: points: the circumcentre exceeds the largest float (about 1.8e308); give a less nearly collinear "
+       "Refused points: the circumcentre exceeds the largest float (about 1.8e308); give a less nearly collinear "
        "triangle or smaller coordinates"},
   };
   for (const auto& row : rows) {
