@@ -361,18 +361,35 @@ double rel_error(const PyValue& shown, Mpfr& ref, Mpfr& floor) {
   return mpfr_get_d(diff.get(), MPFR_RNDN);
 }
 
+// ref = base + coef sqrt(root_square), at 128 bits (root_square >= 0).
+void set_reference(Mpfr& ref, const mpq_class& base, const mpq_class& coef, const mpq_class& root_square) {
+  Mpfr t;
+  mpfr_set_q(ref.get(), root_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(ref.get(), ref.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), coef.get_mpq_t(), MPFR_RNDN);
+  mpfr_mul(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  mpfr_set_q(t.get(), base.get_mpq_t(), MPFR_RNDN);
+  mpfr_add(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+}
+
+// excess / sqrt(size_square) rounded to a double, 0.0 for an excess of at
+// most 0 (size_square > 0).
+double excess_against_size(Mpfr& excess, const mpq_class& size_square) {
+  if (mpfr_sgn(excess.get()) <= 0) return 0.0;
+  Mpfr size;
+  mpfr_set_q(size.get(), size_square.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(size.get(), size.get(), MPFR_RNDN);
+  mpfr_div(excess.get(), excess.get(), size.get(), MPFR_RNDN);
+  return mpfr_get_d(excess.get(), MPFR_RNDN);
+}
+
 }  // namespace
 
 double exact_rel_error(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
                        const mpq_class& root_square, const mpq_class& floor_square) {
   if (sgn(root_square) < 0 || sgn(floor_square) < 0) return std::numeric_limits<double>::quiet_NaN();
-  Mpfr r, t, f;
-  mpfr_set_q(r.get(), root_square.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(r.get(), r.get(), MPFR_RNDN);
-  mpfr_set_q(t.get(), coef.get_mpq_t(), MPFR_RNDN);
-  mpfr_mul(r.get(), r.get(), t.get(), MPFR_RNDN);
-  mpfr_set_q(t.get(), base.get_mpq_t(), MPFR_RNDN);
-  mpfr_add(r.get(), r.get(), t.get(), MPFR_RNDN);
+  Mpfr r, f;
+  set_reference(r, base, coef, root_square);
   mpfr_set_q(f.get(), floor_square.get_mpq_t(), MPFR_RNDN);
   mpfr_sqrt(f.get(), f.get(), MPFR_RNDN);
   return rel_error(shown, r, f);
@@ -383,13 +400,8 @@ double exact_error_beyond_rounding(const PyValue& shown, const mpq_class& base, 
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
   const std::optional<double> s = frame::float_operand(shown);
   if (!s || !std::isfinite(*s) || sgn(root_square) < 0 || sgn(size_square) <= 0) return kNan;
-  Mpfr ref, t, size, diff;
-  mpfr_set_q(ref.get(), root_square.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(ref.get(), ref.get(), MPFR_RNDN);
-  mpfr_set_q(t.get(), coef.get_mpq_t(), MPFR_RNDN);
-  mpfr_mul(ref.get(), ref.get(), t.get(), MPFR_RNDN);
-  mpfr_set_q(t.get(), base.get_mpq_t(), MPFR_RNDN);
-  mpfr_add(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  Mpfr ref, t, diff;
+  set_reference(ref, base, coef, root_square);
   mpfr_set_d(diff.get(), *s, MPFR_RNDN);
   mpfr_sub(diff.get(), diff.get(), ref.get(), MPFR_RNDN);
   mpfr_abs(diff.get(), diff.get(), MPFR_RNDN);
@@ -397,11 +409,7 @@ double exact_error_beyond_rounding(const PyValue& shown, const mpq_class& base, 
   const double half_unit = *s == 0.0 ? 0.0 : 5.0 * std::pow(10.0, std::floor(std::log10(std::fabs(*s))) - 12);
   mpfr_set_d(t.get(), half_unit, MPFR_RNDN);
   mpfr_sub(diff.get(), diff.get(), t.get(), MPFR_RNDN);
-  if (mpfr_sgn(diff.get()) <= 0) return 0.0;
-  mpfr_set_q(size.get(), size_square.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(size.get(), size.get(), MPFR_RNDN);
-  mpfr_div(diff.get(), diff.get(), size.get(), MPFR_RNDN);
-  return mpfr_get_d(diff.get(), MPFR_RNDN);
+  return excess_against_size(diff, size_square);
 }
 
 PyResult float_times_power_of_two(const PyValue& q, int k) {
@@ -536,13 +544,8 @@ double decimal_error_beyond_rounding(const PyValue& shown, const mpq_class& base
   if (!s || !std::isfinite(*s) || sgn(root_square) < 0 || sgn(size_square) <= 0) return kNan;
   PyResultOf<mpq_class> decimal = exact_of(shown);
   if (decimal.is_error()) return kNan;
-  Mpfr ref, t, size, diff;
-  mpfr_set_q(ref.get(), root_square.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(ref.get(), ref.get(), MPFR_RNDN);
-  mpfr_set_q(t.get(), coef.get_mpq_t(), MPFR_RNDN);
-  mpfr_mul(ref.get(), ref.get(), t.get(), MPFR_RNDN);
-  mpfr_set_q(t.get(), base.get_mpq_t(), MPFR_RNDN);
-  mpfr_add(ref.get(), ref.get(), t.get(), MPFR_RNDN);
+  Mpfr ref, t, diff;
+  set_reference(ref, base, coef, root_square);
   mpfr_set_q(diff.get(), decimal.value().get_mpq_t(), MPFR_RNDN);
   mpfr_sub(diff.get(), diff.get(), ref.get(), MPFR_RNDN);
   mpfr_abs(diff.get(), diff.get(), MPFR_RNDN);
@@ -554,11 +557,7 @@ double decimal_error_beyond_rounding(const PyValue& shown, const mpq_class& base
     mpfr_mul_ui(t.get(), t.get(), 5, MPFR_RNDN);
     mpfr_sub(diff.get(), diff.get(), t.get(), MPFR_RNDN);
   }
-  if (mpfr_sgn(diff.get()) <= 0) return 0.0;
-  mpfr_set_q(size.get(), size_square.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(size.get(), size.get(), MPFR_RNDN);
-  mpfr_div(diff.get(), diff.get(), size.get(), MPFR_RNDN);
-  return mpfr_get_d(diff.get(), MPFR_RNDN);
+  return excess_against_size(diff, size_square);
 }
 
 PyValue with_values(const PyValue& dict, std::initializer_list<std::pair<std::string_view, PyValue>> values) {

@@ -241,7 +241,7 @@ bool all_finite(std::initializer_list<const PyValue*> values) {
 // its own), and the check judges every shown digit against the same values.
 
 // Whether the float route may be off beyond the shown digits.
-bool far_triangle(const std::vector<PyValue>& abc) {
+bool far_triangle(const std::array<PyValue, 3>& abc) {
   const PyValue pts = list_of({abc[0], abc[1], abc[2]});
   return shoelace_loses_digits(pts) || vertices_lose_digits(pts);
 }
@@ -259,7 +259,7 @@ mpq_class squared_distance(const ExactPoint& p, const ExactPoint& q) {
   return dx * dx + dy * dy;
 }
 
-std::optional<ExactTriangle> exact_triangle(const std::vector<PyValue>& abc) {
+std::optional<ExactTriangle> exact_triangle(const std::array<PyValue, 3>& abc) {
   PyResultOf<std::vector<ExactPoint>> read =
       uncounted([&] { return exact_points(list_of({abc[0], abc[1], abc[2]})); });
   if (read.is_error()) return std::nullopt;
@@ -381,7 +381,7 @@ PyResult circumcircle_plain_check(const PyValue& inputs, const PyValue& outputs)
 
 // The circumcircle on the exact decimals: the centre rounded once in each
 // coordinate, the radius as the root of its exact square.
-std::optional<std::array<double, 3>> exact_circle(const std::vector<PyValue>& abc) {
+std::optional<std::array<double, 3>> exact_circle(const std::array<PyValue, 3>& abc) {
   const std::optional<ExactTriangle> t = exact_triangle(abc);
   if (!t) return std::nullopt;
   const ExactPoint &a = t->p[0], &b = t->p[1], &c = t->p[2];
@@ -427,14 +427,14 @@ int barycentric_exponent(const std::array<PyValue, 3>& abc, const PyValue& P) {
 // Whether the weights' float areas may be off beyond the shown digits: a
 // difference among the vertices, or between the point and a vertex, that
 // keeps the coordinates' last places.
-bool far_barycentric(const std::vector<PyValue>& abc, const PyValue& x, const PyValue& y) {
+bool far_barycentric(const std::array<PyValue, 3>& abc, const PyValue& x, const PyValue& y) {
   return vertices_lose_digits(list_of({abc[0], abc[1], abc[2]})) ||
          vertices_lose_digits(list_of({tuple_of({x, y}), abc[0], abc[1], abc[2]}));
 }
 
 // The weights as ratios of the exact areas, each rounded once (a weight of
 // 0 is 0.0); nothing beyond the floats.
-std::optional<std::array<double, 3>> exact_weights(const std::vector<PyValue>& abc, const PyValue& x,
+std::optional<std::array<double, 3>> exact_weights(const std::array<PyValue, 3>& abc, const PyValue& x,
                                                    const PyValue& y) {
   const std::optional<ExactTriangle> t = exact_triangle(abc);
   if (!t || sgn(t->twice) == 0) return std::nullopt;
@@ -563,7 +563,7 @@ PyResultOf<std::pair<PyValue, PyValue>> exact_orthocenter(const PyValue& A, cons
 
 // The orthocentre on the exact decimals, each coordinate rounded once,
 // without steps; nothing beyond the floats.
-std::optional<std::pair<double, double>> exact_orthocentre(const std::vector<PyValue>& abc) {
+std::optional<std::pair<double, double>> exact_orthocentre(const std::array<PyValue, 3>& abc) {
   const std::optional<ExactTriangle> t = exact_triangle(abc);
   if (!t) return std::nullopt;
   const ExactPoint &a = t->p[0], &b = t->p[1], &c = t->p[2];
@@ -705,7 +705,7 @@ struct IncircleValues {
   double ix, iy, radius;
 };
 
-std::optional<IncircleValues> exact_incircle(const std::vector<PyValue>& abc) {
+std::optional<IncircleValues> exact_incircle(const std::array<PyValue, 3>& abc) {
   const std::optional<ExactTriangle> t = exact_triangle(abc);
   if (!t) return std::nullopt;
   const std::vector<mpq_class> sides{t->a2, t->b2, t->c2};
@@ -831,7 +831,7 @@ struct CoordinateValues {
   double area, perimeter, gx, gy, angle_A, angle_B, angle_C;
 };
 
-std::optional<CoordinateValues> exact_coordinates(const std::vector<PyValue>& abc) {
+std::optional<CoordinateValues> exact_coordinates(const std::array<PyValue, 3>& abc) {
   const std::optional<ExactTriangle> t = exact_triangle(abc);
   if (!t) return std::nullopt;
   const mpq_class four_k = 2 * abs(t->twice);

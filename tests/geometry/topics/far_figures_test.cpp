@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include "geometry/model/dispatch.hpp"
 #include "geometry/topics/polygons.hpp"
 #include "geometry/topics/triangle_coords.hpp"
+#include "tests/support/exact_support.hpp"
 
 namespace merido {
 namespace {
@@ -61,33 +61,6 @@ class Real {
  private:
   mpfr_t v_;
 };
-
-// The decimal a double prints as (its shortest round-trip digits), exactly.
-mpq_class rational_of(double x) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr;
-  const std::string s(text, end);
-  const std::size_t e = s.find('e');
-  std::string digits;
-  int places = 0;
-  bool after_point = false;
-  for (const char c : s.substr(0, e)) {
-    if (c == '.') {
-      after_point = true;
-    } else {
-      digits += c;
-      if (after_point) ++places;
-    }
-  }
-  const int exponent = std::stoi(s.substr(e + 1)) - places;
-  mpq_class q(mpz_class(digits, 10));
-  mpz_class power;
-  mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(std::abs(exponent)));
-  if (exponent >= 0) q *= power;
-  else q /= power;
-  q.canonicalize();
-  return q;
-}
 
 // The nearest double of a rational.
 double nearest(const mpq_class& q) { return Real(q).to_double(); }
@@ -152,7 +125,7 @@ struct ExactPoint {
 
 std::vector<ExactPoint> exact(const std::vector<Point>& pts) {
   std::vector<ExactPoint> out;
-  for (const Point& p : pts) out.push_back({rational_of(p.first), rational_of(p.second)});
+  for (const Point& p : pts) out.push_back({test::decimal_rational(p.first), test::decimal_rational(p.second)});
   return out;
 }
 
@@ -338,7 +311,7 @@ std::vector<Case> triangle_cases(const std::vector<Point>& pts, const Point& q) 
     c.inputs.emplace("py", BoundValue{q.second});
     c.check_inputs = frame::result_dict(
         {{"px", num(q.first)}, {"py", num(q.second)}, {"points", py_list_from_floats(flat(pts))}});
-    const ExactPoint e{rational_of(q.first), rational_of(q.second)};
+    const ExactPoint e{test::decimal_rational(q.first), test::decimal_rational(q.second)};
     c.refs = {{"l1", nearest(twice_area({e, p[1], p[2]}) / s2)},
               {"l2", nearest(twice_area({p[0], e, p[2]}) / s2)},
               {"l3", nearest(twice_area({p[0], p[1], e}) / s2)}};
