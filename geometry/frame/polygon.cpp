@@ -307,10 +307,13 @@ PyResult validate_polygon(const PyValue& points, const PyValue& name) {
   // 6. Area. A polygon that passed the exact tests has a nonzero exact area;
   // this catches a float sum that still comes out 0, as when the products of
   // tiny coordinates underflow. Int vertices too large for floats overflow the
-  // sum instead: an area beyond the float range is not zero.
+  // sum instead: an area beyond the float range is not zero. Nor is the area
+  // of a small polygon far from the origin, whose float sum cancels to 0: the
+  // procedures take its measures exactly.
   PyResult area = shoelace_area(points);
   if (area.is_error() && area.error().kind == PyErrorKind::Overflow) return PyValue::none();
-  if (py_eq(TRY(std::move(area)), int_value(0))) return failure(name, msg::polygon_zero_area);
+  if (py_eq(TRY(std::move(area)), int_value(0)) && !vertices_lose_digits(points))
+    return failure(name, msg::polygon_zero_area);
   return PyValue::none();
 }
 

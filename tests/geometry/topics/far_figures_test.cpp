@@ -422,10 +422,9 @@ TEST(FarFigures, PolygonsShowTheExactMeasuresOfTheirDecimals) {
     ++figures;
     for (const Case& c : polygon_cases(pts)) run_case(c, shown);
   }
-  // Not an empty run: of the three answers of each figure, more than one in
-  // three is shown. The validator refuses the rest, where the float shoelace
-  // sum of vertices far out cancels to zero.
-  EXPECT_GT(shown, figures);
+  // Every figure is answered, its three answers shown: a float shoelace sum
+  // that cancels to zero far out is no reason to call a polygon flat.
+  EXPECT_EQ(shown, 3 * figures);
 }
 
 TEST(FarFigures, TrianglesShowTheExactMeasuresOfTheirDecimals) {
