@@ -501,12 +501,15 @@ class CertifiedWalk {
   // both ends past the largest number are a value beyond MPFR's range. The
   // flags these steps raise are theirs and are put back as they were.
   using MpfrFunction = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
-  Status increasing(MpfrFunction f, const Ball& a, Ball& out) {
+  Status increasing(MpfrFunction f, const Ball& a, Ball& out) { return monotone(f, a, out, true); }
+  // A decreasing f: [f(hi) rounded down, f(lo) rounded up].
+  Status decreasing(MpfrFunction f, const Ball& a, Ball& out) { return monotone(f, a, out, false); }
+  Status monotone(MpfrFunction f, const Ball& a, Ball& out, bool rising) {
     Ends ends(a, precision_);
     Scratch lo(precision_), hi(precision_);
     const mpfr_flags_t saved = mpfr_flags_save();
-    f(lo.v, ends.lo(), MPFR_RNDD);
-    f(hi.v, ends.hi(), MPFR_RNDU);
+    f(lo.v, rising ? ends.lo() : ends.hi(), MPFR_RNDD);
+    f(hi.v, rising ? ends.hi() : ends.lo(), MPFR_RNDU);
     const bool nan = mpfr_nan_p(lo.v) || mpfr_nan_p(hi.v);
     mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
     return interval_or_beyond(lo.v, hi.v, nan, out);
@@ -957,14 +960,7 @@ class CertifiedWalk {
         }
         if (mpfr_cmp_si(ends.lo(), -1) < 0 || mpfr_cmp_ui(ends.hi(), 1) > 0) return NumFailure::Uncertain;
         if (kind == F::Asin) return increasing(mpfr_asin, a, out);
-        // acos decreases: [acos(hi) rounded down, acos(lo) rounded up].
-        Scratch lo(precision_), hi(precision_);
-        const mpfr_flags_t saved = mpfr_flags_save();
-        mpfr_acos(lo.v, ends.hi(), MPFR_RNDD);
-        mpfr_acos(hi.v, ends.lo(), MPFR_RNDU);
-        const bool nan = mpfr_nan_p(lo.v) || mpfr_nan_p(hi.v);
-        mpfr_flags_restore(saved, MPFR_FLAGS_ALL);
-        return interval_or_beyond(lo.v, hi.v, nan, out);
+        return decreasing(mpfr_acos, a, out);
       }
       // The ends of the interval: a value that underflows keeps its bounds,
       // and one past the largest number on both ends is beyond the range.

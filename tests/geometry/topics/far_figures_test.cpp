@@ -32,6 +32,7 @@
 #include "geometry/topics/polygons.hpp"
 #include "geometry/topics/triangle_coords.hpp"
 #include "tests/support/exact_support.hpp"
+#include "tests/support/seed_support.hpp"
 
 namespace merido {
 namespace {
@@ -39,11 +40,6 @@ namespace {
 using frame::num;
 
 constexpr mpfr_prec_t kBits = 256;
-
-std::uint64_t seed_of(std::uint64_t fallback) {
-  const char* env = std::getenv("MERIDO_TEST_SEED");
-  return env ? std::strtoull(env, nullptr, 10) : fallback;
-}
 
 // ---- exact arithmetic of the references ----
 
@@ -386,8 +382,7 @@ void run_case(const Case& c, int& shown) {
 }
 
 TEST(FarFigures, PolygonsShowTheExactMeasuresOfTheirDecimals) {
-  const std::uint64_t seed = seed_of(61101);
-  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+  const std::uint64_t seed = test::test_seed(61101);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
   int shown = 0, figures = 0;
@@ -428,8 +423,7 @@ TEST(FarFigures, PolygonsShowTheExactMeasuresOfTheirDecimals) {
 }
 
 TEST(FarFigures, TrianglesShowTheExactMeasuresOfTheirDecimals) {
-  const std::uint64_t seed = seed_of(61102);
-  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+  const std::uint64_t seed = test::test_seed(61102);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
   int shown = 0, figures = 0;

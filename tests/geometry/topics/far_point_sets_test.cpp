@@ -28,6 +28,7 @@
 #include "geometry/topics/enclosing.hpp"
 #include "geometry/topics/proximity.hpp"
 #include "tests/support/exact_support.hpp"
+#include "tests/support/seed_support.hpp"
 
 namespace merido {
 namespace {
@@ -227,11 +228,6 @@ double shown(const PyValue& outputs, const std::string& name) {
   return v.is_int() ? static_cast<double>(v.as_int()) : v.as_float();
 }
 
-std::uint64_t seed_of(std::uint64_t fallback) {
-  const char* env = std::getenv("MERIDO_TEST_SEED");
-  return env ? std::strtoull(env, nullptr, 10) : fallback;
-}
-
 // A measured output: its name, its reference, and the power of the figure's
 // size it scales with (1 for a length, 2 for an area).
 struct Measure {
@@ -305,8 +301,7 @@ PyValue dict_of(std::initializer_list<std::pair<std::string, PyValue>> items) {
 constexpr int kFigures = 60;
 
 TEST(FarPointSets, HullsAndRectanglesAgreeWithTheExactMeasures) {
-  const std::uint64_t seed = seed_of(61201);
-  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+  const std::uint64_t seed = test::test_seed(61201);
   SCOPED_TRACE("seed " + std::to_string(seed));
   Figures figures(seed);
   int hulls = 0, rectangles = 0;
@@ -363,8 +358,7 @@ TEST(FarPointSets, HullsAndRectanglesAgreeWithTheExactMeasures) {
 }
 
 TEST(FarPointSets, EnclosingCirclesAndOverlapsAgreeWithTheExactOnes) {
-  const std::uint64_t seed = seed_of(61202);
-  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+  const std::uint64_t seed = test::test_seed(61202);
   SCOPED_TRACE("seed " + std::to_string(seed));
   Figures figures(seed);
   int circles = 0, overlaps = 0;
@@ -412,8 +406,7 @@ TEST(FarPointSets, EnclosingCirclesAndOverlapsAgreeWithTheExactOnes) {
 }
 
 TEST(FarPointSets, DistancesAgreeWithTheExactOnes) {
-  const std::uint64_t seed = seed_of(61203);
-  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+  const std::uint64_t seed = test::test_seed(61203);
   SCOPED_TRACE("seed " + std::to_string(seed));
   Figures figures(seed);
   int pairs = 0, sets = 0, neighbours = 0, feet = 0;

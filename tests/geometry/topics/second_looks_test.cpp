@@ -27,6 +27,7 @@
 #include "geometry/topics/intersections.hpp"
 #include "geometry/topics/quads_conics.hpp"
 #include "geometry/topics/triangle_coords.hpp"
+#include "tests/support/seed_support.hpp"
 
 namespace merido {
 namespace {
@@ -121,11 +122,6 @@ double residual(const PyResult& r) {
   return r.value().as_float();
 }
 
-std::uint64_t seed_of(std::uint64_t fallback) {
-  const char* env = std::getenv("MERIDO_TEST_SEED");
-  return env ? std::strtoull(env, nullptr, 10) : fallback;
-}
-
 // ---- circle_circle_intersection ----
 
 struct Circles {
@@ -164,7 +160,7 @@ PyValue circle_outputs(double x1, double y1, double x2, double y2) {
 }
 
 TEST(SecondLooks, FarSmallCirclesAgreeWithTheExactPointsToTheirLastDigit) {
-  const std::uint64_t seed = seed_of(61001);
+  const std::uint64_t seed = test::test_seed(61001);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
   int solved = 0;
@@ -218,7 +214,7 @@ TEST(SecondLooks, FarSmallCirclesAgreeWithTheExactPointsToTheirLastDigit) {
 // ---- triangle_circumcircle ----
 
 TEST(SecondLooks, FarSmallCircumcirclesAgreeWithTheExactCircleToTheirLastDigit) {
-  const std::uint64_t seed = seed_of(61002);
+  const std::uint64_t seed = test::test_seed(61002);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
   int solved = 0;
@@ -275,7 +271,7 @@ Big sine(double x) {
 }
 
 TEST(SecondLooks, SmallAnglesAgreeWithTheExactChordAndHeight) {
-  const std::uint64_t seed = seed_of(61003);
+  const std::uint64_t seed = test::test_seed(61003);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
   for (int i = 0; i < 150; ++i) {
@@ -329,7 +325,7 @@ TEST(SecondLooks, SmallAnglesAgreeWithTheExactChordAndHeight) {
 // ---- annulus_area ----
 
 TEST(SecondLooks, NearlyEqualRadiiAgreeWithTheExactArea) {
-  const std::uint64_t seed = seed_of(61004);
+  const std::uint64_t seed = test::test_seed(61004);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
   for (int i = 0; i < 150; ++i) {
