@@ -38,6 +38,11 @@ PyResult read_vertices(const PyValue& values) {
   return read_points_2d(values, text("points"), integer(3), PyValue::none());
 }
 
+// A check's vertex list, read again from its inputs without counting steps.
+PyResult uncounted_vertices(const PyValue& inputs) {
+  return uncounted([&]() -> PyResult { return read_vertices(TRY(item(inputs, "points"))); });
+}
+
 // (i + 1) % n: the + is a counted step, the % is not.
 PyResult next_index(const PyValue& i, const PyValue& n) { return py_mod(TRY(py_add(i, integer(1))), n); }
 
@@ -261,7 +266,7 @@ PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
   // A polygon whose float recomputation may be off beyond the shown digits
   // is judged on its exact measures too, digit by digit; a polygon without
   // exact decimals keeps the plain look.
-  const PyValue pts = TRY(uncounted([&]() -> PyResult { return read_vertices(TRY(item(inputs, "points"))); }));
+  const PyValue pts = TRY(uncounted_vertices(inputs));
   if (!far_polygon(pts)) return plain;
   const std::optional<ExactMeasures> exact = exact_measures(pts);
   if (!exact) return plain;
@@ -382,7 +387,7 @@ PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
   if (stopped_on_work(plain)) return plain;
   // A small polygon far out, whose fan about the shown centroid keeps the
   // coordinates' last places: each shown coordinate against the exact one.
-  const PyValue pts = TRY(uncounted([&]() -> PyResult { return read_vertices(TRY(item(inputs, "points"))); }));
+  const PyValue pts = TRY(uncounted_vertices(inputs));
   if (!vertices_lose_digits(pts)) return plain;
   const std::optional<std::pair<double, double>> exact = exact_centroid(pts);
   if (!exact) return plain;
@@ -535,7 +540,7 @@ PyResult check_polygon_interior_angles(PyValue inputs, PyValue outputs) {
   // Edges whose differences keep the coordinates' last places: every shown
   // angle against the exact one, the reflex count against the exact angles'
   // and the sum against (n - 2) 180 exactly.
-  const PyValue pts = TRY(uncounted([&]() -> PyResult { return read_vertices(TRY(item(inputs, "points"))); }));
+  const PyValue pts = TRY(uncounted_vertices(inputs));
   if (!vertices_lose_digits(pts)) return plain;
   const std::optional<std::vector<double>> exact = exact_interior_angles(pts);
   if (!exact) return plain;

@@ -199,6 +199,21 @@ int triangle_exponent(const PyValue& A, const PyValue& B, const PyValue& C) {
   return unit_exponent(largest_offset(A, B, C), kTriangleWindow);
 }
 
+// A residual of a triangle's outputs judged at the scale 2^k of its points.
+using ScaledResidual = PyResult (*)(const PyValue& inputs, const PyValue& outputs, int k);
+
+// The plain check, then, where it takes a second look (a triangle whose
+// products of sides leave the normal floats), the same check again at the
+// scale the solve took the triangle, which the ratios do not depend on.
+PyResult checked_at_triangle_scale(ScaledResidual residual, const PyValue& inputs, const PyValue& outputs) {
+  PyResult plain = residual(inputs, outputs, 0);
+  if (!takes_second_look(plain)) return plain;
+  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
+  const int k = triangle_exponent(abc[0], abc[1], abc[2]);
+  if (k == 0) return plain;
+  return uncounted([&] { return residual(inputs, outputs, k); });
+}
+
 // Whether a coordinate difference of the vertices from the first is below
 // 2^-20 of the coordinates it comes from: its float then keeps fewer digits
 // than the 12 shown, since each coordinate lies up to half a unit from its
@@ -781,23 +796,8 @@ PyResult incircle_residual(const PyValue& inputs, const PyValue& outputs, int k)
 
 }  // namespace
 
-namespace {
-
-PyResult incircle_plain_check(const PyValue& inputs, const PyValue& outputs) {
-  PyResult plain = incircle_residual(inputs, outputs, 0);
-  if (!takes_second_look(plain)) return plain;
-  // A triangle whose side lines' products leave the normal floats: judged
-  // again at the scale the solve took it, which the ratios do not depend on.
-  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
-  const int k = triangle_exponent(abc[0], abc[1], abc[2]);
-  if (k == 0) return plain;
-  return uncounted([&] { return incircle_residual(inputs, outputs, k); });
-}
-
-}  // namespace
-
 PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
-  PyResult plain = incircle_plain_check(inputs, outputs);
+  PyResult plain = checked_at_triangle_scale(incircle_residual, inputs, outputs);
   if (stopped_on_work(plain)) return plain;
   // A triangle whose float recomputation may be off beyond the shown digits:
   // every shown value against the exact one as well (a snapped coordinate
@@ -932,23 +932,8 @@ PyResult coordinates_residual(const PyValue& inputs, const PyValue& outputs, int
 
 }  // namespace
 
-namespace {
-
-PyResult coordinates_plain_check(const PyValue& inputs, const PyValue& outputs) {
-  PyResult plain = coordinates_residual(inputs, outputs, 0);
-  if (!takes_second_look(plain)) return plain;
-  // A triangle whose products of sides leave the normal floats: judged again
-  // at the scale the solve took it.
-  const auto abc = TRY(unpack<3>(TRY(read_three_points(inputs))));
-  const int k = triangle_exponent(abc[0], abc[1], abc[2]);
-  if (k == 0) return plain;
-  return uncounted([&] { return coordinates_residual(inputs, outputs, k); });
-}
-
-}  // namespace
-
 PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
-  PyResult plain = coordinates_plain_check(inputs, outputs);
+  PyResult plain = checked_at_triangle_scale(coordinates_residual, inputs, outputs);
   if (stopped_on_work(plain)) return plain;
   // A triangle whose float recomputation may be off beyond the shown digits:
   // every shown value against the exact one as well.
