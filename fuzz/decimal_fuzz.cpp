@@ -1,5 +1,6 @@
 // Fuzzes the decimal reader: any bytes must be read or refused without a fault,
-// and a finite value read must come back bit for bit from its shortest text.
+// a finite value read must come back bit for bit from its shortest text, and
+// the plain reading must agree with strtod on the prefix it reads.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -14,6 +15,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The plain reading of a prefix is the correctly rounded value of that
+  // prefix, as the C library's strtod gives it.
+  double plain = 0.0;
+  if (const std::size_t read = merido::read_plain_decimal(text, plain); read > 0) {
+    const std::string prefix(text.substr(0, read));
+    const double want = std::strtod(prefix.c_str(), nullptr);
+    if (std::bit_cast<std::uint64_t>(plain) != std::bit_cast<std::uint64_t>(want)) {
+      std::fprintf(stderr, "\"%s\" read plainly as %a, strtod gives %a\n", prefix.c_str(), plain, want);
+      std::abort();
+    }
+  }
   const std::optional<double> value = merido::parse_decimal(text);
   if (!value || !std::isfinite(*value)) return 0;
 

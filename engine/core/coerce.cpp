@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -258,25 +259,56 @@ Result<bool, CoerceFailure> for_each_list_piece(std::string_view t, Take take) {
   return true;
 }
 
+// The separators of a list among the ASCII bytes: "," ";" and the ASCII white
+// space (every other white space character is not ASCII).
+constexpr bool is_ascii_list_separator(char c) {
+  return c == ',' || c == ';' || c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // The pieces of a list body as far as its ASCII separators tell: the exact
 // count unless a non-ASCII space splits a piece, so that the numbers of a
 // long list are read into their place without the vector growing by halves.
+// A piece starts at each byte that is no separator after one that is (or at
+// the start). The pairs of neighbours are judged sixteen at a time, as the
+// lanes of byte vectors; a lane counts at most 255 starts before the lanes are
+// added up.
 std::size_t ascii_piece_count(std::string_view t) {
-  std::size_t count = 0;
-  bool in_piece = false;
-  for (const char c : t) {
-    const bool separator = c == ',' || c == ';' || c == ' ' || (c >= '\t' && c <= '\r');
-    count += !separator && !in_piece;
-    in_piece = !separator;
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  auto separators = [](Bytes b) {
+    return (b == ',') | (b == ';') | (b == ' ') | (static_cast<Bytes>(b - '\t') <= '\r' - '\t');
+  };
+  const std::size_t n = t.size();
+  if (n == 0) return 0;
+  std::size_t count = is_ascii_list_separator(t[0]) ? 0 : 1;
+  std::size_t i = 1;
+  constexpr std::size_t kLanes = sizeof(Bytes);
+  while (i + kLanes <= n) {
+    Bytes starts = {};
+    for (int round = 0; round < 255 && i + kLanes <= n; ++round, i += kLanes) {
+      Bytes before;
+      Bytes here;
+      std::memcpy(&before, t.data() + i - 1, kLanes);
+      std::memcpy(&here, t.data() + i, kLanes);
+      starts += reinterpret_cast<Bytes>(separators(before) & ~separators(here)) & 1;
+    }
+    for (std::size_t lane = 0; lane < kLanes; ++lane) count += starts[lane];
+  }
+  for (; i < n; ++i) {
+    count += static_cast<std::size_t>(is_ascii_list_separator(t[i - 1]) && !is_ascii_list_separator(t[i]));
   }
   return count;
 }
 
 // The numbers of a list text, read piece by piece as coerce_numbers reads the
-// pieces of split_list_text, without a string per piece: a piece that holds no
-// minus sign U+2212 (and never a comma: commas split) is parse_decimal's text
-// as it stands. Any other piece, and a piece that does not read as a finite
-// number, goes through coerce_number, so the value and the complaint are its.
+// pieces of split_list_text, without a string per piece. A plain number
+// (read_plain_decimal) followed by a separator or the end is read where it
+// stands. Any other piece that holds no minus sign U+2212 (and never a comma:
+// commas split) is parse_decimal's text as it stands; the rest, and a piece
+// that does not read as a finite number, go through coerce_number, so the
+// value and the complaint are its. While the pieces are ASCII they are cut at
+// the ASCII separators; from the first piece with another byte on,
+// for_each_list_piece cuts the rest, since a white space character beyond
+// ASCII also separates.
 Result<std::vector<double>, CoerceFailure> list_text_numbers(std::string_view name, std::string_view text) {
   const std::string_view t = list_text_body(text);
   std::vector<double> out;
@@ -293,7 +325,29 @@ Result<std::vector<double>, CoerceFailure> list_text_numbers(std::string_view na
     out.push_back(x.value());
     return true;
   };
-  TRY(for_each_list_piece(t, take));
+  const std::size_t n = t.size();
+  std::size_t pos = 0;
+  while (pos < n) {
+    if (is_ascii_list_separator(t[pos])) {
+      ++pos;
+      continue;
+    }
+    double plain = 0.0;
+    const std::size_t read = read_plain_decimal(t.substr(pos), plain);
+    if (read > 0 && (pos + read == n || is_ascii_list_separator(t[pos + read]))) {
+      out.push_back(plain);
+      pos += read;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < n && !is_ascii_list_separator(t[end]) && static_cast<unsigned char>(t[end]) < 0x80) ++end;
+    if (end < n && static_cast<unsigned char>(t[end]) >= 0x80) {
+      TRY(for_each_list_piece(t.substr(pos), take));
+      break;
+    }
+    TRY(take(t.substr(pos, end - pos)));
+    pos = end;
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 
@@ -184,16 +185,20 @@ class FlatRequestReader {
     skip_space();
     if (pos_ >= text_.size() || text_[pos_] != '"') return false;
     const std::size_t start = pos_ + 1;
-    for (std::size_t i = start; i < text_.size(); ++i) {
-      const char c = text_[i];
-      if (c == '"') {
-        out = text_.substr(start, i - start);
-        pos_ = i + 1;
-        return true;
-      }
-      if (c < 0x20 || c > 0x7E || c == '\\') return false;
+    const void* quote = std::memchr(text_.data() + start, '"', text_.size() - start);
+    if (quote == nullptr) return false;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(quote) - text_.data());
+    // Every byte before the closing quote judged without a branch, so that a
+    // string of megabytes is read at the speed of memory.
+    unsigned outside = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      outside |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c > 0x7E) | static_cast<unsigned>(c == '\\');
     }
-    return false;
+    if (outside != 0) return false;
+    out = text_.substr(start, end - start);
+    pos_ = end + 1;
+    return true;
   }
 
   std::optional<JsonValue> number() {

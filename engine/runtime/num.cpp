@@ -506,7 +506,56 @@ std::string format_significant(double x, unsigned sig) {
 
 // ---- the decimal reader -----------------------------------------------------
 
-std::optional<double> parse_decimal(std::string_view text) {
+namespace {
+
+// The powers of ten of the plain reading, all exact doubles (10^22 = 2^22 *
+// 5^22 is the last one that is).
+constexpr std::array<double, 20> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                      1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                      1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+
+}  // namespace
+
+std::size_t read_plain_decimal(std::string_view text, double& out) {
+  constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 53;
+  constexpr std::size_t kMostDigits = 19;  // below 2^64 whatever they are
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // The digits before and after the point, as one integer; past 19 digits it
+  // may wrap, and is then refused below.
+  std::uint64_t significand = 0;
+  auto digits_from = [&](std::size_t from) {
+    std::size_t j = from;
+    while (j < n && is_ascii_digit(text[j])) significand = significand * 10 + static_cast<std::uint64_t>(text[j++] - '0');
+    return j;
+  };
+  const std::size_t whole_begin = i;
+  i = digits_from(i);
+  std::size_t digits = i - whole_begin;
+  std::size_t after_point = 0;
+  if (i < n && text[i] == '.') {
+    const std::size_t fraction_begin = ++i;
+    i = digits_from(i);
+    after_point = i - fraction_begin;
+    digits += after_point;
+  }
+  // At most 19 digits, so at most 19 after the point.
+  if (digits == 0 || digits > kMostDigits || significand > kExactSignificand) return 0;
+  double value = static_cast<double>(significand);
+  if (after_point > 0) value /= kExactPowersOfTen[after_point];
+  out = negative ? -value : value;
+  return i;
+}
+
+namespace {
+
+// parse_decimal's reading of every form.
+std::optional<double> parse_any_decimal(std::string_view text) {
   const std::optional<std::string_view> trimmed = trim_white_space_checked(text);
   if (!trimmed || trimmed->empty()) return std::nullopt;
   std::string_view rest = *trimmed;
@@ -549,6 +598,14 @@ std::optional<double> parse_decimal(std::string_view text) {
   const std::optional<double> value = convert_decimal(rest);
   if (!value) return std::nullopt;
   return negative ? -*value : *value;
+}
+
+}  // namespace
+
+std::optional<double> parse_decimal(std::string_view text) {
+  // Most numbers a user writes take the one-pass reading.
+  if (double plain = 0.0; !text.empty() && read_plain_decimal(text, plain) == text.size()) return plain;
+  return parse_any_decimal(text);
 }
 
 double mpq_to_nearest_double(const mpq_class& q) {

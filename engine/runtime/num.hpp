@@ -86,4 +86,17 @@ double mpq_to_nearest_double(const mpq_class& q);
 // (invalid UTF-8 included). A NaN result is always the positive quiet NaN.
 std::optional<double> parse_decimal(std::string_view text);
 
+// The common plain form of a number at the start of `text`, read in one pass:
+// an optional sign, then at most 19 digits (leading zeros count) with at most
+// one point and no exponent, its significand (all its digits as one integer)
+// at most 2^53. The significand and the power of ten are then both
+// exact doubles, so the one division is the correctly rounded value, the one
+// parse_decimal gives for that text. The count of bytes read, with the value
+// in `out`; 0 when the text does not start with such a number (`out`
+// unchanged). What follows is the caller's to judge: a text is a plain number
+// when the count is its size ("12e5" reads 2, and is not). Readers of long
+// lists cut and read each piece with it in one walk, with no optional made per
+// number.
+std::size_t read_plain_decimal(std::string_view text, double& out);
+
 }  // namespace merido

@@ -191,30 +191,37 @@ bool reads_without_refusal(const PyValue& values) {
 }
 
 // The refusal of a list that is too long, decided from its length before any
-// point is built: the work steps of the reading up to its refusal (both count
-// tests) are taken at once. Nothing when the reading would pass, when the
-// budget cannot take those steps (the full reading then fails at its own
-// step) or when the parity or the minimum decides.
+// point is built (refuses_too_many_points). Nothing when the reading would pass
+// or another refusal comes first.
 std::optional<PyError> too_many_points(const PyValue& values, const PyValue& name, const PyValue& minimum,
                                        const PyValue& maximum) {
   if (!frame::native_stretches || !maximum.is_int() || !minimum.is_int() || !reads_without_refusal(values)) {
     return std::nullopt;
   }
-  const std::size_t numbers = values.list_items().size();
-  if (numbers % 2 != 0) return std::nullopt;
-  const auto count = static_cast<std::int64_t>(numbers / 2);
-  if (count < minimum.as_int() || count <= maximum.as_int()) return std::nullopt;
-  if (!frame::take_work(read_points_2d_steps(static_cast<std::uint64_t>(count), true))) return std::nullopt;
+  if (!refuses_too_many_points(values.list_items().size(), PointCounts{minimum.as_int(), maximum.as_int()})) {
+    return std::nullopt;
+  }
   auto text = name_text(name);
   if (text.is_error()) return text.release_error();
-  std::string message = text.release_value();
-  message += msg::points_allows_at_most;
-  message += std::to_string(maximum.as_int());
-  message += msg::points_count_end;
-  return refusal(std::move(message));
+  return too_many_points_refusal(text.value(), maximum.as_int());
 }
 
 }  // namespace
+
+bool refuses_too_many_points(std::size_t numbers, PointCounts counts) {
+  if (!frame::native_stretches || numbers % 2 != 0) return false;
+  const auto count = static_cast<std::int64_t>(numbers / 2);
+  if (count < counts.least || count <= counts.most) return false;
+  return frame::take_work(read_points_2d_steps(static_cast<std::uint64_t>(count), true));
+}
+
+PyError too_many_points_refusal(std::string_view name, std::int64_t most) {
+  std::string message(name);
+  message += msg::points_allows_at_most;
+  message += std::to_string(most);
+  message += msg::points_count_end;
+  return refusal(std::move(message));
+}
 
 PyResult read_points_2d(const PyValue& values, const PyValue& name, const PyValue& minimum,
                         const PyValue& maximum) {

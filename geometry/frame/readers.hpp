@@ -15,6 +15,7 @@
 // unchanged at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -72,12 +73,38 @@ PyResult to_fraction(const PyValue& x);
 // A tuple with the to_fraction of each item of p, in order; no length test.
 PyResult to_fraction3(const PyValue& p);
 
+// The counts of points a procedure's point list may hold: at least `least`
+// and at most `most`.
+struct PointCounts {
+  std::int64_t least;
+  std::int64_t most;
+};
+
 // A new list of (x, y) tuples of floats from a flat coordinate list. Every
 // coordinate is converted with float() and checked finite first, then the
 // count must be even, then the number of points at least `minimum` and, unless
 // `maximum` is None, at most `maximum`.
 PyResult read_points_2d(const PyValue& values, const PyValue& name, const PyValue& minimum,
                         const PyValue& maximum);
+
+// The same within counts.least and counts.most points.
+inline PyResult read_points_2d(const PyValue& values, const PyValue& name, PointCounts counts) {
+  return read_points_2d(values, name, PyValue::from_int(counts.least), PyValue::from_int(counts.most));
+}
+
+// Whether read_points_2d, given a list of `numbers` finite coordinates and
+// these counts, refuses it as holding more than counts.most points: an even
+// count of numbers, at least counts.least points and more than counts.most.
+// Decided from the count alone, so that an oversized list is refused before
+// its points are made; the reading's work up to that refusal (both count
+// tests) is then taken here at once. False when the reading would not refuse
+// so, when the native stretches are off (the reading runs step by step), or
+// when the budget cannot take those steps (the reading then fails at its own
+// step).
+bool refuses_too_many_points(std::size_t numbers, PointCounts counts);
+
+// That refusal: "<name>: allows at most <most> points".
+PyError too_many_points_refusal(std::string_view name, std::int64_t most);
 
 // The work of read_points_2d on `count` points up to its last count test: the
 // + of each pair, the comparison with the minimum and, with a maximum, the one

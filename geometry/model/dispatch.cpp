@@ -1,6 +1,7 @@
 #include "geometry/model/dispatch.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -129,6 +130,7 @@ const std::vector<CapabilityEntry>& resolved_entries() {
       const CapabilityProcedures p = capability_procedures(entry.key);
       entry.solve = p.solve;
       entry.check = p.check;
+      entry.points_first = p.points_first;
     }
     return out;
   }();
@@ -154,6 +156,7 @@ CapabilityProcedures capability_procedures(std::string_view key) {
       }
       if (p.solve) found.solve = p.solve;
       if (p.check) found.check = p.check;
+      if (p.points_first) found.points_first = p.points_first;
     }
   }
   return found;
@@ -193,12 +196,28 @@ PyValue capability_kwargs(const CapabilityEntry& entry, const ProcedureInputs& i
   return py_dict_new(std::move(pairs));
 }
 
+std::optional<PyError> refused_before_reading(const CapabilityEntry& entry, const ProcedureInputs& inputs) {
+  if (!entry.points_first || entry.count != 1) return std::nullopt;
+  const std::string_view name = entry.slots[0].name;
+  const auto found = inputs.find(std::string(name));
+  if (found == inputs.end()) return std::nullopt;
+  // The list the binder would hand over holds these numbers as floats.
+  const auto* numbers = std::get_if<std::vector<double>>(&found->second.value);
+  if (numbers == nullptr || !std::all_of(numbers->begin(), numbers->end(), [](double x) { return std::isfinite(x); })) {
+    return std::nullopt;
+  }
+  if (!refuses_too_many_points(numbers->size(), *entry.points_first)) return std::nullopt;
+  return too_many_points_refusal(name, entry.points_first->most);
+}
+
 ProcedureResult dispatch_entry(const CapabilityEntry& entry, const ProcedureInputs& inputs) {
   if (!entry.built()) return ProcedureNotComputed{};
   // The keyword dict's values handed to the binder in place, and released
   // before the check makes its own from the inputs: a list of a million
-  // coordinates is then held once at a time.
-  PyResult outcome = [&] {
+  // coordinates is then held once at a time, and a list over its solve's
+  // bound is refused without being made at all.
+  PyResult outcome = [&]() -> PyResult {
+    if (std::optional<PyError> refused = refused_before_reading(entry, inputs)) return *std::move(refused);
     CapabilityArguments given = capability_arguments(entry, inputs);
     return bind_given(entry.params(), entry.solve, std::span(given.data(), entry.count));
   }();

@@ -42,6 +42,8 @@ struct CapabilityEntry {
   ResidualForm form = ResidualForm::Verdict;
   SolveFn solve = nullptr;
   CheckFn check = nullptr;
+  // The counts of the point list the solve reads first, from its listing.
+  std::optional<PointCounts> points_first;
 
   constexpr CapabilityEntry(std::string_view entry_key, std::initializer_list<BinderParam> inputs,
                             ResidualForm residual_form = ResidualForm::Verdict, SolveFn solve_fn = nullptr,
@@ -74,6 +76,13 @@ CapabilityArguments capability_arguments(const CapabilityEntry& entry, const Pro
 // The same arguments as the keyword dict of the call: (symbol, value) of each
 // given one, in the entry's order.
 PyValue capability_kwargs(const CapabilityEntry& entry, const ProcedureInputs& inputs);
+
+// The refusal of an entry whose solve first reads its one input as a point list
+// (points_first) when that input holds more points than the reading allows:
+// the reading's own refusal and work (refuses_too_many_points), decided from
+// the count of numbers before the runtime list of them is made. Nothing in
+// every other case, where the call runs as it always does.
+std::optional<PyError> refused_before_reading(const CapabilityEntry& entry, const ProcedureInputs& inputs);
 
 // One call of an entry: its binder over the empty tuple and the keyword dict
 // (the arguments handed over in place, bind_given), then its check runner

@@ -52,6 +52,11 @@ inline constexpr std::string_view extent_area_bound = "coordinates up to 1e153 i
 inline constexpr std::string_view extent_perimeter_bound = "coordinates up to 1e307 in magnitude";
 }  // namespace msg
 
+// The point lists the solves read first (their checks read them alike).
+constexpr PointCounts kHullPoints{3, 5000};         // convex_hull, min_area_rectangle
+constexpr PointCounts kTriangulatedPoints{3, 25};   // delaunay_voronoi_counts
+constexpr PointCounts kEnclosedPoints{1, 2000};     // min_enclosing_circle
+
 namespace {
 
 
@@ -179,7 +184,7 @@ PyResult polygon_area_in_range(const PyValue& vertices) {
 
 PyResult convex_hull(PyValue points) {
   // Between 3 and 5000 points, repeats counted.
-  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(5000)));
+  const PyValue pts = TRY(read_points_2d(points, text("points"), kHullPoints));
   // Counterclockwise from the smallest point, strict corners only; the
   // vertices are the input's own tuples.
   const PyValue hull = TRY(monotone_chain_hull(pts));
@@ -395,7 +400,7 @@ PyResult local_measures(const LocalFrame& local, const PyValue& hull, const PyVa
 
 PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
   // The points, read as the solve reads them.
-  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(5000)));
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), kHullPoints));
   // The reported vertices as tuples, comparable with the input points.
   std::vector<PyValue> vertices;
   PyIter it = TRY(py_iter(TRY(item(outputs, "hull"))));
@@ -630,7 +635,7 @@ class HullExtents {
 
 PyResult min_area_rectangle(PyValue points) {
   // The points and their hull.
-  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(5000)));
+  const PyValue pts = TRY(read_points_2d(points, text("points"), kHullPoints));
   const PyValue hull = TRY(monotone_chain_hull(pts));
   // Fewer than three corners: no rectangle with an area.
   if (TRY(lt(TRY(py_len(hull)), integer(3)))) return refuse(std::string(msg::rectangle_no_area));
@@ -756,7 +761,7 @@ PyResult rectangle_check_best(const PyValue& hull) {
 
 PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
   // The hull again; the solve has already refused a collinear input.
-  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(5000)));
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), kHullPoints));
   const PyValue hull = TRY(monotone_chain_hull(pts));
   // The check's products of two coordinate differences overflow beyond
   // about 2^510, although the rectangle itself may be in range (a thin one),
@@ -1170,7 +1175,7 @@ PyStatus counted_general_position(const PyValue& exact);
 
 PyResult delaunay_voronoi_counts(PyValue points) {
   // Between 3 and 25 points.
-  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(25)));
+  const PyValue pts = TRY(read_points_2d(points, text("points"), kTriangulatedPoints));
   // Two points repeat when both coordinates are equal (0.0 == -0.0).
   if (!py_eq(TRY(py_len(TRY(distinct_set(pts)))), TRY(py_len(pts)))) return refuse(std::string(msg::point_repeated));
   // Each coordinate as the decimal it prints as.
@@ -1269,7 +1274,7 @@ PyResult check_delaunay_voronoi_counts(PyValue inputs, PyValue outputs) {
   if (!py_eq(TRY(item(outputs, "voronoi_vertices")), TRY(item(outputs, "triangles")))) return truth(false);
   if (!py_eq(TRY(item(outputs, "unbounded_cells")), h)) return truth(false);
   // The hull counted again from the inputs.
-  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(25)));
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), kTriangulatedPoints));
   return truth(py_eq(h, TRY(py_len(TRY(monotone_chain_hull(pts))))));
 }
 
@@ -1672,7 +1677,7 @@ class NativeWelzl {
 
 PyResult min_enclosing_circle(PyValue points) {
   // 1. The bound counts every given point, repeats included.
-  const PyValue given = TRY(read_points_2d(points, text("points"), integer(1), integer(2000)));
+  const PyValue given = TRY(read_points_2d(points, text("points"), kEnclosedPoints));
   // 2. The distinct points in first-seen order, each the tuple of its first
   // occurrence.
   const PyValue distinct = TRY(distinct_set(given));
@@ -1950,7 +1955,7 @@ std::optional<double> exact_circle_residual(const std::vector<PyValue>& points, 
 
 PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   // Every given point, repeats included.
-  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(1), integer(2000)));
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), kEnclosedPoints));
   const std::vector<PyValue> points = TRY(py_iter_collect(pts));
   const PyValue centre = tuple_of({TRY(item(outputs, "cx")), TRY(item(outputs, "cy"))});
   const PyValue r = TRY(item(outputs, "radius"));
@@ -2021,11 +2026,12 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
 namespace {
 
 constexpr CapabilityProcedures kProcedures[] = {
-    {"convex_hull", solve_with<convex_hull>, check_convex_hull},
+    {"convex_hull", solve_with<convex_hull>, check_convex_hull, kHullPoints},
     {"convex_polygon_intersection", solve_with<convex_polygon_intersection>, check_convex_polygon_intersection},
-    {"delaunay_voronoi_counts", solve_with<delaunay_voronoi_counts>, check_delaunay_voronoi_counts},
-    {"min_area_rectangle", solve_with<min_area_rectangle>, check_min_area_rectangle},
-    {"min_enclosing_circle", solve_with<min_enclosing_circle>, check_min_enclosing_circle},
+    {"delaunay_voronoi_counts", solve_with<delaunay_voronoi_counts>, check_delaunay_voronoi_counts,
+     kTriangulatedPoints},
+    {"min_area_rectangle", solve_with<min_area_rectangle>, check_min_area_rectangle, kHullPoints},
+    {"min_enclosing_circle", solve_with<min_enclosing_circle>, check_min_enclosing_circle, kEnclosedPoints},
 };
 
 }  // namespace

@@ -8,11 +8,13 @@
 // be null.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "geometry/frame/binding.hpp"
 #include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/readers.hpp"
 
 namespace merido {
 
@@ -20,6 +22,10 @@ struct CapabilityProcedures {
   std::string_view key;
   SolveFn solve = nullptr;
   CheckFn check = nullptr;
+  // Set when the solve takes one input and its first step reads it with
+  // read_points_2d within these counts: the dispatcher then refuses a list
+  // over them as that reading would, before the list is made.
+  std::optional<PointCounts> points_first = std::nullopt;
 };
 
 // The listings of the topic modules, one function per module.

@@ -32,6 +32,11 @@ namespace merido {
 
 using namespace frame;
 
+// The point lists the solves read first (their checks read them alike).
+constexpr PointCounts kSegmentEnds{4, 4};       // segment_intersection
+constexpr PointCounts kFarthestPoints{2, 5000};  // farthest_pair
+constexpr PointCounts kClosestPoints{2, 2000};   // closest_pair
+
 namespace {
 
 // ---- small pieces of the procedures ----
@@ -381,7 +386,7 @@ PyResultOf<bool> crossing_outside_exactly(const PyValue& A, const PyValue& B, co
 
 PyResult segment_intersection(PyValue points) {
   // Exactly four points: the ends of the two segments.
-  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(4), integer(4)));
+  const PyValue pts = TRY(read_points_2d(points, text("points"), kSegmentEnds));
   const PyValue p1 = pts.list_items()[0];
   const PyValue p2 = pts.list_items()[1];
   const PyValue p3 = pts.list_items()[2];
@@ -550,7 +555,7 @@ PyResult exact_crossing_residual(const std::array<PyValue, 4>& pts, const PyValu
 
 PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
   // The four points, as the solve reads them.
-  const PyValue read = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(4), integer(4)));
+  const PyValue read = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), kSegmentEnds));
   std::array<PyValue, 4> pts{read.list_items()[0], read.list_items()[1], read.list_items()[2], read.list_items()[3]};
   const PyValue status = TRY(item(outputs, "status"));
   PyValue P = tuple_of({});
@@ -894,7 +899,7 @@ PyResult farthest_pair_of(const PyValue& pts);
 
 PyResult farthest_pair(PyValue points) {
   // Between 2 and 5000 points.
-  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), integer(5000)));
+  const PyValue pts = TRY(read_points_2d(points, text("points"), kFarthestPoints));
   PyValue answer = TRY(farthest_pair_of(pts));
   // A far point set: the floats of its points lie farther from their
   // decimals than a small set's distances have digits, so the distance is the
@@ -951,7 +956,7 @@ PyResult farthest_pair_of(const PyValue& pts) {
 
 PyResult check_farthest_pair(PyValue inputs, PyValue outputs) {
   // The points, read as the solve reads them.
-  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), integer(5000)));
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), kFarthestPoints));
   // Brute force over every pair of input points, repeats included; the
   // largest square is found pair by pair, so 5000 points need no list of 12.5
   // million squares.
@@ -1065,7 +1070,7 @@ PyResult closest_pair_of(const PyValue& pts);
 
 PyResult closest_pair(PyValue points) {
   // Between 2 and 2000 points.
-  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(2), integer(2000)));
+  const PyValue pts = TRY(read_points_2d(points, text("points"), kClosestPoints));
   PyValue answer = TRY(closest_pair_of(pts));
   // A far point set: the distance is the one the same sweep finds in its
   // local frame (as for the farthest pair). The steps counted above stand
@@ -1110,7 +1115,7 @@ PyResult closest_pair_of(const PyValue& pts) {
 
 PyResult check_closest_pair(PyValue inputs, PyValue outputs) {
   // The points, read as the solve reads them.
-  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(2), integer(2000)));
+  const PyValue pts = TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), kClosestPoints));
   // Brute force over every pair, on squared distances.
   const PyValue best = TRY(extreme_pair_distance(pts, false));
   const PyValue distance = TRY(item(outputs, "distance"));
@@ -1612,13 +1617,13 @@ PyResult check_hausdorff_distance(PyValue inputs, PyValue outputs) {
 namespace {
 
 constexpr CapabilityProcedures kProcedures[] = {
-    {"closest_pair", solve_with<closest_pair>, check_closest_pair},
-    {"farthest_pair", solve_with<farthest_pair>, check_farthest_pair},
+    {"closest_pair", solve_with<closest_pair>, check_closest_pair, kClosestPoints},
+    {"farthest_pair", solve_with<farthest_pair>, check_farthest_pair, kFarthestPoints},
     {"hausdorff_distance", solve_with<hausdorff_distance>, check_hausdorff_distance},
     {"nearest_neighbor", solve_with<nearest_neighbor>, check_nearest_neighbor},
     {"point_in_polygon", solve_with<point_in_polygon>, check_point_in_polygon},
     {"point_segment_distance", solve_with<point_segment_distance>, check_point_segment_distance},
-    {"segment_intersection", solve_with<segment_intersection>, check_segment_intersection},
+    {"segment_intersection", solve_with<segment_intersection>, check_segment_intersection, kSegmentEnds},
 };
 
 }  // namespace

@@ -838,11 +838,12 @@ PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
   const std::optional<double> a = float_operand(TRY(item(inputs, "a")));
   const std::optional<double> b = float_operand(TRY(item(inputs, "b")));
   const std::optional<double> c = float_operand(TRY(item(inputs, "c")));
-  const std::optional<double> n = a && b && c ? std::optional<double>(std::hypot(*a, *b, *c)) : std::nullopt;
+  // The normal's length; 0 (no scale of its own) when a coefficient is not a float.
+  const double n = a && b && c ? std::hypot(*a, *b, *c) : 0.0;
   const double point = largest_magnitude(TRY(input_tuple(inputs, {"px", "py", "pz"})));
   const double figure = std::fmax(point, largest_magnitude(TRY(input_tuple(outputs, {"distance", "fx", "fy", "fz"}))));
   double own_scale = point;
-  if (d && n && *n > 0.0) own_scale = std::fmax(own_scale, std::fabs(*d) / *n);
+  if (d && n > 0.0) own_scale = std::fmax(own_scale, std::fabs(*d) / n);
   int k = unit_exponent(figure, 0);
   if (k < 0 && own_scale >= 1.0 && std::isfinite(own_scale)) k = std::max(k, -std::ilogb(own_scale));
   if (k >= 0) return plain;

@@ -29,6 +29,9 @@ namespace merido {
 
 using namespace frame;
 
+// The vertices a triangle's solve reads first (read_triangle).
+constexpr PointCounts kTriangleVertices{3, 3};
+
 namespace {
 
 
@@ -51,7 +54,7 @@ std::optional<PyValue> float_of_exact(const PyValue& q) {
 }
 
 PyResult read_three_points(const PyValue& inputs) {
-  return read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3));
+  return read_points_2d(TRY(item(inputs, "points")), text("points"), kTriangleVertices);
 }
 
 }  // namespace
@@ -59,7 +62,7 @@ PyResult read_three_points(const PyValue& inputs) {
 // ---- shared by the topic ----
 
 PyResult read_triangle(const PyValue& points) {
-  const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(3)));
+  const PyValue pts = TRY(read_points_2d(points, text("points"), kTriangleVertices));
   // Collinearity is decided on the decimals the user wrote, exactly: in floats
   // (0.1, 0.2), (0.3, 0.4), (0.5, 0.6) leave a residue of about -2.8e-17.
   const int cross = TRY(xcross_sign(TRY(at(pts, 0)), TRY(at(pts, 1)), TRY(at(pts, 2))));
@@ -290,7 +293,7 @@ std::optional<ExactTriangle> exact_triangle(const std::array<PyValue, 3>& abc) {
 // A check's triangle, read again without counting its steps.
 PyResultOf<std::array<PyValue, 3>> uncounted_triangle(const PyValue& inputs) {
   return uncounted([&]() -> PyResultOf<std::array<PyValue, 3>> {
-    return unpack<3>(TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), integer(3), integer(3))));
+    return unpack<3>(TRY(read_points_2d(TRY(item(inputs, "points")), text("points"), kTriangleVertices)));
   });
 }
 
@@ -954,10 +957,10 @@ namespace {
 
 constexpr CapabilityProcedures kProcedures[] = {
     {"barycentric_coordinates", solve_with<barycentric_coordinates>, check_barycentric_coordinates},
-    {"triangle_circumcircle", solve_with<triangle_circumcircle>, check_triangle_circumcircle},
-    {"triangle_coordinates", solve_with<triangle_coordinates>, check_triangle_coordinates},
-    {"triangle_incircle", solve_with<triangle_incircle>, check_triangle_incircle},
-    {"triangle_orthocenter", solve_with<triangle_orthocenter>, check_triangle_orthocenter},
+    {"triangle_circumcircle", solve_with<triangle_circumcircle>, check_triangle_circumcircle, kTriangleVertices},
+    {"triangle_coordinates", solve_with<triangle_coordinates>, check_triangle_coordinates, kTriangleVertices},
+    {"triangle_incircle", solve_with<triangle_incircle>, check_triangle_incircle, kTriangleVertices},
+    {"triangle_orthocenter", solve_with<triangle_orthocenter>, check_triangle_orthocenter, kTriangleVertices},
 };
 
 }  // namespace

@@ -195,6 +195,14 @@ TEST(CoerceInput, VectorsAndMatrices) {
       {p, text("\u22121 2"), "v:[-1.0,2.0]"},
       {p, text("1,234"), "v:[1.0,234.0]"},
       {p, text("1\u00a02\u20033"), "v:[1.0,2.0,3.0]"},
+      // Plain numbers and the other forms side by side, and a space beyond
+      // ASCII after a run of ASCII pieces.
+      {p, text("0.1 +.5 5. -0 1_000 2e3"), "v:[0.1,0.5,5.0,-0.0,1000.0,2000.0]"},
+      {p, text("9007199254740993 0.30000000000000004441"), "v:[9007199254740992.0,0.30000000000000004]"},
+      {p, text("1 2 3 4 5 6 7 8 9\u30004;5"), "v:[1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0,9.0,4.0,5.0]"},
+      {p, text("1 1.5.5"), "!p: '1.5.5' is not a number"},
+      {p, text("12e5x 1"), "!p: '12e5x' is not a number"},
+      {p, text("7 1\u22122"), "!p: '1\u22122' is not a number"},
       {p, text("[[1]]"), "!p: '[1]' is not a number"},
       {p, text("1 abc"), "!p: 'abc' is not a number"},
       {p, text("1 inf"), "!p: 'inf' is not a finite number"},

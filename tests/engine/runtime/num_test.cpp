@@ -672,6 +672,78 @@ TEST(ParseDecimal, LongExponents) {
   });
 }
 
+// The plain reading: how much of a text it reads, and the value, which must be
+// the correctly rounded one wherever it answers.
+TEST(ReadPlainDecimal, ReadsThePlainFormAtTheStart) {
+  struct Case {
+    std::string text;
+    std::size_t read;  // 0: not a plain number
+  };
+  const std::vector<Case> cases = {
+      {"12", 2},
+      {"-0", 2},
+      {"+.5", 3},
+      {"5.", 2},
+      {"0.1", 3},
+      {"12e5", 2},  // the exponent is the caller's to see
+      {"1.2.3", 3},
+      {"7,8", 1},
+      {"9007199254740992", 16},   // 2^53
+      {"9007199254740993", 0},    // beyond 2^53: the full reader rounds it
+      {"900719925474099.3", 0},   // its significand is 2^53 + 1 too
+      {"1234567890123456789", 0},
+      {"0000000000000000001", 19},
+      {"00000000000000000001", 0},  // twenty digits
+      {"." + std::string(18, '0') + "1", 20},  // 19 digits after the point
+      {"." + std::string(19, '0') + "1", 0},   // 20
+      {"", 0},
+      {"-", 0},
+      {".", 0},
+      {"-.", 0},
+      {"e5", 0},
+      {"--1", 0},
+      {"\xE2\x88\x92" "1", 0},
+      {" 1", 0},
+  };
+  for (const Case& c : cases) {
+    double value = 12345.0;
+    const std::size_t read = read_plain_decimal(c.text, value);
+    EXPECT_EQ(read, c.read) << c.text;
+    if (read == 0) {
+      EXPECT_EQ(value, 12345.0) << c.text << ": the value is left as it was";
+    } else {
+      const std::string prefix = c.text.substr(0, read);
+      EXPECT_EQ(bits(value), bits(std::strtod(prefix.c_str(), nullptr))) << c.text;
+    }
+  }
+  // Left to the full reader, which rounds it correctly.
+  EXPECT_EQ(bits(*parse_decimal("900719925474099.3")), bits(std::strtod("900719925474099.3", nullptr)));
+}
+
+TEST(ReadPlainDecimal, AgreesWithStrtodOnRandomPlainTexts) {
+  std::mt19937_64 rng(test_seed("ReadPlainDecimal vs strtod"));
+  std::size_t plain = 0;
+  for (int i = 0; i < 50000; ++i) {
+    std::string text = rng() % 3 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(rng() % 19);
+    const int point = static_cast<int>(rng() % (digits + 2)) - 1;  // -1: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + rng() % 10);
+    }
+    if (point == digits) text += '.';
+    double value = 0.0;
+    const std::size_t read = read_plain_decimal(text, value);
+    if (read == 0) continue;
+    ++plain;
+    ASSERT_EQ(read, text.size()) << text;
+    ASSERT_EQ(bits(value), bits(std::strtod(text.c_str(), nullptr))) << text;
+    ASSERT_EQ(bits(value), bits(*parse_decimal(text))) << text;
+  }
+  // Most of these texts are plain (up to 15 digits always are).
+  EXPECT_GT(plain, 25000u);
+}
+
 // Random decimal texts against the C library's strtod, which rounds correctly.
 TEST(ParseDecimal, AgreesWithStrtodOnRandomTexts) {
   std::mt19937_64 rng(test_seed("ParseDecimal vs strtod"));

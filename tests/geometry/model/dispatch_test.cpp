@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/frame.hpp"
 #include "tests/support/capability_support.hpp"
 
 namespace merido {
@@ -196,6 +198,8 @@ CapabilityEntry with_fakes(std::string_view key, SolveFn solve = echo_solve, Che
   CapabilityEntry e = *find_capability_entry(key);
   e.solve = solve;
   e.check = check;
+  // The counts the real solve reads its points in are not the fake's.
+  e.points_first.reset();
   return e;
 }
 
@@ -303,6 +307,93 @@ TEST(DispatchEntry, TheEntrysResidualFormApplies) {
   const ProcedureResult verdict =
       dispatch_entry(with_fakes("annulus_area", echo_solve, answers_none), inputs);
   EXPECT_EQ(std::get<ProcedureComputed>(verdict).residual, 1.0);
+}
+
+// A point list over the counts its solve reads it in is refused before the
+// runtime list is made, with the reply and the work of the reading's own
+// refusal: the same as the call without that early look, for every entry that
+// has one, just over its bound and far over it, with room for the reading's
+// work and without (the reading then fails at its own step); a list that the
+// reading refuses for another reason first, or that its parity or a value
+// decides, takes the call as before.
+TEST(DispatchEntry, APointListOverItsBoundIsRefusedAsItsReadingRefusesIt) {
+  MdDebug off(nullptr);
+  struct Variant {
+    std::string name;
+    std::uint64_t budget;
+    bool odd;
+    bool infinite;
+  };
+  const std::vector<Variant> variants = {
+      {"plain", kNoWorkBudget, false, false},
+      {"short budget", 5, false, false},
+      {"odd count", kNoWorkBudget, true, false},
+      {"an infinity", kNoWorkBudget, false, true},
+  };
+  std::vector<std::string> keys;
+  for (const CapabilityEntry& e : capability_entries()) {
+    if (!e.points_first) continue;
+    keys.emplace_back(e.key);
+    ASSERT_EQ(e.count, 1u) << e.key;
+    CapabilityEntry without = e;
+    without.points_first.reset();
+    const auto most = static_cast<std::size_t>(e.points_first->most);
+    for (const std::size_t points : {most + 1, 3 * most + 7}) {
+      for (const Variant& v : variants) {
+        std::vector<double> numbers;
+        for (std::size_t i = 0; i < points; ++i) {
+          numbers.push_back(static_cast<double>(i));
+          numbers.push_back(static_cast<double>(i * i % 1009));
+        }
+        if (v.odd) numbers.push_back(1.0);
+        if (v.infinite) numbers[3] = INFINITY;
+        ProcedureInputs inputs;
+        inputs[std::string(e.slots[0].name)] = BoundValue{numbers};
+        auto run = [&](const CapabilityEntry& entry) {
+          const std::uint64_t before = work_count();
+          if (v.budget != kNoWorkBudget) set_work_budget(before + v.budget);
+          const std::string reply = show(dispatch_entry(entry, inputs));
+          const std::uint64_t work = work_count() - before;
+          set_work_budget(kNoWorkBudget);
+          clear_work_exceeded();
+          return reply + " | work " + std::to_string(work);
+        };
+        const std::string early = run(e);
+        EXPECT_EQ(early, run(without)) << e.key << ", " << points << " points, " << v.name;
+        if (v.name == "plain") {
+          EXPECT_EQ(early, "Refused " + std::string(e.slots[0].name) + ": allows at most " + std::to_string(most) +
+                               " points | work " + std::to_string(points + 2))
+              << e.key;
+        }
+      }
+    }
+  }
+  // The capabilities of one point list with an upper bound, read first.
+  EXPECT_EQ(keys, (std::vector<std::string>{"closest_pair", "convex_hull", "delaunay_voronoi_counts", "farthest_pair",
+                                            "min_area_rectangle", "min_enclosing_circle", "segment_intersection",
+                                            "triangle_circumcircle", "triangle_coordinates", "triangle_incircle",
+                                            "triangle_orthocenter"}));
+}
+
+// Without the native stretches every step runs counted: the early look stands
+// aside and the reading refuses the list itself, with the same reply.
+TEST(DispatchEntry, TheCountedPathReadsTheOversizedListItself) {
+  MdDebug off(nullptr);
+  const CapabilityEntry& hull = *find_capability_entry("convex_hull");
+  ProcedureInputs inputs;
+  inputs["points"] = BoundValue{std::vector<double>(2 * 5001, 0.0)};
+  frame::native_stretches = false;
+  EXPECT_FALSE(refused_before_reading(hull, inputs).has_value());
+  EXPECT_EQ(show(dispatch_entry(hull, inputs)), "Refused points: allows at most 5000 points");
+  frame::native_stretches = true;
+  EXPECT_TRUE(refused_before_reading(hull, inputs).has_value());
+  // A name that is not the entry's input, or a value that is no list, is left
+  // to the call.
+  ProcedureInputs other;
+  other["pts"] = inputs["points"];
+  EXPECT_FALSE(refused_before_reading(hull, other).has_value());
+  other["points"] = BoundValue{2.0};
+  EXPECT_FALSE(refused_before_reading(hull, other).has_value());
 }
 
 }  // namespace
