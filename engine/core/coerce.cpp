@@ -1,5 +1,6 @@
 #include "engine/core/coerce.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -607,8 +608,13 @@ Result<double, ErrorText> coerce_number(std::string_view name, const InputValue&
 
 std::optional<std::size_t> vector_entry_count(const InputValue& v) {
   if (const auto* t = std::get_if<std::string>(&v.value)) {
+    const std::string_view body = list_text_body(*t);
+    // Without a byte beyond ASCII every separator is an ASCII one.
+    if (std::all_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return ascii_piece_count(body);
+    }
     std::size_t count = 0;
-    (void)for_each_list_piece(list_text_body(*t), [&count](std::string_view) -> Result<bool, CoerceFailure> {
+    (void)for_each_list_piece(body, [&count](std::string_view) -> Result<bool, CoerceFailure> {
       ++count;
       return true;
     });
