@@ -2,7 +2,8 @@
 # Requests whose cost once grew faster than their size, answered through the
 # line drivers of two builds side by side: 10,000 and 100,000 unknown input
 # names (solve-json), a 1,000,000-point convex hull refused over its cap
-# (solve-json, fed through a pipe as a caller streams it), the figures of a
+# (solve-json, fed through a pipe as a caller streams it), a 1,000,000-vertex
+# polygon refused after its repeats are looked for (solve-json), the figures of a
 # 1,000,000-point polyline (figures-json, its points as text and as a JSON
 # array, planned from a first solve and from the answer kept by the request
 # runner) beside its plain solve, and plain figure requests whose figures must
@@ -65,6 +66,8 @@ fi
 row "10,000 unknown input names" "TOOLS/solve-json < $work/unknown10000.req"
 row "100,000 unknown input names" "TOOLS/solve-json < $work/unknown100000.req"
 row "1M-point convex hull refused, piped" "cat $work/hull1m.req | TOOLS/solve-json"
+# A build whose repeat search probes a crowded table runs for minutes: stopped at 60 s.
+row "1M-vertex polygon refused (point_in_polygon), at most 60 s" "timeout 60 TOOLS/solve-json < $work/polygon1m.req"
 row "1M-point polyline solved" "TOOLS/solve-json < $work/polyline1m.req"
 row "its figures" "TOOLS/figures-json --brief --still-clock < $work/polyline1m.req"
 row "its figures from the kept answer" "TOOLS/figures-json --brief --still-clock --cached < $work/polyline1m.req"

@@ -1,6 +1,7 @@
 """Writes the request files of bench/unbounded_requests.sh into DIR: requests
 whose cost once grew faster than their size (many unknown input names, a
-point list far over a capability's cap, the figures of a long path), and the
+point list far over a capability's cap, a polygon of a million vertices, the
+figures of a long path), and the
 plain requests beside them whose figures must not change.
 
     python3 bench/python/unbounded_requests.py DIR
@@ -32,6 +33,7 @@ def main():
     text = ", ".join(f"{x} {y}" for x, y in points)
     flat = [c for p in points for c in p]
     write("hull1m.req", [request("convex_hull", {"points": text})])
+    write("polygon1m.req", [request("point_in_polygon", {"px": "1", "py": "2", "points": text})])
     write("polyline1m.req", [request("polyline_length", {"points": text})])
     write("polyline1m_array.req", [request("polyline_length", {"points": flat})])
     # Plain figure requests, each several times: a number input, a choice

@@ -54,6 +54,19 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t x) {
   return h;
 }
 
+// The table slot of a hash: every bit of it stirred into the low bits that the
+// mask keeps. The doubles of whole numbers end in long runs of zero bits, which
+// mix() alone leaves in the low bits, so that a million integer points would
+// crowd into a few runs of slots and each probe would walk them.
+std::uint64_t slot_hash(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
 // The hash of a number, or of a tuple or list of numbers; nothing for any
 // other value.
 std::optional<std::uint64_t> point_hash(const PyValue& v) {
@@ -233,7 +246,7 @@ PyResult distinct_set(const PyValue& iterable) {
   kept_hashes.reserve(items.size());
   for (std::size_t k = 0; k < items.size(); ++k) {
     const std::uint64_t h = hashes[k];
-    std::size_t at = static_cast<std::size_t>(mix(h, 0)) & mask;
+    std::size_t at = static_cast<std::size_t>(slot_hash(h)) & mask;
     bool seen = false;
     for (; slots[at] != 0; at = (at + 1) & mask) {
       const std::size_t j = slots[at] - 1;
