@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gmpxx.h>
+#include <mpfr.h>
 
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
@@ -34,11 +35,6 @@ using namespace frame;
 namespace {
 
 
-
-PyResult hypot_of(const PyValue& x, const PyValue& y) {
-  const std::array<PyValue, 2> args{x, y};
-  return py_math_hypot(args);
-}
 
 // A check closure: a function value holding one captured value, the dict of
 // rounded outputs. It takes N positional parameters; a parameter without an
@@ -91,18 +87,244 @@ PyResult within_float_range(PyResult measures, std::initializer_list<std::string
   return measures;
 }
 
-// The lengths of a solid are scaled when the largest lies outside [2^-256,
-// 2^256]: inside, no measure of these formulas (a volume at most a product of
-// three lengths and a few constants) nor any value on the way to it leaves
-// the normal floats, and outside, the scaled solid keeps them there. Each
-// measure is then scaled back by the power of its degree, rounded once.
+// The sphere's radius is scaled when it lies outside [2^-256, 2^256]:
+// inside, no measure (a volume 4 pi r^3 / 3) nor any value on the way to it
+// leaves the normal floats, and outside, the scaled sphere keeps them there.
+// Each measure is then scaled back by the power of its degree, rounded once.
+// A plain volume overflows on the way to it while the volume itself is still
+// a float (4 pi r^3 before its division by 3, for radii from 2.4e102 to
+// 3.5e102), and at a scale within 2^256 it does not, so that only a measure
+// beyond the floats is refused.
 constexpr int kSolidRange = 256;
 
-// The scale of a solid's solve, up or down, is figure_exponent of its lengths
-// in this range. A plain volume overflows on the way to it while the volume
-// itself is still a float (4 pi r^3 before its division by 3, for radii from
-// 2.4e102 to 3.5e102), and at a scale within 2^256 it does not, so that only
-// a measure beyond the floats is refused.
+// ---- lengths with exponents of their own ----
+//
+// A solid of two or three lengths may have them many orders of magnitude
+// apart (a radius of 1e-18 and a height of 1e160), and then a product on the
+// way to a measure leaves the floats while the measure does not: pi r r
+// underflows where pi r r h is 5.3e124, and no one power-of-two scale of the
+// whole figure keeps every product in range. So their formulas run on Wide
+// values, a float mantissa (0, or of magnitude in [0.5, 1)) with an exponent
+// of its own. Each step is the same runtime operation on the mantissas,
+// counted as it always is, with the exponents added, subtracted or aligned
+// beside it (counting nothing: they stand for no step, only for the scale of
+// each value). A product, quotient, sum or square root of normal floats has
+// the same significand at any power-of-two scale, so wherever the plain
+// formula stays within the normal floats every measure comes out the same
+// bits, and elsewhere it is the plain formula's value with an unbounded
+// exponent, rounded once when it becomes a float again.
+struct Wide {
+  PyValue m;
+  long e = 0;
+};
+
+// The exponents stay far inside long; ldexp takes an int.
+constexpr long kWideExponentLimit = 1L << 20;
+
+Wide wide_of_double(double v, long e) {
+  if (v == 0.0 || !std::isfinite(v)) return {num(v), 0};
+  int k = 0;
+  const double f = std::frexp(v, &k);
+  return {num(f), std::clamp(e + k, -kWideExponentLimit, kWideExponentLimit)};
+}
+
+// A runtime float result at the exponent e.
+Wide wide_at(const PyValue& x, long e) { return wide_of_double(x.as_float(), e); }
+
+// The nearest value of 53 bits to an exact rational, at any exponent.
+Wide wide_of_rational(const mpq_class& q) {
+  if (sgn(q) == 0) return {num(0.0), 0};
+  // |q| lies within a factor 2 of 2^e.
+  const long e = static_cast<long>(mpz_sizeinbase(q.get_num_mpz_t(), 2)) -
+                 static_cast<long>(mpz_sizeinbase(q.get_den_mpz_t(), 2));
+  mpq_class at_one = q;
+  if (e > 0) mpq_div_2exp(at_one.get_mpq_t(), at_one.get_mpq_t(), static_cast<unsigned long>(e));
+  if (e < 0) mpq_mul_2exp(at_one.get_mpq_t(), at_one.get_mpq_t(), static_cast<unsigned long>(-e));
+  return wide_of_double(mpq_to_nearest_double(at_one), e);
+}
+
+// A constant or a validated length. A subnormal length carries a few bits
+// only, far from the decimal it prints as (5e-324 is 4.94e-324): it is taken
+// as that decimal, to 53 bits.
+Wide wide(const PyValue& x) {
+  const std::optional<double> v = float_operand(x);
+  if (!v) return {x, 0};
+  if (*v != 0.0 && !std::isnormal(*v)) {
+    if (const std::optional<mpq_class> q = decimal_rational(x)) return wide_of_rational(*q);
+  }
+  return wide_of_double(*v, 0);
+}
+
+// The float of a Wide value: beyond the floats infinite, below them a
+// subnormal or 0, rounded once.
+PyValue narrow(const Wide& x) {
+  if (!x.m.is_float()) return x.m;
+  return num(std::ldexp(x.m.as_float(), static_cast<int>(x.e)));
+}
+
+PyResultOf<Wide> mul(const Wide& x, const Wide& y) { return wide_at(TRY(py_mul(x.m, y.m)), x.e + y.e); }
+PyResultOf<Wide> div(const Wide& x, const Wide& y) { return wide_at(TRY(py_truediv(x.m, y.m)), x.e - y.e); }
+
+// The two mantissas at the larger exponent (a 0 takes the other's): a
+// mantissa shifted below the normal floats is below 2^-1000 of the other,
+// where it cannot move the other's rounding.
+std::pair<std::array<PyValue, 2>, long> aligned(const Wide& x, const Wide& y) {
+  const bool x_zero = x.m.is_float() && x.m.as_float() == 0.0;
+  const bool y_zero = y.m.is_float() && y.m.as_float() == 0.0;
+  const long e = x_zero ? y.e : (y_zero ? x.e : std::max(x.e, y.e));
+  return {{scaled_items(x.m, static_cast<int>(std::max(x.e - e, -kWideExponentLimit))),
+           scaled_items(y.m, static_cast<int>(std::max(y.e - e, -kWideExponentLimit)))},
+          e};
+}
+
+PyResultOf<Wide> add(const Wide& x, const Wide& y) {
+  const auto [m, e] = aligned(x, y);
+  return wide_at(TRY(py_add(m[0], m[1])), e);
+}
+PyResultOf<Wide> sub(const Wide& x, const Wide& y) {
+  const auto [m, e] = aligned(x, y);
+  return wide_at(TRY(py_sub(m[0], m[1])), e);
+}
+
+// math.sqrt, on the mantissa at an even exponent.
+PyResultOf<Wide> sqrt_wide(const Wide& x) {
+  const bool odd = x.e % 2 != 0;
+  const PyValue m = odd ? scaled_items(x.m, 1) : x.m;
+  const long e = odd ? x.e - 1 : x.e;
+  return wide_at(TRY(sqrt_of(m)), e / 2);
+}
+
+// math.hypot, which scales its arguments by a power of two of its own.
+PyResultOf<Wide> hypot_wide(const Wide& x, const Wide& y) {
+  const auto [m, e] = aligned(x, y);
+  return wide_at(TRY(py_math_hypot(m)), e);
+}
+
+// ---- the exact look of a check ----
+//
+// A check recomputes a solid's measures in floats, and where its lengths lie
+// far apart the products on the way over- or underflow as the plain
+// formula's did: a relation then holds between values that lost their
+// digits, or fails between right ones. A figure with a length outside
+// [2^-300, 2^300] (where products of three lengths may leave the normal
+// floats), and any figure whose float recomputation does not stand, is also
+// judged digit by digit against its measures computed at 128 bits on the
+// decimals the inputs print as, each rounded once to a float
+// (exact_verdict over shown_digits_error).
+
+constexpr mpfr_prec_t kExactBits = 128;
+constexpr int kMixedRange = 300;
+
+class Real {
+ public:
+  Real() { mpfr_init2(v_, kExactBits); }
+  explicit Real(const mpq_class& q) : Real() { mpfr_set_q(v_, q.get_mpq_t(), MPFR_RNDN); }
+  Real(const Real& other) : Real() { mpfr_set(v_, other.v_, MPFR_RNDN); }
+  Real& operator=(const Real& other) {
+    mpfr_set(v_, other.v_, MPFR_RNDN);
+    return *this;
+  }
+  ~Real() { mpfr_clear(v_); }
+  mpfr_ptr get() { return v_; }
+  mpfr_srcptr get() const { return v_; }
+  double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
+
+ private:
+  mpfr_t v_;
+};
+
+Real operator*(const Real& x, const Real& y) {
+  Real r;
+  mpfr_mul(r.get(), x.get(), y.get(), MPFR_RNDN);
+  return r;
+}
+Real operator/(const Real& x, const Real& y) {
+  Real r;
+  mpfr_div(r.get(), x.get(), y.get(), MPFR_RNDN);
+  return r;
+}
+Real operator+(const Real& x, const Real& y) {
+  Real r;
+  mpfr_add(r.get(), x.get(), y.get(), MPFR_RNDN);
+  return r;
+}
+Real real_pi() {
+  Real r;
+  mpfr_const_pi(r.get(), MPFR_RNDN);
+  return r;
+}
+// The root of an exact square.
+Real real_sqrt(const mpq_class& q) {
+  Real r(q);
+  mpfr_sqrt(r.get(), r.get(), MPFR_RNDN);
+  return r;
+}
+
+// One output and its exact value as a float.
+struct ExactMeasure {
+  std::string_view key;
+  double value;
+};
+using ExactMeasures = std::vector<ExactMeasure>;
+
+// The decimals of the named inputs, in order; none when one is not a finite
+// number.
+template <std::size_t N>
+std::optional<std::array<mpq_class, N>> input_decimals(const PyValue& inputs,
+                                                       const std::array<std::string_view, N>& names) {
+  std::array<mpq_class, N> out;
+  for (std::size_t i = 0; i < N; ++i) {
+    PyResult v = item(inputs, names[i]);
+    if (v.is_error()) return std::nullopt;
+    std::optional<mpq_class> q = decimal_rational(v.value());
+    if (!q) return std::nullopt;
+    out[i] = std::move(*q);
+  }
+  return out;
+}
+
+// Whether an input named among `lengths` lies outside [2^-300, 2^300].
+bool mixed_lengths(const PyValue& inputs, std::span<const Degree> lengths) {
+  for (const Degree& length : lengths) {
+    PyResult v = item(inputs, length.key);
+    if (v.is_error()) continue;
+    const std::optional<double> x = float_operand(v.value());
+    if (!x || *x == 0.0) continue;
+    const double m = std::fabs(*x);
+    if (m < std::ldexp(1.0, -kMixedRange) || m > std::ldexp(1.0, kMixedRange)) return true;
+  }
+  return false;
+}
+
+using ExactFn = std::optional<ExactMeasures> (*)(const PyValue& inputs);
+
+// The plain verdict where it stands and the lengths are within range;
+// otherwise exact_verdict of the shown digits, a shown value that is no
+// finite number failing with 1.0. The plain verdict also stands when it
+// stopped on the work limit, and when the inputs have no exact measures or
+// an output is missing (which the plain verdict has judged).
+PyResult judged_exactly(PyResult plain, const PyValue& inputs, const PyValue& outputs, std::span<const Degree> lengths,
+                        ExactFn exact_fn) {
+  if (stopped_on_work(plain)) return plain;
+  if (within_threshold(plain) && !mixed_lengths(inputs, lengths)) return plain;
+  const std::optional<ExactMeasures> exact = exact_fn(inputs);
+  if (!exact) return plain;
+  double worst = 0.0;
+  for (const ExactMeasure& m : *exact) {
+    PyResult shown = item(outputs, m.key);
+    if (shown.is_error()) return plain;
+    worst = worst_error({worst, shown_digits_error(shown.value(), m.value)});
+  }
+  return exact_verdict(std::move(plain), std::isnan(worst) ? 1.0 : worst);
+}
+
+// The measures of a solid as floats, in the given order.
+PyValue wide_result(std::initializer_list<std::pair<std::string_view, Wide>> measures) {
+  std::vector<PyPair> items;
+  items.reserve(measures.size());
+  for (const auto& [key, value] : measures) items.emplace_back(text(key), narrow(value));
+  return py_dict_new(std::move(items));
+}
 
 }  // namespace
 
@@ -157,22 +379,24 @@ namespace {
 constexpr Degree kCapLengths[] = {{"radius", 1}, {"height", 1}};
 constexpr Degree kCapMeasures[] = {{"volume", 3}, {"cap_area", 2}, {"base_radius", 1}};
 
-// 2R - h as the float nearest to the difference of the decimals R and h print
-// as, times 2^k. Above h = R the float difference is exact on the doubles, so
-// that the half units the decimals lost in becoming doubles are its whole
-// error, and a height near the diameter (2 - 1.999999999) keeps none of its
-// digits; below, `plain` (the float difference) is kept.
-PyValue cap_gap(const PyValue& R, const PyValue& h, const PyValue& plain, int k) {
+// 2R - h as the nearest value of 53 bits to the difference of the decimals
+// R and h print as. Above h = R the float difference is exact on the
+// doubles, so that the half units the decimals lost in becoming doubles are
+// its whole error, and a height near the diameter (2 - 1.999999999) keeps
+// none of its digits; below, `plain` (the float difference) is kept. None
+// when the decimals put the height beyond the diameter, by less than the
+// doubles tell apart (R 86.97610032864443, h 173.95220065728887: the doubles
+// are h = 2R).
+std::optional<Wide> cap_gap(const PyValue& R, const PyValue& h, const Wide& plain) {
   const std::optional<double> r = float_operand(R);
   const std::optional<double> height = float_operand(h);
   if (!r || !height || !(*height > *r)) return plain;
   const std::optional<mpq_class> exact_r = decimal_rational(R);
   const std::optional<mpq_class> exact_h = decimal_rational(h);
   if (!exact_r || !exact_h) return plain;
-  mpq_class gap = 2 * *exact_r - *exact_h;
-  if (k > 0) mpq_mul_2exp(gap.get_mpq_t(), gap.get_mpq_t(), static_cast<unsigned long>(k));
-  if (k < 0) mpq_div_2exp(gap.get_mpq_t(), gap.get_mpq_t(), static_cast<unsigned long>(-k));
-  return num(mpq_to_nearest_double(gap));
+  const mpq_class gap = 2 * *exact_r - *exact_h;
+  if (sgn(gap) < 0) return std::nullopt;
+  return wide_of_rational(gap);
 }
 
 }  // namespace
@@ -183,19 +407,16 @@ PyResult spherical_cap(PyValue radius, PyValue height) {
     const PyValue given_h = TRY(require_positive(height, text("height")));
     // A height equal to the diameter is the whole sphere.
     if (py_truthy(TRY(py_lt(TRY(py_mul(integer(2), given_r)), given_h)))) return refuse(std::string(msg::cap_too_high));
-    const int k = figure_exponent({given_r, given_h}, kSolidRange);
-    const PyValue R = scaled_items(given_r, k);
-    const PyValue h = scaled_items(given_h, k);
-    const PyValue pi_h_h = TRY(py_mul(TRY(py_mul(pi(), h)), h));
-    const PyValue three_r_minus_h = TRY(py_sub(TRY(py_mul(integer(3), R)), h));
-    const PyValue volume = TRY(py_truediv(TRY(py_mul(pi_h_h, three_r_minus_h)), integer(3)));
-    const PyValue cap_area = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), R)), h));
-    // Never negative once h <= 2R.
-    const PyValue gap = cap_gap(given_r, given_h, TRY(py_sub(TRY(py_mul(integer(2), R)), h)), k);
-    const PyValue base_sq = TRY(py_mul(h, gap));
-    const PyValue base_radius = TRY(sqrt_of(base_sq));
-    return scaled_entries(result_dict({{"volume", volume}, {"cap_area", cap_area}, {"base_radius", base_radius}}),
-                          kCapMeasures, -k);
+    const Wide R = wide(given_r);
+    const Wide h = wide(given_h);
+    const Wide pi_h_h = TRY(mul(TRY(mul(wide(pi()), h)), h));
+    const Wide three_r_minus_h = TRY(sub(TRY(mul(wide(integer(3)), R)), h));
+    const Wide volume = TRY(div(TRY(mul(pi_h_h, three_r_minus_h)), wide(integer(3))));
+    const Wide cap_area = TRY(mul(TRY(mul(wide(TRY(py_mul(integer(2), pi()))), R)), h));
+    const std::optional<Wide> gap = cap_gap(given_r, given_h, TRY(sub(TRY(mul(wide(integer(2)), R)), h)));
+    if (!gap) return refuse(std::string(msg::cap_too_high));
+    const Wide base_radius = TRY(sqrt_wide(TRY(mul(h, *gap))));
+    return wide_result({{"volume", volume}, {"cap_area", cap_area}, {"base_radius", base_radius}});
   }();
   return within_float_range(std::move(measures), {"volume", "cap_area", "base_radius"}, "radius and height",
                             msg::sphere_bound);
@@ -232,10 +453,21 @@ PyResult spherical_cap_residual(PyValue inputs, PyValue outputs) {
   return call_check_closure<2>(closure, inputs, {"radius", "height"});
 }
 
+std::optional<ExactMeasures> spherical_cap_exact(const PyValue& inputs) {
+  const auto d = input_decimals<2>(inputs, {"radius", "height"});
+  if (!d) return std::nullopt;
+  const auto& [R, h] = *d;
+  const Real pi = real_pi();
+  return ExactMeasures{{"volume", (pi * Real(h * h * (3 * R - h) / 3)).to_double()},
+                       {"cap_area", (pi * Real(2 * R * h)).to_double()},
+                       {"base_radius", real_sqrt(h * (2 * R - h)).to_double()}};
+}
+
 }  // namespace
 
 PyResult run_check_spherical_cap(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(spherical_cap_residual, inputs, outputs, kCapLengths, kCapMeasures);
+  return judged_exactly(checked_at_scale(spherical_cap_residual, inputs, outputs, kCapLengths, kCapMeasures), inputs,
+                        outputs, kCapLengths, spherical_cap_exact);
 }
 
 // ---- torus_measures ----
@@ -249,19 +481,18 @@ constexpr Degree kTorusMeasures[] = {{"volume", 3}, {"surface_area", 2}};
 
 PyResult torus_measures(PyValue major, PyValue minor) {
   PyResult measures = [&]() -> PyResult {
-    PyValue R = TRY(require_positive(major, text("major radius")));
-    PyValue r = TRY(require_positive(minor, text("minor radius")));
+    const PyValue given_R = TRY(require_positive(major, text("major radius")));
+    const PyValue given_r = TRY(require_positive(minor, text("minor radius")));
     // Equal radii (a horn torus) are refused too.
-    if (py_truthy(TRY(py_le(R, r)))) return refuse(std::string(msg::torus_not_ring));
-    const int k = figure_exponent({R, r}, kSolidRange);
-    R = scaled_items(R, k);
-    r = scaled_items(r, k);
+    if (py_truthy(TRY(py_le(given_R, given_r)))) return refuse(std::string(msg::torus_not_ring));
+    const Wide R = wide(given_R);
+    const Wide r = wide(given_r);
     // 2 pi^2 R r r, the tube radius squared by two products; pi^2 afresh for each.
-    const PyValue two_pi_sq = TRY(py_mul(integer(2), TRY(py_pow(pi(), integer(2)))));
-    const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(two_pi_sq, R)), r)), r));
-    const PyValue four_pi_sq = TRY(py_mul(integer(4), TRY(py_pow(pi(), integer(2)))));
-    const PyValue surface = TRY(py_mul(TRY(py_mul(four_pi_sq, R)), r));
-    return scaled_entries(result_dict({{"volume", volume}, {"surface_area", surface}}), kTorusMeasures, -k);
+    const Wide two_pi_sq = wide(TRY(py_mul(integer(2), TRY(py_pow(pi(), integer(2))))));
+    const Wide volume = TRY(mul(TRY(mul(TRY(mul(two_pi_sq, R)), r)), r));
+    const Wide four_pi_sq = wide(TRY(py_mul(integer(4), TRY(py_pow(pi(), integer(2))))));
+    const Wide surface = TRY(mul(TRY(mul(four_pi_sq, R)), r));
+    return wide_result({{"volume", volume}, {"surface_area", surface}});
   }();
   return within_float_range(std::move(measures), {"volume", "surface_area"}, "major radius", msg::torus_bound);
 }
@@ -281,10 +512,20 @@ PyResult torus_residual(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{v, v_ref}, {s, s_ref}});
 }
 
+std::optional<ExactMeasures> torus_exact(const PyValue& inputs) {
+  const auto d = input_decimals<2>(inputs, {"major", "minor"});
+  if (!d) return std::nullopt;
+  const auto& [R, r] = *d;
+  const Real pi = real_pi();
+  return ExactMeasures{{"volume", (pi * pi * Real(2 * R * r * r)).to_double()},
+                       {"surface_area", (pi * pi * Real(4 * R * r)).to_double()}};
+}
+
 }  // namespace
 
 PyResult check_torus_measures(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(torus_residual, inputs, outputs, kTorusLengths, kTorusMeasures);
+  return judged_exactly(checked_at_scale(torus_residual, inputs, outputs, kTorusLengths, kTorusMeasures), inputs,
+                        outputs, kTorusLengths, torus_exact);
 }
 
 // ---- cylinder_measures ----
@@ -298,19 +539,15 @@ constexpr Degree kCylinderMeasures[] = {{"volume", 3}, {"lateral_area", 2}, {"to
 
 PyResult cylinder_measures(PyValue radius, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    PyValue r = TRY(require_positive(radius, text("radius")));
-    PyValue h = TRY(require_positive(height, text("height")));
-    const int k = figure_exponent({r, h}, kSolidRange);
-    r = scaled_items(r, k);
-    h = scaled_items(h, k);
-    const PyValue volume = TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h));
-    const PyValue lateral = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), r)), h));
+    const Wide r = wide(TRY(require_positive(radius, text("radius"))));
+    const Wide h = wide(TRY(require_positive(height, text("height"))));
+    const Wide volume = TRY(mul(TRY(mul(TRY(mul(wide(pi()), r)), r)), h));
+    const Wide lateral = TRY(mul(TRY(mul(wide(TRY(py_mul(integer(2), pi()))), r)), h));
     // The factored 2 pi r (r + h), not the lateral area plus the bases: the
     // check adds those.
-    const PyValue two_pi_r = TRY(py_mul(TRY(py_mul(integer(2), pi())), r));
-    const PyValue total = TRY(py_mul(two_pi_r, TRY(py_add(r, h))));
-    return scaled_entries(result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}}),
-                          kCylinderMeasures, -k);
+    const Wide two_pi_r = TRY(mul(wide(TRY(py_mul(integer(2), pi()))), r));
+    const Wide total = TRY(mul(two_pi_r, TRY(add(r, h))));
+    return wide_result({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
   }();
   return within_float_range(std::move(measures), {"volume", "lateral_area", "total_area"},
                             "radius and height", msg::cylinder_bound);
@@ -333,10 +570,21 @@ PyResult cylinder_residual(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{v, v_ref}, {l, l_ref}, {t, t_ref}});
 }
 
+std::optional<ExactMeasures> cylinder_exact(const PyValue& inputs) {
+  const auto d = input_decimals<2>(inputs, {"radius", "height"});
+  if (!d) return std::nullopt;
+  const auto& [r, h] = *d;
+  const Real pi = real_pi();
+  return ExactMeasures{{"volume", (pi * Real(r * r * h)).to_double()},
+                       {"lateral_area", (pi * Real(2 * r * h)).to_double()},
+                       {"total_area", (pi * Real(2 * r * (r + h))).to_double()}};
+}
+
 }  // namespace
 
 PyResult check_cylinder_measures(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(cylinder_residual, inputs, outputs, kCylinderLengths, kCylinderMeasures);
+  return judged_exactly(checked_at_scale(cylinder_residual, inputs, outputs, kCylinderLengths, kCylinderMeasures),
+                        inputs, outputs, kCylinderLengths, cylinder_exact);
 }
 
 // ---- cone_measures ----
@@ -350,19 +598,14 @@ constexpr Degree kConeMeasures[] = {{"volume", 3}, {"slant_height", 1}, {"latera
 
 PyResult cone_measures(PyValue radius, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    PyValue r = TRY(require_positive(radius, text("radius")));
-    PyValue h = TRY(require_positive(height, text("height")));
-    const int k = figure_exponent({r, h}, kSolidRange);
-    r = scaled_items(r, k);
-    h = scaled_items(h, k);
-    const PyValue l = TRY(hypot_of(r, h));
-    const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(TRY(py_mul(pi(), r)), r)), h)), integer(3)));
-    const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), r)), l));
-    const PyValue pi_r = TRY(py_mul(pi(), r));
-    const PyValue total = TRY(py_mul(pi_r, TRY(py_add(r, l))));
-    return scaled_entries(
-        result_dict({{"volume", volume}, {"slant_height", l}, {"lateral_area", lateral}, {"total_area", total}}),
-        kConeMeasures, -k);
+    const Wide r = wide(TRY(require_positive(radius, text("radius"))));
+    const Wide h = wide(TRY(require_positive(height, text("height"))));
+    const Wide l = TRY(hypot_wide(r, h));
+    const Wide volume = TRY(div(TRY(mul(TRY(mul(TRY(mul(wide(pi()), r)), r)), h)), wide(integer(3))));
+    const Wide lateral = TRY(mul(TRY(mul(wide(pi()), r)), l));
+    const Wide pi_r = TRY(mul(wide(pi()), r));
+    const Wide total = TRY(mul(pi_r, TRY(add(r, l))));
+    return wide_result({{"volume", volume}, {"slant_height", l}, {"lateral_area", lateral}, {"total_area", total}});
   }();
   return within_float_range(std::move(measures), {"volume", "slant_height", "lateral_area", "total_area"},
                             "radius and height", msg::cone_bound);
@@ -387,32 +630,47 @@ PyResult cone_residual(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{v3, v3_ref}, {l_sq, legs}, {lat, lat_ref}, {t, t_ref}});
 }
 
+std::optional<ExactMeasures> cone_exact(const PyValue& inputs) {
+  const auto d = input_decimals<2>(inputs, {"radius", "height"});
+  if (!d) return std::nullopt;
+  const auto& [r, h] = *d;
+  const Real pi = real_pi();
+  const Real l = real_sqrt(r * r + h * h);
+  const Real pi_r = pi * Real(r);
+  return ExactMeasures{{"volume", (pi * Real(r * r * h / 3)).to_double()},
+                       {"slant_height", l.to_double()},
+                       {"lateral_area", (pi_r * l).to_double()},
+                       {"total_area", (pi_r * (Real(r) + l)).to_double()}};
+}
+
 }  // namespace
 
 PyResult check_cone_measures(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(cone_residual, inputs, outputs, kConeLengths, kConeMeasures);
+  return judged_exactly(checked_at_scale(cone_residual, inputs, outputs, kConeLengths, kConeMeasures), inputs,
+                        outputs, kConeLengths, cone_exact);
 }
 
 // ---- frustum_measures ----
 
 namespace {
 
-// r1 - r2 as the float nearest to the exact difference of the decimals the
-// radii print as, times 2^k, when the float difference `plain` (of the
-// radii scaled by 2^k) is below an eighth of the larger radius; `plain`
-// otherwise. Counts no work: the exact value is the same step's, its test
-// only chooses it.
-PyValue radius_difference(const PyValue& plain, const PyValue& r1, const PyValue& r2, int k) {
-  const std::optional<double> d = float_operand(plain), a = float_operand(r1), b = float_operand(r2);
-  if (!d || !a || !b || !(std::fabs(*d) < 0.125 * std::ldexp(std::fmax(*a, *b), k))) return plain;
+// r1 - r2 as the nearest value of 53 bits to the exact difference of the
+// decimals the radii print as, when the float difference `plain` is below an
+// eighth of the larger radius; `plain` otherwise. Counts no work: the exact
+// value is the same step's, its test only chooses it.
+Wide radius_difference(const Wide& plain, const Wide& a, const Wide& b, const PyValue& r1, const PyValue& r2) {
+  const std::optional<double> d = float_operand(plain.m);
+  const std::optional<double> ma = float_operand(a.m), mb = float_operand(b.m);
+  if (!d || !ma || !mb) return plain;
+  const bool a_larger = a.e > b.e || (a.e == b.e && *ma >= *mb);
+  const Wide& larger = a_larger ? a : b;
+  const std::optional<double> big = a_larger ? ma : mb;
+  const double shifted = std::ldexp(std::fabs(*d), static_cast<int>(std::max(plain.e - larger.e, -kWideExponentLimit)));
+  if (!(shifted < 0.125 * std::fabs(*big))) return plain;
   const std::optional<mpq_class> ea = decimal_rational(r1), eb = decimal_rational(r2);
   if (!ea || !eb) return plain;
-  return num(std::ldexp(mpq_to_nearest_double(mpq_class(*ea - *eb)), k));
+  return wide_of_rational(mpq_class(*ea - *eb));
 }
-
-}  // namespace
-
-namespace {
 
 constexpr Degree kFrustumLengths[] = {{"r1", 1}, {"r2", 1}, {"height", 1}};
 constexpr Degree kFrustumMeasures[] = {{"volume", 3}, {"slant_height", 1}, {"lateral_area", 2}, {"total_area", 2}};
@@ -421,33 +679,29 @@ constexpr Degree kFrustumMeasures[] = {{"volume", 3}, {"slant_height", 1}, {"lat
 
 PyResult frustum_measures(PyValue r1, PyValue r2, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    PyValue a = TRY(require_positive(r1, text("r1")));
-    PyValue b = TRY(require_positive(r2, text("r2")));
-    PyValue h = TRY(require_positive(height, text("height")));
-    const int k = figure_exponent({a, b, h}, kSolidRange);
-    a = scaled_items(a, k);
-    b = scaled_items(b, k);
-    h = scaled_items(h, k);
+    const PyValue given_a = TRY(require_positive(r1, text("r1")));
+    const PyValue given_b = TRY(require_positive(r2, text("r2")));
+    const Wide h = wide(TRY(require_positive(height, text("height"))));
+    const Wide a = wide(given_a);
+    const Wide b = wide(given_b);
     // The signed difference: either radius may be the larger. For nearly
     // equal radii the float difference is exact on the doubles, and the half
     // units the decimals lost in becoming doubles are its whole error: it is
-    // then the float nearest to the decimals' difference, at the scale.
-    const PyValue s = TRY(hypot_of(h, radius_difference(TRY(py_sub(a, b)), r1, r2, k)));
+    // then the decimals' difference.
+    const Wide s = TRY(hypot_wide(h, radius_difference(TRY(sub(a, b)), a, b, given_a, given_b)));
     // pi h (r1 r1 + r1 r2 + r2 r2) / 3, the squares as products.
-    const PyValue t1 = TRY(py_mul(pi(), h));
-    const PyValue t4 = TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(a, b))));
-    const PyValue t6 = TRY(py_add(t4, TRY(py_mul(b, b))));
-    const PyValue volume = TRY(py_truediv(TRY(py_mul(t1, t6)), integer(3)));
-    const PyValue lateral = TRY(py_mul(TRY(py_mul(pi(), TRY(py_add(a, b)))), s));
+    const Wide t1 = TRY(mul(wide(pi()), h));
+    const Wide t4 = TRY(add(TRY(mul(a, a)), TRY(mul(a, b))));
+    const Wide t6 = TRY(add(t4, TRY(mul(b, b))));
+    const Wide volume = TRY(div(TRY(mul(t1, t6)), wide(integer(3))));
+    const Wide lateral = TRY(mul(TRY(mul(wide(pi()), TRY(add(a, b)))), s));
     // One factor pi over the lateral term and both bases; the check instead
     // adds the bases to the rounded lateral area.
-    const PyValue u2 = TRY(py_mul(TRY(py_add(a, b)), s));
-    const PyValue u4 = TRY(py_add(u2, TRY(py_mul(a, a))));
-    const PyValue u6 = TRY(py_add(u4, TRY(py_mul(b, b))));
-    const PyValue total = TRY(py_mul(pi(), u6));
-    return scaled_entries(
-        result_dict({{"volume", volume}, {"slant_height", s}, {"lateral_area", lateral}, {"total_area", total}}),
-        kFrustumMeasures, -k);
+    const Wide u2 = TRY(mul(TRY(add(a, b)), s));
+    const Wide u4 = TRY(add(u2, TRY(mul(a, a))));
+    const Wide u6 = TRY(add(u4, TRY(mul(b, b))));
+    const Wide total = TRY(mul(wide(pi()), u6));
+    return wide_result({{"volume", volume}, {"slant_height", s}, {"lateral_area", lateral}, {"total_area", total}});
   }();
   return within_float_range(std::move(measures), {"volume", "slant_height", "lateral_area", "total_area"},
                             "r1, r2 and height", msg::frustum_bound);
@@ -488,10 +742,24 @@ PyResult frustum_residual(PyValue inputs, PyValue outputs) {
   return call_check_closure<3>(closure, inputs, {"r1", "r2", "height"});
 }
 
+std::optional<ExactMeasures> frustum_exact(const PyValue& inputs) {
+  const auto d = input_decimals<3>(inputs, {"r1", "r2", "height"});
+  if (!d) return std::nullopt;
+  const auto& [a, b, h] = *d;
+  const Real pi = real_pi();
+  const Real s = real_sqrt(h * h + (a - b) * (a - b));
+  const Real lateral = pi * Real(a + b) * s;
+  return ExactMeasures{{"volume", (pi * Real(h * (a * a + a * b + b * b) / 3)).to_double()},
+                       {"slant_height", s.to_double()},
+                       {"lateral_area", lateral.to_double()},
+                       {"total_area", (lateral + pi * Real(a * a + b * b)).to_double()}};
+}
+
 }  // namespace
 
 PyResult run_check_frustum_measures(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(frustum_residual, inputs, outputs, kFrustumLengths, kFrustumMeasures);
+  return judged_exactly(checked_at_scale(frustum_residual, inputs, outputs, kFrustumLengths, kFrustumMeasures),
+                        inputs, outputs, kFrustumLengths, frustum_exact);
 }
 
 // ---- spheroid_measures ----
@@ -512,27 +780,32 @@ constexpr double kSlenderRatio = 0.125;
 PyResult spheroid_measures(PyValue a_in, PyValue c_in) {
   const PyValue given_a = TRY(require_positive(a_in, text("a")));
   const PyValue given_c = TRY(require_positive(c_in, text("c")));
-  const int k = figure_exponent({given_a, given_c}, kSolidRange);
-  const PyValue a = scaled_items(given_a, k);
-  const PyValue c = scaled_items(given_c, k);
+  const Wide a = wide(given_a);
+  const Wide c = wide(given_c);
   const PyValue one = integer(1);
-  PyValue surface;
+  Wide surface;
   // The shape by exact comparisons of the two radii.
-  if (py_eq(a, c)) {
-    surface = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
-  } else if (py_truthy(TRY(py_lt(c, a)))) {
-    // Oblate.
-    const PyValue q = TRY(py_truediv(c, a));
+  if (py_eq(given_a, given_c)) {
+    surface = TRY(mul(TRY(mul(wide(TRY(py_mul(integer(4), pi()))), a)), a));
+  } else if (py_truthy(TRY(py_lt(given_c, given_a)))) {
+    // Oblate. The axis ratio as a float: below the floats only for radii more
+    // than 2^1074 apart.
+    const PyValue q = narrow(TRY(div(c, a)));
     const PyValue e = TRY(sqrt_of(TRY(py_sub(one, TRY(py_pow(q, integer(2)))))));
-    const PyValue t1 = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), a)), a));
+    const Wide t1 = TRY(mul(TRY(mul(wide(TRY(py_mul(integer(2), pi()))), a)), a));
     PyValue t5;
     if (py_eq(e, one)) {
       // A polar radius below about 7.45e-9 a makes e exactly 1.0, where
       // atanh has no value. Then 1 - e^2 is q^2 and atanh(e) = log((1 + e) /
       // q) = log(2) - log(q): the term is below 5e-14 of the surface, and
-      // taken from q itself.
-      const PyValue log_ratio = TRY(py_sub(TRY(py_math_call("log", num(2.0))), TRY(py_math_call("log", q))));
-      t5 = TRY(py_mul(TRY(py_mul(q, q)), log_ratio));
+      // taken from q itself; for a ratio q that is 0 as a float it is below
+      // 2^-2000, and 0.
+      if (py_eq(q, integer(0))) {
+        t5 = num(0.0);
+      } else {
+        const PyValue log_ratio = TRY(py_sub(TRY(py_math_call("log", num(2.0))), TRY(py_math_call("log", q))));
+        t5 = TRY(py_mul(TRY(py_mul(q, q)), log_ratio));
+      }
     } else {
       const PyValue t2 = TRY(py_mul(e, e));
       const PyValue t3 = TRY(py_truediv(TRY(py_sub(one, t2)), e));
@@ -540,34 +813,34 @@ PyResult spheroid_measures(PyValue a_in, PyValue c_in) {
       t5 = TRY(py_mul(t3, t4));
     }
     const PyValue t6 = TRY(py_add(one, t5));
-    surface = TRY(py_mul(t1, t6));
+    surface = TRY(mul(t1, wide(t6)));
   } else {
     // Prolate: asin(1.0) is finite, so no slenderness is refused.
-    const PyValue q = TRY(py_truediv(a, c));
+    const PyValue q = narrow(TRY(div(a, c)));
     const PyValue e = TRY(sqrt_of(TRY(py_sub(one, TRY(py_pow(q, integer(2)))))));
-    const PyValue t1 = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(2), pi())), a)), a));
-    const PyValue t3 = TRY(py_truediv(c, TRY(py_mul(a, e))));
+    const Wide t1 = TRY(mul(TRY(mul(wide(TRY(py_mul(integer(2), pi()))), a)), a));
+    const Wide t3 = TRY(div(c, TRY(mul(a, wide(e)))));
     // Compared natively: the test only chooses the route, and takes no step.
     const bool slender = q.is_float() && q.as_float() < kSlenderRatio;
     const PyValue t4 = TRY(slender ? py_math_call("acos", q) : py_math_call("asin", e));
-    const PyValue t6 = TRY(py_add(one, TRY(py_mul(t3, t4))));
-    surface = TRY(py_mul(t1, t6));
+    const Wide t6 = TRY(add(wide(one), TRY(mul(t3, wide(t4)))));
+    surface = TRY(mul(t1, t6));
   }
-  const PyValue four_pi_a_a = TRY(py_mul(TRY(py_mul(TRY(py_mul(integer(4), pi())), a)), a));
-  PyValue volume = TRY(py_truediv(TRY(py_mul(four_pi_a_a, c)), integer(3)));
-  surface = scaled_items(surface, -2 * k);
-  volume = scaled_items(volume, -3 * k);
-  if (!std::isfinite(surface.as_float()))
+  const Wide four_pi_a_a = TRY(mul(TRY(mul(wide(TRY(py_mul(integer(4), pi()))), a)), a));
+  const Wide volume = TRY(div(TRY(mul(four_pi_a_a, c)), wide(integer(3))));
+  const PyValue surface_value = narrow(surface);
+  const PyValue volume_value = narrow(volume);
+  if (!std::isfinite(surface_value.as_float()))
     return refuse_beyond_float("a and c", "surface area", msg::spheroid_bound);
-  if (!std::isfinite(volume.as_float())) return refuse_beyond_float("a and c", "volume", msg::spheroid_bound);
+  if (!std::isfinite(volume_value.as_float())) return refuse_beyond_float("a and c", "volume", msg::spheroid_bound);
   // The comparisons are made again for the shape's name.
   std::string_view shape = "prolate";
-  if (py_eq(a, c)) {
+  if (py_eq(given_a, given_c)) {
     shape = "sphere";
-  } else if (py_truthy(TRY(py_lt(c, a)))) {
+  } else if (py_truthy(TRY(py_lt(given_c, given_a)))) {
     shape = "oblate";
   }
-  return result_dict({{"surface_area", surface}, {"volume", volume}, {"shape", text(shape)}});
+  return result_dict({{"surface_area", surface_value}, {"volume", volume_value}, {"shape", text(shape)}});
 }
 
 namespace {
@@ -761,10 +1034,43 @@ PyResult spheroid_residual_at_any_shape(PyValue inputs, PyValue outputs) {
   return score_spheroid_answer(spheroid_check_by_squared_angle(inputs, outputs));
 }
 
+// The surface by the closed forms in the axis ratio q < 1 and e = sqrt(1 -
+// q^2), written so that no step cancels: oblate (q = c / a) 2 pi a^2 (1 +
+// q^2 / e log((1 + e) / q)), as 1 - e^2 = q^2 and atanh e = log((1 + e) / q);
+// prolate (q = a / c) 2 pi a^2 (1 + c / (a e) atan2(e, q)), as asin e =
+// atan2(e, q).
+std::optional<ExactMeasures> spheroid_exact(const PyValue& inputs) {
+  const auto d = input_decimals<2>(inputs, {"a", "c"});
+  if (!d) return std::nullopt;
+  const auto& [a, c] = *d;
+  const Real pi = real_pi();
+  const Real two_pi_a_a = pi * Real(2 * a * a);
+  Real surface;
+  if (a == c) {
+    surface = pi * Real(4 * a * a);
+  } else if (c < a) {
+    const mpq_class q = c / a;
+    const Real e = real_sqrt(1 - q * q);
+    Real ratio = (Real(mpq_class(1)) + e) / Real(q);
+    mpfr_log(ratio.get(), ratio.get(), MPFR_RNDN);
+    surface = two_pi_a_a * (Real(mpq_class(1)) + Real(q * q) / e * ratio);
+  } else {
+    const mpq_class q = a / c;
+    const Real e = real_sqrt(1 - q * q);
+    Real angle;
+    mpfr_atan2(angle.get(), e.get(), Real(q).get(), MPFR_RNDN);
+    surface = two_pi_a_a * (Real(mpq_class(1)) + Real(c) / (Real(a) * e) * angle);
+  }
+  return ExactMeasures{{"surface_area", surface.to_double()},
+                       {"volume", (pi * Real(4 * a * a * c / 3)).to_double()}};
+}
+
 }  // namespace
 
 PyResult check_spheroid_measures(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(spheroid_residual_at_any_shape, inputs, outputs, kSpheroidLengths, kSpheroidMeasures);
+  return judged_exactly(
+      checked_at_scale(spheroid_residual_at_any_shape, inputs, outputs, kSpheroidLengths, kSpheroidMeasures), inputs,
+      outputs, kSpheroidLengths, spheroid_exact);
 }
 
 // ---- cuboid_measures ----
@@ -778,22 +1084,17 @@ constexpr Degree kCuboidMeasures[] = {{"volume", 3}, {"surface_area", 2}, {"spac
 
 PyResult cuboid_measures(PyValue length, PyValue width, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    PyValue l = TRY(require_positive(length, text("length")));
-    PyValue w = TRY(require_positive(width, text("width")));
-    PyValue h = TRY(require_positive(height, text("height")));
-    const int k = figure_exponent({l, w, h}, kSolidRange);
-    l = scaled_items(l, k);
-    w = scaled_items(w, k);
-    h = scaled_items(h, k);
-    const PyValue volume = TRY(py_mul(TRY(py_mul(l, w)), h));
-    const PyValue faces = TRY(py_add(TRY(py_add(TRY(py_mul(l, w)), TRY(py_mul(l, h)))), TRY(py_mul(w, h))));
-    const PyValue surface = TRY(py_mul(integer(2), faces));
-    // Squares as products, on the scaled sides: tiny ones no longer underflow.
-    const PyValue sum_sq = TRY(py_add(TRY(py_add(TRY(py_mul(l, l)), TRY(py_mul(w, w)))), TRY(py_mul(h, h))));
-    const PyValue diagonal = TRY(sqrt_of(sum_sq));
-    return scaled_entries(
-        result_dict({{"volume", volume}, {"surface_area", surface}, {"space_diagonal", diagonal}}), kCuboidMeasures,
-        -k);
+    const Wide l = wide(TRY(require_positive(length, text("length"))));
+    const Wide w = wide(TRY(require_positive(width, text("width"))));
+    const Wide h = wide(TRY(require_positive(height, text("height"))));
+    const Wide volume = TRY(mul(TRY(mul(l, w)), h));
+    const Wide faces = TRY(add(TRY(add(TRY(mul(l, w)), TRY(mul(l, h)))), TRY(mul(w, h))));
+    const Wide surface = TRY(mul(wide(integer(2)), faces));
+    // Squares as products, each at its own exponent: none underflows or
+    // overflows.
+    const Wide sum_sq = TRY(add(TRY(add(TRY(mul(l, l)), TRY(mul(w, w)))), TRY(mul(h, h))));
+    const Wide diagonal = TRY(sqrt_wide(sum_sq));
+    return wide_result({{"volume", volume}, {"surface_area", surface}, {"space_diagonal", diagonal}});
   }();
   return within_float_range(std::move(measures), {"volume", "surface_area", "space_diagonal"},
                             "length, width and height", msg::cuboid_bound);
@@ -821,10 +1122,20 @@ PyResult cuboid_residual(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{v, v_ref}, {s, s_ref}, {d_sq, d_sq_ref}});
 }
 
+std::optional<ExactMeasures> cuboid_exact(const PyValue& inputs) {
+  const auto d = input_decimals<3>(inputs, {"length", "width", "height"});
+  if (!d) return std::nullopt;
+  const auto& [l, w, h] = *d;
+  return ExactMeasures{{"volume", Real(l * w * h).to_double()},
+                       {"surface_area", Real(2 * (l * w + l * h + w * h)).to_double()},
+                       {"space_diagonal", real_sqrt(l * l + w * w + h * h).to_double()}};
+}
+
 }  // namespace
 
 PyResult check_cuboid_measures(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(cuboid_residual, inputs, outputs, kBoxLengths, kCuboidMeasures);
+  return judged_exactly(checked_at_scale(cuboid_residual, inputs, outputs, kBoxLengths, kCuboidMeasures), inputs,
+                        outputs, kBoxLengths, cuboid_exact);
 }
 
 // ---- pyramid_measures ----
@@ -837,23 +1148,19 @@ constexpr Degree kPyramidMeasures[] = {{"volume", 3}, {"lateral_area", 2}, {"tot
 
 PyResult pyramid_measures(PyValue length, PyValue width, PyValue height) {
   PyResult measures = [&]() -> PyResult {
-    PyValue l = TRY(require_positive(length, text("length")));
-    PyValue w = TRY(require_positive(width, text("width")));
-    PyValue h = TRY(require_positive(height, text("height")));
-    const int k = figure_exponent({l, w, h}, kSolidRange);
-    l = scaled_items(l, k);
-    w = scaled_items(w, k);
-    h = scaled_items(h, k);
+    const Wide l = wide(TRY(require_positive(length, text("length"))));
+    const Wide w = wide(TRY(require_positive(width, text("width"))));
+    const Wide h = wide(TRY(require_positive(height, text("height"))));
     // The two faces on the sides of length l rise over half the width, and
     // the other two over half the length.
-    const PyValue faces_l = TRY(py_mul(l, TRY(hypot_of(h, TRY(py_truediv(w, integer(2)))))));
-    const PyValue faces_w = TRY(py_mul(w, TRY(hypot_of(h, TRY(py_truediv(l, integer(2)))))));
-    const PyValue lateral = TRY(py_add(faces_l, faces_w));
-    const PyValue volume = TRY(py_truediv(TRY(py_mul(TRY(py_mul(l, w)), h)), integer(3)));
+    const Wide two = wide(integer(2));
+    const Wide faces_l = TRY(mul(l, TRY(hypot_wide(h, TRY(div(w, two))))));
+    const Wide faces_w = TRY(mul(w, TRY(hypot_wide(h, TRY(div(l, two))))));
+    const Wide lateral = TRY(add(faces_l, faces_w));
+    const Wide volume = TRY(div(TRY(mul(TRY(mul(l, w)), h)), wide(integer(3))));
     // The base is added to the unrounded lateral area.
-    const PyValue total = TRY(py_add(lateral, TRY(py_mul(l, w))));
-    return scaled_entries(result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}}),
-                          kPyramidMeasures, -k);
+    const Wide total = TRY(add(lateral, TRY(mul(l, w))));
+    return wide_result({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}});
   }();
   return within_float_range(std::move(measures), {"volume", "lateral_area", "total_area"},
                             "length, width and height", msg::pyramid_bound);
@@ -901,10 +1208,21 @@ PyResult pyramid_residual(PyValue inputs, PyValue outputs) {
   return call_check_closure<3>(closure, inputs, {"length", "width", "height"});
 }
 
+std::optional<ExactMeasures> pyramid_exact(const PyValue& inputs) {
+  const auto d = input_decimals<3>(inputs, {"length", "width", "height"});
+  if (!d) return std::nullopt;
+  const auto& [l, w, h] = *d;
+  const Real lateral = Real(l) * real_sqrt(h * h + w * w / 4) + Real(w) * real_sqrt(h * h + l * l / 4);
+  return ExactMeasures{{"volume", Real(l * w * h / 3).to_double()},
+                       {"lateral_area", lateral.to_double()},
+                       {"total_area", (lateral + Real(l * w)).to_double()}};
+}
+
 }  // namespace
 
 PyResult run_check_pyramid_measures(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(pyramid_residual, inputs, outputs, kBoxLengths, kPyramidMeasures);
+  return judged_exactly(checked_at_scale(pyramid_residual, inputs, outputs, kBoxLengths, kPyramidMeasures), inputs,
+                        outputs, kBoxLengths, pyramid_exact);
 }
 
 // ---- regular_prism ----
@@ -927,21 +1245,17 @@ PyResult regular_prism(PyValue n_in, PyValue side_in, PyValue height_in) {
   if (py_truthy(TRY(py_lt(n, integer(3)))) || py_truthy(TRY(py_lt(integer(200), n))))
     return refuse(std::string(msg::prism_n_range));
   PyResult measures = [&]() -> PyResult {
-    PyValue side = TRY(require_positive(side_in, text("side")));
-    PyValue height = TRY(require_positive(height_in, text("height")));
-    const int k = figure_exponent({side, height}, kSolidRange);
-    side = scaled_items(side, k);
-    height = scaled_items(height, k);
+    const Wide side = wide(TRY(require_positive(side_in, text("side"))));
+    const Wide height = wide(TRY(require_positive(height_in, text("height"))));
+    const Wide sides = wide(n);
     // n s s / (4 tan(pi / n)).
-    const PyValue t1 = TRY(py_mul(TRY(py_mul(n, side)), side));
+    const Wide t1 = TRY(mul(TRY(mul(sides, side)), side));
     const PyValue t3 = TRY(py_math_call("tan", TRY(py_truediv(pi(), n))));
-    const PyValue base = TRY(py_truediv(t1, TRY(py_mul(integer(4), t3))));
-    const PyValue volume = TRY(py_mul(base, height));
-    const PyValue lateral = TRY(py_mul(TRY(py_mul(n, side)), height));
-    const PyValue total = TRY(py_add(TRY(py_mul(TRY(py_mul(n, side)), height)), TRY(py_mul(integer(2), base))));
-    return scaled_entries(
-        result_dict({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}, {"base_area", base}}),
-        kPrismMeasures, -k);
+    const Wide base = TRY(div(t1, wide(TRY(py_mul(integer(4), t3)))));
+    const Wide volume = TRY(mul(base, height));
+    const Wide lateral = TRY(mul(TRY(mul(sides, side)), height));
+    const Wide total = TRY(add(TRY(mul(TRY(mul(sides, side)), height)), TRY(mul(wide(integer(2)), base))));
+    return wide_result({{"volume", volume}, {"lateral_area", lateral}, {"total_area", total}, {"base_area", base}});
   }();
   return within_float_range(std::move(measures), {"volume", "lateral_area", "total_area", "base_area"},
                             "side and height", msg::prism_bound);
@@ -967,10 +1281,26 @@ PyResult regular_prism_residual(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{b_ref_side, n_s_sq}, {v, v_ref}, {l, l_ref}, {t, t_ref}});
 }
 
+std::optional<ExactMeasures> regular_prism_exact(const PyValue& inputs) {
+  const auto d = input_decimals<3>(inputs, {"n", "side", "height"});
+  if (!d) return std::nullopt;
+  const auto& [n, side, height] = *d;
+  // 4 tan(pi / n).
+  Real four_tan = real_pi() / Real(n);
+  mpfr_tan(four_tan.get(), four_tan.get(), MPFR_RNDN);
+  four_tan = four_tan * Real(mpq_class(4));
+  const Real base = Real(n * side * side) / four_tan;
+  return ExactMeasures{{"volume", (base * Real(height)).to_double()},
+                       {"lateral_area", Real(n * side * height).to_double()},
+                       {"total_area", (Real(n * side * height) + base * Real(mpq_class(2))).to_double()},
+                       {"base_area", base.to_double()}};
+}
+
 }  // namespace
 
 PyResult check_regular_prism(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(regular_prism_residual, inputs, outputs, kPrismLengths, kPrismMeasures);
+  return judged_exactly(checked_at_scale(regular_prism_residual, inputs, outputs, kPrismLengths, kPrismMeasures),
+                        inputs, outputs, kPrismLengths, regular_prism_exact);
 }
 
 // ---- platonic_solid ----
@@ -1046,12 +1376,26 @@ PyResult platonic_solid(PyValue solid, PyValue edge_in) {
   const PyValue& E = row[1];
   const PyValue& F = row[2];
   const PyValue euler = TRY(py_add(TRY(py_sub(V, E)), F));
-  // edge ** 3 beyond the float range is the power's Overflow error: the
-  // volume is beyond the largest float, and so refused.
-  PyResult cube = py_pow(edge, integer(3));
-  if (cube.is_error() && cube.error().kind == PyErrorKind::Overflow)
-    return refuse_beyond_float("edge", "volume", msg::platonic_bound);
-  const PyValue volume = TRY(py_mul(row[3], TRY(std::move(cube))));
+  // An edge ** 3 beyond the float range (the power's Overflow error) or below
+  // the normal floats, where it keeps a few bits or none, is taken again at
+  // the edge's own scale: kV (m ** 3) 2^3e for the edge m 2^e, m in [0.5, 1),
+  // rounded once. A volume beyond the largest float is refused; past an
+  // overflowing edge ** 3 that is seen natively, on the same product of the
+  // same doubles, before the product is taken as a step (the test only
+  // chooses the route, as the refusal there always came before it).
+  PyResult plain_cube = py_pow(edge, integer(3));
+  if (plain_cube.is_error() && plain_cube.error().kind != PyErrorKind::Overflow) return plain_cube;
+  PyValue volume;
+  if (!plain_cube.is_error() && is_normal_float(plain_cube.value())) {
+    volume = TRY(py_mul(row[3], TRY(std::move(plain_cube))));
+  } else {
+    const Wide a = wide(edge);
+    const PyValue cube = TRY(py_pow(a.m, integer(3)));
+    if (plain_cube.is_error() &&
+        !std::isfinite(std::ldexp(row[3].as_float() * cube.as_float(), static_cast<int>(3 * a.e))))
+      return refuse_beyond_float("edge", "volume", msg::platonic_bound);
+    volume = narrow(wide_at(TRY(py_mul(row[3], cube)), 3 * a.e));
+  }
   if (!std::isfinite(volume.as_float())) return refuse_beyond_float("edge", "volume", msg::platonic_bound);
   const PyValue surface = TRY(py_mul(TRY(py_mul(row[4], edge)), edge));
   const PyValue circumradius = TRY(py_mul(row[5], edge));

@@ -10,12 +10,17 @@
 // that capture the rounded outputs and receive the inputs as positional
 // arguments; `run_check_<key>` makes and calls them.
 //
-// A solid whose lengths are all below 2^-256 is measured on its lengths
-// scaled up by a power of two, each measure scaled back and rounded once, so
-// that no representable measure underflows to 0 on the way; measures beyond
-// the largest float are refused in the one range form. A check whose plain
+// No product on the way to a measure over- or underflows where the measure
+// itself is a float: the sphere and the Platonic solids work at their one
+// length's power-of-two scale where they must, the solids of two or three
+// lengths carry an exponent of its own for every value, so lengths many
+// orders of magnitude apart keep every digit; each measure is rounded once,
+// a subnormal length is the decimal it prints as, and measures beyond the
+// largest float are refused in the one range form. A check whose plain
 // comparisons overflow or underflow takes a second look at a power-of-two
-// scale (frame::checked_at_scale).
+// scale (frame::checked_at_scale); a solid of two or three lengths with one
+// outside [2^-300, 2^300], or whose float recomputation does not stand, is
+// judged digit by digit against its measures computed exactly too.
 #pragma once
 
 #include <string_view>

@@ -384,6 +384,107 @@ TEST(Solids, MeasuresBeyondTheFloatsAreRefusedWithTheirRange) {
   }
 }
 
+// Lengths many orders of magnitude apart: the products on the way to a
+// measure left the floats where the measure does not (pi r r underflowed to
+// 0 under pi r r h), so measures came out 0.0, lost digits to the
+// subnormals, or were refused as beyond the largest float. Every value below
+// is the closed form at 50 digits (mpmath) on the decimals as written,
+// rounded to 12 digits.
+TEST(Solids, LengthsFarApartKeepEveryDigit) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::string outputs;
+  } rows[] = {
+      // The volume was 0.0.
+      {"cylinder_measures", inputs_of({{"radius", 1e-18}, {"height", 1.68989e160}}),
+       "volume=5.30894600937e+124 lateral_area=1.06178920187e+143 total_area=1.06178920187e+143"},
+      // Refused as a volume beyond the largest float.
+      {"cylinder_measures", inputs_of({{"radius", 1e-200}, {"height", 1e200}}),
+       "volume=3.14159265359e-200 lateral_area=6.28318530718 total_area=6.28318530718"},
+      {"cone_measures", inputs_of({{"radius", 1.69e-76}, {"height", 2.55e157}}),
+       "volume=762679.736123 slant_height=2.55e+157 lateral_area=1.35386935406e+82 total_area=1.35386935406e+82"},
+      // The volume was 9.99988867183e-301 (l w through the subnormals).
+      {"cuboid_measures", inputs_of({{"length", 1e-160}, {"width", 1e-160}, {"height", 1e20}}),
+       "volume=1e-300 surface_area=4e-140 space_diagonal=1e+20"},
+      // Refused as a space diagonal beyond the largest float (h h overflowed).
+      {"cuboid_measures", inputs_of({{"length", 1e-19}, {"width", 4.39343e-229}, {"height", 1e263}}),
+       "volume=4393430000000000.0 surface_area=2e+244 space_diagonal=1e+263"},
+      // The volume was 3.1417634419e-300.
+      {"spherical_cap", inputs_of({{"radius", 1e20}, {"height", 1e-160}}),
+       "volume=3.14159265359e-300 cap_area=6.28318530718e-140 base_radius=1.41421356237e-70"},
+      // The volume was 1.48939002162e+189, 137 units off in the 12th digit,
+      // and the check's relations passed it (residual 9.2e-10).
+      {"torus_measures", inputs_of({{"major", 1.20961797874e168}, {"minor", 7.89796550572e9}}),
+       "volume=1.48939002025e+189 surface_area=3.7715789444e+179"},
+      // The volume was 0.0.
+      {"frustum_measures", inputs_of({{"r1", 6.833369087e-134}, {"r2", 7e-70}, {"height", 3.63965538491e149}}),
+       "volume=186760472108.0 slant_height=3.63965538491e+149 lateral_area=8.00402023318e+80 "
+       "total_area=8.00402023318e+80"},
+      // Radii 2e-8 apart: the check's float r1 - r2 keeps 8 of its digits,
+      // and at this size the check refused what it passes at 1e-32 of it.
+      {"frustum_measures",
+       inputs_of({{"r1", 7.3026384985392893e32}, {"r2", 7.3026386478524269e32}, {"height", 8.85019425971e14}}),
+       "volume=1.48273073419e+81 slant_height=1.49313137e+25 lateral_area=6.85105880193e+58 "
+       "total_area=3.35073043822e+66"},
+      {"pyramid_measures", inputs_of({{"length", 8.76325269582e-34}, {"width", 2.82e157}, {"height", 1.7866310794416e-117}}),
+       "volume=14717297.646 lateral_area=2.47123726022e+124 total_area=4.94247452044e+124"},
+      {"regular_prism", inputs_of({{"n", 38}, {"side", 5e-96}, {"height", 8.60716785642344e166}}),
+       "volume=2.46698537845e-22 lateral_area=1.63536189272e+73 total_area=1.63536189272e+73 "
+       "base_area=2.86619875388e-189"},
+      // A subnormal side is the decimal it prints as (5e-324, not the
+      // 4.94e-324 of its double): the lateral area was 4.36114476267e-306.
+      {"regular_prism", inputs_of({{"n", 98}, {"side", 5e-324}, {"height", 9007199254740993.0}}),
+       "volume=0.0 lateral_area=4.41352763482e-306 total_area=4.41352763482e-306 base_area=0.0"},
+      // Both measures were 0.0.
+      {"spheroid_measures", inputs_of({{"a", 6e-83}, {"c", 1.01e158}}),
+       "surface_area=5.98098026706e+76 volume=1.52304411846e-6 shape=\"prolate\""},
+      // The axis ratio 1e-382 is 0 as a float: refused with a math domain error.
+      {"spheroid_measures", inputs_of({{"a", 3.39e82}, {"c", 3.40051423104684e-300}}),
+       "surface_area=7.22069938686e+165 volume=1.63693940154e-134 shape=\"oblate\""},
+      // edge ** 3 overflows while the volume is a float: it was refused.
+      {"platonic_solid", inputs_of({{"solid", "octahedron"}, {"edge", 6e102}}),
+       "vertices=6 edges=12 faces=8 euler_characteristic=2 volume=1.01823376491e+308 "
+       "surface_area=1.24707658145e+206 circumradius=4.24264068712e+102 inradius=2.44948974278e+102"},
+      // edge ** 3 is subnormal: the volume was 1.744e-321, not the nearest
+      // subnormal to 1.7295e-321.
+      {"platonic_solid", inputs_of({{"solid", "dodecahedron"}, {"edge", 6.08842704396507e-108}}),
+       "vertices=20 edges=30 faces=12 euler_characteristic=2 volume=1.73e-321 surface_area=7.65315362298e-214 "
+       "circumradius=8.53146038105e-108 inradius=6.77956314698e-108"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " -> " + row.outputs);
+    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+    EXPECT_EQ(outputs_text(r), row.outputs);
+    EXPECT_LE(residual_of(r), 1e-9);
+  }
+}
+
+// The doubles of 86.97610032864443 and 173.95220065728887 are h = 2R, the
+// whole sphere, but the decimals put the height 1e-14 beyond the diameter:
+// the exact gap 2R - h is negative, and the square root of h (2R - h) was
+// refused with a math domain error.
+TEST(Solids, CapHeightBeyondTheDiameterOnlyInItsDecimals) {
+  EXPECT_EQ(outputs_text(dispatch_capability(
+                "spherical_cap", inputs_of({{"radius", 86.97610032864443}, {"height", 173.95220065728887}}))),
+            "Refused the cap height cannot exceed the sphere's diameter");
+}
+
+// Where the lengths lie far apart, the check judges every shown digit
+// against the exact measures too: the torus's old volume, which its float
+// relations passed, fails; the right one passes.
+TEST(Solids, FarApartLengthsAreJudgedDigitByDigit) {
+  const PyValue ins = py_dict_new({{s("major"), f(1.20961797874e168)}, {s("minor"), f(7.89796550572e9)}});
+  const PyValue wrong = py_dict_new({{s("volume"), f(1.48939002162e189)}, {s("surface_area"), f(3.7715789444e179)}});
+  const PyValue right = py_dict_new({{s("volume"), f(1.48939002025e189)}, {s("surface_area"), f(3.7715789444e179)}});
+  const PyResult w = check_torus_measures(ins, wrong);
+  ASSERT_TRUE(w.has_value());
+  EXPECT_GT(w.value().as_float(), 1e-9);
+  const PyResult r = check_torus_measures(ins, right);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_LE(r.value().as_float(), 1e-11);
+}
+
 // ---- the checks' own rules ----
 
 TEST(Solids, CheckClosuresTakePositionalArguments) {
