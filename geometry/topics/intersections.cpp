@@ -23,6 +23,7 @@
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 #include "geometry/topics/triangle_coords.hpp"
@@ -97,6 +98,45 @@ const std::vector<PyValue>* plain_coordinates(const PyValue& values) {
   return &v;
 }
 
+// The length of the open path through a flat list of coordinates x0, y0,
+// x1, y1, ... on the decimals as written: each segment the root of its
+// exact squared length, summed at 128 bits and rounded once. Only where a
+// segment's float differences may be off beyond the shown digits (a small
+// step far from the origin, whose coordinates each lie up to half a unit
+// from their decimals); nothing otherwise, and for a list of other than
+// finite floats and ints in pairs. Counts no work.
+std::optional<double> exact_path_length(const PyValue& values) {
+  if (!values.is_list()) return std::nullopt;
+  const std::vector<PyValue>& v = values.list_items();
+  if (v.size() < 4 || v.size() % 2 != 0) return std::nullopt;
+  std::vector<double> c;
+  c.reserve(v.size());
+  for (const PyValue& x : v) {
+    const std::optional<double> d = float_operand(x);
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    c.push_back(*d);
+  }
+  bool loses = false;
+  for (std::size_t k = 0; k + 3 < c.size() && !loses; k += 2) {
+    loses = separation_loses_digits({c[k], c[k + 1]}, {c[k + 2], c[k + 3]});
+  }
+  if (!loses) return std::nullopt;
+  std::vector<mpq_class> q;
+  q.reserve(v.size());
+  for (const PyValue& x : v) {
+    const std::optional<mpq_class> r = uncounted([&] { return frame::decimal_rational(x); });
+    if (!r) return std::nullopt;
+    q.push_back(*r);
+  }
+  std::vector<mpq_class> squares;
+  squares.reserve(q.size() / 2 - 1);
+  for (std::size_t k = 0; k + 3 < q.size(); k += 2) {
+    const mpq_class dx = q[k + 2] - q[k], dy = q[k + 3] - q[k + 1];
+    squares.push_back(dx * dx + dy * dy);
+  }
+  return exact_root_sum(squares);
+}
+
 }  // namespace
 
 PyResult polyline_length(PyValue points) {
@@ -120,6 +160,12 @@ PyResult polyline_length(PyValue points) {
     length = TRY(edge_lengths(pts, PyValue::from_bool(false)));
     count = TRY(py_len(pts)).as_int();
   }
+  // Small steps far from the origin: the length on the decimals as written
+  // where the float one strays from it (a native stretch after the counted
+  // steps, taking no work of its own).
+  if (const std::optional<double> exact = exact_path_length(points);
+      exact && strays_from_exact(length.as_float(), *exact))
+    length = num(*exact);
   // A segment or the sum beyond the largest float: no length to give.
   if (!std::isfinite(length.as_float())) return refuse_beyond_float("points", "length", "a shorter path");
   const PyValue segments = TRY(py_sub(integer(count), integer(1)));
@@ -208,8 +254,9 @@ PyValue make_check_polyline_length(PyValue outputs) {
   });
 }
 
-PyResult run_check_polyline_length(PyValue inputs, PyValue outputs) {
-  const PyValue values = TRY(item(inputs, "points"));
+namespace {
+
+PyResult polyline_plain_check(const PyValue& values, const PyValue& outputs) {
   // Natively on the flat list: the reading, then per segment its two
   // differences and their sum.
   const std::vector<PyValue>* c = plain_coordinates(values);
@@ -217,10 +264,25 @@ PyResult run_check_polyline_length(PyValue inputs, PyValue outputs) {
   if (c && take_work(read_points_2d_steps(n, false) + kCheckSegmentSteps * (n - 1))) {
     return polyline_residual(outputs, num(compensated_sum(*c, n)), static_cast<std::int64_t>(n));
   }
-  const PyValue check = make_check_polyline_length(std::move(outputs));
+  const PyValue check = make_check_polyline_length(outputs);
   const PyValue pts = TRY(read_points_2d(values, text("points"), integer(2), PyValue()));
   const std::array<PyValue, 1> args{pts};
   return py_call(check, args);
+}
+
+}  // namespace
+
+PyResult run_check_polyline_length(PyValue inputs, PyValue outputs) {
+  const PyValue values = TRY(item(inputs, "points"));
+  PyResult plain = polyline_plain_check(values, outputs);
+  if (stopped_on_work(plain)) return plain;
+  // Small steps far from the origin: the float segments are off as the
+  // solve's were, so the shown length is judged against the one on the
+  // decimals as written as well.
+  const std::optional<double> exact = exact_path_length(values);
+  if (!exact) return plain;
+  const double error = shown_digits_error(TRY(item(outputs, "length")), *exact);
+  return digits_verdict(std::move(plain), error);
 }
 
 namespace {
@@ -372,21 +434,24 @@ PyResult circle_line_intersection(PyValue cx, PyValue cy, PyValue r, PyValue a, 
   cx = TRY(require_finite(cx, text("cx")));
   cy = TRY(require_finite(cy, text("cy")));
   r = TRY(require_positive(r, text("r")));
+  // The line as written, for the exact decision, and its equation at a
+  // scale where its squares stay normal floats, for the floats: the decimal
+  // of a scaled coefficient is not the scaled decimal, and its constant may
+  // leave the floats.
+  const auto written = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
   {
-    // The line's equation at a scale where its squares stay normal floats.
-    const auto abc = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
-    const int k = balancing_exponent(abc[0], abc[1]);
-    a = times_power_of_two(abc[0], k);
-    b = times_power_of_two(abc[1], k);
-    c = times_power_of_two(abc[2], k);
+    const int k = balancing_exponent(written[0], written[1]);
+    a = times_power_of_two(written[0], k);
+    b = times_power_of_two(written[1], k);
+    c = times_power_of_two(written[2], k);
   }
   // Miss, touch or cut, exactly on the written decimals: disc =
   // r^2 (a^2 + b^2) - (a cx + b cy + c)^2 has the sign of r^2 - d^2. The line
   // 0.6x + 0.8y + 0.54 = 0 touches the circle (0, 0.2; 0.7) on paper, while
   // floats put it about 1.7e-16 outside.
-  const PyValue A = TRY(to_fraction(a));
-  const PyValue B = TRY(to_fraction(b));
-  const PyValue C = TRY(to_fraction(c));
+  const PyValue A = TRY(to_fraction(written[0]));
+  const PyValue B = TRY(to_fraction(written[1]));
+  const PyValue C = TRY(to_fraction(written[2]));
   const PyValue X = TRY(to_fraction(cx));
   const PyValue Y = TRY(to_fraction(cy));
   const PyValue R = TRY(to_fraction(r));
@@ -509,12 +574,15 @@ PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
 namespace {
 
 // The intersection of two lines on exact rationals (the decimals of the
-// coefficients as written), rounded once to the nearest floats: for lines so
-// nearly parallel that the float determinant is 0.0. Takes a work step for
-// each coordinate, standing for its division.
-PyResultOf<std::pair<double, double>> exact_meeting(const std::array<PyValue, 6>& written) {
+// coefficients as written), each coordinate rounded once to the nearest
+// float; nothing for parallel lines. Counts no work.
+std::optional<std::pair<double, double>> exact_meeting(const std::array<PyValue, 6>& written) {
   std::array<mpq_class, 6> q;
-  for (std::size_t i = 0; i < q.size(); ++i) q[i] = mpq_class(TRY(to_fraction(written[i])).as_fraction());
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    const std::optional<mpq_class> v = uncounted([&] { return frame::decimal_rational(written[i]); });
+    if (!v) return std::nullopt;
+    q[i] = *v;
+  }
   const mpq_class& a1 = q[0];
   const mpq_class& b1 = q[1];
   const mpq_class& c1 = q[2];
@@ -522,11 +590,25 @@ PyResultOf<std::pair<double, double>> exact_meeting(const std::array<PyValue, 6>
   const mpq_class& b2 = q[4];
   const mpq_class& c2 = q[5];
   const mpq_class det = a1 * b2 - a2 * b1;
-  TRY(work_tick());
-  const double x = mpq_to_nearest_double(mpq_class((b1 * c2 - b2 * c1) / det));
-  TRY(work_tick());
-  const double y = mpq_to_nearest_double(mpq_class((c1 * a2 - c2 * a1) / det));
-  return std::pair<double, double>{x, y};
+  if (sgn(det) == 0) return std::nullopt;
+  return std::pair<double, double>{mpq_to_nearest_double(mpq_class((b1 * c2 - b2 * c1) / det)),
+                                   mpq_to_nearest_double(mpq_class((c1 * a2 - c2 * a1) / det))};
+}
+
+// The size of the constants that a meeting point's noise is measured
+// against: each equation's constant with the larger of |a| and |b| brought
+// into [1, 2), the larger of the two and 1.0. The same for a line and for
+// its equation times a power of two or 1e14. A size beyond the floats is
+// taken as the largest float: it is at most twice the sum of the meeting
+// point's magnitudes, and an infinite one would snap every coordinate to 0.
+double unit_constant(const PyValue& a, const PyValue& b, const PyValue& c) {
+  const int k = unit_exponent(std::fmax(std::fabs(as_double(a)), std::fabs(as_double(b))), 0);
+  return std::fmin(std::fabs(as_double(times_power_of_two(c, k))), std::numeric_limits<double>::max());
+}
+
+// snap_to_zero of an exact coordinate against that size, without steps.
+PyResult snapped_exact(double exact, double scale) {
+  return uncounted([&] { return snap_to_zero(num(exact), num(scale)); });
 }
 
 }  // namespace
@@ -551,12 +633,8 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   // The constants of the equations written with the larger of |a| and |b|
   // in [1, 2): the size of the meeting point that the noise is measured
   // against, the same for a line and for its equation times 1e14.
-  const auto unit_constant = [](const PyValue& a, const PyValue& b, const PyValue& c) {
-    const int k = unit_exponent(std::fmax(std::fabs(as_double(a)), std::fabs(as_double(b))), 0);
-    return times_power_of_two(c, k);
-  };
-  const PyValue u1 = unit_constant(a1, b1, c1);
-  const PyValue u2 = unit_constant(a2, b2, c2);
+  const PyValue u1 = num(unit_constant(a1, b1, c1));
+  const PyValue u2 = num(unit_constant(a2, b2, c2));
   // Parallel (or one line twice), exactly on the written decimals: in
   // floats 0.1 * 0.9 - 0.3 * 0.3 is about 1.4e-17, not 0. The constants play
   // no part, so equal and parallel distinct lines are refused alike.
@@ -570,16 +648,33 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   const PyValue D = TRY(difference_of_products(a1, b2, a2, b1));
   PyValue x;
   PyValue y;
+  // The point on the decimals as written (there is one: the lines are not
+  // parallel on them).
+  const std::optional<std::pair<double, double>> exact = exact_meeting(written);
+  if (!exact) return refuse(std::string(msg::lines_parallel));
   if (py_eq(D, integer(0))) {
-    // Not parallel, yet D rounds to 0.0: the point on exact rationals.
-    const std::pair<double, double> xy = TRY(exact_meeting(written));
-    x = num(xy.first);
-    y = num(xy.second);
+    // Not parallel, yet D rounds to 0.0: the point on exact rationals, a
+    // work step standing for each coordinate's division.
+    TRY(work_tick());
+    TRY(work_tick());
+    x = num(exact->first);
+    y = num(exact->second);
   } else {
     // Noise within 1e-13 of the constants' size is 0.0; -0.0 never leaves.
     const PyValue scale = TRY(max_of({TRY(py_abs(u1)), TRY(py_abs(u2)), num(1.0)}));
     x = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(b1, c2, b2, c1)), D)), scale));
     y = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(c1, a2, c2, a1)), D)), scale));
+    // Lines so nearly parallel that D keeps few of its digits, or a meeting
+    // point near the origin beside large constants, leave the quotients off
+    // in their shown digits: there a coordinate is the one on the decimals
+    // as written, rounded once and snapped as the float one is (a native
+    // stretch after the counted steps, taking no work of its own).
+    if (!all_finite_doubles({exact->first, exact->second}))
+      return refuse_beyond_float("line 1 and line 2", "intersection point", msg::meeting_bound);
+    const PyValue ex = TRY(snapped_exact(exact->first, scale.as_float()));
+    const PyValue ey = TRY(snapped_exact(exact->second, scale.as_float()));
+    if (strays_from_exact(x.as_float(), ex.as_float())) x = ex;
+    if (strays_from_exact(y.as_float(), ey.as_float())) y = ey;
   }
   // A meeting point beyond the largest float is no answer.
   if (!std::isfinite(x.as_float()) || !std::isfinite(y.as_float()))
@@ -613,7 +708,31 @@ PyResult run_check_line_intersection(PyValue inputs, PyValue outputs) {
   };
   const PyValue r1 = TRY(residual_of("a1", "b1", "c1"));
   const PyValue r2 = TRY(residual_of("a2", "b2", "c2"));
-  return max_of({r1, r2});
+  PyResult plain = max_of({r1, r2});
+  if (stopped_on_work(plain)) return plain;
+  // A point moved along two nearly parallel lines still meets both
+  // equations to their digits: every shown coordinate is judged against the
+  // point on the decimals as written as well. Where the equations passed the
+  // answer, a coordinate the solve snapped is judged against the exact one
+  // snapped alike; otherwise only against the exact one itself, for the
+  // exact look vouches on its own only for digits that are right.
+  std::array<PyValue, 6> written;
+  const char* names[] = {"a1", "b1", "c1", "a2", "b2", "c2"};
+  for (std::size_t i = 0; i < written.size(); ++i) written[i] = TRY(item(inputs, names[i]));
+  const std::optional<std::pair<double, double>> exact = exact_meeting(written);
+  if (!exact) return plain;
+  const double scale = std::fmax(std::fmax(unit_constant(written[0], written[1], written[2]),
+                                           unit_constant(written[3], written[4], written[5])),
+                                 1.0);
+  const bool snapped_too = within_threshold(plain);
+  const auto error = [&](std::string_view name, double e) -> PyResultOf<double> {
+    const PyValue shown = TRY(item(outputs, name));
+    const double strict = shown_digits_error(shown, e);
+    if (!snapped_too) return strict;
+    return std::fmin(strict, shown_digits_error(shown, TRY(snapped_exact(e, scale)).as_float()));
+  };
+  const double worst = worst_error({TRY(error("x", exact->first)), TRY(error("y", exact->second))});
+  return digits_verdict(std::move(plain), worst);
 }
 
 // ---- circle_circle_intersection ----
@@ -792,17 +911,43 @@ double exact_circles_residual(const PyValue& inputs, const std::vector<PyValue>&
 
 // ---- angle_between_lines ----
 
+namespace {
+
+// The angle between two lines on the decimals of their coefficients as
+// written, degrees(atan2(|cross|, |dot|)) at 128 bits, rounded once; nothing
+// for a coefficient that is no finite number or a line that is none. Counts
+// no work.
+std::optional<double> exact_angle(const std::array<PyValue, 4>& written) {
+  std::array<mpq_class, 4> q;
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    const std::optional<mpq_class> v = uncounted([&] { return frame::decimal_rational(written[i]); });
+    if (!v) return std::nullopt;
+    q[i] = *v;
+  }
+  const mpq_class cross = q[0] * q[3] - q[2] * q[1];
+  const mpq_class dot = q[0] * q[2] + q[1] * q[3];
+  if (sgn(cross) == 0 && sgn(dot) == 0) return std::nullopt;
+  return exact_atan2_degrees(abs(cross), abs(dot), false);
+}
+
+}  // namespace
+
 PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
   // Line 1 completely, then line 2; the constants are checked and then
   // take no part.
+  std::array<PyValue, 4> written;
   {
     const auto abc = TRY(unpack<3>(TRY(require_line(a1, b1, c1, text("line 1")))));
+    written[0] = abc[0];
+    written[1] = abc[1];
     const int k = balancing_exponent(abc[0], abc[1]);
     a1 = times_power_of_two(abc[0], k);
     b1 = times_power_of_two(abc[1], k);
   }
   {
     const auto abc = TRY(unpack<3>(TRY(require_line(a2, b2, c2, text("line 2")))));
+    written[2] = abc[0];
+    written[3] = abc[1];
     const int k = balancing_exponent(abc[0], abc[1]);
     a2 = times_power_of_two(abc[0], k);
     b2 = times_power_of_two(abc[1], k);
@@ -811,7 +956,14 @@ PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyV
   // Both atan2 arguments are >= 0, so the angle is 0 to 90 and never -0.0.
   const PyValue cross = TRY(difference_of_products(a1, b2, a2, b1));
   const PyValue dot = TRY(sum_of_products(a1, a2, b1, b2));
-  const PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(TRY(py_abs(cross)), TRY(py_abs(dot))))));
+  PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(TRY(py_abs(cross)), TRY(py_abs(dot))))));
+  // Lines so nearly parallel (or parallel on the decimals but not in
+  // floats) that the cross product keeps few of its digits, and likewise
+  // nearly perpendicular ones for the dot product: there the angle is the
+  // one on the decimals as written, rounded once (a native stretch after the
+  // counted steps, taking no work of its own).
+  if (const std::optional<double> exact = exact_angle(written); exact && strays_from_exact(angle.as_float(), *exact))
+    angle = num(*exact);
   return result_dict({{"angle", angle}});
 }
 
@@ -846,7 +998,15 @@ PyResult check_angle_between_lines(PyValue inputs, PyValue outputs) {
   bool in_range = py_truthy(TRY(py_le(integer(0), angle)));
   if (in_range) in_range = py_truthy(TRY(py_le(angle, integer(90))));
   const PyValue range = in_range ? num(0.0) : num(1.0);
-  return max_of({e1, e2, range});
+  PyResult plain = max_of({e1, e2, range});
+  if (stopped_on_work(plain)) return plain;
+  // The absolute comparison of sines passes any angle below about 6e-8
+  // degrees for parallel lines: the shown angle is judged against the one
+  // on the decimals as written as well.
+  const std::optional<double> exact = exact_angle({a1_in, b1_in, a2_in, b2_in});
+  if (!exact) return plain;
+  const double error = shown_digits_error(angle, *exact);
+  return digits_verdict(std::move(plain), error);
 }
 
 namespace {

@@ -143,6 +143,15 @@ PyResult pack_intersections(const PyValue& points) {
   return py_dict_new(std::move(out));
 }
 
+bool strays_from_exact(double value, double exact) {
+  return !(std::fabs(value - exact) <= 0x1p-46 * std::fabs(exact));
+}
+
+PyResult digits_verdict(PyResult plain, double exact_error) {
+  if (!(exact_error == 0.0) && !within_threshold(plain)) return plain;
+  return exact_verdict(std::move(plain), exact_error);
+}
+
 // ---- triangle_circumcircle ----
 
 namespace {
@@ -297,6 +306,63 @@ PyResultOf<std::array<PyValue, 3>> uncounted_triangle(const PyValue& inputs) {
   });
 }
 
+// ---- the values on the decimals as written ----
+//
+// Beside far triangles, the float formulas lose the shown digits of a
+// triangle of mixed magnitudes (sides of 1e12 and 1e-3, whose products keep
+// few digits of the small ones), of a nearly collinear one, and of a value
+// small beside the coordinates it is formed from (a centre near the origin,
+// a weight near an edge). Each solve computes its values exactly as well, a
+// native stretch after the counted steps taking no work of its own, and a
+// value that strays from its exact one is replaced by it; the checks judge
+// every shown value against the same exact values.
+
+// A centre coordinate computed exactly, snapped at the triangle's scale as
+// the float one is, without steps.
+PyResult snapped_centre(double exact, const PyValue& scale) {
+  return uncounted([&] { return snap_to_zero(num(exact), scale); });
+}
+
+// The error of a shown centre coordinate against the exact one. The solve
+// snaps it as it snaps the float one, and where the plain check passed the
+// answer the snapped value is judged against the exact one snapped alike;
+// otherwise, and for a far triangle, whose snapping floor can reach values
+// of the figure's own size (an incentre 1 from the origin among coordinates
+// of 1e15), only against the exact value itself: the exact look vouches on
+// its own only for digits that are right.
+PyResultOf<double> centre_error(const PyValue& shown, double exact, const std::array<PyValue, 3>& abc,
+                                const PyResult& plain) {
+  const double strict = shown_digits_error(shown, exact);
+  if (!within_threshold(plain) || far_triangle(abc)) return strict;
+  const PyValue scale = TRY(uncounted([&] { return coord_scale(list_of({abc[0], abc[1], abc[2]})); }));
+  return std::fmin(strict, shown_digits_error(shown, TRY(snapped_centre(exact, scale)).as_float()));
+}
+
+// The float value, or the exact one where the triangle is far or the float
+// one strays from it.
+PyValue exact_where_strays(const PyValue& value, const PyValue& exact, bool far) {
+  const std::optional<double> v = float_operand(value);
+  const std::optional<double> e = float_operand(exact);
+  if (far || !v || !e || strays_from_exact(*v, *e)) return exact;
+  return value;
+}
+
+// The circumcircle on the exact decimals: the centre rounded once in each
+// coordinate, the radius as the root of its exact square (infinities beyond
+// the floats).
+std::optional<std::array<double, 3>> exact_circle(const std::array<PyValue, 3>& abc) {
+  const std::optional<ExactTriangle> t = exact_triangle(abc);
+  if (!t) return std::nullopt;
+  const ExactPoint &a = t->p[0], &b = t->p[1], &c = t->p[2];
+  const mpq_class bx = b[0] - a[0], by = b[1] - a[1], cx = c[0] - a[0], cy = c[1] - a[1];
+  const mpq_class d = 2 * (bx * cy - by * cx);
+  if (sgn(d) == 0) return std::nullopt;
+  const mpq_class ox = (cy * t->c2 - by * t->b2) / d, oy = (bx * t->b2 - cx * t->c2) / d;
+  const std::array<double, 3> v{mpq_to_nearest_double(a[0] + ox), mpq_to_nearest_double(a[1] + oy),
+                                exact_root_sum({ox * ox + oy * oy})};
+  return v;
+}
+
 }  // namespace
 
 PyResult triangle_circumcircle(PyValue points) {
@@ -330,12 +396,17 @@ PyResult triangle_circumcircle(PyValue points) {
   const PyValue oy = TRY(py_truediv(TRY(py_sub(oy_first, oy_second)), d));
   // The snapping judges the centre at the triangle's own scale.
   const PyValue scale = TRY(coord_scale(list_of({abc[0], abc[1], abc[2]})));
-  const PyValue cx = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 0)), ox)), -k), scale));
-  const PyValue cy = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 1)), oy)), -k), scale));
+  PyValue cx = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 0)), ox)), -k), scale));
+  PyValue cy = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 1)), oy)), -k), scale));
   // The radius from the relative centre: the distance to A, before the centre
   // moves back and before any snapping.
   const std::array<PyValue, 2> offset{ox, oy};
-  const PyValue radius = times_power_of_two(TRY(py_math_hypot(offset)), -k);
+  PyValue radius = times_power_of_two(TRY(py_math_hypot(offset)), -k);
+  if (const std::optional<std::array<double, 3>> exact = exact_circle(abc)) {
+    cx = exact_where_strays(cx, TRY(snapped_centre((*exact)[0], scale)), false);
+    cy = exact_where_strays(cy, TRY(snapped_centre((*exact)[1], scale)), false);
+    radius = exact_where_strays(radius, num((*exact)[2]), false);
+  }
   if (!all_finite({&cx, &cy})) return refuse_beyond_float("points", "circumcentre", msg::circumcircle_bound);
   if (!all_finite({&radius})) return refuse_beyond_float("points", "circumradius", msg::circumcircle_bound);
   return result_dict({{"cx", cx}, {"cy", cy}, {"radius", radius}});
@@ -397,38 +468,24 @@ PyResult circumcircle_plain_check(const PyValue& inputs, const PyValue& outputs)
   return uncounted([&] { return exact_circumcircle_residual(inputs, outputs); });
 }
 
-// The circumcircle on the exact decimals: the centre rounded once in each
-// coordinate, the radius as the root of its exact square.
-std::optional<std::array<double, 3>> exact_circle(const std::array<PyValue, 3>& abc) {
-  const std::optional<ExactTriangle> t = exact_triangle(abc);
-  if (!t) return std::nullopt;
-  const ExactPoint &a = t->p[0], &b = t->p[1], &c = t->p[2];
-  const mpq_class bx = b[0] - a[0], by = b[1] - a[1], cx = c[0] - a[0], cy = c[1] - a[1];
-  const mpq_class d = 2 * (bx * cy - by * cx);
-  if (sgn(d) == 0) return std::nullopt;
-  const mpq_class ox = (cy * t->c2 - by * t->b2) / d, oy = (bx * t->b2 - cx * t->c2) / d;
-  const std::array<double, 3> v{mpq_to_nearest_double(a[0] + ox), mpq_to_nearest_double(a[1] + oy),
-                                exact_root_sum({ox * ox + oy * oy})};
-  if (!all_finite_doubles({v[0], v[1], v[2]})) return std::nullopt;
-  return v;
-}
-
 }  // namespace
 
 PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
   PyResult plain = circumcircle_plain_check(inputs, outputs);
   if (stopped_on_work(plain)) return plain;
-  // A triangle small beside its coordinates: the exact look above measures
-  // what lies beyond the rounding against the radius, which lets a radius
-  // off in its 11th digit through; every shown value is judged here against
-  // its own 12th digit as well.
+  // The vertices' distances from the reported centre pass a centre off in
+  // its shown digits where the triangle is small beside its coordinates or
+  // of mixed magnitudes, and the exact look above lets a radius off in its
+  // 11th digit through: every shown value is judged against its own 12th
+  // digit as well.
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
-  if (!far_triangle(abc)) return plain;
   const std::optional<std::array<double, 3>> exact = exact_circle(abc);
   if (!exact) return plain;
-  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), (*exact)[0]),
-                                                      shown_digits_error(TRY(item(outputs, "cy")), (*exact)[1]),
-                                                      shown_digits_error(TRY(item(outputs, "radius")), (*exact)[2])}));
+  const double error = worst_error({TRY(centre_error(TRY(item(outputs, "cx")), (*exact)[0], abc, plain)),
+                                    TRY(centre_error(TRY(item(outputs, "cy")), (*exact)[1], abc, plain)),
+                                    shown_digits_error(TRY(item(outputs, "radius")), (*exact)[2])});
+  if (far_triangle(abc)) return exact_verdict(std::move(plain), error);
+  return digits_verdict(std::move(plain), error);
 }
 
 // ---- barycentric_coordinates ----
@@ -451,7 +508,7 @@ bool far_barycentric(const std::array<PyValue, 3>& abc, const PyValue& x, const 
 }
 
 // The weights as ratios of the exact areas, each rounded once (a weight of
-// 0 is 0.0); nothing beyond the floats.
+// 0 is 0.0, one beyond the floats an infinity).
 std::optional<std::array<double, 3>> exact_weights(const std::array<PyValue, 3>& abc, const PyValue& x,
                                                    const PyValue& y) {
   const std::optional<ExactTriangle> t = exact_triangle(abc);
@@ -467,7 +524,6 @@ std::optional<std::array<double, 3>> exact_weights(const std::array<PyValue, 3>&
   const std::array<double, 3> w{mpq_to_nearest_double(twice(q, b, c) / t->twice),
                                 mpq_to_nearest_double(twice(a, q, c) / t->twice),
                                 mpq_to_nearest_double(twice(a, b, q) / t->twice)};
-  if (!all_finite_doubles({w[0], w[1], w[2]})) return std::nullopt;
   return w;
 }
 
@@ -487,20 +543,36 @@ PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
   // Ratios of signed areas: the orientation cancels, so a clockwise triangle
   // gives the same weights; + 0.0 turns a weight of -0.0 into 0.0.
   const PyValue area = TRY(cross2(A, B, C));
-  // A triangle too small beside the point for its area to be a float at
-  // their common scale: the weights exceed the floats.
-  if (k != 0 && py_eq(area, integer(0)))
-    return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
+  // The weights on the decimals as written, each rounded once (a native
+  // stretch after the counted steps, taking no work of its own).
+  const std::optional<std::array<double, 3>> exact = exact_weights(abc, x, y);
+  const bool exact_fits = exact && all_finite_doubles({(*exact)[0], (*exact)[1], (*exact)[2]});
+  // A triangle so flat, or so small beside the point at their common scale,
+  // that its float area is 0.0: the exact weights, where they are floats.
+  if (py_eq(area, integer(0))) {
+    if (!exact_fits) return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
+    return result_dict({{"l1", num((*exact)[0])}, {"l2", num((*exact)[1])}, {"l3", num((*exact)[2])}});
+  }
   const PyValue l1 = TRY(py_add(TRY(py_truediv(TRY(cross2(P, B, C)), area)), num(0.0)));
   const PyValue l2 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, P, C)), area)), num(0.0)));
   const PyValue l3 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, B, P)), area)), num(0.0)));
-  if (!all_finite({&l1, &l2, &l3})) return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
-  if (far_barycentric(abc, x, y)) {
-    if (const std::optional<std::array<double, 3>> exact = exact_weights(abc, x, y)) {
-      return result_dict({{"l1", num((*exact)[0])}, {"l2", num((*exact)[1])}, {"l3", num((*exact)[2])}});
-    }
+  if (!exact) {
+    if (!all_finite({&l1, &l2, &l3}))
+      return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
+    return result_dict({{"l1", l1}, {"l2", l2}, {"l3", l3}});
   }
-  return result_dict({{"l1", l1}, {"l2", l2}, {"l3", l3}});
+  if (!exact_fits) return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
+  // The exact weights replace the float ones for a figure whose float areas
+  // may be off beyond the shown digits, and any float weight that strays
+  // from its own: a nearly collinear triangle, whose area keeps few digits,
+  // a point near an edge, whose weight is a small difference, or float
+  // areas beyond the floats.
+  const bool far = far_barycentric(abc, x, y);
+  PyValue w[] = {l1, l2, l3};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (far || strays_from_exact(w[i].as_float(), (*exact)[i])) w[i] = num((*exact)[i]);
+  }
+  return result_dict({{"l1", w[0]}, {"l2", w[1]}, {"l3", w[2]}});
 }
 
 namespace {
@@ -544,17 +616,19 @@ PyResult barycentric_residual(const PyValue& inputs, const PyValue& outputs) {
 PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
   PyResult plain = barycentric_residual(inputs, outputs);
   if (stopped_on_work(plain)) return plain;
-  // A figure whose float areas may be off beyond the shown digits: each
-  // shown weight against the exact one.
+  // The rebuilt point passes weights off in their last shown digits where
+  // the triangle is nearly flat or a weight is small beside the others: each
+  // shown weight against the exact one as well.
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
   const PyValue x = TRY(item(inputs, "px"));
   const PyValue y = TRY(item(inputs, "py"));
-  if (!far_barycentric(abc, x, y)) return plain;
   const std::optional<std::array<double, 3>> exact = exact_weights(abc, x, y);
   if (!exact) return plain;
-  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "l1")), (*exact)[0]),
-                                                      shown_digits_error(TRY(item(outputs, "l2")), (*exact)[1]),
-                                                      shown_digits_error(TRY(item(outputs, "l3")), (*exact)[2])}));
+  const double error = worst_error({shown_digits_error(TRY(item(outputs, "l1")), (*exact)[0]),
+                                    shown_digits_error(TRY(item(outputs, "l2")), (*exact)[1]),
+                                    shown_digits_error(TRY(item(outputs, "l3")), (*exact)[2])});
+  if (far_barycentric(abc, x, y)) return exact_verdict(std::move(plain), error);
+  return digits_verdict(std::move(plain), error);
 }
 
 // ---- triangle_orthocenter ----
@@ -580,7 +654,7 @@ PyResultOf<std::pair<PyValue, PyValue>> exact_orthocenter(const PyValue& A, cons
 }
 
 // The orthocentre on the exact decimals, each coordinate rounded once,
-// without steps; nothing beyond the floats.
+// without steps (infinities beyond the floats).
 std::optional<std::pair<double, double>> exact_orthocentre(const std::array<PyValue, 3>& abc) {
   const std::optional<ExactTriangle> t = exact_triangle(abc);
   if (!t) return std::nullopt;
@@ -592,7 +666,6 @@ std::optional<std::pair<double, double>> exact_orthocentre(const std::array<PyVa
   if (sgn(det) == 0) return std::nullopt;
   const double hx = mpq_to_nearest_double(a[0] + (-b1 * k) / det);
   const double hy = mpq_to_nearest_double(a[1] + (a1 * k) / det);
-  if (!all_finite_doubles({hx, hy})) return std::nullopt;
   return std::pair{hx, hy};
 }
 
@@ -638,15 +711,14 @@ PyResult triangle_orthocenter(PyValue points) {
     hx = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 0)), dx)), -scaling), scale));
     hy = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 1)), dy)), -scaling), scale));
   }
-  if (!all_finite({&hx, &hy})) return refuse_beyond_float("points", "orthocentre", msg::orthocenter_bound);
-  if (far_triangle(abc)) {
-    if (const std::optional<std::pair<double, double>> exact = exact_orthocentre(abc)) {
-      // Snapped as the float one was, without steps.
-      const PyValue sx = TRY(uncounted([&] { return snap_to_zero(num(exact->first), scale); }));
-      const PyValue sy = TRY(uncounted([&] { return snap_to_zero(num(exact->second), scale); }));
-      return result_dict({{"hx", sx}, {"hy", sy}});
-    }
+  // The exact orthocentre, snapped as the float one is, for a far triangle
+  // and wherever a float coordinate strays from it.
+  if (const std::optional<std::pair<double, double>> exact = exact_orthocentre(abc)) {
+    const bool far = far_triangle(abc);
+    hx = exact_where_strays(hx, TRY(snapped_centre(exact->first, scale)), far);
+    hy = exact_where_strays(hy, TRY(snapped_centre(exact->second, scale)), far);
   }
+  if (!all_finite({&hx, &hy})) return refuse_beyond_float("points", "orthocentre", msg::orthocenter_bound);
   return result_dict({{"hx", hx}, {"hy", hy}});
 }
 
@@ -703,14 +775,16 @@ PyResult orthocenter_plain_check(const PyValue& inputs, const PyValue& outputs) 
 PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
   PyResult plain = orthocenter_plain_check(inputs, outputs);
   if (stopped_on_work(plain)) return plain;
-  // A triangle whose float recomputation may be off beyond the shown digits:
-  // each shown coordinate against the exact one as well.
+  // The altitude conditions pass a point off in its shown digits where the
+  // triangle is far, thin or of mixed magnitudes: each shown coordinate is
+  // judged against the exact one as well.
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
-  if (!far_triangle(abc)) return plain;
   const std::optional<std::pair<double, double>> exact = exact_orthocentre(abc);
   if (!exact) return plain;
-  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "hx")), exact->first),
-                                                      shown_digits_error(TRY(item(outputs, "hy")), exact->second)}));
+  const double error = worst_error({TRY(centre_error(TRY(item(outputs, "hx")), exact->first, abc, plain)),
+                                    TRY(centre_error(TRY(item(outputs, "hy")), exact->second, abc, plain))});
+  if (far_triangle(abc)) return exact_verdict(std::move(plain), error);
+  return digits_verdict(std::move(plain), error);
 }
 
 // ---- triangle_incircle ----
@@ -718,7 +792,8 @@ PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
 namespace {
 
 // The incircle exactly: the vertices weighted by the opposite sides and
-// twice the area over the perimeter, at 128 bits, each rounded once.
+// twice the area over the perimeter, at 128 bits, each rounded once
+// (infinities beyond the floats).
 struct IncircleValues {
   double ix, iy, radius;
 };
@@ -730,7 +805,6 @@ std::optional<IncircleValues> exact_incircle(const std::array<PyValue, 3>& abc) 
   const IncircleValues v{exact_root_weighted_mean(sides, {t->p[0][0], t->p[1][0], t->p[2][0]}),
                          exact_root_weighted_mean(sides, {t->p[0][1], t->p[1][1], t->p[2][1]}),
                          exact_over_root_sum(abs(t->twice), sides)};
-  if (!all_finite_doubles({v.ix, v.iy, v.radius})) return std::nullopt;
   return v;
 }
 
@@ -757,18 +831,18 @@ PyResult triangle_incircle(PyValue points) {
     const PyValue sum = TRY(py_add(partial, TRY(py_mul(c, TRY(at(C, i))))));
     return snap_to_zero(times_power_of_two(TRY(py_truediv(sum, p)), -k), scale);
   };
-  const PyValue ix = TRY(weighted(0));
-  const PyValue iy = TRY(weighted(1));
-  const PyValue radius = times_power_of_two(TRY(py_truediv(TRY(py_mul(integer(2), K)), p)), -k);
-  if (!all_finite({&ix, &iy, &radius})) return refuse_beyond_float("points", "incircle", msg::incircle_bound);
-  if (far_triangle(abc)) {
-    if (const std::optional<IncircleValues> exact = exact_incircle(abc)) {
-      // The exact incentre is snapped as the float one was, without steps.
-      const PyValue sx = TRY(uncounted([&] { return snap_to_zero(num(exact->ix), scale); }));
-      const PyValue sy = TRY(uncounted([&] { return snap_to_zero(num(exact->iy), scale); }));
-      return result_dict({{"ix", sx}, {"iy", sy}, {"radius", num(exact->radius)}});
-    }
+  PyValue ix = TRY(weighted(0));
+  PyValue iy = TRY(weighted(1));
+  PyValue radius = times_power_of_two(TRY(py_truediv(TRY(py_mul(integer(2), K)), p)), -k);
+  // The exact incircle, its centre snapped as the float one is, for a far
+  // triangle and wherever a float value strays from it.
+  if (const std::optional<IncircleValues> exact = exact_incircle(abc)) {
+    const bool far = far_triangle(abc);
+    ix = exact_where_strays(ix, TRY(snapped_centre(exact->ix, scale)), far);
+    iy = exact_where_strays(iy, TRY(snapped_centre(exact->iy, scale)), far);
+    radius = exact_where_strays(radius, num(exact->radius), far);
   }
+  if (!all_finite({&ix, &iy, &radius})) return refuse_beyond_float("points", "incircle", msg::incircle_bound);
   return result_dict({{"ix", ix}, {"iy", iy}, {"radius", radius}});
 }
 
@@ -802,16 +876,17 @@ PyResult incircle_residual(const PyValue& inputs, const PyValue& outputs, int k)
 PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
   PyResult plain = checked_at_triangle_scale(incircle_residual, inputs, outputs);
   if (stopped_on_work(plain)) return plain;
-  // A triangle whose float recomputation may be off beyond the shown digits:
-  // every shown value against the exact one as well (a snapped coordinate
-  // included).
+  // The side distances pass an incentre off in its shown digits where the
+  // triangle is far or of mixed magnitudes: every shown value is judged
+  // against the exact one as well (a snapped coordinate included).
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
-  if (!far_triangle(abc)) return plain;
   const std::optional<IncircleValues> exact = exact_incircle(abc);
   if (!exact) return plain;
-  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "ix")), exact->ix),
-                                                      shown_digits_error(TRY(item(outputs, "iy")), exact->iy),
-                                                      shown_digits_error(TRY(item(outputs, "radius")), exact->radius)}));
+  const double error = worst_error({TRY(centre_error(TRY(item(outputs, "ix")), exact->ix, abc, plain)),
+                                    TRY(centre_error(TRY(item(outputs, "iy")), exact->iy, abc, plain)),
+                                    shown_digits_error(TRY(item(outputs, "radius")), exact->radius)});
+  if (far_triangle(abc)) return exact_verdict(std::move(plain), error);
+  return digits_verdict(std::move(plain), error);
 }
 
 // ---- triangle_coordinates ----
@@ -829,7 +904,8 @@ PyResult triangle_coordinates_nested1(const PyValue& K, const PyValue& x, const 
 }
 
 // The measures of triangle_coordinates, exactly, each rounded once: the
-// angles by the same tangent rule on the exact area and squared sides.
+// angles by the same tangent rule on the exact area and squared sides
+// (infinities beyond the floats).
 struct CoordinateValues {
   double area, perimeter, gx, gy, angle_A, angle_B, angle_C;
 };
@@ -845,7 +921,6 @@ std::optional<CoordinateValues> exact_coordinates(const std::array<PyValue, 3>& 
                            exact_atan2_degrees(four_k, t->b2 + t->c2 - t->a2, false),
                            exact_atan2_degrees(four_k, t->a2 + t->c2 - t->b2, false),
                            exact_atan2_degrees(four_k, t->a2 + t->b2 - t->c2, false)};
-  if (!all_finite_doubles({v.area, v.perimeter, v.gx, v.gy, v.angle_A, v.angle_B, v.angle_C})) return std::nullopt;
   return v;
 }
 
@@ -869,31 +944,33 @@ PyResult triangle_coordinates(PyValue points) {
   const PyValue angle_B = TRY(triangle_coordinates_nested1(K, b, a, c));
   const PyValue angle_C = TRY(triangle_coordinates_nested1(K, c, a, b));
   // The lengths back at the triangle's own scale, the area at its square.
-  const PyValue area = times_power_of_two(K, -2 * k);
-  const PyValue length = times_power_of_two(perimeter, -k);
-  const PyValue centroid_x = times_power_of_two(gx, -k);
-  const PyValue centroid_y = times_power_of_two(gy, -k);
-  if (!all_finite({&area})) return refuse_beyond_float("points", "area", msg::triangle_area_bound);
-  if (!all_finite({&length, &centroid_x, &centroid_y, &angle_A, &angle_B, &angle_C}))
-    return refuse_beyond_float("points", "perimeter", msg::incircle_bound);
-  if (far_triangle(abc)) {
-    if (const std::optional<CoordinateValues> exact = exact_coordinates(abc)) {
-      return result_dict({{"area", num(exact->area)},
-                          {"perimeter", num(exact->perimeter)},
-                          {"gx", num(exact->gx)},
-                          {"gy", num(exact->gy)},
-                          {"angle_A", num(exact->angle_A)},
-                          {"angle_B", num(exact->angle_B)},
-                          {"angle_C", num(exact->angle_C)}});
-    }
+  PyValue area = times_power_of_two(K, -2 * k);
+  PyValue length = times_power_of_two(perimeter, -k);
+  PyValue centroid_x = times_power_of_two(gx, -k);
+  PyValue centroid_y = times_power_of_two(gy, -k);
+  PyValue angles[] = {angle_A, angle_B, angle_C};
+  // The exact measures for a far triangle and wherever a float value strays
+  // from its exact one (an angle of a triangle of mixed magnitudes, whose
+  // w = y^2 + z^2 - x^2 keeps few digits).
+  if (const std::optional<CoordinateValues> exact = exact_coordinates(abc)) {
+    const bool far = far_triangle(abc);
+    area = exact_where_strays(area, num(exact->area), far);
+    length = exact_where_strays(length, num(exact->perimeter), far);
+    centroid_x = exact_where_strays(centroid_x, num(exact->gx), far);
+    centroid_y = exact_where_strays(centroid_y, num(exact->gy), far);
+    const double exact_angles[] = {exact->angle_A, exact->angle_B, exact->angle_C};
+    for (std::size_t i = 0; i < 3; ++i) angles[i] = exact_where_strays(angles[i], num(exact_angles[i]), far);
   }
+  if (!all_finite({&area})) return refuse_beyond_float("points", "area", msg::triangle_area_bound);
+  if (!all_finite({&length, &centroid_x, &centroid_y, &angles[0], &angles[1], &angles[2]}))
+    return refuse_beyond_float("points", "perimeter", msg::incircle_bound);
   return result_dict({{"area", area},
                       {"perimeter", length},
                       {"gx", centroid_x},
                       {"gy", centroid_y},
-                      {"angle_A", angle_A},
-                      {"angle_B", angle_B},
-                      {"angle_C", angle_C}});
+                      {"angle_A", angles[0]},
+                      {"angle_B", angles[1]},
+                      {"angle_C", angles[2]}});
 }
 
 namespace {
@@ -938,19 +1015,21 @@ PyResult coordinates_residual(const PyValue& inputs, const PyValue& outputs, int
 PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
   PyResult plain = checked_at_triangle_scale(coordinates_residual, inputs, outputs);
   if (stopped_on_work(plain)) return plain;
-  // A triangle whose float recomputation may be off beyond the shown digits:
-  // every shown value against the exact one as well.
+  // The relations pass values off in their shown digits where the triangle
+  // is far or of mixed magnitudes: every shown value is judged against the
+  // exact one as well.
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
-  if (!far_triangle(abc)) return plain;
   const std::optional<CoordinateValues> exact = exact_coordinates(abc);
   if (!exact) return plain;
   const auto e = [&](std::string_view name, double ref) -> PyResultOf<double> {
     return shown_digits_error(TRY(item(outputs, name)), ref);
   };
-  return exact_verdict(std::move(plain),
-                       worst_error({TRY(e("area", exact->area)), TRY(e("perimeter", exact->perimeter)),
-                                    TRY(e("gx", exact->gx)), TRY(e("gy", exact->gy)), TRY(e("angle_A", exact->angle_A)),
-                                    TRY(e("angle_B", exact->angle_B)), TRY(e("angle_C", exact->angle_C))}));
+  const double error =
+      worst_error({TRY(e("area", exact->area)), TRY(e("perimeter", exact->perimeter)), TRY(e("gx", exact->gx)),
+                   TRY(e("gy", exact->gy)), TRY(e("angle_A", exact->angle_A)), TRY(e("angle_B", exact->angle_B)),
+                   TRY(e("angle_C", exact->angle_C))});
+  if (far_triangle(abc)) return exact_verdict(std::move(plain), error);
+  return digits_verdict(std::move(plain), error);
 }
 
 namespace {

@@ -174,27 +174,11 @@ TEST(TriangleCapabilities, RefusalsReachTheUserSilently) {
   }
 }
 
-TEST(TriangleCapabilities, FloatDivisionsByZeroComputeNothing) {
-  // Each passes the exact collinearity test, but a float denominator is 0.0.
-  MdDebug on("");
-  const struct {
-    std::string_view key;
-    ProcedureInputs inputs;
-  } rows[] = {
-      {"barycentric_coordinates", point_in(1, 1, {0, 0, 1.1, 3.3, 0.11000000000000001, 0.33})},
-  };
-  for (const auto& row : rows) {
-    const Captured c = dispatch_captured(row.key, row.inputs);
-    EXPECT_EQ(show(c.result), "NotComputed") << row.key;
-    EXPECT_EQ(c.err, "internal error: ZeroDivision\n") << row.key;
-  }
-}
-
 TEST(TriangleCapabilities, FloatDenominatorsOfZeroTakeTheExactDecimals) {
-  // Each passes the exact collinearity test while its float det is 0.0
-  // (products that cancel, products that underflow): the centre comes from
-  // the exact decimals, judged by the usual check; beyond the floats it is
-  // refused.
+  // Each passes the exact collinearity test while its float det or area is
+  // 0.0 (products that cancel, products that underflow): the centre or the
+  // weights come from the exact decimals, judged by the usual check; beyond
+  // the floats it is refused.
   MdDebug on("");
   const struct {
     std::string_view key;
@@ -204,6 +188,9 @@ TEST(TriangleCapabilities, FloatDenominatorsOfZeroTakeTheExactDecimals) {
       // By hand (exact rationals): the centre (-5.445e16, 1.815e16).
       {"triangle_circumcircle", vertices({0, 0, 1.1, 3.3, 0.11000000000000001, 0.33}),
        "Computed cx=-5.445e+16 cy=1.815e+16 radius=5.73953395321e+16"},
+      // By hand: twice the area is -3.3e-17, [PBC] 1.98, [APC] 0.22, [ABP] -2.2.
+      {"barycentric_coordinates", point_in(1, 1, {0, 0, 1.1, 3.3, 0.11000000000000001, 0.33}),
+       "Computed l1=-6e+16 l2=-6666666666670000.0 l3=6.66666666667e+16"},
       {"triangle_orthocenter", vertices({0.1, 0.2, 0.3, 0.4, 0.5, 0.6000000000000001}),
        "Computed hx=1600000000000000.0 hy=-1600000000000000.0"},
       // A right angle at the origin is its own orthocentre.
