@@ -103,6 +103,17 @@ std::array<mpq_class, 3> decimal_cross(const std::array<mpq_class, 3>& p, const 
   return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
 }
 
+// The value a float formula gave, or the float nearest to the same value
+// taken exactly where the former's 12 shown digits are more than one unit
+// of the last from it (+ 0.0, so that no -0.0 is shown). A reference beyond
+// the floats leaves the formula's value in place. Counts no work.
+PyValue carried(const PyValue& plain, double reference) {
+  const std::optional<double> f = float_operand(plain);
+  if (!f || !std::isfinite(reference) || *f == reference) return plain;
+  if (std::isfinite(*f) && shown_digits_error(num(rounded_to_12_digits(*f)), reference) == 0.0) return plain;
+  return num(reference + 0.0);
+}
+
 }  // namespace
 
 // ---- require_plane ----
@@ -771,16 +782,40 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
     }
   }
   // The distance |s| / |n|.
-  const PyValue distance = TRY(py_truediv(TRY(py_abs(s)), TRY(sqrt_of(k))));
+  PyValue distance = TRY(py_truediv(TRY(py_abs(s)), TRY(sqrt_of(k))));
   // P - (n s) / k per coordinate, then + 0.0 against a negative zero.
   const auto foot = [&](const PyValue& p, const PyValue& coefficient) -> PyResult {
     const PyValue shift = TRY(py_truediv(TRY(py_mul(coefficient, s)), k));
     return py_add(TRY(py_sub(p, shift)), num(0.0));
   };
-  const PyValue fx = TRY(foot(px, a));
-  const PyValue fy = TRY(foot(py, b));
-  const PyValue fz = TRY(foot(pz, c));
-  for (const PyValue* v : {&distance, &fx, &fy, &fz}) {
+  PyValue fx = TRY(foot(px, a));
+  PyValue fy = TRY(foot(py, b));
+  PyValue fz = TRY(foot(pz, c));
+  // The distance and the foot exactly, on the decimals, where the floats
+  // lost digits: a plane whose normal nearly lies along one axis, of
+  // coefficients of very different sizes, leaves a coordinate of the foot a
+  // small difference of large ones, and a product a px beyond the floats
+  // leaves s infinite although the distance and the foot are not.
+  {
+    const PyValue given[] = {given_a, given_b, given_c, given_d, px, py, pz};
+    std::array<mpq_class, 7> q;
+    bool exact = true;
+    for (std::size_t i = 0; i < 7 && exact; ++i) {
+      const std::optional<mpq_class> x = decimal_rational(given[i]);
+      if (x) q[i] = *x;
+      exact = exact && x.has_value();
+    }
+    if (exact) {
+      const mpq_class k_exact = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+      const mpq_class s_exact = q[0] * q[4] + q[1] * q[5] + q[2] * q[6] + q[3];
+      const mpq_class along = s_exact / k_exact;
+      distance = carried(distance, rational_sqrt(s_exact * along));
+      fx = carried(fx, mpq_to_nearest_double(q[4] - q[0] * along));
+      fy = carried(fy, mpq_to_nearest_double(q[5] - q[1] * along));
+      fz = carried(fz, mpq_to_nearest_double(q[6] - q[2] * along));
+    }
+  }
+  for (const PyValue* v : std::initializer_list<const PyValue*>{&distance, &fx, &fy, &fz}) {
     if (!std::isfinite(v->as_float()))
       return refuse_beyond_float("the point and the plane", "distance", msg::plane_distance_bound);
   }

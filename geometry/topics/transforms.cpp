@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -23,6 +21,7 @@
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/magnitudes.hpp"
@@ -198,9 +197,7 @@ std::optional<std::array<mpq_class, N>> decimals_of(const std::array<const PyVal
 bool carries_reference(double plain, double reference) {
   if (!std::isfinite(reference) || plain == reference) return true;
   if (!std::isfinite(plain)) return false;
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.12g", plain);
-  return shown_digits_error(num(std::strtod(digits, nullptr)), reference) == 0.0;
+  return shown_digits_error(num(rounded_to_12_digits(plain)), reference) == 0.0;
 }
 
 // The value a formula gave, or the reference where the former does not carry
@@ -1435,9 +1432,36 @@ PyResult surface_curvature_values(const PyValue& A, const PyValue& B, const PyVa
 
 }  // namespace
 
+namespace {
+
+// K and H on the decimals of A, B, C, D, E, x0 and y0: the slopes, w = 1 +
+// fx^2 + fy^2, K = (4 A C - B^2) / w^2 and the numerator of H exactly, H =
+// ((1 + fy^2) 2A - 2 fx fy B + (1 + fx^2) 2C) / (2 w^1.5) at 256 bits, each
+// rounded once.
+std::pair<double, double> surface_on_decimals(const std::array<mpq_class, 7>& q) {
+  const auto& [a, b, c, d, e, x, y] = q;
+  const mpq_class fx = 2 * a * x + b * y + d;
+  const mpq_class fy = b * x + 2 * c * y + e;
+  const mpq_class w = 1 + fx * fx + fy * fy;
+  const mpq_class gaussian = (4 * a * c - b * b) / (w * w);
+  const mpq_class top = (1 + fy * fy) * 2 * a - 2 * fx * fy * b + (1 + fx * fx) * 2 * c;
+  const Real rw(w);
+  return {mpq_to_nearest_double(gaussian), (Real(top) / (Real(2L) * rw * sqrt(rw))).to_double()};
+}
+
+}  // namespace
+
 PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue x0, PyValue y0,
                            PyValue F) {
-  const PyValue curvatures = TRY(surface_curvature_values(A, B, C, D, E, x0, y0, F));
+  PyValue curvatures = TRY(surface_curvature_values(A, B, C, D, E, x0, y0, F));
+  // On the decimals, where the floats lost digits: a mean curvature of
+  // nearly opposite bendings (its numerator a sum of nearly opposite terms),
+  // a nearly parabolic point.
+  if (const auto q = decimals_of<7>({&A, &B, &C, &D, &E, &x0, &y0})) {
+    const auto [gaussian, mean] = surface_on_decimals(*q);
+    curvatures = result_dict({{"gaussian", carried(TRY(item(curvatures, "gaussian")), gaussian)},
+                              {"mean", carried(TRY(item(curvatures, "mean")), mean)}});
+  }
   // A curvature beyond the largest float (an infinity, or the NaN of two of
   // them) is refused in the one form.
   for (const auto& [key, quantity] : {std::pair<std::string_view, std::string_view>{"gaussian", "Gaussian curvature"},
