@@ -105,12 +105,16 @@ std::array<mpq_class, 3> decimal_cross(const std::array<mpq_class, 3>& p, const 
 
 // The value a float formula gave, or the float nearest to the same value
 // taken exactly where the former's 12 shown digits are more than one unit
-// of the last from it (+ 0.0, so that no -0.0 is shown). A reference beyond
-// the floats leaves the formula's value in place. Counts no work.
+// of the last from it (+ 0.0, so that no -0.0 is shown). A NaN reference
+// (none could be made) leaves the formula's value in place; an infinite one
+// is a value beyond the floats, shown so that it is refused as such. Counts
+// no work.
 PyValue carried(const PyValue& plain, double reference) {
   const std::optional<double> f = float_operand(plain);
-  if (!f || !std::isfinite(reference) || *f == reference) return plain;
-  if (std::isfinite(*f) && shown_digits_error(num(rounded_to_12_digits(*f)), reference) == 0.0) return plain;
+  if (!f || std::isnan(reference) || *f == reference) return plain;
+  if (std::isfinite(reference) && std::isfinite(*f) &&
+      shown_digits_error(num(rounded_to_12_digits(*f)), reference) == 0.0)
+    return plain;
   return num(reference + 0.0);
 }
 

@@ -103,7 +103,10 @@ constexpr mpfr_prec_t kFigureBits = 256;
 
 class Real {
  public:
-  Real() { mpfr_init2(v_, kFigureBits); }
+  // The precision of the Reals made from here on, on this thread.
+  static inline thread_local mpfr_prec_t precision = kFigureBits;
+
+  Real() { mpfr_init2(v_, precision); }
   explicit Real(const mpq_class& q) : Real() { mpfr_set_q(v_, q.get_mpq_t(), MPFR_RNDN); }
   explicit Real(long n) : Real() { mpfr_set_si(v_, n, MPFR_RNDN); }
   Real(const Real& o) : Real() { mpfr_set(v_, o.v_, MPFR_RNDN); }
@@ -133,6 +136,13 @@ class Real {
   friend Real sqrt(const Real& a) { return apply(mpfr_sqrt, a); }
   friend Real abs(const Real& a) { return apply(mpfr_abs, a); }
   friend Real atan2(const Real& y, const Real& x) { return apply(mpfr_atan2, y, x); }
+  // a 2^e, exactly.
+  friend Real scaled(const Real& a, long e) {
+    Real r;
+    mpfr_mul_2si(r.v_, a.v_, e, MPFR_RNDN);
+    return r;
+  }
+  friend bool operator<=(const Real& a, const Real& b) { return mpfr_lessequal_p(a.v_, b.v_) != 0; }
 
  private:
   template <class Fn>
@@ -150,6 +160,37 @@ class Real {
 
   mpfr_t v_;
 };
+
+// A value whose terms may cancel: the value and the sum of its terms'
+// magnitudes, whose product with 2^(8 - bits) bounds its error at `bits`.
+struct Bounded {
+  Real value, terms;
+};
+
+// The double of a Bounded value made by `f` at 256 bits, or at 1024, 4096 or
+// 16384 where its error bound exceeds 2^-60 of it; 0.0 where it lies within
+// `zero_below` of 0 beyond doubt (a value the solve snaps to 0), NaN where no
+// precision settles it.
+template <class F>
+double settled(F f, double zero_below) {
+  const mpfr_prec_t given = Real::precision;
+  double out = std::numeric_limits<double>::quiet_NaN();
+  for (const mpfr_prec_t bits : {256, 1024, 4096, 16384}) {
+    Real::precision = bits;
+    const Bounded b = f();
+    const Real bound = scaled(b.terms, 8 - static_cast<long>(bits));
+    if (bound <= scaled(abs(b.value), -60)) {
+      out = b.value.to_double();
+      break;
+    }
+    if (abs(b.value) + bound <= Real(mpq_class(zero_below))) {
+      out = 0.0;
+      break;
+    }
+  }
+  Real::precision = given;
+  return out;
+}
 
 // A degree value's decimal brought into [0, 360), exactly.
 mpq_class reduced_degrees(const mpq_class& d) {
@@ -192,10 +233,12 @@ std::optional<std::array<mpq_class, N>> decimals_of(const std::array<const PyVal
 
 // Whether the float a formula gave carries the digits of the reference: the
 // same double, or one whose 12 significant digits (as the answer shows them)
-// are within one unit of the last of them from it. A reference that is no
-// finite float (beyond the floats) leaves the formula's value in place.
+// are within one unit of the last of them from it. A NaN reference (none
+// could be made) leaves the formula's value in place; an infinite one is a
+// value beyond the floats, which no finite float carries.
 bool carries_reference(double plain, double reference) {
-  if (!std::isfinite(reference) || plain == reference) return true;
+  if (std::isnan(reference) || plain == reference) return true;
+  if (std::isinf(reference)) return false;
   if (!std::isfinite(plain)) return false;
   return shown_digits_error(num(rounded_to_12_digits(plain)), reference) == 0.0;
 }
@@ -214,6 +257,27 @@ double snapped(double x, double scale) { return std::fabs(x) <= 1e-13 * std::fma
 }  // namespace
 
 // ---- rotate_point ----
+
+namespace {
+
+// A coordinate of the image of P about C on the decimals (px, py, angle,
+// cx, cy): x = px - (px - cx) v - (py - cy) s and y = py + (px - cx) s -
+// (py - cy) v, with v = 1 - cos = 2 sin^2 of half the angle, which holds no
+// difference of nearly equal terms for small angles about a far centre.
+Bounded rotated_coordinate(const std::array<mpq_class, 5>& q, bool first) {
+  const auto& [px, py, angle, cx, cy] = q;
+  const Real half = degree_cos_sin(mpq_class(angle / 2)).s;
+  const Real v = Real(2L) * half * half;
+  const Real s = degree_cos_sin(angle).s;
+  const Real ox(mpq_class(px - cx)), oy(mpq_class(py - cy));
+  const Real p(first ? px : py);
+  const Real a = first ? ox * v : oy * v;
+  const Real b = first ? oy * s : ox * s;
+  const Real value = first ? p - a - b : p + b - a;
+  return {value, abs(p) + abs(a) + abs(b)};
+}
+
+}  // namespace
 
 PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue cy) {
   // In parameter order; the first refusal stops the procedure.
@@ -241,12 +305,10 @@ PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue
   // an axis (a difference of nearly equal products), an angle near a quarter
   // turn or a large one.
   if (const auto q = decimals_of<5>({&px, &py, &angle, &cx, &cy})) {
-    const auto& [qpx, qpy, qangle, qcx, qcy] = *q;
-    const CosSin turn = degree_cos_sin(qangle);
-    const Real ox(mpq_class(qpx - qcx)), oy(mpq_class(qpy - qcy));
     const double size = scale.as_float();
-    x = carried(x, snapped((Real(qcx) + ox * turn.c - oy * turn.s).to_double(), size));
-    y = carried(y, snapped((Real(qcy) + ox * turn.s + oy * turn.c).to_double(), size));
+    const double zero_below = 1e-13 * std::fmax(1.0, size);
+    x = carried(x, snapped(settled([&] { return rotated_coordinate(*q, true); }, zero_below), size));
+    y = carried(y, snapped(settled([&] { return rotated_coordinate(*q, false); }, zero_below), size));
   }
   return result_dict({{"x", x}, {"y", y}});
 }
@@ -552,30 +614,31 @@ std::optional<RotationDecimals> rotation_3d_decimals(const PyValue& point, const
   return RotationDecimals{{(*q)[0], (*q)[1], (*q)[2]}, {(*q)[3], (*q)[4], (*q)[5]}, (*q)[6]};
 }
 
-// Rodrigues' formula at 256 bits: p c + (k x p) s + k (k . p)(1 - c) with
-// the unit axis k and the cosine and sine of the angle's decimal, each
-// component rounded once. NaN components for the zero axis.
-std::array<double, 3> rodrigues_on_decimals(const RotationDecimals& q) {
+// Component i of Rodrigues' formula on the decimals: p c + (k x p) s + k
+// (k . p)(1 - c) written as p - (p - k (k . p)) v + (k x p) s, with the unit
+// axis k and v = 1 - cos = 2 sin^2 of half the angle, which holds no
+// difference of nearly equal terms for small angles. The zero axis gives NaN.
+Bounded rodrigues_component(const RotationDecimals& q, std::size_t i) {
   std::array<Real, 3> p, k;
   Real length(0L);
-  for (std::size_t i = 0; i < 3; ++i) {
-    p[i] = Real(q.point[i]);
-    k[i] = Real(q.axis[i]);
-    length = length + k[i] * k[i];
-  }
-  if (length.is_zero()) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    return {nan, nan, nan};
+  for (std::size_t j = 0; j < 3; ++j) {
+    p[j] = Real(q.point[j]);
+    k[j] = Real(q.axis[j]);
+    length = length + k[j] * k[j];
   }
   length = sqrt(length);
   for (Real& c : k) c = c / length;
-  const CosSin t = degree_cos_sin(q.angle);
+  const Real half = degree_cos_sin(mpq_class(q.angle / 2)).s;
+  const Real v = Real(2L) * half * half;
+  const Real s = degree_cos_sin(q.angle).s;
   const Real along = k[0] * p[0] + k[1] * p[1] + k[2] * p[2];
   const std::array<Real, 3> across{k[1] * p[2] - k[2] * p[1], k[2] * p[0] - k[0] * p[2], k[0] * p[1] - k[1] * p[0]};
-  const Real rest = Real(1L) - t.c;
-  std::array<double, 3> out{};
-  for (std::size_t i = 0; i < 3; ++i) out[i] = (p[i] * t.c + across[i] * t.s + k[i] * along * rest).to_double();
-  return out;
+  const Real axial = k[i] * along;
+  const Real value = p[i] - (p[i] - axial) * v + across[i] * s;
+  const Real along_terms = abs(k[0] * p[0]) + abs(k[1] * p[1]) + abs(k[2] * p[2]);
+  const Real across_terms = abs(k[(i + 1) % 3] * p[(i + 2) % 3]) + abs(k[(i + 2) % 3] * p[(i + 1) % 3]);
+  const Real terms = abs(p[i]) + (abs(p[i]) + abs(k[i]) * along_terms) * v + across_terms * abs(s);
+  return {value, terms};
 }
 
 }  // namespace
@@ -621,11 +684,14 @@ PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
   // near 0 (a sum of nearly opposite terms), an angle near a quarter turn or
   // a large one.
   if (const auto q = rotation_3d_decimals(p, given_axis, angle)) {
-    const auto image = rodrigues_on_decimals(*q);
     const double size = scale.as_float();
-    x = carried(x, snapped(image[0], size));
-    y = carried(y, snapped(image[1], size));
-    z = carried(z, snapped(image[2], size));
+    const double zero_below = 1e-13 * std::fmax(1.0, size);
+    const auto component = [&](std::size_t i) {
+      return snapped(settled([&] { return rodrigues_component(*q, i); }, zero_below), size);
+    };
+    x = carried(x, component(0));
+    y = carried(y, component(1));
+    z = carried(z, component(2));
   }
   return result_dict({{"x", x}, {"y", y}, {"z", z}});
 }
@@ -1578,15 +1644,10 @@ PyResult torus_curvature(PyValue major, PyValue minor, PyValue v) {
   const PyValue k1 = TRY(py_truediv(integer(1), r));
   const PyValue k2 = TRY(py_truediv(c, TRY(py_add(R, TRY(py_mul(r, c))))));
   // + 0.0 turns a -0.0 into 0.0.
-  const PyValue gaussian = TRY(py_add(TRY(py_mul(k1, k2)), num(0.0)));
-  const PyValue mean = TRY(py_truediv(TRY(py_add(k1, k2)), integer(2)));
-  const PyValue k2_out = TRY(py_add(k2, num(0.0)));
-  const std::pair<std::string_view, const PyValue*> curvatures[] = {
-      {"Gaussian curvature", &gaussian}, {"mean curvature", &mean}, {"curvature k1", &k1}, {"curvature k2", &k2_out}};
-  for (const auto& named : curvatures) {
-    if (!is_finite(*named.second))
-      return refuse_beyond_float("major and minor radius", named.first, msg::torus_curvature_bound);
-  }
+  PyValue gaussian = TRY(py_add(TRY(py_mul(k1, k2)), num(0.0)));
+  PyValue mean = TRY(py_truediv(TRY(py_add(k1, k2)), integer(2)));
+  PyValue k1_out = k1;
+  PyValue k2_out = TRY(py_add(k2, num(0.0)));
   // The curvatures on the decimals, where the floats lost digits: v near a
   // quarter turn (the cosine near 0), a tube nearly as wide as the ring on
   // its inner side (R + r cos v a difference of nearly equal lengths), a mean
@@ -1595,12 +1656,20 @@ PyResult torus_curvature(PyValue major, PyValue minor, PyValue v) {
   if (const auto q = decimals_of<3>({&R, &r, &v}); q && reduced_degrees((*q)[2]) != 90 &&
                                                    reduced_degrees((*q)[2]) != 270) {
     const TorusReference t = torus_on_decimals(*q);
-    return result_dict({{"gaussian", carried(gaussian, t.gaussian)},
-                        {"mean", carried(mean, t.mean)},
-                        {"k1", carried(k1, t.k1)},
-                        {"k2", carried(k2_out, t.k2)}});
+    gaussian = carried(gaussian, t.gaussian);
+    mean = carried(mean, t.mean);
+    k1_out = carried(k1_out, t.k1);
+    k2_out = carried(k2_out, t.k2);
   }
-  return result_dict({{"gaussian", gaussian}, {"mean", mean}, {"k1", k1}, {"k2", k2_out}});
+  const std::pair<std::string_view, const PyValue*> curvatures[] = {{"Gaussian curvature", &gaussian},
+                                                                    {"mean curvature", &mean},
+                                                                    {"curvature k1", &k1_out},
+                                                                    {"curvature k2", &k2_out}};
+  for (const auto& named : curvatures) {
+    if (!is_finite(*named.second))
+      return refuse_beyond_float("major and minor radius", named.first, msg::torus_curvature_bound);
+  }
+  return result_dict({{"gaussian", gaussian}, {"mean", mean}, {"k1", k1_out}, {"k2", k2_out}});
 }
 
 namespace {
