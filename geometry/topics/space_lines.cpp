@@ -308,7 +308,14 @@ PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, Py
     }
   }
   const PyValue cosine_part = TRY(py_abs(TRY(dot3(m1, m2))));
-  const PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
+  PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
+  if (const std::optional<double> deg = float_operand(angle); deg && *deg != 0.0 && *deg < 0x1p-960) {
+    // An angle so small that its radians lie among the subnormals keeps few
+    // of its bits there: the same arctangent of the sine part scaled by
+    // 2^64 (linear at such angles) in degrees, scaled back and rounded once.
+    const std::optional<double> y = float_operand(sine_part), x = float_operand(cosine_part);
+    if (y && x) angle = num(std::ldexp(std::atan2(std::ldexp(*y, 64), *x) * (180.0 / 3.141592653589793), -64));
+  }
   // Never -0.0, so no 0.0 is added.
   return result_dict({{"angle", angle}});
 }
@@ -677,9 +684,18 @@ PyResult solid_angle_cone(PyValue half_angle) {
   // The solid angle 4 pi sin^2(a/2): no cancellation for small a, unlike 2 pi (1 - cos a).
   const PyValue s = TRY(py_math_call("sin", TRY(py_truediv(TRY(py_math_call("radians", a)), integer(2)))));
   const PyValue four_pi = TRY(py_mul(integer(4), pi()));
-  const PyValue solid_angle = TRY(py_mul(four_pi, TRY(py_pow(s, integer(2)))));
+  const PyValue square = TRY(py_pow(s, integer(2)));
+  PyValue solid_angle = TRY(py_mul(four_pi, square));
   // From the unrounded solid angle.
-  const PyValue fraction = TRY(py_truediv(solid_angle, TRY(py_mul(integer(4), pi()))));
+  PyValue fraction = TRY(py_truediv(solid_angle, TRY(py_mul(integer(4), pi()))));
+  if (const std::optional<double> sq = float_operand(square); sq && *sq != 0.0 && !std::isnormal(*sq)) {
+    // A square below the normal floats keeps only the bits above 2^-1074:
+    // the solid angle as (4 pi s) s and the fraction as s s, each rounded
+    // once into the subnormals. No work step: the same products' values.
+    const double sine = s.as_float();
+    solid_angle = num(four_pi.as_float() * sine * sine);
+    fraction = num(sine * sine);
+  }
   return result_dict({{"solid_angle", solid_angle}, {"fraction_of_sphere", fraction}});
 }
 
