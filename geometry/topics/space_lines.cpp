@@ -485,7 +485,11 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
       length = TRY(norm3(n));
       along = TRY(py_abs(TRY(dot3(w, n))));
     }
-    distance = TRY(py_truediv(along, length));
+    // Directions so nearly parallel that their float cross product cancels
+    // to zero, though the decimals' is not: no float quotient; the exact
+    // distance below stands for it.
+    distance = py_eq(length, integer(0)) ? num(std::numeric_limits<double>::quiet_NaN())
+                                         : TRY(py_truediv(along, length));
     parallel = "no";
   }
   distance = scaled_items(distance, -k);
@@ -497,6 +501,11 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
   if (skew_cancels(p1, d1, p2, d2, parallel == "yes")) {
     if (const std::optional<mpq_class> square = exact_skew_square(p1, d1, p2, d2, parallel == "yes"))
       distance = num(rational_sqrt(*square));
+  } else if (const std::optional<mpq_class> square = exact_skew_square(p1, d1, p2, d2, parallel == "yes")) {
+    // Elsewhere the exact distance stands where the float one does not carry
+    // its 12 digits: directions of very different magnitudes whose scaled
+    // cross product loses a component below the floats.
+    distance = carried(distance, rational_sqrt(*square));
   }
   if (!is_finite_float(distance)) return refuse_beyond_float("p1 and p2", "distance", msg::skew_distance_bound);
   return result_dict({{"distance", distance}, {"parallel", text(parallel)}});
