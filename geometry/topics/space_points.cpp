@@ -251,6 +251,22 @@ class Real {
   mpfr_t v_;
 };
 
+// The points of the inputs' "points" as the rationals of their decimals, n
+// of them; none unless the entry is a list of 3 n finite numbers.
+std::optional<std::vector<Exact3>> input_points(const PyValue& inputs, std::size_t n) {
+  PyResult points = item(inputs, "points");
+  if (points.is_error() || !points.value().is_list() || points.value().list_items().size() != 3 * n)
+    return std::nullopt;
+  const auto& v = points.value().list_items();
+  std::vector<Exact3> out(n);
+  for (std::size_t i = 0; i < 3 * n; ++i) {
+    const std::optional<mpq_class> q = decimal_rational(v[i]);
+    if (!q) return std::nullopt;
+    out[i / 3][i % 3] = *q;
+  }
+  return out;
+}
+
 }  // namespace
 
 // ---- triangle_area_3d ----
@@ -372,8 +388,19 @@ PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs) {
   PyResult plain = checked_at_scale(triangle_area_3d_residual, inputs, outputs, kPointsLength, kTriangleMeasures);
   if (!takes_second_look(plain)) return plain;
   PyResult exact = triangle_area_3d_exact_residual(inputs, outputs, check_exponent(inputs, outputs, kPointsLength, kTriangleMeasures));
-  if (exact.is_error() && exact.error().kind != PyErrorKind::Unsupported) return plain;
-  return exact;
+  if (exact.is_error() && exact.error().kind == PyErrorKind::Unsupported) return exact;
+  if (!exact.is_error() && !takes_second_look(exact)) return exact;
+  // A triangle small beside its coordinates, or of coordinates of very
+  // different sizes, whose float sides keep fewer digits than its measures
+  // show: each shown value judged against the exact area and sides, digit by
+  // digit.
+  const auto v = input_points(inputs, 3);
+  if (!v) return exact.is_error() ? plain : exact;
+  const auto& [a, b, c] = std::array<Exact3, 3>{(*v)[0], (*v)[1], (*v)[2]};
+  const double perimeter = length_between(b, c) + length_between(a, c) + length_between(a, b);
+  return exact_verdict(exact.is_error() ? std::move(plain) : std::move(exact),
+                       worst_error({shown_digits_error(TRY(item(outputs, "area")), half_cross(a, b, c)),
+                                    shown_digits_error(TRY(item(outputs, "perimeter")), perimeter)}));
 }
 
 // ---- tetrahedron_measures ----
@@ -677,7 +704,20 @@ PyResult tetrahedron_residual(PyValue inputs, PyValue outputs) {
 }  // namespace
 
 PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(tetrahedron_residual, inputs, outputs, kPointsLength, kTetrahedronMeasures);
+  PyResult plain = checked_at_scale(tetrahedron_residual, inputs, outputs, kPointsLength, kTetrahedronMeasures);
+  if (!takes_second_look(plain)) return plain;
+  // A tetrahedron small beside its coordinates, or of coordinates of very
+  // different sizes, whose float Cayley-Menger determinant and sides keep
+  // fewer digits than its measures show: each shown value judged against the
+  // exact volume and faces, digit by digit.
+  const auto v = input_points(inputs, 4);
+  if (!v) return plain;
+  const mpq_class triple = dot(minus((*v)[1], (*v)[0]), cross(minus((*v)[2], (*v)[0]), minus((*v)[3], (*v)[0])));
+  double surface = 0.0;
+  for (const auto& [i, j, k] : kFaces) surface += half_cross((*v)[i], (*v)[j], (*v)[k]);
+  return exact_verdict(std::move(plain),
+                       worst_error({shown_digits_error(TRY(item(outputs, "volume")), mpq_to_nearest_double(abs(triple) / 6)),
+                                    shown_digits_error(TRY(item(outputs, "surface_area")), surface)}));
 }
 
 // ---- sphere_four_points ----
@@ -824,8 +864,46 @@ PyResult sphere_four_points_residual(PyValue inputs, PyValue outputs) {
 
 }  // namespace
 
+namespace {
+
+// The centre and radius of the sphere through four exact points, exactly
+// (the radius rounded twice at most); none when they are coplanar.
+std::optional<std::array<double, 4>> exact_sphere(const std::vector<Exact3>& p) {
+  std::array<Exact3, 3> rows;
+  Exact3 rhs;
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) rows[i][k] = 2 * (p[i + 1][k] - p[0][k]);
+    rhs[i] = dot(p[i + 1], p[i + 1]) - dot(p[0], p[0]);
+  }
+  const mpq_class det = dot(rows[0], cross(rows[1], rows[2]));
+  if (sgn(det) == 0) return std::nullopt;
+  Exact3 centre;
+  for (std::size_t j = 0; j < 3; ++j) {
+    std::array<Exact3, 3> m = rows;
+    for (std::size_t r = 0; r < 3; ++r) m[r][j] = rhs[r];
+    centre[j] = dot(m[0], cross(m[1], m[2])) / det;
+  }
+  const Exact3 d = minus(p[0], centre);
+  return std::array<double, 4>{mpq_to_nearest_double(centre[0]), mpq_to_nearest_double(centre[1]),
+                               mpq_to_nearest_double(centre[2]), rational_sqrt(dot(d, d))};
+}
+
+}  // namespace
+
 PyResult run_check_sphere_four_points(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(sphere_four_points_residual, inputs, outputs, kPointsLength, kSphereMeasures);
+  PyResult plain = checked_at_scale(sphere_four_points_residual, inputs, outputs, kPointsLength, kSphereMeasures);
+  if (!takes_second_look(plain)) return plain;
+  // A small sphere far from the origin, whose 12-digit centre moves it by
+  // more than its radius allows the float distances to confirm: each shown
+  // value judged against the exact centre and radius, digit by digit.
+  const auto v = input_points(inputs, 4);
+  if (!v) return plain;
+  const auto sphere = exact_sphere(*v);
+  if (!sphere) return plain;
+  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), (*sphere)[0]),
+                                                      shown_digits_error(TRY(item(outputs, "cy")), (*sphere)[1]),
+                                                      shown_digits_error(TRY(item(outputs, "cz")), (*sphere)[2]),
+                                                      shown_digits_error(TRY(item(outputs, "radius")), (*sphere)[3])}));
 }
 
 // ---- solid_angle_triangle ----
@@ -1016,9 +1094,18 @@ PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
   PyResult points = item(inputs, "points");
   if (points.is_error() || !points.value().is_list()) return plain;
   const std::vector<PyValue>& coordinates = points.value().list_items();
-  if (!directions_out_of_range(coordinates)) return plain;
-  const PyValue at_scale = py_dict_new({{interned_name("points"), list_of(directions_at_unit_scale(coordinates))}});
-  return solid_angle_triangle_residual(at_scale, outputs);
+  if (directions_out_of_range(coordinates)) {
+    const PyValue at_scale = py_dict_new({{interned_name("points"), list_of(directions_at_unit_scale(coordinates))}});
+    PyResult scaled_look = solid_angle_triangle_residual(at_scale, outputs);
+    if (!takes_second_look(scaled_look)) return scaled_look;
+  }
+  // A triangle whose vertices' directions the floats keep too few digits of
+  // (two nearly opposite, of coordinates of very different sizes): the shown
+  // value judged against the solid angle on the decimals, digit by digit.
+  const auto v = input_points(inputs, 3);
+  if (!v) return plain;
+  return exact_verdict(std::move(plain), shown_digits_error(TRY(item(outputs, "solid_angle")),
+                                                            solid_angle_on_decimals((*v)[0], (*v)[1], (*v)[2])));
 }
 
 namespace {
