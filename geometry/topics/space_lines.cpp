@@ -112,9 +112,12 @@ std::array<mpq_class, 3> decimal_cross(const std::array<mpq_class, 3>& p, const 
 PyValue carried(const PyValue& plain, double reference) {
   const std::optional<double> f = float_operand(plain);
   if (!f || std::isnan(reference) || *f == reference) return plain;
-  if (std::isfinite(reference) && std::isfinite(*f) &&
-      shown_digits_error(num(rounded_to_12_digits(*f)), reference) == 0.0)
-    return plain;
+  if (std::isfinite(reference) && std::isfinite(*f) && reference != 0.0) {
+    // Within one unit of the 12th significant digit of the reference, the
+    // unit taken at the reference's own magnitude.
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
+    if (std::fabs(rounded_to_12_digits(*f) - reference) <= unit) return plain;
+  }
   return num(reference + 0.0);
 }
 
@@ -309,12 +312,23 @@ PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, Py
   }
   const PyValue cosine_part = TRY(py_abs(TRY(dot3(m1, m2))));
   PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
-  if (const std::optional<double> deg = float_operand(angle); deg && *deg != 0.0 && *deg < 0x1p-960) {
+  if (const std::optional<double> deg = float_operand(angle); deg && *deg < 0x1p-960) {
     // An angle so small that its radians lie among the subnormals keeps few
-    // of its bits there: the same arctangent of the sine part scaled by
-    // 2^64 (linear at such angles) in degrees, scaled back and rounded once.
-    const std::optional<double> y = float_operand(sine_part), x = float_operand(cosine_part);
-    if (y && x) angle = num(std::ldexp(std::atan2(std::ldexp(*y, 64), *x) * (180.0 / 3.141592653589793), -64));
+    // of its bits there (and the normals' parts that make it may have been
+    // lost below the floats at their scales): the tangent |n1 x n2| / |n1 .
+    // n2| exactly on the decimals, its root at the scale 2^200 (atan is the
+    // identity at such angles), in degrees, scaled back and rounded once.
+    const auto u = decimal_vector(n1), v = decimal_vector(n2);
+    if (u && v) {
+      const std::array<mpq_class, 3> c = decimal_cross(*u, *v);
+      const mpq_class dot = (*u)[0] * (*v)[0] + (*u)[1] * (*v)[1] + (*u)[2] * (*v)[2];
+      if (sgn(dot) != 0) {
+        mpq_class tangent_sq = (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / (dot * dot);
+        mpq_mul_2exp(tangent_sq.get_mpq_t(), tangent_sq.get_mpq_t(), 400);
+        const double scaled_tangent = rational_sqrt(tangent_sq);
+        if (scaled_tangent < 0x1p-700) angle = num(std::ldexp(scaled_tangent * (180.0 / 3.141592653589793), -200));
+      }
+    }
   }
   // Never -0.0, so no 0.0 is added.
   return result_dict({{"angle", angle}});

@@ -165,9 +165,12 @@ namespace {
 PyValue carried(const PyValue& plain, double reference) {
   const std::optional<double> f = float_operand(plain);
   if (!f || std::isnan(reference) || *f == reference) return plain;
-  if (std::isfinite(reference) && std::isfinite(*f) &&
-      shown_digits_error(num(rounded_to_12_digits(*f)), reference) == 0.0)
-    return plain;
+  if (std::isfinite(reference) && std::isfinite(*f) && reference != 0.0) {
+    // Within one unit of the 12th significant digit of the reference, the
+    // unit taken at the reference's own magnitude.
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
+    if (std::fabs(rounded_to_12_digits(*f) - reference) <= unit) return plain;
+  }
   return num(reference + 0.0);
 }
 

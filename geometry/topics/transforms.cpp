@@ -231,6 +231,16 @@ std::optional<std::array<mpq_class, N>> decimals_of(const std::array<const PyVal
   return out;
 }
 
+// Whether a shown value is within one unit of the 12th significant digit of
+// the reference (the unit taken at the reference's own magnitude, so that 10.0
+// does not pass for 9.99999999998).
+bool within_a_unit_of_12_digits(double shown, double reference) {
+  if (shown == reference) return true;
+  if (reference == 0.0) return false;
+  const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
+  return std::fabs(shown - reference) <= unit;
+}
+
 // Whether the float a formula gave carries the digits of the reference: the
 // same double, or one whose 12 significant digits (as the answer shows them)
 // are within one unit of the last of them from it. A NaN reference (none
@@ -238,9 +248,8 @@ std::optional<std::array<mpq_class, N>> decimals_of(const std::array<const PyVal
 // value beyond the floats, which no finite float carries.
 bool carries_reference(double plain, double reference) {
   if (std::isnan(reference) || plain == reference) return true;
-  if (std::isinf(reference)) return false;
-  if (!std::isfinite(plain)) return false;
-  return shown_digits_error(num(rounded_to_12_digits(plain)), reference) == 0.0;
+  if (std::isinf(reference) || !std::isfinite(plain)) return false;
+  return within_a_unit_of_12_digits(rounded_to_12_digits(plain), reference);
 }
 
 // The value a formula gave, or the reference where the former does not carry

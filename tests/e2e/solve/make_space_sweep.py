@@ -431,7 +431,7 @@ def agrees(key, name, shown, true, d):
     true = mpf(true)
     if name == "bearing" and shown < 1e-6 and true > 359:
         true -= 360
-    if abs(true) < mpf("1e-60") and (shown == 0 or abs(shown) < 1e-300):
+    if abs(true) < mpf("1e-60") and shown == 0:
         return True  # the reference's own noise around an exact 0
     if abs(true) < NORMAL_MIN and abs(mpf(shown) - true) <= SUBNORMAL_MIN:
         return True
