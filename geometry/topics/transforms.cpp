@@ -1400,12 +1400,14 @@ PyResult check_spherical_triangle_area(PyValue inputs, PyValue outputs) {
   const PyValue R = TRY(get_or(inputs, "radius", num(1.0)));
   const auto q = decimals_of<7>({&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &R});
   if (!q) return plain;
+  // The check scores itself: outputs it cannot read keep the plain score.
+  const PyResult excess = item(outputs, "excess"), area = item(outputs, "area");
+  if (excess.is_error() || area.is_error()) return plain;
   const Real E = spherical_excess_on_decimals(*q);
   const Real radius((*q)[6]);
   return exact_verdict(std::move(plain),
-                       worst_error({shown_digits_error(TRY(item(outputs, "excess")),
-                                                       (E * Real(180L) / Real::pi()).to_double()),
-                                    shown_digits_error(TRY(item(outputs, "area")), (E * radius * radius).to_double())}));
+                       worst_error({shown_digits_error(excess.value(), (E * Real(180L) / Real::pi()).to_double()),
+                                    shown_digits_error(area.value(), (E * radius * radius).to_double())}));
 }
 
 // ---- surface_curvature ----
