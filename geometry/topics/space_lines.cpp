@@ -240,9 +240,32 @@ PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
   const int k = kept_above_one(kept_above_one(figure_exponent(lengths, 0), inputs, kLinePlaneLengths), outputs,
                                kLinePlanePoint);
   const int j = figure_exponent({TRY(item(inputs, "a")), TRY(item(inputs, "b")), TRY(item(inputs, "c"))}, 0);
-  if (k == 0 && j == 0) return plain;
-  const PyValue at_scale = scaled_entries(scaled_entries(inputs, kLinePlaneLengths, k), kPlaneCoefficients, j);
-  return line_plane_residual(at_scale, scaled_entries(outputs, kLinePlanePoint, k));
+  if (k != 0 || j != 0) {
+    const PyValue at_scale = scaled_entries(scaled_entries(inputs, kLinePlaneLengths, k), kPlaneCoefficients, j);
+    PyResult scaled_look = line_plane_residual(at_scale, scaled_entries(outputs, kLinePlanePoint, k));
+    if (!takes_second_look(scaled_look)) return scaled_look;
+  }
+  // Coordinates of very different sizes, whose float products the
+  // comparisons lose below or beyond the floats: each shown value judged
+  // against the exact intersection, digit by digit.
+  std::array<mpq_class, 10> q;
+  const char* const keys[] = {"x0", "y0", "z0", "dx", "dy", "dz", "a", "b", "c", "d"};
+  for (std::size_t i = 0; i < 10; ++i) {
+    PyResult v = item(inputs, keys[i]);
+    if (v.is_error()) return plain;
+    const std::optional<mpq_class> x = decimal_rational(v.value());
+    if (!x) return plain;
+    q[i] = *x;
+  }
+  const mpq_class den = q[6] * q[3] + q[7] * q[4] + q[8] * q[5];
+  if (sgn(den) == 0) return plain;
+  const mpq_class t = -(q[6] * q[0] + q[7] * q[1] + q[8] * q[2] + q[9]) / den;
+  double worst = 0.0;
+  const char* const shown[] = {"x", "y", "z"};
+  for (std::size_t i = 0; i < 3; ++i)
+    worst = worst_error({worst, shown_digits_error(TRY(item(outputs, shown[i])), mpq_to_nearest_double(q[i] + t * q[3 + i]))});
+  worst = worst_error({worst, shown_digits_error(TRY(item(outputs, "t")), mpq_to_nearest_double(t))});
+  return exact_verdict(std::move(plain), worst);
 }
 
 // ---- angle_between_planes ----

@@ -1618,7 +1618,23 @@ PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
   // slopes judge the ones where EG - F^2 cancels or the squares overflow.
   PyResult plain = surface_curvature_residual(inputs, outputs, false);
   if (within_threshold(plain)) return plain;
-  return surface_curvature_residual(inputs, outputs, true);
+  PyResult steep = surface_curvature_residual(inputs, outputs, true);
+  if (!takes_second_look(steep)) return steep;
+  // Coefficients of very different sizes, whose float forms lose their
+  // products below or beyond the floats: each shown curvature judged against
+  // the one on the decimals, digit by digit.
+  std::array<PyValue, 7> given;
+  const char* const keys[] = {"A", "B", "C", "D", "E", "x0", "y0"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    PyResult v = item(inputs, keys[i]);
+    if (v.is_error()) return steep;
+    given[i] = v.release_value();
+  }
+  const auto q = decimals_of<7>({&given[0], &given[1], &given[2], &given[3], &given[4], &given[5], &given[6]});
+  if (!q) return steep;
+  const auto [gaussian, mean] = surface_on_decimals(*q);
+  return exact_verdict(std::move(steep), worst_error({shown_digits_error(TRY(item(outputs, "gaussian")), gaussian),
+                                                      shown_digits_error(TRY(item(outputs, "mean")), mean)}));
 }
 
 // ---- torus_curvature ----
@@ -1737,13 +1753,27 @@ PyResult torus_curvature_check_step(PyValue inputs, PyValue outputs) {
   // v (below an eighth of R) keeps few of the digits the curvatures show. The
   // same relations with the cosine and the ring's radius taken on the
   // decimals.
-  const std::optional<double> fR = float_operand(R), fr = float_operand(r), fc = float_operand(c);
-  if (!fR || !fr || !fc || !(std::fabs(*fR + *fr * *fc) < 0.125 * std::fabs(*fR))) return plain;
   const auto q = decimals_of<3>({&R, &r, &v});
   if (!q) return plain;
   const TorusReference t = torus_on_decimals(*q);
-  const PyValue ring = num(t.ring);
-  return check_torus_curvature(outputs, R, r, num(t.cosine), &ring);
+  const std::optional<double> fR = float_operand(R), fr = float_operand(r), fc = float_operand(c);
+  if (fR && fr && fc && std::fabs(*fR + *fr * *fc) < 0.125 * std::fabs(*fR)) {
+    const PyValue ring = num(t.ring);
+    PyResult on_ring = check_torus_curvature(outputs, R, r, num(t.cosine), &ring);
+    if (!takes_second_look(on_ring)) return on_ring;
+  }
+  // Radii so large or so small that the curvatures leave the normal floats,
+  // where the relations' products lose them: each shown curvature judged
+  // against the one on the decimals, digit by digit.
+  double worst = 0.0;
+  const std::pair<const char*, double> curvatures[] = {
+      {"gaussian", t.gaussian}, {"mean", t.mean}, {"k1", t.k1}, {"k2", t.k2}};
+  for (const auto& [key, reference] : curvatures) {
+    const PyResult shown = item(outputs, key);
+    if (shown.is_error()) return plain;
+    worst = worst_error({worst, shown_digits_error(shown.value(), reference)});
+  }
+  return exact_verdict(std::move(plain), worst);
 }
 
 namespace {
