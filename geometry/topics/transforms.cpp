@@ -117,14 +117,12 @@ class Real {
   ~Real() { mpfr_clear(v_); }
 
   double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
-  bool is_zero() const { return mpfr_zero_p(v_) != 0; }
   int sign() const { return mpfr_sgn(v_); }
 
   friend Real operator+(const Real& a, const Real& b) { return apply(mpfr_add, a, b); }
   friend Real operator-(const Real& a, const Real& b) { return apply(mpfr_sub, a, b); }
   friend Real operator*(const Real& a, const Real& b) { return apply(mpfr_mul, a, b); }
   friend Real operator/(const Real& a, const Real& b) { return apply(mpfr_div, a, b); }
-  friend Real operator-(const Real& a) { return apply(mpfr_neg, a); }
 
   static Real pi() {
     Real r;
