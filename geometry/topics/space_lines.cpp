@@ -103,6 +103,24 @@ std::array<mpq_class, 3> decimal_cross(const std::array<mpq_class, 3>& p, const 
   return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
 }
 
+// The value a float formula gave, or the float nearest to the same value
+// taken exactly where the former's 12 shown digits are more than one unit
+// of the last from it (+ 0.0, so that no -0.0 is shown). A NaN reference
+// (none could be made) leaves the formula's value in place; an infinite one
+// is a value beyond the floats, shown so that it is refused as such. Counts
+// no work.
+PyValue carried(const PyValue& plain, double reference) {
+  const std::optional<double> f = float_operand(plain);
+  if (!f || std::isnan(reference) || *f == reference) return plain;
+  if (std::isfinite(reference) && std::isfinite(*f) && reference != 0.0) {
+    // Within one unit of the 12th significant digit of the reference, the
+    // unit taken at the reference's own magnitude.
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
+    if (std::fabs(rounded_to_12_digits(*f) - reference) <= unit) return plain;
+  }
+  return num(reference + 0.0);
+}
+
 }  // namespace
 
 // ---- require_plane ----
@@ -222,9 +240,32 @@ PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
   const int k = kept_above_one(kept_above_one(figure_exponent(lengths, 0), inputs, kLinePlaneLengths), outputs,
                                kLinePlanePoint);
   const int j = figure_exponent({TRY(item(inputs, "a")), TRY(item(inputs, "b")), TRY(item(inputs, "c"))}, 0);
-  if (k == 0 && j == 0) return plain;
-  const PyValue at_scale = scaled_entries(scaled_entries(inputs, kLinePlaneLengths, k), kPlaneCoefficients, j);
-  return line_plane_residual(at_scale, scaled_entries(outputs, kLinePlanePoint, k));
+  if (k != 0 || j != 0) {
+    const PyValue at_scale = scaled_entries(scaled_entries(inputs, kLinePlaneLengths, k), kPlaneCoefficients, j);
+    PyResult scaled_look = line_plane_residual(at_scale, scaled_entries(outputs, kLinePlanePoint, k));
+    if (!takes_second_look(scaled_look)) return scaled_look;
+  }
+  // Coordinates of very different sizes, whose float products the
+  // comparisons lose below or beyond the floats: each shown value judged
+  // against the exact intersection, digit by digit.
+  std::array<mpq_class, 10> q;
+  const char* const keys[] = {"x0", "y0", "z0", "dx", "dy", "dz", "a", "b", "c", "d"};
+  for (std::size_t i = 0; i < 10; ++i) {
+    PyResult v = item(inputs, keys[i]);
+    if (v.is_error()) return plain;
+    const std::optional<mpq_class> x = decimal_rational(v.value());
+    if (!x) return plain;
+    q[i] = *x;
+  }
+  const mpq_class den = q[6] * q[3] + q[7] * q[4] + q[8] * q[5];
+  if (sgn(den) == 0) return plain;
+  const mpq_class t = -(q[6] * q[0] + q[7] * q[1] + q[8] * q[2] + q[9]) / den;
+  double worst = 0.0;
+  const char* const shown[] = {"x", "y", "z"};
+  for (std::size_t i = 0; i < 3; ++i)
+    worst = worst_error({worst, shown_digits_error(TRY(item(outputs, shown[i])), mpq_to_nearest_double(q[i] + t * q[3 + i]))});
+  worst = worst_error({worst, shown_digits_error(TRY(item(outputs, "t")), mpq_to_nearest_double(t))});
+  return exact_verdict(std::move(plain), worst);
 }
 
 // ---- angle_between_planes ----
@@ -293,7 +334,25 @@ PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, Py
     }
   }
   const PyValue cosine_part = TRY(py_abs(TRY(dot3(m1, m2))));
-  const PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
+  PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
+  if (const std::optional<double> deg = float_operand(angle); deg && *deg < 0x1p-960) {
+    // An angle so small that its radians lie among the subnormals keeps few
+    // of its bits there (and the normals' parts that make it may have been
+    // lost below the floats at their scales): the tangent |n1 x n2| / |n1 .
+    // n2| exactly on the decimals, its root at the scale 2^200 (atan is the
+    // identity at such angles), in degrees, scaled back and rounded once.
+    const auto u = decimal_vector(n1), v = decimal_vector(n2);
+    if (u && v) {
+      const std::array<mpq_class, 3> c = decimal_cross(*u, *v);
+      const mpq_class dot = (*u)[0] * (*v)[0] + (*u)[1] * (*v)[1] + (*u)[2] * (*v)[2];
+      if (sgn(dot) != 0) {
+        mpq_class tangent_sq = (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / (dot * dot);
+        mpq_mul_2exp(tangent_sq.get_mpq_t(), tangent_sq.get_mpq_t(), 400);
+        const double scaled_tangent = rational_sqrt(tangent_sq);
+        if (scaled_tangent < 0x1p-700) angle = num(std::ldexp(scaled_tangent * (180.0 / 3.141592653589793), -200));
+      }
+    }
+  }
   // Never -0.0, so no 0.0 is added.
   return result_dict({{"angle", angle}});
 }
@@ -463,7 +522,11 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
       length = TRY(norm3(n));
       along = TRY(py_abs(TRY(dot3(w, n))));
     }
-    distance = TRY(py_truediv(along, length));
+    // Directions so nearly parallel that their float cross product cancels
+    // to zero, though the decimals' is not: no float quotient; the exact
+    // distance below stands for it.
+    distance = py_eq(length, integer(0)) ? num(std::numeric_limits<double>::quiet_NaN())
+                                         : TRY(py_truediv(along, length));
     parallel = "no";
   }
   distance = scaled_items(distance, -k);
@@ -475,6 +538,11 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
   if (skew_cancels(p1, d1, p2, d2, parallel == "yes")) {
     if (const std::optional<mpq_class> square = exact_skew_square(p1, d1, p2, d2, parallel == "yes"))
       distance = num(rational_sqrt(*square));
+  } else if (const std::optional<mpq_class> square = exact_skew_square(p1, d1, p2, d2, parallel == "yes")) {
+    // Elsewhere the exact distance stands where the float one does not carry
+    // its 12 digits: directions of very different magnitudes whose scaled
+    // cross product loses a component below the floats.
+    distance = carried(distance, rational_sqrt(*square));
   }
   if (!is_finite_float(distance)) return refuse_beyond_float("p1 and p2", "distance", msg::skew_distance_bound);
   return result_dict({{"distance", distance}, {"parallel", text(parallel)}});
@@ -662,9 +730,18 @@ PyResult solid_angle_cone(PyValue half_angle) {
   // The solid angle 4 pi sin^2(a/2): no cancellation for small a, unlike 2 pi (1 - cos a).
   const PyValue s = TRY(py_math_call("sin", TRY(py_truediv(TRY(py_math_call("radians", a)), integer(2)))));
   const PyValue four_pi = TRY(py_mul(integer(4), pi()));
-  const PyValue solid_angle = TRY(py_mul(four_pi, TRY(py_pow(s, integer(2)))));
+  const PyValue square = TRY(py_pow(s, integer(2)));
+  PyValue solid_angle = TRY(py_mul(four_pi, square));
   // From the unrounded solid angle.
-  const PyValue fraction = TRY(py_truediv(solid_angle, TRY(py_mul(integer(4), pi()))));
+  PyValue fraction = TRY(py_truediv(solid_angle, TRY(py_mul(integer(4), pi()))));
+  if (const std::optional<double> sq = float_operand(square); sq && *sq != 0.0 && !std::isnormal(*sq)) {
+    // A square below the normal floats keeps only the bits above 2^-1074:
+    // the solid angle as (4 pi s) s and the fraction as s s, each rounded
+    // once into the subnormals. No work step: the same products' values.
+    const double sine = s.as_float();
+    solid_angle = num(four_pi.as_float() * sine * sine);
+    fraction = num(sine * sine);
+  }
   return result_dict({{"solid_angle", solid_angle}, {"fraction_of_sphere", fraction}});
 }
 
@@ -771,16 +848,40 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
     }
   }
   // The distance |s| / |n|.
-  const PyValue distance = TRY(py_truediv(TRY(py_abs(s)), TRY(sqrt_of(k))));
+  PyValue distance = TRY(py_truediv(TRY(py_abs(s)), TRY(sqrt_of(k))));
   // P - (n s) / k per coordinate, then + 0.0 against a negative zero.
   const auto foot = [&](const PyValue& p, const PyValue& coefficient) -> PyResult {
     const PyValue shift = TRY(py_truediv(TRY(py_mul(coefficient, s)), k));
     return py_add(TRY(py_sub(p, shift)), num(0.0));
   };
-  const PyValue fx = TRY(foot(px, a));
-  const PyValue fy = TRY(foot(py, b));
-  const PyValue fz = TRY(foot(pz, c));
-  for (const PyValue* v : {&distance, &fx, &fy, &fz}) {
+  PyValue fx = TRY(foot(px, a));
+  PyValue fy = TRY(foot(py, b));
+  PyValue fz = TRY(foot(pz, c));
+  // The distance and the foot exactly, on the decimals, where the floats
+  // lost digits: a plane whose normal nearly lies along one axis, of
+  // coefficients of very different sizes, leaves a coordinate of the foot a
+  // small difference of large ones, and a product a px beyond the floats
+  // leaves s infinite although the distance and the foot are not.
+  {
+    const PyValue given[] = {given_a, given_b, given_c, given_d, px, py, pz};
+    std::array<mpq_class, 7> q;
+    bool exact = true;
+    for (std::size_t i = 0; i < 7 && exact; ++i) {
+      const std::optional<mpq_class> x = decimal_rational(given[i]);
+      if (x) q[i] = *x;
+      exact = exact && x.has_value();
+    }
+    if (exact) {
+      const mpq_class k_exact = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+      const mpq_class s_exact = q[0] * q[4] + q[1] * q[5] + q[2] * q[6] + q[3];
+      const mpq_class along = s_exact / k_exact;
+      distance = carried(distance, rational_sqrt(s_exact * along));
+      fx = carried(fx, mpq_to_nearest_double(q[4] - q[0] * along));
+      fy = carried(fy, mpq_to_nearest_double(q[5] - q[1] * along));
+      fz = carried(fz, mpq_to_nearest_double(q[6] - q[2] * along));
+    }
+  }
+  for (const PyValue* v : std::initializer_list<const PyValue*>{&distance, &fx, &fy, &fz}) {
     if (!std::isfinite(v->as_float()))
       return refuse_beyond_float("the point and the plane", "distance", msg::plane_distance_bound);
   }

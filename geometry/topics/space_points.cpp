@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gmpxx.h>
+#include <mpfr.h>
 
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/num.hpp"
@@ -143,6 +144,134 @@ PyResult needle_area(const PyValue& A, const PyValue& B, const PyValue& C, const
 
 }  // namespace
 
+// ---- the figures on the decimals ----
+//
+// A figure small beside its coordinates (a triangle of size 1 at 1e9 from the
+// origin), nearly flat, or of coordinates of very different sizes loses
+// digits in its float differences and products: each coordinate lies up to
+// half a unit in its last place from its decimal. The measures are therefore
+// also taken on the decimals the inputs print as, exactly where they are
+// rational and at 256 bits for roots and angles, each rounded once; the float
+// value stands where its 12 shown digits are within one unit of the last of
+// that one, and the latter is shown elsewhere. Native: they count no work.
+
+namespace {
+
+// The value a float formula gave, or the reference where the former's 12
+// shown digits are more than one unit of the last from it (+ 0.0, so that no
+// -0.0 is shown). A NaN reference (none could be made) leaves the formula's
+// value in place; an infinite one is a value beyond the floats, shown so that
+// it is refused as such.
+PyValue carried(const PyValue& plain, double reference) {
+  const std::optional<double> f = float_operand(plain);
+  if (!f || std::isnan(reference) || *f == reference) return plain;
+  if (std::isfinite(reference) && std::isfinite(*f) && reference != 0.0) {
+    // Within one unit of the 12th significant digit of the reference, the
+    // unit taken at the reference's own magnitude.
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
+    if (std::fabs(rounded_to_12_digits(*f) - reference) <= unit) return plain;
+  }
+  return num(reference + 0.0);
+}
+
+// The exact rationals of a point tuple of three Fractions (to_fraction3);
+// none for anything else.
+std::optional<std::array<mpq_class, 3>> rational_point(const PyValue& p) {
+  if (!p.is_tuple() || p.tuple_items().size() != 3) return std::nullopt;
+  std::array<mpq_class, 3> out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<mpq_class> q = py_to_rational(p.tuple_items()[i]);
+    if (!q) return std::nullopt;
+    out[i] = *q;
+  }
+  return out;
+}
+
+using Exact3 = std::array<mpq_class, 3>;
+Exact3 minus(const Exact3& p, const Exact3& q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
+mpq_class dot(const Exact3& p, const Exact3& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
+Exact3 cross(const Exact3& p, const Exact3& q) {
+  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+}
+// |p - q|, rounded twice at most (the root of the nearest float, or at a
+// power-of-four scale).
+double length_between(const Exact3& p, const Exact3& q) {
+  const Exact3 d = minus(p, q);
+  return rational_sqrt(dot(d, d));
+}
+// Half the length of the cross product of the edges from p to q and to r.
+double half_cross(const Exact3& p, const Exact3& q, const Exact3& r) {
+  const Exact3 n = cross(minus(q, p), minus(r, p));
+  return rational_sqrt(mpq_class(dot(n, n) / 4));
+}
+
+// An MPFR number with the few operations the solid angle needs, at the
+// precision of the value it is made from (or of the left operand).
+class Real {
+ public:
+  Real(const mpq_class& q, mpfr_prec_t bits) {
+    mpfr_init2(v_, bits);
+    mpfr_set_q(v_, q.get_mpq_t(), MPFR_RNDN);
+  }
+  Real(const Real& o) {
+    mpfr_init2(v_, mpfr_get_prec(o.v_));
+    mpfr_set(v_, o.v_, MPFR_RNDN);
+  }
+  Real& operator=(const Real& o) {
+    mpfr_set(v_, o.v_, MPFR_RNDN);
+    return *this;
+  }
+  ~Real() { mpfr_clear(v_); }
+  double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
+  friend Real operator+(const Real& a, const Real& b) { return apply(mpfr_add, a, b); }
+  friend Real operator*(const Real& a, const Real& b) { return apply(mpfr_mul, a, b); }
+  friend Real sqrt(const Real& a) {
+    Real r(a);
+    mpfr_sqrt(r.v_, a.v_, MPFR_RNDN);
+    return r;
+  }
+  friend Real atan2(const Real& y, const Real& x) { return apply(mpfr_atan2, y, x); }
+  friend Real abs(const Real& a) {
+    Real r(a);
+    mpfr_abs(r.v_, a.v_, MPFR_RNDN);
+    return r;
+  }
+  // a 2^e, exactly.
+  friend Real scaled(const Real& a, long e) {
+    Real r(a);
+    mpfr_mul_2si(r.v_, a.v_, e, MPFR_RNDN);
+    return r;
+  }
+  friend bool operator<=(const Real& a, const Real& b) { return mpfr_lessequal_p(a.v_, b.v_) != 0; }
+
+ private:
+  template <class Fn>
+  static Real apply(Fn f, const Real& a, const Real& b) {
+    Real r(a);
+    f(r.v_, a.v_, b.v_, MPFR_RNDN);
+    return r;
+  }
+  mpfr_t v_;
+};
+
+// The points of the inputs' "points" as the rationals of their decimals, n
+// of them; none unless the entry is a list of 3 n finite numbers.
+std::optional<std::vector<Exact3>> input_points(const PyValue& inputs, std::size_t n) {
+  PyResult points = item(inputs, "points");
+  if (points.is_error() || !points.value().is_list() || points.value().list_items().size() != 3 * n)
+    return std::nullopt;
+  const auto& v = points.value().list_items();
+  std::vector<Exact3> out(n);
+  for (std::size_t i = 0; i < 3 * n; ++i) {
+    const std::optional<mpq_class> q = decimal_rational(v[i]);
+    if (!q) return std::nullopt;
+    out[i / 3][i % 3] = *q;
+  }
+  return out;
+}
+
+}  // namespace
+
 // ---- triangle_area_3d ----
 
 namespace {
@@ -183,7 +312,18 @@ PyResult triangle_area_3d_measures(const PyValue& points) {
   if (!(product.is_float() && product.as_float() < 0.0)) area = TRY(py_mul(num(0.25), TRY(sqrt_of(product))));
   if (heron_cancels(l1, l2, l3)) area = TRY(needle_area(fa, fb, fc, area, k));
   const PyValue perimeter = TRY(py_add(TRY(py_add(a, b)), c));
-  return scaled_entries(result_dict({{"area", area}, {"perimeter", perimeter}}), kTriangleMeasures, -k);
+  PyValue measures = scaled_entries(result_dict({{"area", area}, {"perimeter", perimeter}}), kTriangleMeasures, -k);
+  // On the decimals, where the floats lost digits (a triangle small beside
+  // its coordinates).
+  const auto ea = rational_point(fa), eb = rational_point(fb), ec = rational_point(fc);
+  if (ea && eb && ec) {
+    const double exact_area = half_cross(*ea, *eb, *ec);
+    const double exact_perimeter =
+        length_between(*eb, *ec) + length_between(*ea, *ec) + length_between(*ea, *eb);
+    measures = result_dict({{"area", carried(TRY(item(measures, "area")), exact_area)},
+                            {"perimeter", carried(TRY(item(measures, "perimeter")), exact_perimeter)}});
+  }
+  return measures;
 }
 
 }  // namespace
@@ -251,8 +391,19 @@ PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs) {
   PyResult plain = checked_at_scale(triangle_area_3d_residual, inputs, outputs, kPointsLength, kTriangleMeasures);
   if (!takes_second_look(plain)) return plain;
   PyResult exact = triangle_area_3d_exact_residual(inputs, outputs, check_exponent(inputs, outputs, kPointsLength, kTriangleMeasures));
-  if (exact.is_error() && exact.error().kind != PyErrorKind::Unsupported) return plain;
-  return exact;
+  if (exact.is_error() && exact.error().kind == PyErrorKind::Unsupported) return exact;
+  if (!exact.is_error() && !takes_second_look(exact)) return exact;
+  // A triangle small beside its coordinates, or of coordinates of very
+  // different sizes, whose float sides keep fewer digits than its measures
+  // show: each shown value judged against the exact area and sides, digit by
+  // digit.
+  const auto v = input_points(inputs, 3);
+  if (!v) return exact.is_error() ? plain : exact;
+  const auto& [a, b, c] = std::array<Exact3, 3>{(*v)[0], (*v)[1], (*v)[2]};
+  const double perimeter = length_between(b, c) + length_between(a, c) + length_between(a, b);
+  return exact_verdict(exact.is_error() ? std::move(plain) : std::move(exact),
+                       worst_error({shown_digits_error(TRY(item(outputs, "area")), half_cross(a, b, c)),
+                                    shown_digits_error(TRY(item(outputs, "perimeter")), perimeter)}));
 }
 
 // ---- tetrahedron_measures ----
@@ -325,7 +476,24 @@ PyResult tetrahedron_solve(const PyValue& points) {
   }
   const PyValue surface = TRY(py_sum(list_of(std::move(areas))));
   const PyValue volume = TRY(py_truediv(TRY(py_abs(t)), integer(6)));
-  return scaled_entries(result_dict({{"volume", volume}, {"surface_area", surface}}), kTetrahedronMeasures, -scale);
+  PyValue measures =
+      scaled_entries(result_dict({{"volume", volume}, {"surface_area", surface}}), kTetrahedronMeasures, -scale);
+  // On the decimals, where the floats lost digits (a tetrahedron small
+  // beside its coordinates, or nearly flat): the volume from the exact
+  // triple product, the faces from the exact cross products.
+  std::array<Exact3, 4> v;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto e = rational_point(TRY(at(F, static_cast<std::int64_t>(i))));
+    if (!e) return measures;
+    v[i] = *e;
+  }
+  const std::optional<mpq_class> exact_t = py_to_rational(exact_triple);
+  if (!exact_t) return measures;
+  double exact_surface = 0.0;
+  for (const auto& [i, j, k] : kFaces) exact_surface += half_cross(v[i], v[j], v[k]);
+  const mpq_class exact_volume = abs(*exact_t) / 6;
+  return result_dict({{"volume", carried(TRY(item(measures, "volume")), mpq_to_nearest_double(exact_volume))},
+                      {"surface_area", carried(TRY(item(measures, "surface_area")), exact_surface)}});
 }
 
 }  // namespace
@@ -539,7 +707,20 @@ PyResult tetrahedron_residual(PyValue inputs, PyValue outputs) {
 }  // namespace
 
 PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(tetrahedron_residual, inputs, outputs, kPointsLength, kTetrahedronMeasures);
+  PyResult plain = checked_at_scale(tetrahedron_residual, inputs, outputs, kPointsLength, kTetrahedronMeasures);
+  if (!takes_second_look(plain)) return plain;
+  // A tetrahedron small beside its coordinates, or of coordinates of very
+  // different sizes, whose float Cayley-Menger determinant and sides keep
+  // fewer digits than its measures show: each shown value judged against the
+  // exact volume and faces, digit by digit.
+  const auto v = input_points(inputs, 4);
+  if (!v) return plain;
+  const mpq_class triple = dot(minus((*v)[1], (*v)[0]), cross(minus((*v)[2], (*v)[0]), minus((*v)[3], (*v)[0])));
+  double surface = 0.0;
+  for (const auto& [i, j, k] : kFaces) surface += half_cross((*v)[i], (*v)[j], (*v)[k]);
+  return exact_verdict(std::move(plain),
+                       worst_error({shown_digits_error(TRY(item(outputs, "volume")), mpq_to_nearest_double(abs(triple) / 6)),
+                                    shown_digits_error(TRY(item(outputs, "surface_area")), surface)}));
 }
 
 // ---- sphere_four_points ----
@@ -686,8 +867,46 @@ PyResult sphere_four_points_residual(PyValue inputs, PyValue outputs) {
 
 }  // namespace
 
+namespace {
+
+// The centre and radius of the sphere through four exact points, exactly
+// (the radius rounded twice at most); none when they are coplanar.
+std::optional<std::array<double, 4>> exact_sphere(const std::vector<Exact3>& p) {
+  std::array<Exact3, 3> rows;
+  Exact3 rhs;
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) rows[i][k] = 2 * (p[i + 1][k] - p[0][k]);
+    rhs[i] = dot(p[i + 1], p[i + 1]) - dot(p[0], p[0]);
+  }
+  const mpq_class det = dot(rows[0], cross(rows[1], rows[2]));
+  if (sgn(det) == 0) return std::nullopt;
+  Exact3 centre;
+  for (std::size_t j = 0; j < 3; ++j) {
+    std::array<Exact3, 3> m = rows;
+    for (std::size_t r = 0; r < 3; ++r) m[r][j] = rhs[r];
+    centre[j] = dot(m[0], cross(m[1], m[2])) / det;
+  }
+  const Exact3 d = minus(p[0], centre);
+  return std::array<double, 4>{mpq_to_nearest_double(centre[0]), mpq_to_nearest_double(centre[1]),
+                               mpq_to_nearest_double(centre[2]), rational_sqrt(dot(d, d))};
+}
+
+}  // namespace
+
 PyResult run_check_sphere_four_points(PyValue inputs, PyValue outputs) {
-  return checked_at_scale(sphere_four_points_residual, inputs, outputs, kPointsLength, kSphereMeasures);
+  PyResult plain = checked_at_scale(sphere_four_points_residual, inputs, outputs, kPointsLength, kSphereMeasures);
+  if (!takes_second_look(plain)) return plain;
+  // A small sphere far from the origin, whose 12-digit centre moves it by
+  // more than its radius allows the float distances to confirm: each shown
+  // value judged against the exact centre and radius, digit by digit.
+  const auto v = input_points(inputs, 4);
+  if (!v) return plain;
+  const auto sphere = exact_sphere(*v);
+  if (!sphere) return plain;
+  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), (*sphere)[0]),
+                                                      shown_digits_error(TRY(item(outputs, "cy")), (*sphere)[1]),
+                                                      shown_digits_error(TRY(item(outputs, "cz")), (*sphere)[2]),
+                                                      shown_digits_error(TRY(item(outputs, "radius")), (*sphere)[3])}));
 }
 
 // ---- solid_angle_triangle ----
@@ -742,6 +961,36 @@ PyValue vertices_at_unit_scale(const PyValue& pts) {
 
 }  // namespace
 
+namespace {
+
+// 2 atan2(|a . (b x c)|, |a||b||c| + (a . b)|c| + (a . c)|b| + (b . c)|a|)
+// with the triple product and the dot products exact and the lengths and the
+// angle in MPFR, rounded once. The denominator cancels for two vertices in
+// nearly opposite directions, to any depth the decimals allow: it is taken at
+// 256 bits, and at twice as many while its error bound (its terms'
+// magnitudes times 2^(4 - bits)) exceeds 2^-60 of the larger of it and the
+// numerator, which then no longer moves the angle's double; NaN when 16384
+// bits do not settle it.
+double solid_angle_on_decimals(const Exact3& a, const Exact3& b, const Exact3& c) {
+  const mpq_class aa = dot(a, a), bb = dot(b, b), cc = dot(c, c), ab = dot(a, b), ac = dot(a, c), bc = dot(b, c);
+  const mpq_class triple = abs(dot(a, cross(b, c)));
+  for (mpfr_prec_t bits = 256; bits <= 16384; bits *= 2) {
+    const Real la = sqrt(Real(aa, bits)), lb = sqrt(Real(bb, bits)), lc = sqrt(Real(cc, bits));
+    const Real ab_c = Real(ab, bits) * lc, ac_b = Real(ac, bits) * lb, bc_a = Real(bc, bits) * la;
+    const Real lengths = la * lb * lc;
+    const Real denominator = lengths + ab_c + ac_b + bc_a;
+    const Real terms = lengths + abs(ab_c) + abs(ac_b) + abs(bc_a);
+    const Real numerator(triple, bits);
+    const Real larger = numerator <= abs(denominator) ? abs(denominator) : numerator;
+    if (!(scaled(terms, 4 - static_cast<long>(bits)) <= scaled(larger, -60))) continue;
+    const Real half = atan2(numerator, denominator);
+    return (half + half).to_double();
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
 PyResult solid_angle_triangle(PyValue points) {
   const PyValue pts = TRY(read_points_3d(points, text("points"), integer(3)));
   const auto [given_a, given_b, given_c] = TRY(unpack<3>(pts));
@@ -772,6 +1021,17 @@ PyResult solid_angle_triangle(PyValue points) {
   // A negative denominator puts the half angle past pi/2: angles beyond a
   // hemisphere come out directly.
   const PyValue solid_angle = TRY(py_mul(integer(2), TRY(py_math_atan2(numerator, denominator))));
+  // On the decimals, where the floats lost digits: a triangle small beside
+  // its distance from the observer, or whose plane nearly passes through it
+  // (the triple product a sum of nearly opposite terms), or of coordinates
+  // of very different sizes.
+  const auto ea = rational_point(A), eb = rational_point(B), ec = rational_point(C);
+  if (ea && eb && ec) {
+    const double exact = solid_angle_on_decimals(*ea, *eb, *ec);
+    // No precision settles it: a value the check refuses.
+    if (std::isnan(exact)) return result_dict({{"solid_angle", num(exact)}});
+    return result_dict({{"solid_angle", carried(solid_angle, exact)}});
+  }
   return result_dict({{"solid_angle", solid_angle}});
 }
 
@@ -837,9 +1097,18 @@ PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
   PyResult points = item(inputs, "points");
   if (points.is_error() || !points.value().is_list()) return plain;
   const std::vector<PyValue>& coordinates = points.value().list_items();
-  if (!directions_out_of_range(coordinates)) return plain;
-  const PyValue at_scale = py_dict_new({{interned_name("points"), list_of(directions_at_unit_scale(coordinates))}});
-  return solid_angle_triangle_residual(at_scale, outputs);
+  if (directions_out_of_range(coordinates)) {
+    const PyValue at_scale = py_dict_new({{interned_name("points"), list_of(directions_at_unit_scale(coordinates))}});
+    PyResult scaled_look = solid_angle_triangle_residual(at_scale, outputs);
+    if (!takes_second_look(scaled_look)) return scaled_look;
+  }
+  // A triangle whose vertices' directions the floats keep too few digits of
+  // (two nearly opposite, of coordinates of very different sizes): the shown
+  // value judged against the solid angle on the decimals, digit by digit.
+  const auto v = input_points(inputs, 3);
+  if (!v) return plain;
+  return exact_verdict(std::move(plain), shown_digits_error(TRY(item(outputs, "solid_angle")),
+                                                            solid_angle_on_decimals((*v)[0], (*v)[1], (*v)[2])));
 }
 
 namespace {

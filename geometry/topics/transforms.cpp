@@ -15,11 +15,13 @@
 #include <vector>
 
 #include <gmpxx.h>
+#include <mpfr.h>
 
 #include "engine/core/answer.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pymethods.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/magnitudes.hpp"
@@ -84,9 +86,205 @@ bool is_finite(const PyValue& x) {
   return r.has_value() && py_truthy(r.value());
 }
 
+// ---- the figures on the decimals, at 256 bits ----
+//
+// The float formulas lose digits where their terms cancel (an image near an
+// axis, a point near a line, the mean of opposite curvatures), where an
+// angle in degrees lies near a quarter turn (math.radians is off by half a
+// unit of the angle, which is the whole of a cosine near 0) or is large (its
+// radians keep nothing of its remainder modulo 360), and where two points on
+// the sphere are nearly equal or nearly opposite. Each measure is therefore
+// also computed at 256 bits on the decimals the inputs print as, the angles
+// reduced modulo 360 exactly, and rounded once; the float value stands where
+// it is within 2^-44 of that one (the shown 12 digits are then the same), and
+// the reference is shown elsewhere. Native: the references count no work.
+
+constexpr mpfr_prec_t kFigureBits = 256;
+
+class Real {
+ public:
+  // The precision of the Reals made from here on, on this thread.
+  static inline thread_local mpfr_prec_t precision = kFigureBits;
+
+  Real() { mpfr_init2(v_, precision); }
+  explicit Real(const mpq_class& q) : Real() { mpfr_set_q(v_, q.get_mpq_t(), MPFR_RNDN); }
+  explicit Real(long n) : Real() { mpfr_set_si(v_, n, MPFR_RNDN); }
+  Real(const Real& o) : Real() { mpfr_set(v_, o.v_, MPFR_RNDN); }
+  Real& operator=(const Real& o) {
+    mpfr_set(v_, o.v_, MPFR_RNDN);
+    return *this;
+  }
+  ~Real() { mpfr_clear(v_); }
+
+  double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
+  int sign() const { return mpfr_sgn(v_); }
+
+  friend Real operator+(const Real& a, const Real& b) { return apply(mpfr_add, a, b); }
+  friend Real operator-(const Real& a, const Real& b) { return apply(mpfr_sub, a, b); }
+  friend Real operator*(const Real& a, const Real& b) { return apply(mpfr_mul, a, b); }
+  friend Real operator/(const Real& a, const Real& b) { return apply(mpfr_div, a, b); }
+
+  static Real pi() {
+    Real r;
+    mpfr_const_pi(r.v_, MPFR_RNDN);
+    return r;
+  }
+  friend Real sin(const Real& a) { return apply(mpfr_sin, a); }
+  friend Real cos(const Real& a) { return apply(mpfr_cos, a); }
+  friend Real sqrt(const Real& a) { return apply(mpfr_sqrt, a); }
+  friend Real abs(const Real& a) { return apply(mpfr_abs, a); }
+  friend Real atan2(const Real& y, const Real& x) { return apply(mpfr_atan2, y, x); }
+  // a 2^e, exactly.
+  friend Real scaled(const Real& a, long e) {
+    Real r;
+    mpfr_mul_2si(r.v_, a.v_, e, MPFR_RNDN);
+    return r;
+  }
+  friend bool operator<=(const Real& a, const Real& b) { return mpfr_lessequal_p(a.v_, b.v_) != 0; }
+
+ private:
+  template <class Fn>
+  static Real apply(Fn f, const Real& a, const Real& b) {
+    Real r;
+    f(r.v_, a.v_, b.v_, MPFR_RNDN);
+    return r;
+  }
+  template <class Fn>
+  static Real apply(Fn f, const Real& a) {
+    Real r;
+    f(r.v_, a.v_, MPFR_RNDN);
+    return r;
+  }
+
+  mpfr_t v_;
+};
+
+// A value whose terms may cancel: the value and the sum of its terms'
+// magnitudes, whose product with 2^(8 - bits) bounds its error at `bits`.
+struct Bounded {
+  Real value, terms;
+};
+
+// The double of a Bounded value made by `f` at 256 bits, or at 1024, 4096 or
+// 16384 where its error bound exceeds 2^-60 of it; 0.0 where it lies within
+// `zero_below` of 0 beyond doubt (a value the solve snaps to 0), NaN where no
+// precision settles it.
+template <class F>
+double settled(F f, double zero_below) {
+  const mpfr_prec_t given = Real::precision;
+  double out = std::numeric_limits<double>::quiet_NaN();
+  for (const mpfr_prec_t bits : {256, 1024, 4096, 16384}) {
+    Real::precision = bits;
+    const Bounded b = f();
+    const Real bound = scaled(b.terms, 8 - static_cast<long>(bits));
+    if (bound <= scaled(abs(b.value), -60)) {
+      out = b.value.to_double();
+      break;
+    }
+    if (abs(b.value) + bound <= Real(mpq_class(zero_below))) {
+      out = 0.0;
+      break;
+    }
+  }
+  Real::precision = given;
+  return out;
+}
+
+// A degree value's decimal brought into [0, 360), exactly.
+mpq_class reduced_degrees(const mpq_class& d) {
+  const mpq_class turns = d / 360;
+  mpz_class whole;
+  mpz_fdiv_q(whole.get_mpz_t(), turns.get_num_mpz_t(), turns.get_den_mpz_t());
+  return d - 360 * mpq_class(whole);
+}
+
+// The radians of a degree decimal already in [0, 360).
+Real radians_of(const mpq_class& reduced) { return Real(reduced) * Real::pi() / Real(180L); }
+
+// The cosine and sine of a degree decimal: exact for the whole quarter turns,
+// otherwise of its remainder modulo 360 at 256 bits.
+struct CosSin {
+  Real c, s;
+};
+CosSin degree_cos_sin(const mpq_class& degrees) {
+  const mpq_class r = reduced_degrees(degrees);
+  if (r == 0) return {Real(1L), Real(0L)};
+  if (r == 90) return {Real(0L), Real(1L)};
+  if (r == 180) return {Real(-1L), Real(0L)};
+  if (r == 270) return {Real(0L), Real(-1L)};
+  const Real x = radians_of(r);
+  return {cos(x), sin(x)};
+}
+
+// The decimals of float or int values, in order; none when one is no finite
+// number.
+template <std::size_t N>
+std::optional<std::array<mpq_class, N>> decimals_of(const std::array<const PyValue*, N>& values) {
+  std::array<mpq_class, N> out;
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::optional<mpq_class> q = decimal_rational(*values[i]);
+    if (!q) return std::nullopt;
+    out[i] = *q;
+  }
+  return out;
+}
+
+// Whether a shown value is within one unit of the 12th significant digit of
+// the reference (the unit taken at the reference's own magnitude, so that 10.0
+// does not pass for 9.99999999998).
+bool within_a_unit_of_12_digits(double shown, double reference) {
+  if (shown == reference) return true;
+  if (reference == 0.0) return false;
+  const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
+  return std::fabs(shown - reference) <= unit;
+}
+
+// Whether the float a formula gave carries the digits of the reference: the
+// same double, or one whose 12 significant digits (as the answer shows them)
+// are within one unit of the last of them from it. A NaN reference (none
+// could be made) leaves the formula's value in place; an infinite one is a
+// value beyond the floats, which no finite float carries.
+bool carries_reference(double plain, double reference) {
+  if (std::isnan(reference) || plain == reference) return true;
+  if (std::isinf(reference) || !std::isfinite(plain)) return false;
+  return within_a_unit_of_12_digits(rounded_to_12_digits(plain), reference);
+}
+
+// The value a formula gave, or the reference where the former does not carry
+// its digits; + 0.0 so that no -0.0 is shown.
+PyValue carried(const PyValue& plain, double reference) {
+  const std::optional<double> f = float_operand(plain);
+  if (!f || carries_reference(*f, reference)) return plain;
+  return num(reference + 0.0);
+}
+
+// snap_to_zero on a reference, natively: 0.0 within 1e-13 max(1, scale).
+double snapped(double x, double scale) { return std::fabs(x) <= 1e-13 * std::fmax(1.0, scale) ? 0.0 : x + 0.0; }
+
 }  // namespace
 
 // ---- rotate_point ----
+
+namespace {
+
+// A coordinate of the image of P about C on the decimals (px, py, angle,
+// cx, cy): x = px - (px - cx) v - (py - cy) s and y = py + (px - cx) s -
+// (py - cy) v, with v = 1 - cos = 2 sin^2 of half the angle, which holds no
+// difference of nearly equal terms for small angles about a far centre.
+Bounded rotated_coordinate(const std::array<mpq_class, 5>& q, bool first) {
+  const auto& [px, py, angle, cx, cy] = q;
+  const Real half = degree_cos_sin(mpq_class(angle / 2)).s;
+  const Real v = Real(2L) * half * half;
+  const Real s = degree_cos_sin(angle).s;
+  const Real ox(mpq_class(px - cx)), oy(mpq_class(py - cy));
+  const Real p(first ? px : py);
+  const Real a = first ? ox * v : oy * v;
+  const Real b = first ? oy * s : ox * s;
+  const Real value = first ? p - a - b : p + b - a;
+  return {value, abs(p) + abs(a) + abs(b)};
+}
+
+}  // namespace
 
 PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue cy) {
   // In parameter order; the first refusal stops the procedure.
@@ -107,15 +305,49 @@ PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue
   // (cx + dx c) - dy s and (cy + dx s) + dy c, snapped where the image
   // lies within round-off of an axis.
   const PyValue xs = TRY(py_sub(TRY(py_add(cx, TRY(py_mul(dx, c)))), TRY(py_mul(dy, s))));
-  const PyValue x = TRY(snap_to_zero(xs, scale));
+  PyValue x = TRY(snap_to_zero(xs, scale));
   const PyValue ys = TRY(py_add(TRY(py_add(cy, TRY(py_mul(dx, s)))), TRY(py_mul(dy, c))));
-  const PyValue y = TRY(snap_to_zero(ys, scale));
+  PyValue y = TRY(snap_to_zero(ys, scale));
+  // The image on the decimals, where the floats lost digits: an image near
+  // an axis (a difference of nearly equal products), an angle near a quarter
+  // turn or a large one.
+  if (const auto q = decimals_of<5>({&px, &py, &angle, &cx, &cy})) {
+    const double size = scale.as_float();
+    const double zero_below = 1e-13 * std::fmax(1.0, size);
+    x = carried(x, snapped(settled([&] { return rotated_coordinate(*q, true); }, zero_below), size));
+    y = carried(y, snapped(settled([&] { return rotated_coordinate(*q, false); }, zero_below), size));
+  }
   return result_dict({{"x", x}, {"y", y}});
 }
 
 namespace {
 
-PyResult rotate_point_residual(PyValue inputs, PyValue outputs) {
+// The cosine and sine of an angle in degrees: math.cos and math.sin of its
+// radians, or, `on_decimal`, those of its decimal reduced modulo 360 exactly
+// (to the double), which keep their digits near a quarter turn and for large
+// angles, where the radians of the float keep few or none.
+PyResult turn_pair(const PyValue& angle, bool on_decimal) {
+  if (on_decimal) {
+    if (const std::optional<mpq_class> q = decimal_rational(angle)) {
+      const CosSin t = degree_cos_sin(*q);
+      return tuple_of({num(t.c.to_double()), num(t.s.to_double())});
+    }
+  }
+  const PyValue t = TRY(math1("radians", angle));
+  return tuple_of({TRY(math1("cos", t)), TRY(math1("sin", t))});
+}
+
+// Whether the inputs' angle is a million degrees or more, where its float
+// radians are off by more than 2^-32 of a turn. Counts no work: it only
+// chooses the route.
+bool large_angle(const PyValue& inputs) {
+  const PyResult angle = item(inputs, "angle");
+  if (angle.is_error()) return false;
+  const std::optional<double> a = float_operand(angle.value());
+  return a && std::fabs(*a) >= 0x1p20;
+}
+
+PyResult rotate_point_residual_with(const PyValue& inputs, const PyValue& outputs, bool on_decimal) {
   // The turn as a complex product, always with the computed cosine and sine:
   // the quarter-turn table is the solve's, not the check's.
   const PyValue cx = TRY(get_or(inputs, "cx", num(0.0)));
@@ -123,11 +355,16 @@ PyResult rotate_point_residual(PyValue inputs, PyValue outputs) {
   const PyValue z = TRY(py_complex(TRY(py_sub(TRY(item(inputs, "px")), cx)), TRY(py_sub(TRY(item(inputs, "py")), cy))));
   const PyValue w =
       TRY(py_complex(TRY(py_sub(TRY(item(outputs, "x")), cx)), TRY(py_sub(TRY(item(outputs, "y")), cy))));
-  const PyValue t = TRY(math1("radians", TRY(item(inputs, "angle"))));
-  const PyValue turn = TRY(py_complex(TRY(math1("cos", t)), TRY(math1("sin", t))));
+  const auto [cosine, sine] = TRY(unpack<2>(TRY(turn_pair(TRY(item(inputs, "angle")), on_decimal))));
+  const PyValue turn = TRY(py_complex(cosine, sine));
   const PyValue err = TRY(py_abs(TRY(py_sub(w, TRY(py_mul(z, turn))))));
   const PyValue size = TRY(max_of({TRY(py_abs(z)), num(1.0), TRY(py_abs(cx)), TRY(py_abs(cy))}));
   return py_truediv(err, size);
+}
+
+PyResult rotate_point_residual(PyValue inputs, PyValue outputs) { return rotate_point_residual_with(inputs, outputs, false); }
+PyResult rotate_point_residual_on_decimal(PyValue inputs, PyValue outputs) {
+  return rotate_point_residual_with(inputs, outputs, true);
 }
 
 constexpr Degree kPlanePointLengths[] = {{"px", 1}, {"py", 1}, {"cx", 1}, {"cy", 1}};
@@ -139,7 +376,11 @@ PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
   // A figure far below 1, where the size's floor of 1 makes the comparison
   // absolute, is judged at its own size as well: a coordinate the solve
   // snapped to 0.0 that is no round-off of it is not confirmed.
-  return checked_at_own_size(rotate_point_residual, inputs, outputs, kPlanePointLengths, kPlaneImage);
+  PyResult plain = checked_at_own_size(rotate_point_residual, inputs, outputs, kPlanePointLengths, kPlaneImage);
+  if (!takes_second_look(plain) || !large_angle(inputs)) return plain;
+  // A large angle, whose float radians keep nothing of the turn: the same
+  // comparisons with the cosine and sine of its decimal.
+  return checked_at_own_size(rotate_point_residual_on_decimal, inputs, outputs, kPlanePointLengths, kPlaneImage);
 }
 
 // ---- reflect_point_line ----
@@ -149,6 +390,7 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
   px = TRY(require_finite(px, text("px")));
   py = TRY(require_finite(py, text("py")));
   auto [la, lb, lc] = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
+  const auto decimals = decimals_of<5>({&px, &py, &la, &lb, &lc});
   // s = ((a px + b py) + c) / (a a + b b): the signed distance over |n|.
   PyValue numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
   PyValue denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
@@ -167,8 +409,17 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
   // The point alone sets the snapping scale; the line's coefficients do not.
   const PyValue scale = TRY(max_of({TRY(py_abs(px)), TRY(py_abs(py))}));
   // P - 2 s (a, b).
-  const PyValue x = TRY(snap_to_zero(TRY(py_sub(px, TRY(py_mul(TRY(py_mul(integer(2), la)), s)))), scale));
-  const PyValue y = TRY(snap_to_zero(TRY(py_sub(py, TRY(py_mul(TRY(py_mul(integer(2), lb)), s)))), scale));
+  PyValue x = TRY(snap_to_zero(TRY(py_sub(px, TRY(py_mul(TRY(py_mul(integer(2), la)), s)))), scale));
+  PyValue y = TRY(snap_to_zero(TRY(py_sub(py, TRY(py_mul(TRY(py_mul(integer(2), lb)), s)))), scale));
+  // The image on the decimals, exactly, where the floats lost digits: a
+  // point near the line, or an image near an axis.
+  if (decimals) {
+    const auto& [qx, qy, qa, qb, qc] = *decimals;
+    const mpq_class t = (qa * qx + qb * qy + qc) / (qa * qa + qb * qb);
+    const double size = scale.as_float();
+    x = carried(x, snapped(mpq_to_nearest_double(qx - 2 * qa * t), size));
+    y = carried(y, snapped(mpq_to_nearest_double(qy - 2 * qb * t), size));
+  }
   return result_dict({{"x", x}, {"y", y}});
 }
 
@@ -355,6 +606,48 @@ PyResult perpendicular_part(const PyValue& v, const PyValue& k) {
   return list_of(std::move(out));
 }
 
+// The decimals of a point, an axis (tuples of three numbers) and an angle.
+struct RotationDecimals {
+  std::array<mpq_class, 3> point, axis;
+  mpq_class angle;
+};
+std::optional<RotationDecimals> rotation_3d_decimals(const PyValue& point, const PyValue& axis, const PyValue& angle) {
+  if (!point.is_tuple() || !axis.is_tuple() || point.tuple_items().size() != 3 || axis.tuple_items().size() != 3)
+    return std::nullopt;
+  const auto& p = point.tuple_items();
+  const auto& a = axis.tuple_items();
+  const auto q = decimals_of<7>({&p[0], &p[1], &p[2], &a[0], &a[1], &a[2], &angle});
+  if (!q) return std::nullopt;
+  return RotationDecimals{{(*q)[0], (*q)[1], (*q)[2]}, {(*q)[3], (*q)[4], (*q)[5]}, (*q)[6]};
+}
+
+// Component i of Rodrigues' formula on the decimals: p c + (k x p) s + k
+// (k . p)(1 - c) written as p - (p - k (k . p)) v + (k x p) s, with the unit
+// axis k and v = 1 - cos = 2 sin^2 of half the angle, which holds no
+// difference of nearly equal terms for small angles. The zero axis gives NaN.
+Bounded rodrigues_component(const RotationDecimals& q, std::size_t i) {
+  std::array<Real, 3> p, k;
+  Real length(0L);
+  for (std::size_t j = 0; j < 3; ++j) {
+    p[j] = Real(q.point[j]);
+    k[j] = Real(q.axis[j]);
+    length = length + k[j] * k[j];
+  }
+  length = sqrt(length);
+  for (Real& c : k) c = c / length;
+  const Real half = degree_cos_sin(mpq_class(q.angle / 2)).s;
+  const Real v = Real(2L) * half * half;
+  const Real s = degree_cos_sin(q.angle).s;
+  const Real along = k[0] * p[0] + k[1] * p[1] + k[2] * p[2];
+  const std::array<Real, 3> across{k[1] * p[2] - k[2] * p[1], k[2] * p[0] - k[0] * p[2], k[0] * p[1] - k[1] * p[0]};
+  const Real axial = k[i] * along;
+  const Real value = p[i] - (p[i] - axial) * v + across[i] * s;
+  const Real along_terms = abs(k[0] * p[0]) + abs(k[1] * p[1]) + abs(k[2] * p[2]);
+  const Real across_terms = abs(k[(i + 1) % 3] * p[(i + 2) % 3]) + abs(k[(i + 2) % 3] * p[(i + 1) % 3]);
+  const Real terms = abs(p[i]) + (abs(p[i]) + abs(k[i]) * along_terms) * v + across_terms * abs(s);
+  return {value, terms};
+}
+
 }  // namespace
 
 PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
@@ -391,15 +684,29 @@ PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
   const frame::Values magnitudes{
       list_of({TRY(py_abs(TRY(at(p, 0)))), TRY(py_abs(TRY(at(p, 1)))), TRY(py_abs(TRY(at(p, 2))))})};
   const PyValue scale = TRY(py_min_max(magnitudes, true));
-  const PyValue x = TRY(snap_to_zero(r[0], scale));
-  const PyValue y = TRY(snap_to_zero(r[1], scale));
-  const PyValue z = TRY(snap_to_zero(r[2], scale));
+  PyValue x = TRY(snap_to_zero(r[0], scale));
+  PyValue y = TRY(snap_to_zero(r[1], scale));
+  PyValue z = TRY(snap_to_zero(r[2], scale));
+  // The image on the decimals, where the floats lost digits: a component
+  // near 0 (a sum of nearly opposite terms), an angle near a quarter turn or
+  // a large one.
+  if (const auto q = rotation_3d_decimals(p, given_axis, angle)) {
+    const double size = scale.as_float();
+    const double zero_below = 1e-13 * std::fmax(1.0, size);
+    const auto component = [&](std::size_t i) {
+      return snapped(settled([&] { return rodrigues_component(*q, i); }, zero_below), size);
+    };
+    x = carried(x, component(0));
+    y = carried(y, component(1));
+    z = carried(z, component(2));
+  }
   return result_dict({{"x", x}, {"y", y}, {"z", z}});
 }
 
 namespace {
 
-PyResult rotation_3d_residual(const PyValue& inputs, const PyValue& outputs, bool axis_at_scale) {
+PyResult rotation_3d_residual(const PyValue& inputs, const PyValue& outputs, bool axis_at_scale,
+                              bool on_decimal = false) {
   // The point and the axis as floats, and the reported image.
   const PyValue v = TRY(float_components(TRY(item(inputs, "point"))));
   PyValue a = TRY(float_components(TRY(item(inputs, "axis"))));
@@ -414,12 +721,12 @@ PyResult rotation_3d_residual(const PyValue& inputs, const PyValue& outputs, boo
   const PyValue wp = TRY(perpendicular_part(w, k));
   // The point's perpendicular part turned in its plane, with the computed
   // cosine and sine for every angle.
-  const PyValue theta = TRY(math1("radians", TRY(item(inputs, "angle"))));
+  const auto [cosine, sine] = TRY(unpack<2>(TRY(turn_pair(TRY(item(inputs, "angle")), on_decimal))));
   std::vector<PyValue> e;
   e.reserve(3);
   for (std::int64_t i = 0; i < 3; ++i) {
-    const PyValue along = TRY(py_mul(TRY(at(vp, i)), TRY(math1("cos", theta))));
-    const PyValue across = TRY(py_mul(TRY(at(TRY(cross3(k, vp)), i)), TRY(math1("sin", theta))));
+    const PyValue along = TRY(py_mul(TRY(at(vp, i)), cosine));
+    const PyValue across = TRY(py_mul(TRY(at(TRY(cross3(k, vp)), i)), sine));
     e.push_back(TRY(py_add(along, across)));
   }
   // Together the two terms bound any change of the point's length.
@@ -432,12 +739,19 @@ PyResult rotation_3d_residual(const PyValue& inputs, const PyValue& outputs, boo
 
 namespace {
 
-PyResult rotation_3d_at_any_axis(PyValue inputs, PyValue outputs) {
-  PyResult plain = rotation_3d_residual(inputs, outputs, false);
+PyResult rotation_3d_at_any_axis_with(const PyValue& inputs, const PyValue& outputs, bool on_decimal) {
+  PyResult plain = rotation_3d_residual(inputs, outputs, false, on_decimal);
   if (!takes_second_look(plain)) return plain;
   // An axis whose squared length leaves the floats: judged on the axis the
   // solve turned about, scaled by a power of two.
-  return rotation_3d_residual(inputs, outputs, true);
+  return rotation_3d_residual(inputs, outputs, true, on_decimal);
+}
+
+PyResult rotation_3d_at_any_axis(PyValue inputs, PyValue outputs) {
+  return rotation_3d_at_any_axis_with(inputs, outputs, false);
+}
+PyResult rotation_3d_on_decimal(PyValue inputs, PyValue outputs) {
+  return rotation_3d_at_any_axis_with(inputs, outputs, true);
 }
 
 constexpr Degree kSpacePoint[] = {{"point", 1}};
@@ -448,7 +762,11 @@ constexpr Degree kSpaceImage[] = {{"x", 1}, {"y", 1}, {"z", 1}};
 PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
   // A figure far below 1 is judged at its own size as well (see
   // check_rotate_point).
-  return checked_at_own_size(rotation_3d_at_any_axis, inputs, outputs, kSpacePoint, kSpaceImage);
+  PyResult plain = checked_at_own_size(rotation_3d_at_any_axis, inputs, outputs, kSpacePoint, kSpaceImage);
+  if (!takes_second_look(plain) || !large_angle(inputs)) return plain;
+  // A large angle, whose float radians keep nothing of the turn: the same
+  // comparisons with the cosine and sine of its decimal.
+  return checked_at_own_size(rotation_3d_on_decimal, inputs, outputs, kSpacePoint, kSpaceImage);
 }
 
 // ---- points on the sphere ----
@@ -576,6 +894,50 @@ PyResult central_angle(const PyValue& lat1, const PyValue& lon1, const PyValue& 
 
 }  // namespace
 
+// ---- references on the sphere ----
+
+namespace {
+
+// A point on the sphere in degrees: the cosine and sine of its latitude and
+// longitude, at 256 bits on their decimals.
+struct SpherePoint {
+  CosSin lat, lon;
+};
+SpherePoint sphere_point(const mpq_class& lat, const mpq_class& lon) {
+  return {degree_cos_sin(lat), degree_cos_sin(lon)};
+}
+std::array<Real, 3> unit_of(const SpherePoint& p) {
+  return {p.lat.c * p.lon.c, p.lat.c * p.lon.s, p.lat.s};
+}
+
+// The central angle of two points in radians: the haversine on the decimal
+// steps between them, 2 atan2(sqrt(h), sqrt(1 - h)).
+Real central_on_decimals(const mpq_class& lat1, const mpq_class& lon1, const mpq_class& lat2, const mpq_class& lon2) {
+  const Real half_lat = degree_cos_sin(mpq_class((lat2 - lat1) / 2)).s;
+  const Real half_lon = degree_cos_sin(mpq_class((lon2 - lon1) / 2)).s;
+  const Real h = half_lat * half_lat + degree_cos_sin(lat1).c * degree_cos_sin(lat2).c * half_lon * half_lon;
+  return Real(2L) * atan2(sqrt(h), sqrt(Real(1L) - h));
+}
+
+// The initial bearing from point 1 to point 2 in degrees, in [0, 360), at
+// 256 bits on the decimals: atan2(sin dl cos f2, sin(f2 - f1) + 2 sin f1 cos
+// f2 sin^2(dl / 2)), which holds no difference of nearly equal terms for
+// points close together; rounded once, a bearing that rounds to 360 being 0.
+double bearing_on_decimals(const mpq_class& lat1, const mpq_class& lon1, const mpq_class& lat2,
+                           const mpq_class& lon2) {
+  const CosSin f1 = degree_cos_sin(lat1), f2 = degree_cos_sin(lat2);
+  const mpq_class dl = lon2 - lon1;
+  const Real half = degree_cos_sin(mpq_class(dl / 2)).s;
+  const Real y = degree_cos_sin(dl).s * f2.c;
+  const Real x = degree_cos_sin(mpq_class(lat2 - lat1)).s + Real(2L) * f1.s * f2.c * half * half;
+  Real degrees = atan2(y, x) * Real(180L) / Real::pi();
+  if (degrees.sign() < 0) degrees = degrees + Real(360L);
+  const double b = degrees.to_double();
+  return b == 360.0 ? 0.0 : b;
+}
+
+}  // namespace
+
 // ---- great_circle_distance ----
 
 PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2, PyValue radius) {
@@ -585,8 +947,15 @@ PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue
   radius = TRY(require_positive(radius, text("radius")));
   // The central angle in degrees, and the distance along the sphere.
   const PyValue c = TRY(central_angle(lat1, lon1, lat2, lon2, p1, p2));
-  const PyValue degrees = TRY(math1("degrees", c));
-  const PyValue distance = TRY(py_mul(radius, c));
+  PyValue degrees = TRY(math1("degrees", c));
+  PyValue distance = TRY(py_mul(radius, c));
+  // On the decimals, where the floats lost digits: a point at a pole, whose
+  // float cosine of the latitude is no 0.
+  if (const auto q = decimals_of<5>({&lat1, &lon1, &lat2, &lon2, &radius})) {
+    const Real angle = central_on_decimals((*q)[0], (*q)[1], (*q)[2], (*q)[3]);
+    degrees = carried(degrees, (angle * Real(180L) / Real::pi()).to_double());
+    distance = carried(distance, (Real((*q)[4]) * angle).to_double());
+  }
   return result_dict({{"central_angle", degrees}, {"distance", distance}});
 }
 
@@ -630,6 +999,17 @@ PyResult close_bearing(const PyValue& phi1, const PyValue& phi2, const DegreeSte
   return py_mod(TRY(py_add(TRY(math1("degrees", theta)), num(antipode ? 540.0 : 360.0))), num(360.0));
 }
 
+// The result of the bearing the floats gave, or of the one on the decimals
+// where the floats lost digits: a bearing near north, which the sum with
+// 360 rounds to whole multiples of 2^-44 degrees, a destination at a pole or a
+// start near one, a step of exactly 180 degrees in longitude.
+PyResult bearing_result(const PyValue& bearing, const PyValue& lat1, const PyValue& lon1, const PyValue& lat2,
+                        const PyValue& lon2) {
+  if (const auto q = decimals_of<4>({&lat1, &lon1, &lat2, &lon2}))
+    return result_dict({{"bearing", carried(bearing, bearing_on_decimals((*q)[0], (*q)[1], (*q)[2], (*q)[3]))}});
+  return result_dict({{"bearing", bearing}});
+}
+
 }  // namespace
 
 PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2) {
@@ -649,6 +1029,13 @@ PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2)
     not_unique = py_truthy(TRY(py_lt(TRY(py_sub(pi(), num(1e-09))), c)));
   }
   if (not_unique) return refuse(std::string(msg::bearing_not_unique));
+  // Points exactly opposite in decimal terms, whose float central angle can
+  // come out some 1e-8 short of pi: every great circle through the start
+  // reaches the destination.
+  if (const auto q = decimals_of<4>({&lat1, &lon1, &lat2, &lon2}); q && (*q)[2] == -(*q)[0]) {
+    const mpq_class step = reduced_degrees(mpq_class((*q)[3] - (*q)[1]));
+    if (step == 180) return refuse(std::string(msg::bearing_not_unique));
+  }
   // Close points and near antipodes, decided natively (the test only chooses
   // the route): the azimuth on the decimal steps.
   const double c = central.as_float();
@@ -657,7 +1044,7 @@ PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2)
     const std::optional<DegreeSteps> steps = decimal_steps(lat1, lon1, lat2, lon2, antipode);
     if (steps) {
       const PyValue far_phi = antipode ? TRY(py_neg(phi2)) : phi2;
-      return result_dict({{"bearing", TRY(close_bearing(phi1, far_phi, *steps, antipode))}});
+      return bearing_result(TRY(close_bearing(phi1, far_phi, *steps, antipode)), lat1, lon1, lat2, lon2);
     }
   }
   // The forward azimuth.
@@ -671,7 +1058,7 @@ PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2)
   // The dividend lies in [180, 540]: the floor modulo gives [0, 360), a
   // sum that rounds to exactly 360.0 giving 0.0.
   const PyValue bearing = TRY(py_mod(TRY(py_add(TRY(math1("degrees", theta)), num(360.0))), num(360.0)));
-  return result_dict({{"bearing", bearing}});
+  return bearing_result(bearing, lat1, lon1, lat2, lon2);
 }
 
 namespace {
@@ -745,7 +1132,9 @@ PyResult bearing_gap(const PyValue& dir, const PyValue& t) {
 
 }  // namespace
 
-PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
+namespace {
+
+PyResult initial_bearing_residual(const PyValue& inputs, const PyValue& outputs) {
   // The inputs and the reported bearing in radians, and the start as a unit
   // vector.
   const PyValue phi1 = TRY(math1("radians", TRY(item(inputs, "lat1"))));
@@ -803,7 +1192,43 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
   return bearing_gap(dir, TRY(stable_tangent(phi1, lambda1, phi2, u, *steps, antipode)));
 }
 
+}  // namespace
+
+PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
+  PyResult plain = initial_bearing_residual(inputs, outputs);
+  if (!takes_second_look(plain)) return plain;
+  // A start next to a pole, where the float east and north of the tangent
+  // plane keep few digits: the shown bearing judged against the one on the
+  // decimals, digit by digit.
+  const PyValue lat1 = TRY(item(inputs, "lat1")), lon1 = TRY(item(inputs, "lon1"));
+  const PyValue lat2 = TRY(item(inputs, "lat2")), lon2 = TRY(item(inputs, "lon2"));
+  const auto q = decimals_of<4>({&lat1, &lon1, &lat2, &lon2});
+  if (!q) return plain;
+  return exact_verdict(std::move(plain), shown_digits_error(TRY(item(outputs, "bearing")),
+                                                            bearing_on_decimals((*q)[0], (*q)[1], (*q)[2], (*q)[3])));
+}
+
 // ---- spherical_triangle_area ----
+
+namespace {
+
+// The excess of the triangle of three points (latitude and longitude
+// decimals, in order) in radians at 256 bits: 2 atan2(|u1 . (u2 x u3)|,
+// 1 + u1 . u2 + u2 . u3 + u1 . u3) on their unit vectors.
+Real spherical_excess_on_decimals(const std::array<mpq_class, 7>& q) {
+  const auto u1 = unit_of(sphere_point(q[0], q[1]));
+  const auto u2 = unit_of(sphere_point(q[2], q[3]));
+  const auto u3 = unit_of(sphere_point(q[4], q[5]));
+  const auto dot = [](const std::array<Real, 3>& a, const std::array<Real, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  const std::array<Real, 3> n{u2[1] * u3[2] - u2[2] * u3[1], u2[2] * u3[0] - u2[0] * u3[2],
+                              u2[0] * u3[1] - u2[1] * u3[0]};
+  const Real den = Real(1L) + dot(u1, u2) + dot(u2, u3) + dot(u1, u3);
+  return Real(2L) * atan2(abs(dot(u1, n)), den);
+}
+
+}  // namespace
 
 PyResult spherical_triangle_area(PyValue points, PyValue radius) {
   // Exactly three (latitude, longitude) pairs of finite floats.
@@ -842,9 +1267,19 @@ PyResult spherical_triangle_area(PyValue points, PyValue radius) {
   // A product that rounding leaves at zero, negative or NaN gives E = 0.0.
   const PyValue E = TRY(py_mul(integer(4), TRY(math1("atan", TRY(math1("sqrt", TRY(max_of({num(0.0), t}))))))));
   // The excess in degrees, and the area E r^2.
-  const PyValue excess = TRY(math1("degrees", E));
-  const PyValue area = TRY(py_mul(TRY(py_mul(E, radius)), radius));
+  PyValue excess = TRY(math1("degrees", E));
+  PyValue area = TRY(py_mul(TRY(py_mul(E, radius)), radius));
   if (!is_finite(area)) return refuse_beyond_float("radius", "area", msg::spherical_area_bound);
+  // On the decimals, where the floats lost digits: a small or thin triangle,
+  // whose semi-perimeter less a side cancels in L'Huilier's product.
+  if (const auto q = decimals_of<7>({&lat1, &lon1, &lat2, &lon2, &lat3, &lon3, &radius})) {
+    const Real E_exact = spherical_excess_on_decimals(*q);
+    const Real R((*q)[6]);
+    const double exact_area = (E_exact * R * R).to_double();
+    if (!std::isfinite(exact_area)) return refuse_beyond_float("radius", "area", msg::spherical_area_bound);
+    excess = carried(excess, (E_exact * Real(180L) / Real::pi()).to_double());
+    area = carried(area, exact_area);
+  }
   return result_dict({{"excess", excess}, {"area", area}});
 }
 
@@ -951,7 +1386,26 @@ constexpr Degree kSphericalTriangleMeasures[] = {{"area", 2}};
 PyResult check_spherical_triangle_area(PyValue inputs, PyValue outputs) {
   // A radius whose square leaves the floats: judged on the sphere scaled by
   // a power of two, which scales the area and leaves the excess.
-  return checked_at_scale(spherical_triangle_scored, inputs, outputs, kSphereRadius, kSphericalTriangleMeasures);
+  PyResult plain =
+      checked_at_scale(spherical_triangle_scored, inputs, outputs, kSphereRadius, kSphericalTriangleMeasures);
+  if (!takes_second_look(plain)) return plain;
+  // Vertices nearly opposite each other, where the unit vectors' sum 1 + u1 .
+  // u2 + ... cancels: each shown value judged against the excess on the
+  // decimals, digit by digit.
+  PyResult points = item(inputs, "points");
+  if (points.is_error() || !points.value().is_list() || points.value().list_items().size() != 6) return plain;
+  const auto& v = points.value().list_items();
+  const PyValue R = TRY(get_or(inputs, "radius", num(1.0)));
+  const auto q = decimals_of<7>({&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &R});
+  if (!q) return plain;
+  // The check scores itself: outputs it cannot read keep the plain score.
+  const PyResult excess = item(outputs, "excess"), area = item(outputs, "area");
+  if (excess.is_error() || area.is_error()) return plain;
+  const Real E = spherical_excess_on_decimals(*q);
+  const Real radius((*q)[6]);
+  return exact_verdict(std::move(plain),
+                       worst_error({shown_digits_error(excess.value(), (E * Real(180L) / Real::pi()).to_double()),
+                                    shown_digits_error(area.value(), (E * radius * radius).to_double())}));
 }
 
 // ---- surface_curvature ----
@@ -1053,9 +1507,36 @@ PyResult surface_curvature_values(const PyValue& A, const PyValue& B, const PyVa
 
 }  // namespace
 
+namespace {
+
+// K and H on the decimals of A, B, C, D, E, x0 and y0: the slopes, w = 1 +
+// fx^2 + fy^2, K = (4 A C - B^2) / w^2 and the numerator of H exactly, H =
+// ((1 + fy^2) 2A - 2 fx fy B + (1 + fx^2) 2C) / (2 w^1.5) at 256 bits, each
+// rounded once.
+std::pair<double, double> surface_on_decimals(const std::array<mpq_class, 7>& q) {
+  const auto& [a, b, c, d, e, x, y] = q;
+  const mpq_class fx = 2 * a * x + b * y + d;
+  const mpq_class fy = b * x + 2 * c * y + e;
+  const mpq_class w = 1 + fx * fx + fy * fy;
+  const mpq_class gaussian = (4 * a * c - b * b) / (w * w);
+  const mpq_class top = (1 + fy * fy) * 2 * a - 2 * fx * fy * b + (1 + fx * fx) * 2 * c;
+  const Real rw(w);
+  return {mpq_to_nearest_double(gaussian), (Real(top) / (Real(2L) * rw * sqrt(rw))).to_double()};
+}
+
+}  // namespace
+
 PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue x0, PyValue y0,
                            PyValue F) {
-  const PyValue curvatures = TRY(surface_curvature_values(A, B, C, D, E, x0, y0, F));
+  PyValue curvatures = TRY(surface_curvature_values(A, B, C, D, E, x0, y0, F));
+  // On the decimals, where the floats lost digits: a mean curvature of
+  // nearly opposite bendings (its numerator a sum of nearly opposite terms),
+  // a nearly parabolic point.
+  if (const auto q = decimals_of<7>({&A, &B, &C, &D, &E, &x0, &y0})) {
+    const auto [gaussian, mean] = surface_on_decimals(*q);
+    curvatures = result_dict({{"gaussian", carried(TRY(item(curvatures, "gaussian")), gaussian)},
+                              {"mean", carried(TRY(item(curvatures, "mean")), mean)}});
+  }
   // A curvature beyond the largest float (an infinity, or the NaN of two of
   // them) is refused in the one form.
   for (const auto& [key, quantity] : {std::pair<std::string_view, std::string_view>{"gaussian", "Gaussian curvature"},
@@ -1135,10 +1616,46 @@ PyResult check_surface_curvature(PyValue inputs, PyValue outputs) {
   // slopes judge the ones where EG - F^2 cancels or the squares overflow.
   PyResult plain = surface_curvature_residual(inputs, outputs, false);
   if (within_threshold(plain)) return plain;
-  return surface_curvature_residual(inputs, outputs, true);
+  PyResult steep = surface_curvature_residual(inputs, outputs, true);
+  if (!takes_second_look(steep)) return steep;
+  // Coefficients of very different sizes, whose float forms lose their
+  // products below or beyond the floats: each shown curvature judged against
+  // the one on the decimals, digit by digit.
+  std::array<PyValue, 7> given;
+  const char* const keys[] = {"A", "B", "C", "D", "E", "x0", "y0"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    PyResult v = item(inputs, keys[i]);
+    if (v.is_error()) return steep;
+    given[i] = v.release_value();
+  }
+  const auto q = decimals_of<7>({&given[0], &given[1], &given[2], &given[3], &given[4], &given[5], &given[6]});
+  if (!q) return steep;
+  const auto [gaussian, mean] = surface_on_decimals(*q);
+  return exact_verdict(std::move(steep), worst_error({shown_digits_error(TRY(item(outputs, "gaussian")), gaussian),
+                                                      shown_digits_error(TRY(item(outputs, "mean")), mean)}));
 }
 
 // ---- torus_curvature ----
+
+namespace {
+
+// The torus's curvatures at 256 bits on the decimals of R, r and v, each
+// rounded once, with the cosine and the ring's radius R + r cos v they are
+// made of.
+struct TorusReference {
+  double gaussian, mean, k1, k2, cosine, ring;
+};
+TorusReference torus_on_decimals(const std::array<mpq_class, 3>& q) {
+  const Real R(q[0]), r(q[1]);
+  const Real c = degree_cos_sin(q[2]).c;
+  const Real ring = R + r * c;
+  const Real k1 = Real(1L) / r;
+  const Real k2 = c / ring;
+  return {(k1 * k2).to_double(), ((k1 + k2) / Real(2L)).to_double(), k1.to_double(), k2.to_double(), c.to_double(),
+          ring.to_double()};
+}
+
+}  // namespace
 
 PyResult torus_curvature(PyValue major, PyValue minor, PyValue v) {
   // All three validated before the ring test; equal radii are refused.
@@ -1152,23 +1669,44 @@ PyResult torus_curvature(PyValue major, PyValue minor, PyValue v) {
   const PyValue k1 = TRY(py_truediv(integer(1), r));
   const PyValue k2 = TRY(py_truediv(c, TRY(py_add(R, TRY(py_mul(r, c))))));
   // + 0.0 turns a -0.0 into 0.0.
-  const PyValue gaussian = TRY(py_add(TRY(py_mul(k1, k2)), num(0.0)));
-  const PyValue mean = TRY(py_truediv(TRY(py_add(k1, k2)), integer(2)));
-  const PyValue k2_out = TRY(py_add(k2, num(0.0)));
-  const std::pair<std::string_view, const PyValue*> curvatures[] = {
-      {"Gaussian curvature", &gaussian}, {"mean curvature", &mean}, {"curvature k1", &k1}, {"curvature k2", &k2_out}};
+  PyValue gaussian = TRY(py_add(TRY(py_mul(k1, k2)), num(0.0)));
+  PyValue mean = TRY(py_truediv(TRY(py_add(k1, k2)), integer(2)));
+  PyValue k1_out = k1;
+  PyValue k2_out = TRY(py_add(k2, num(0.0)));
+  // The curvatures on the decimals, where the floats lost digits: v near a
+  // quarter turn (the cosine near 0), a tube nearly as wide as the ring on
+  // its inner side (R + r cos v a difference of nearly equal lengths), a mean
+  // of nearly opposite curvatures. The whole odd quarter turns keep the float
+  // cosine of their radians, as they always have.
+  if (const auto q = decimals_of<3>({&R, &r, &v}); q && reduced_degrees((*q)[2]) != 90 &&
+                                                   reduced_degrees((*q)[2]) != 270) {
+    const TorusReference t = torus_on_decimals(*q);
+    gaussian = carried(gaussian, t.gaussian);
+    mean = carried(mean, t.mean);
+    k1_out = carried(k1_out, t.k1);
+    k2_out = carried(k2_out, t.k2);
+  }
+  const std::pair<std::string_view, const PyValue*> curvatures[] = {{"Gaussian curvature", &gaussian},
+                                                                    {"mean curvature", &mean},
+                                                                    {"curvature k1", &k1_out},
+                                                                    {"curvature k2", &k2_out}};
   for (const auto& named : curvatures) {
     if (!is_finite(*named.second))
       return refuse_beyond_float("major and minor radius", named.first, msg::torus_curvature_bound);
   }
-  return result_dict({{"gaussian", gaussian}, {"mean", mean}, {"k1", k1}, {"k2", k2_out}});
+  return result_dict({{"gaussian", gaussian}, {"mean", mean}, {"k1", k1_out}, {"k2", k2_out}});
 }
 
 namespace {
 
-PyResult check_torus_curvature(const PyValue& out, const PyValue& R, const PyValue& r, const PyValue& c) {
-  // R + r c, the ring's radius at the point, formed afresh where it is used.
-  const auto ring = [&]() -> PyResult { return py_add(R, TRY(py_mul(r, c))); };
+PyResult check_torus_curvature(const PyValue& out, const PyValue& R, const PyValue& r, const PyValue& c,
+                               const PyValue* given_ring = nullptr) {
+  // R + r c, the ring's radius at the point, formed afresh where it is used
+  // (or the one given).
+  const auto ring = [&]() -> PyResult {
+    if (given_ring) return *given_ring;
+    return py_add(R, TRY(py_mul(r, c)));
+  };
   // 1. K r (R + r cos v) = cos v.
   const PyValue v1 = TRY(py_mul(TRY(py_mul(TRY(item(out, "gaussian")), r)), TRY(ring())));
   // 2. k1 r = 1.
@@ -1205,9 +1743,35 @@ PyResult torus_curvature_check_step(PyValue inputs, PyValue outputs) {
   // As in the solve.
   const PyValue c = TRY(math1("cos", TRY(math1("radians", v))));
   // The check function made for these outputs, called on R, r and cos v.
-  const PyValue check = make_check_torus_curvature(std::move(outputs));
+  const PyValue check = make_check_torus_curvature(outputs);
   const std::array<PyValue, 3> args{R, r, c};
-  return py_call(check, args);
+  PyResult plain = py_call(check, args);
+  if (!takes_second_look(plain)) return plain;
+  // A tube nearly as wide as the ring on its inner side: the float R + r cos
+  // v (below an eighth of R) keeps few of the digits the curvatures show. The
+  // same relations with the cosine and the ring's radius taken on the
+  // decimals.
+  const auto q = decimals_of<3>({&R, &r, &v});
+  if (!q) return plain;
+  const TorusReference t = torus_on_decimals(*q);
+  const std::optional<double> fR = float_operand(R), fr = float_operand(r), fc = float_operand(c);
+  if (fR && fr && fc && std::fabs(*fR + *fr * *fc) < 0.125 * std::fabs(*fR)) {
+    const PyValue ring = num(t.ring);
+    PyResult on_ring = check_torus_curvature(outputs, R, r, num(t.cosine), &ring);
+    if (!takes_second_look(on_ring)) return on_ring;
+  }
+  // Radii so large or so small that the curvatures leave the normal floats,
+  // where the relations' products lose them: each shown curvature judged
+  // against the one on the decimals, digit by digit.
+  double worst = 0.0;
+  const std::pair<const char*, double> curvatures[] = {
+      {"gaussian", t.gaussian}, {"mean", t.mean}, {"k1", t.k1}, {"k2", t.k2}};
+  for (const auto& [key, reference] : curvatures) {
+    const PyResult shown = item(outputs, key);
+    if (shown.is_error()) return plain;
+    worst = worst_error({worst, shown_digits_error(shown.value(), reference)});
+  }
+  return exact_verdict(std::move(plain), worst);
 }
 
 namespace {

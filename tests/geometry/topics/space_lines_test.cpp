@@ -271,9 +271,9 @@ TEST(SpaceLines, NormalsOfExtremeMagnitudeAreScaled) {
       // a^2 underflows, so unscaled the normal's length is 0.0.
       {point_plane(1, 2, 3, 1e-200, 0, 0, -7), "distance=7e+200 fx=7e+200 fy=2.0 fz=3.0"},
       {point_plane(1, 2, 3, 1e-200, 1e-200, 0, -7), "distance=4.94974746831e+200 fx=3.5e+200 fy=3.5e+200 fz=3.0"},
-      // The plane x = 7e-200: the foot 1 - 1 loses the 7e-200 as any float
-      // sum with 1 does.
-      {point_plane(1, 2, 3, 1e200, 0, 0, -7), "distance=1.0 fx=0.0 fy=2.0 fz=3.0"},
+      // The plane x = 7e-200: the float foot 1 - 1 loses the 7e-200 as any
+      // float sum with 1 does; the exact foot keeps it.
+      {point_plane(1, 2, 3, 1e200, 0, 0, -7), "distance=1.0 fx=7e-200 fy=2.0 fz=3.0"},
       {point_plane(1, 2, 3, 1e-200, 0, 0, -1e300),
        "Refused the point and the plane: the distance exceeds the largest float (about 1.8e308); give coordinates "
        "and a d / |(a, b, c)| up to 8.9e307 in magnitude"},
@@ -284,6 +284,60 @@ TEST(SpaceLines, NormalsOfExtremeMagnitudeAreScaled) {
     if (std::holds_alternative<ProcedureComputed>(r)) {
       EXPECT_LE(residual_of(r), 1e-12) << row.outputs;
     }
+  }
+}
+
+// Figures whose float formulas lose the digits they show: each answer is the
+// value at 80 digits and more on the decimals the inputs print as (mpmath, in
+// tests/e2e/solve/make_space_sweep.py, which writes them with many more into
+// space_sweep.table), to the 12 digits shown. The float routes gave the
+// values in the comments.
+TEST(SpaceLines, ValuesOnTheDecimalsWhereTheFloatsLoseDigits) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::string outputs;
+  } rows[] = {
+      // A normal nearly along y, of coefficients 1e-126 to 1e296: the foot's
+      // y is a small difference of large values (the floats gave
+      // 1.13686837722e-13 for -1.24176997439e-296).
+      {"point_plane_distance", point_plane(-3.68341208, 660.0, 17.0, -7.587e-126, -5.89801865114e+296, -9.9901332e-65,
+                                           -7.3239824693934),
+       "distance=660.0 fx=-3.68341208 fy=-1.24176997439e-296 fz=17.0"},
+      // a px beyond the floats leaves s infinite; the distance and the foot
+      // are not (the floats refused them as beyond the largest float).
+      {"point_plane_distance", point_plane(-9.37922689e+284, 1.7622231656e-213, 12.0, -5.5e+53, -4.91e-280, -13.0,
+                                           -5.728074387e-145),
+       "distance=9.37922689e+284 fx=-5.23996477491e+179 fy=8.3730916418e-49 fz=2.216908174e+232"},
+      // a s beyond the floats, the foot's x is not (refused likewise).
+      {"point_plane_distance", point_plane(3493.18494592, 7.558444625e+245, -1.92755023840447e-61, 1.58735724532e+21,
+                                           2.4340298e-81, 10.0, -9.339e+292),
+       "distance=5.88336370249e+271 fx=5.88336370249e+271 fy=7.558444625e+245 fz=3.70638916969e+251"},
+      // The float cross product of the directions cancels to zero, the
+      // decimals' does not (the floats divided by zero).
+      {"skew_lines_distance",
+       lines({-7.0, 4.0, 9.0}, {-6.950149435631, 8.0, 3.7418010846}, {-1.0068002385305, -570.0, -8.514210860588},
+             {24.325523024708502, -28.0, -13.0963037961}),
+       "distance=227.323443947 parallel=\"no\""},
+      // Directions of very different magnitudes: the scaled cross product
+      // loses a component below the floats (the floats gave 4.8167398072).
+      {"skew_lines_distance",
+       lines({9.8167398072, -0.45973, -4.1283639e-116}, {9.743759, -3.135e+238, -6.99e+51},
+             {5.0, 5.8812052419e+276, -323.52}, {2.555978762736529e+18, 8.826e+272, -1.0}),
+       "distance=1.70317648964e+22 parallel=\"no\""},
+      // sin^2 of the half-angle among the subnormals (the floats gave
+      // 3.44516e-318, four subnormal units off).
+      {"solid_angle_cone", cone(6e-158), "solid_angle=3.44514e-318 fraction_of_sphere=2.74157e-319"},
+      // The angle's radians among the subnormals (the floats gave
+      // 3.1575888e-316, seventeen units off).
+      {"angle_between_planes",
+       planes(7.425256124048e+136, 9.4097340109328e-208, 9.5811613213133e-259, -8.7098e+186, 4.8e-131, -1.29e-166),
+       "angle=3.15758965e-316"},
+  };
+  for (const auto& row : rows) {
+    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
+    EXPECT_EQ(outputs_text(r), row.outputs) << row.key;
+    EXPECT_LE(residual_of(r), 1e-9) << row.key << " " << row.outputs;
   }
 }
 

@@ -144,27 +144,93 @@ TEST(SpacePoints, DocumentedOutputsAndResiduals) {
 
 // Valid figures whose rounded outputs their checks cannot confirm: the engine
 // does not accept these answers.
-TEST(SpacePoints, ChecksThatRejectValidFigures) {
+TEST(SpacePoints, ChecksThatCannotConfirmValidFiguresJudgeThemExactly) {
   struct Row {
     std::string_view key;
     std::vector<double> points;
     std::string outputs;
-    double residual;
-    double tolerance;
   };
   const Row rows[] = {
       // Edge-on: the float arcs give a + b = c exactly and E = 0.
-      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, 1, 1, 1e-8}, "solid_angle=5.85786437627e-9", 5.85786437627e-09, 0.0},
+      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, 1, 1, 1e-8}, "solid_angle=5.85786437627e-9"},
       // Just under 2 pi: tan(s/2) sits near its pole.
-      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, -1, -1, 1e-8}, "solid_angle=6.28318527304", 6.6e-9, 0.2e-9},
+      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, -1, -1, 1e-8}, "solid_angle=6.28318527304"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.key) + " " + row.outputs);
     const ProcedureResult r = dispatch_capability(row.key, points_input(row.points));
     EXPECT_EQ(outputs_text(r), row.outputs);
-    EXPECT_NEAR(residual_of(r), row.residual, row.tolerance);
-    EXPECT_GT(residual_of(r), 1e-9);
+    // The L'Huilier look rejects the figure; the solid angle on the
+    // decimals confirms every shown digit.
+    EXPECT_EQ(residual_of(r), 0.0);
+    // The same look refuses the value moved by a few units of its 12th digit.
+    const double shown = *std::get<ProcedureComputed>(r).outputs[0].value.number_as_f64();
+    const PyValue in = py_dict_new({{py_str_new("points"), floats(row.points)}});
+    const PyValue moved = py_dict_new({{py_str_new("solid_angle"), f(shown * (1 + 5e-11))}});
+    EXPECT_GE(MUST(check_solid_angle_triangle(in, moved)).as_float(), 1.0);
   }
+}
+
+// Figures whose float formulas lose the digits they show: each answer is the
+// value at 80 digits and more on the decimals the inputs print as (mpmath, in
+// tests/e2e/solve/make_space_sweep.py, which writes them with many more into
+// space_sweep.table), to the 12 digits shown, and its check confirms it. The
+// float routes gave the values in the comments.
+TEST(SpacePoints, ValuesOnTheDecimalsWhereTheFloatsLoseDigits) {
+  const ValueRow rows[] = {
+      // A triangle of size 1e3 at 7.8e10 (the floats: area 814126.52179,
+      // 3.6e3 units of the 12th digit off).
+      {"triangle_area_3d",
+       {77819998900.09993, 1000.0, 4193.205439789459, 77819999542.37003, 14.480883661390212, 4076.5196526681057,
+        77819998890.75641, -1140.7574321812035, 4735.3726225},
+       "area=814126.525376 perimeter=4871.4376277", 1e-9},
+      // Coordinates from 1e-101 to 1e186: the floats' Heron product cancelled
+      // to 0.0.
+      {"triangle_area_3d",
+       {-2.099998e+186, -2.012e+156, 3.09401512018, 0.0, -6.2609444e-101, -5.0, 4.5, -677.456, 589.373400100662},
+       "area=9.46296923805e+188 perimeter=4.199996e+186", 1e-9},
+      // A tetrahedron of size 20 at 9.5e8 (the floats: volume 65.3612413029).
+      {"tetrahedron_measures",
+       {10.097758188650241, 5.52891077554886, 954000004.3946918, 9.436455793846, 6.767141756550053, 954000007.6311744,
+        -4.824876562028759, 4.983463671578617, 954000009.3889682, 10.603658784090182, -9.143941066267974,
+        953999989.9536245},
+       "volume=65.3612406893 surface_area=370.934877277", 1e-9},
+      // Coordinates of very different sizes: the floats' volume was 0.0.
+      {"tetrahedron_measures",
+       {927.0, 9.570100786, -1.496191227323273, 9.90351217807284e+220, 2.4500756040206, 8.990376745971286,
+        0.10477992795712, 948.69796522369, -12.0, 8.11891, -7.173067155282, -590.10898},
+       "volume=9.12705269729e+225 surface_area=1.30980468136e+224", 1e-9},
+      // A triangle of size 1e-6 at 5e8 from the observer (the floats:
+      // 4.83e-18 for 1.9e-30).
+      {"solid_angle_triangle",
+       {316865721.4990651, 293820628.73917294, 279650694.9729013, 316865721.4990651, 293820628.7391717,
+        279650694.972901, 316865721.4990646, 293820628.73917437, 279650694.9729},
+       "solid_angle=1.89709145747e-30", 1e-9},
+      // A plane nearly through the observer (the floats: 1.2e-15 for 2.19e-15).
+      {"solid_angle_triangle",
+       {510.2920362641674, -48.20392545150321, 527.1984946948932, 630.392954281925, -9.432422802640062,
+        636.0363625088388, -726.440649852163, 242.82735295645222, -803.4898316047497},
+       "solid_angle=2.19441896794e-15", 1e-9},
+      // Two vertices nearly opposite: the denominator cancels to 1e-418 of
+      // its terms, settled at 2048 bits (the floats gave 2 pi).
+      {"solid_angle_triangle",
+       {-5.8446278e-65, -715.9570518, 1.7798e+291, 3.513097983, -7.41564, 6.510195311285251e+210, 5.46314414,
+        -4.699402000328, -6.855006e+299},
+       "solid_angle=0.884842370211", 1e-9},
+  };
+  for (const ValueRow& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " " + row.outputs);
+    const ProcedureResult r = dispatch_capability(row.key, points_input(row.points));
+    EXPECT_EQ(outputs_text(r), row.outputs);
+    EXPECT_LE(residual_of(r), row.max_residual);
+  }
+  // An area beyond the largest float is refused in the one form, not
+  // answered 0.0.
+  EXPECT_EQ(outputs_text(dispatch_capability(
+                "triangle_area_3d", points_input({-3.2e-41, 9.7449925e+263, -803.0728662551, 0.13614, 504.5037,
+                                                  -76.666687, 5.1896, 5.0, -4.07654545e+65}))),
+            "Refused points: the area exceeds the largest float (about 1.8e308); give coordinates up to 5.4e153 in "
+            "magnitude");
 }
 
 TEST(SpacePoints, Refusals) {

@@ -648,5 +648,106 @@ TEST(TorusCurvature, RefusalsAndTheCheckOfMissingOutputs) {
   EXPECT_EQ(r.error().kind, PyErrorKind::Key);
 }
 
+
+// ---- values on the decimals ----
+//
+// Figures whose float formulas lose the digits they show: each answer is the
+// value at 80 digits and more on the decimals the inputs print as (mpmath, in
+// tests/e2e/solve/make_space_sweep.py, which writes them with many more into
+// space_sweep.table), to the 12 digits shown, and its check confirms it. The
+// float formulas gave the values in the comments.
+
+TEST(ValuesOnTheDecimals, RotationsAndReflections) {
+  using V = std::vector<double>;
+  expect_cases({
+      // An image near an axis: x a difference of nearly equal products (the
+      // floats gave -5.94102544937e-12).
+      {"rotate_point", inputs_of({{"px", 13.399464410236316}, {"py", 1.0396631527505305}, {"angle", 60.0},
+                                  {"cx", -0.86}, {"cy", -6.2}}),
+       "x=-5.94230129511e-12 y=9.76889"},
+      // 1e20 degrees is 280 modulo 360; its float radians keep nothing of
+      // that (the floats gave x 5.69333102462).
+      {"rotate_point", inputs_of({{"px", -6.54664792}, {"py", 1.760994}, {"angle", 1e+20}}),
+       "x=0.597427063073 y=6.75298302684"},
+      // Near a quarter turn: math.radians is off by half a unit of 90, the
+      // whole of the cosine's last digits (the floats gave -4.36166384108e-05).
+      {"rotate_point", inputs_of({{"px", 1000.0}, {"py", 6.285478293884099}, {"angle", 89.999999999},
+                                  {"cx", 1.28543465981469}, {"cy", 5.0}}),
+       "x=-0.0000436166385515 y=1003.71456534"},
+      // Turned 1e20 degrees about an axis in space.
+      {"rotate_point_3d", inputs_of({{"point", V{-9.3637, -4.21, 9.770428}}, {"axis", V{-7.807916404, 680.0, -687.2}},
+                                     {"angle", 1e+20}}),
+       "x=-5.38102201526 y=-13.0768501204 z=0.951227623585"},
+      // A point near the axis: its perpendicular part is a small difference.
+      {"rotate_point_3d", inputs_of({{"point", V{33.913, 25.933440647353468, -1.016167829730022e-06}},
+                                     {"axis", V{17.0, 13.0, 0.0}}, {"angle", 30.0}}),
+       "x=33.9129977558 y=25.9334435821 z=-0.0000127719141575"},
+      // Reflections with an image near an axis, and of a point near the line
+      // (the floats gave 4.03410638228e-12 and 9.18972348217e-12).
+      reflection(14.0, 20.0, 13.999999999995962, 19.78976, -297.9778995712, "x=4.038e-12 y=0.21024"),
+      reflection(-5.0, 0.0, -1.8171025924689115, -2.8, -9.085512962326273, "x=-4.99999999999 y=9.18995420586e-12"),
+      // A small angle about a far centre: the centre's magnitude is the snap's
+      // scale, so the image (1.0, 1.98254670756) is snapped to the origin.
+      {"rotate_point", inputs_of({{"px", 1.0}, {"py", 2.0}, {"angle", 1e-300}, {"cx", 1e300}, {"cy", 0.0}}),
+       "x=0.0 y=0.0"},
+  });
+}
+
+TEST(ValuesOnTheDecimals, TheSphere) {
+  expect_cases({
+      // Nearly due north: the sum with 360 rounds the bearing to multiples of
+      // 5.7e-14 (the floats gave 6.46878106636e-11).
+      bearing(75.717, -153.0994078694, 77.199, -153.09940786939245, "bearing=6.46802930591e-11"),
+      // A destination next to the pole (the floats gave 4.53790107713e-08).
+      bearing(-27.98381846832, 325.896, 89.9999999, -10.48, "bearing=4.53789889735e-8"),
+      // Over the pole along one meridian: a step of exactly 180 degrees.
+      bearing(39.9, 202.88, 13.17043412, 22.879999999999995, "bearing=6.09036400885e-15"),
+      // A start next to the pole, the destination at it: due north (the
+      // check's float tangent plane cannot tell; the decimals can).
+      bearing(89.9999999, 44.551479591461, 90.0, -26.589876658, "bearing=0.0"),
+      // Exactly opposite in decimal terms, though the float central angle
+      // comes out some 1e-8 short of pi.
+      bearing(18.0, -47.0, -18.0, 133.0,
+              "Refused the points coincide or are antipodal: the initial bearing is not unique"),
+      // Two writings of the north pole are one point (the floats gave
+      // 2.68517839827e-15 degrees).
+      {"great_circle_distance", inputs_of({{"lat1", 90.0}, {"lon1", 0.0}, {"lat2", 90.0}, {"lon2", 45.0}}),
+       "central_angle=0.0 distance=0.0"},
+      // A thin triangle near a great circle (the floats gave the area
+      // 5.47504081124e-08), a small one, and one with nearly opposite vertices.
+      triangle_on({8.816872321291558e-11, -69.14070357621587, -9.861459710508535e-10, -66.25185937872244,
+                   1.866220391817437e-09, -92.0546651786234},
+                  8.71419, "excess=1.7186768287e-10 area=2.27785271377e-10"),
+      triangle_on({-0.0, -100.0, -4.923745553630432e-07, -104.67000099103333, -7.226376195643231e-07, -104.7}, 9.0,
+                  "excess=9.26062955648e-9 area=1.3091906602e-8"),
+      triangle_on({45.514041, 158.56704674, -45.51403177398208, -21.43295935317262, -21.788, 340.4392709121}, 10.0,
+                  "excess=58.2993623682 area=101.751582514"),
+  });
+}
+
+TEST(ValuesOnTheDecimals, Surfaces) {
+  expect_cases({
+      // Nearly opposite bendings: the mean's numerator cancels (the floats
+      // gave 2.6645352591e-15 for 3e-15).
+      {"surface_curvature", inputs_of({{"A", -6.23214}, {"B", 0.006219244047142}, {"C", 6.232140000000003}, {"D", 0.0},
+                                       {"E", 0.0}, {"x0", 0.0}, {"y0", 0.0}}),
+       "gaussian=-155.358314597 mean=3e-15"},
+      {"surface_curvature", inputs_of({{"A", -441.0}, {"B", -721.031877364}, {"C", -294.7204914165},
+                                       {"D", -4.799927167130125}, {"E", -10.0}, {"x0", -67.80399551364246}, {"y0", 12.0}}),
+       "gaussian=-1.11949117973e-21 mean=5.06351135914e-11"},
+      // A tube nearly as wide as the ring: R - r is 2e-14 in decimal terms
+      // (the floats gave k2 -49490105795300.0).
+      torus(1.4319975492, 1.43199754919998, 180.0,
+            "gaussian=-34916260874800.0 mean=-25000000000000.0 k1=0.698325217497 k2=-50000000000000.0"),
+      // v near a quarter turn (the floats gave k2 -8.40834385159e-16).
+      torus(5.5, 4.54457745910746, 269.9999999999997,
+            "gaussian=-2.09479931277e-16 mean=0.110021229586 k1=0.220042459172 k2=-9.51997773815e-16"),
+      // The mean of nearly opposite principal curvatures (the floats gave
+      // -9.50628464835e-15).
+      torus(8.44224, 4.77980615051765, 152.02047585285715,
+            "gaussian=-0.0437702908521 mean=-9.53841193482e-15 k1=0.209213505425 k2=-0.209213505425"),
+  });
+}
+
 }  // namespace
 }  // namespace merido
