@@ -713,8 +713,12 @@ double shown_digits_error(const PyValue& shown, double ref) {
   if (!s || !std::isfinite(*s) || !std::isfinite(ref)) return kNan;
   const double gap = std::fabs(*s - ref);
   if (gap == 0.0) return 0.0;
-  // One unit in the 12th digit: 10^(e - 11) for |shown| in [10^e, 10^(e + 1)).
-  const double unit = *s == 0.0 ? 0.0 : std::pow(10.0, std::floor(std::log10(std::fabs(*s))) - 11);
+  // One unit in the 12th digit: 10^(e - 11) for a value in [10^e, 10^(e + 1)),
+  // taken at the smaller of the two, so that across a power of ten the unit is
+  // the finer one (10.0 is two units of 1e-11 from 9.99999999998, not a fifth
+  // of its own unit of 1e-10).
+  const double smaller = std::fmin(std::fabs(*s), std::fabs(ref));
+  const double unit = smaller == 0.0 ? 0.0 : std::pow(10.0, std::floor(std::log10(smaller)) - 11);
   if (gap <= unit) return 0.0;
   return unit == 0.0 ? 1.0 : std::fmax(1.0, gap / unit);
 }

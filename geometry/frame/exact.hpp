@@ -267,7 +267,8 @@ double exact_over_root_sum(const mpq_class& q, const std::vector<mpq_class>& squ
 double exact_atan2_degrees(const mpq_class& y, const mpq_class& x, bool supplement);
 
 // How far a shown value is from the exact value `ref` (itself rounded once
-// from the exact one), in units of the shown value's 12th significant digit:
+// from the exact one), in units of the 12th significant digit of the smaller
+// of the two in magnitude:
 // 0.0 within one unit (half of it is the rounding to 12 digits), the
 // distance in units otherwise, and at least 1.0 then. NaN for a shown value
 // that is not a finite float or int, or a reference that is no finite float.

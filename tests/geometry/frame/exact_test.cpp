@@ -507,5 +507,36 @@ TEST(ExactReferences, ScaledFloatsAndTheVersine) {
   EXPECT_EQ(one_minus_cos(0.0), 0.0);
 }
 
+// The distance of a shown value from its exact one in units of the 12th
+// digit, the unit taken at the smaller of the two: across a power of ten the
+// finer unit decides, so 10.0 does not stand for 9.99999999998.
+TEST(ShownDigitsError, UnitsOfTheTwelfthDigit) {
+  struct Case {
+    double shown;
+    double exact;
+    double want;
+  };
+  const std::vector<Case> cases = {
+      {1.23456789012, 1.23456789012, 0.0},
+      {1.23456789012, 1.234567890125, 0.0},   // half a unit: the rounding
+      {1.23456789012, 1.234567890129, 0.0},   // within one unit
+      {1.23456789012, 1.23456789015, 3.0},
+      {10.0, 9.999999999991, 0.0},            // within one unit of 1e-11
+      {10.0, 9.999999999995, 0.0},            // the correct rounding
+      {10.0, 9.99999999998, 2.0},             // two units of 1e-11, not 0.2 of 1e-10
+      {9.99999999998, 10.0, 2.0},
+      {-10.0, -9.99999999997, 3.0},
+      {0.0, 0.0, 0.0},
+      {0.0, 1e-300, 1.0},
+      {1e-300, 0.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(shown_digits_error(PyValue::from_float(c.shown), c.exact), c.want, 1e-3)
+        << c.shown << " for " << c.exact;
+  }
+  EXPECT_TRUE(std::isnan(shown_digits_error(PyValue::none(), 1.0)));
+  EXPECT_TRUE(std::isnan(shown_digits_error(PyValue::from_float(1.0), INFINITY)));
+}
+
 }  // namespace
 }  // namespace merido
