@@ -609,6 +609,13 @@ std::optional<double> parse_decimal(std::string_view text) {
 }
 
 double mpq_to_nearest_double(const mpq_class& q) {
+  // A numerator and denominator of at most 53 bits are exact doubles, and the
+  // one division rounds their quotient (between 2^-53 and 2^53 in magnitude)
+  // once: the value asked for, without MPFR.
+  constexpr std::size_t kDoubleBits = 53;
+  if (mpz_sizeinbase(q.get_num_mpz_t(), 2) <= kDoubleBits && mpz_sizeinbase(q.get_den_mpz_t(), 2) <= kDoubleBits) {
+    return mpz_get_d(q.get_num_mpz_t()) / mpz_get_d(q.get_den_mpz_t());
+  }
   // A rational has no finite binary form, so round once straight into the
   // double format: 53 bits within the double exponent range, subnormals
   // rounded at their own precision. MPFR keeps the exponent range per thread.

@@ -696,14 +696,32 @@ double exact_over_root_sum(const mpq_class& q, const std::vector<mpq_class>& squ
 }
 
 double exact_atan2_degrees(const mpq_class& y, const mpq_class& x, bool supplement) {
+  // The supplement is the angle of (y, -x), with a full turn added below the
+  // axis (180 - atan2(y, x) = atan2(y, -x), + 360 when y < 0): a supplement
+  // of a degree's hundred-millionth is not the difference of 180 and an angle
+  // within that of 180, which would keep none of its digits.
+  const mpq_class x_taken = supplement ? mpq_class(-x) : x;
+  const double turn = supplement && sgn(y) < 0 ? 360.0 : 0.0;
+  // Where both arguments round to normal floats (or are 0), in doubles: the
+  // angle's condition is at most 1 against relative changes of its arguments,
+  // so atan2 of the arguments rounded once and its conversion to degrees keep
+  // it within a few units of its last place, far inside the twelve digits a
+  // reference vouches for.
+  const double yd = mpq_to_nearest_double(y);
+  const double xd = mpq_to_nearest_double(x_taken);
+  const auto rounds_well = [](double d, const mpq_class& q) { return sgn(q) == 0 || std::isnormal(d); };
+  if (rounds_well(yd, y) && rounds_well(xd, x_taken)) {
+    constexpr double kDegreesPerRadian = 180.0 / 3.141592653589793;
+    return std::atan2(yd, xd) * kDegreesPerRadian + turn;
+  }
   Mpfr a, b, pi;
   mpfr_set_q(a.get(), y.get_mpq_t(), MPFR_RNDN);
-  mpfr_set_q(b.get(), x.get_mpq_t(), MPFR_RNDN);
+  mpfr_set_q(b.get(), x_taken.get_mpq_t(), MPFR_RNDN);
   mpfr_atan2(a.get(), a.get(), b.get(), MPFR_RNDN);
   mpfr_mul_ui(a.get(), a.get(), 180, MPFR_RNDN);
   mpfr_const_pi(pi.get(), MPFR_RNDN);
   mpfr_div(a.get(), a.get(), pi.get(), MPFR_RNDN);
-  if (supplement) mpfr_ui_sub(a.get(), 180, a.get(), MPFR_RNDN);
+  mpfr_add_d(a.get(), a.get(), turn, MPFR_RNDN);
   return mpfr_get_d(a.get(), MPFR_RNDN);
 }
 

@@ -262,8 +262,9 @@ double exact_root_weighted_mean(const std::vector<mpq_class>& weight_squares, co
 // from twice the area and the squared sides.
 double exact_over_root_sum(const mpq_class& q, const std::vector<mpq_class>& squares);
 
-// degrees(atan2(y, x)) at 128 bits, rounded once; with `supplement`,
-// 180 - degrees(atan2(y, x)), rounded once.
+// degrees(atan2(y, x)) within a few units of its last place (in doubles from
+// the arguments rounded once where they are normal floats, else at 128 bits
+// rounded once); with `supplement`, 180 - degrees(atan2(y, x)) alike.
 double exact_atan2_degrees(const mpq_class& y, const mpq_class& x, bool supplement);
 
 // How far a shown value is from the exact value `ref` (itself rounded once

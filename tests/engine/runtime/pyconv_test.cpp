@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -68,12 +69,21 @@ TEST(AsF64, FractionsAtTheEdgesOfTheRange) {
 
 TEST(AsF64, RandomFractionsMatchMpfrAtTheDoubleFormat) {
   // A second path: MPFR's own division of the exact parts at 53 bits and the
-  // double exponent range, compared for random numerators and denominators.
+  // double exponent range, compared for random numerators and denominators:
+  // wide ones, and ones of at most 53 bits (the quotient of two exact doubles),
+  // some of them of 53 bits exactly and some with a power of two beside them.
   const unsigned seed = 20261215;
   std::mt19937_64 rng(seed);
-  for (int k = 0; k < 2000; ++k) {
-    mpz_class num = mpz_class(std::to_string(rng())) * mpz_class(std::to_string(rng()));
-    mpz_class den = mpz_class(std::to_string(rng() | 1));
+  for (int k = 0; k < 4000; ++k) {
+    const bool narrow = k % 2 == 1;
+    const auto part = [&rng](bool full) {
+      const std::uint64_t bits = full ? 53 : 1 + rng() % 53;
+      return mpz_class(std::to_string((rng() >> (64 - bits)) | (std::uint64_t{1} << (bits - 1))));
+    };
+    mpz_class num = narrow ? part(k % 3 == 0) : mpz_class(std::to_string(rng())) * mpz_class(std::to_string(rng()));
+    mpz_class den = narrow ? part(k % 5 == 0) : mpz_class(std::to_string(rng() | 1));
+    if (narrow && k % 7 == 0) den <<= 900;  // a quotient near the subnormals
+    if (narrow && k % 11 == 0) num = -num;
     mpq_class q(num, den);
     q.canonicalize();
     const double got = mpq_to_nearest_double(q);

@@ -1,6 +1,8 @@
 #include "geometry/frame/exact.hpp"
 
 #include <gtest/gtest.h>
+#include <gmpxx.h>
+#include <mpfr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -505,6 +507,57 @@ TEST(ExactReferences, ScaledFloatsAndTheVersine) {
   // digits of it, the rounded one all of them.
   EXPECT_EQ(one_minus_cos(1e-5), 4.999999999958334e-11);
   EXPECT_EQ(one_minus_cos(0.0), 0.0);
+}
+
+// The angle of two rationals in degrees, against MPFR at 4096 bits (which keep
+// the digits of 180 less an angle within 2^-1000 of it) over seeded arguments
+// of every sign and of sizes far apart: within a few units of the last place,
+// with and without the supplement (180 less the angle, a reflex angle below
+// the axis), and at the axes themselves; a supplement of 1e-100 radians keeps
+// its digits.
+TEST(ExactReferences, Atan2DegreesWithinAFewUnitsOfTheLastPlace) {
+  const auto reference = [](const mpq_class& y, const mpq_class& x, bool supplement) {
+    mpfr_t a, b, pi;
+    mpfr_inits2(4096, a, b, pi, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_q(a, y.get_mpq_t(), MPFR_RNDN);
+    mpfr_set_q(b, x.get_mpq_t(), MPFR_RNDN);
+    mpfr_atan2(a, a, b, MPFR_RNDN);
+    mpfr_mul_ui(a, a, 180, MPFR_RNDN);
+    mpfr_const_pi(pi, MPFR_RNDN);
+    mpfr_div(a, a, pi, MPFR_RNDN);
+    if (supplement) mpfr_ui_sub(a, 180, a, MPFR_RNDN);
+    const double d = mpfr_get_d(a, MPFR_RNDN);
+    mpfr_clears(a, b, pi, static_cast<mpfr_ptr>(nullptr));
+    return d;
+  };
+  const unsigned seed = 61301;
+  std::mt19937_64 rng(seed);
+  const auto rational = [&rng]() {
+    mpq_class q(mpz_class(std::to_string(rng() >> (rng() % 60))), mpz_class(std::to_string((rng() >> (rng() % 60)) | 1)));
+    q.canonicalize();
+    if (rng() % 2 == 0) q = -q;
+    const int shift = static_cast<int>(rng() % 400) - 200;
+    if (shift > 0) mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<unsigned>(shift));
+    if (shift < 0) mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<unsigned>(-shift));
+    return q;
+  };
+  const mpq_class far_left(-mpz_class("1" + std::string(100, '0')));
+  EXPECT_DOUBLE_EQ(exact_atan2_degrees(mpq_class(1), far_left, true), 5.729577951308232e-99);
+  EXPECT_EQ(exact_atan2_degrees(mpq_class(-1), far_left, true), 360.0);
+  EXPECT_EQ(exact_atan2_degrees(mpq_class(0), mpq_class(1), true), 180.0);
+  EXPECT_EQ(exact_atan2_degrees(mpq_class(0), mpq_class(-1), true), 0.0);
+  for (int k = 0; k < 3000; ++k) {
+    const mpq_class y = k % 50 == 0 ? mpq_class(0) : rational();
+    const mpq_class x = k % 70 == 0 ? mpq_class(0) : rational();
+    if (sgn(y) == 0 && sgn(x) == 0) continue;
+    for (const bool supplement : {false, true}) {
+      const double got = exact_atan2_degrees(y, x, supplement);
+      const double want = reference(y, x, supplement);
+      ASSERT_LE(std::fabs(got - want), 8 * (std::nextafter(std::fabs(want), INFINITY) - std::fabs(want)))
+          << "seed " << seed << " row " << k << " y " << y.get_str() << " x " << x.get_str() << " supplement "
+          << supplement << ": " << got << " against " << want;
+    }
+  }
 }
 
 // The distance of a shown value from its exact one in units of the 12th
