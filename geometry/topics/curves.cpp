@@ -116,6 +116,19 @@ std::optional<Trig> reduced_trig(const PyValue& t) {
   }
 }
 
+// a b / d^1.5 for a normal d whose power 1.5 is not a normal float: d = m
+// 4^e with m in [1, 4), so d^1.5 = m^1.5 8^e and the quotient is (a b /
+// m^1.5) 2^-3e, rounded once. Nothing where d^1.5 is a normal float (the
+// quotient of the floats stands) or where a b or d is not one.
+std::optional<double> split_quotient(const PyValue& ab, const PyValue& d, const PyValue& cubed) {
+  const std::optional<double> p = float_operand(ab), x = float_operand(d), c = float_operand(cubed);
+  if (!p || !x || !c || std::isnormal(*c) || !std::isnormal(*p) || !std::isnormal(*x) || *x < 0.0) return std::nullopt;
+  const int e = std::ilogb(*x) >> 1;  // floor(ilogb / 2), so that m lies in [1, 4)
+  const double m = std::ldexp(*x, -2 * e);
+  const double q = *p / std::pow(m, 1.5);
+  return std::ldexp(q, -3 * e);
+}
+
 // The three relations on the rounded outputs for the semi-axes a, b and
 // the sine and cosine of the parameter.
 PyResult ellipse_relations(const PyValue& outputs, const PyValue& a, const PyValue& b, const Trig& trig) {
@@ -186,7 +199,19 @@ PyResult ellipse_curvature(PyValue a, PyValue b, PyValue t) {
   }
   const PyValue d = TRY(ellipse_speed_squared(a, b, trig));
   const PyValue ab = TRY(py_mul(a, b));
-  const PyValue curvature = TRY(py_truediv(ab, TRY(py_pow(d, num(1.5)))));
+  const PyValue cubed = TRY(py_pow(d, num(1.5)));
+  // A speed whose cube leaves the normal floats although its square does
+  // not (a very flat ellipse at the end of its long axis, where d is the
+  // tiny b^2, and d^1.5 may be 0.0): the same quotient with d^1.5 split into
+  // its mantissa's power and a power of two, rounded once, standing for the
+  // division and its work step.
+  PyValue curvature;
+  if (const std::optional<double> q = split_quotient(ab, d, cubed)) {
+    TRY(work_tick());
+    curvature = num(*q);
+  } else {
+    curvature = TRY(py_truediv(ab, cubed));
+  }
   // A zero curvature comes only of an underflow, at the ellipse's own scale:
   // semi-axes so unequal that the curvature lies below the smallest float,
   // and the radius beyond the largest.

@@ -159,6 +159,11 @@ CASES = [
      {'a': '5', 'b': '3', 't': '3600000030'}),
     ('the end of the minor axis of a very flat ellipse: the float residue of cos 90 degrees outweighs a^2',
      'ellipse_curvature', {'a': '2.5127974001270534e-102', 'b': '3.1074778065376876', 't': '-90'}),
+    ('the end of the long axis of a very flat ellipse, d = a^2 of 487 beside b = 7.8e108: d^1.5 of the scaled '
+     'ellipse is subnormal, and is split into a power of two', 'ellipse_curvature',
+     {'a': '22.078', 'b': '7.825884360425959e+108', 't': '-90'}),
+    ('d^1.5 of the scaled ellipse underflows to 0.0 (the division by it was not computed)', 'ellipse_curvature',
+     {'a': '0.0025114236186231363', 'b': '8.49101680E-120', 't': '0'}),
     ('a nearly circular ellipse at 9e264 turns', 'ellipse_curvature',
      {'a': '7.245381822541976e+32', 'b': '7.245377e+32', 't': '3.315650658677609e+267'}),
     ('an interval 1.8e-10 long near x = -7.48: the difference of the decimals', 'parabola_arc_length',

@@ -122,6 +122,15 @@ TEST(EllipseCurvature, ParametersOfManyTurnsAndAxisEndsOfFlatEllipses) {
       // degrees exactly the curvature is b / a^2 (by hand, 4.9214501169e203).
       {"ellipse_curvature", inputs_of({{"a", 2.5127974001270534e-102}, {"b", 3.1074778065376876}, {"t", -90.0}}),
        "curvature=4.92145011692e+203 radius_of_curvature=2.03192143828e-204 x=0.0 y=-3.10747780654", 0.0, 1e-11},
+      // The cube of the speed of such an ellipse, scaled to its long axis,
+      // leaves the normal floats although its square does not: b / a^2 =
+      // 1.6055135241394e106 and a / b^2 = 3.4833777536988e235 (mpmath; the
+      // first came out 1.60695568182e+106, the second was not computed).
+      {"ellipse_curvature", inputs_of({{"a", 22.078}, {"b", 7.825884360425959e+108}, {"t", -90.0}}),
+       "curvature=1.60551352414e+106 radius_of_curvature=6.22853675765e-107 x=0.0 y=-7.82588436043e+108", 0.0,
+       1e-11},
+      {"ellipse_curvature", inputs_of({{"a", 0.0025114236186231363}, {"b", 8.4910168e-120}, {"t", 0.0}}),
+       "curvature=3.4833777537e+235 radius_of_curvature=2.87077678824e-236 x=0.00251142361862 y=0.0", 0.0, 1e-11},
   };
   expect_cases(cases);
   // The check judges with the sine and cosine of t as written: the values of
