@@ -613,23 +613,24 @@ PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
     b = std::move(sides[1]);
     c = std::move(sides[2]);
   }
+  // A nearly flat or thin triangle: the float formulas keep their steps,
+  // and the lengths are taken exactly on the sides as written. Its floats
+  // may even make no triangle (a root of a negative number); that error
+  // gives way to the exact lengths too.
+  const bool loses_digits = sides_lose_digits(a, b, c);
+  const auto exact_or = [&](PyValue lengths) -> PyResult {
+    if (!loses_digits) return lengths;
+    if (const std::optional<std::array<double, 9>> v = exact_cevians(a, b, c)) return cevian_dict(*v);
+    return lengths;
+  };
   bool heron_normal = true;
   PyResult plain = cevian_lengths(a, b, c, heron_normal);
-  // A nearly flat or thin triangle: the float formulas keep its steps, and
-  // its lengths are taken exactly on the sides as written. Its floats may
-  // even make no triangle (a root of a negative number); that error gives
-  // way to the exact lengths too.
-  if (sides_lose_digits(a, b, c)) {
-    const bool float_domain = plain.is_error() && plain.error().kind == PyErrorKind::Value;
-    if (!plain.is_error() || float_domain) {
-      if (const std::optional<std::array<double, 9>> v = exact_cevians(a, b, c)) {
-        return cevian_dict(*v);
-      }
-    }
+  if (plain.is_error() && loses_digits && plain.error().kind == PyErrorKind::Value) {
+    if (const std::optional<std::array<double, 9>> v = exact_cevians(a, b, c)) return cevian_dict(*v);
   }
   const PyValue lengths = TRY(std::move(plain));
   const int k = unit_side_exponent(a, b, c);
-  if (heron_normal || k == 0) return lengths;
+  if (heron_normal || k == 0) return exact_or(lengths);
   // Sides whose fourth powers leave the normal floats: the same steps on the
   // triangle scaled by a power of two, its largest side in [1, 2), and every
   // length scaled back, which is exact.
@@ -637,7 +638,7 @@ PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
       TRY(cevian_lengths(times_power_of_two(a, k), times_power_of_two(b, k), times_power_of_two(c, k), heron_normal));
   std::array<PyValue, std::size(kCevianNames)> v;
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = times_power_of_two(TRY(item(unit, kCevianNames[i])), -k);
-  return cevian_dict(v);
+  return exact_or(cevian_dict(v));
 }
 
 namespace {

@@ -116,17 +116,32 @@ std::optional<Trig> reduced_trig(const PyValue& t) {
   }
 }
 
-// a b / d^1.5 for a normal d whose power 1.5 is not a normal float: d = m
-// 4^e with m in [1, 4), so d^1.5 = m^1.5 8^e and the quotient is (a b /
-// m^1.5) 2^-3e, rounded once. Nothing where d^1.5 is a normal float (the
-// quotient of the floats stands) or where a b or d is not one.
-std::optional<double> split_quotient(const PyValue& ab, const PyValue& d, const PyValue& cubed) {
-  const std::optional<double> p = float_operand(ab), x = float_operand(d), c = float_operand(cubed);
-  if (!p || !x || !c || std::isnormal(*c) || !std::isnormal(*p) || !std::isnormal(*x) || *x < 0.0) return std::nullopt;
-  const int e = std::ilogb(*x) >> 1;  // floor(ilogb / 2), so that m lies in [1, 4)
-  const double m = std::ldexp(*x, -2 * e);
-  const double q = *p / std::pow(m, 1.5);
-  return std::ldexp(q, -3 * e);
+// a b / d^1.5 as q 2^e, where d^1.5 is not a normal float (0.0 included)
+// although the legs p = a sin t and q = b cos t of d = p^2 + q^2 are finite
+// and the larger is normal: the legs scaled by the power of two 2^s that
+// brings the larger into [1, 2), d_s = d 4^s in [1, 8), q = a b / d_s^1.5
+// and e = 3 s. Nothing where d^1.5 is a normal float (the quotient of the
+// floats stands), or where a b is not a normal float.
+struct SplitQuotient {
+  double mantissa = 0.0;
+  int exponent = 0;
+  double product = 0.0;  // a b
+  double speed = 0.0;    // d_s
+};
+
+std::optional<SplitQuotient> split_quotient(const PyValue& a, const PyValue& b, const Trig& trig,
+                                            const PyValue& cubed) {
+  const std::optional<double> x = float_operand(a), y = float_operand(b), c = float_operand(cubed);
+  const std::optional<double> sine = float_operand(trig.sin), cosine = float_operand(trig.cos);
+  if (!x || !y || !c || !sine || !cosine || std::isnormal(*c)) return std::nullopt;
+  const double ab = *x * *y;
+  const double p = *x * *sine, q = *y * *cosine;
+  const double larger = std::fmax(std::fabs(p), std::fabs(q));
+  if (!std::isnormal(ab) || !std::isnormal(larger)) return std::nullopt;
+  const int shift = -std::ilogb(larger);
+  const double ps = std::ldexp(p, shift), qs = std::ldexp(q, shift);
+  const double ds = ps * ps + qs * qs;
+  return SplitQuotient{ab / std::pow(ds, 1.5), 3 * shift, ab, ds};
 }
 
 // The three relations on the rounded outputs for the semi-axes a, b and
@@ -205,32 +220,42 @@ PyResult ellipse_curvature(PyValue a, PyValue b, PyValue t) {
   // tiny b^2, and d^1.5 may be 0.0): the same quotient with d^1.5 split into
   // its mantissa's power and a power of two, rounded once, standing for the
   // division and its work step.
-  PyValue curvature;
-  if (const std::optional<double> q = split_quotient(ab, d, cubed)) {
+  PyValue kappa, rho;
+  if (const std::optional<SplitQuotient> q = split_quotient(a, b, trig, cubed)) {
+    // The curvature and its reciprocal at the ellipse's own scale, each
+    // rounded once: at the scale 2^k the curvature may leave the floats
+    // although it is a float itself. They stand for the division and the
+    // reciprocal and their work steps.
     TRY(work_tick());
-    curvature = num(*q);
+    kappa = num(std::ldexp(q->mantissa, q->exponent + k));
+    TRY(work_tick());
+    rho = num(std::ldexp(1.0 / q->mantissa, -q->exponent - k));
+  } else if (py_eq(cubed, integer(0))) {
+    // Legs too small for even the split: a curvature far beyond the floats.
+    return refuse_beyond_float("a and b", "curvature", msg::ellipse_curvature_bound);
   } else {
-    curvature = TRY(py_truediv(ab, cubed));
+    const PyValue curvature = TRY(py_truediv(ab, cubed));
+    // A zero curvature comes only of an underflow, at the ellipse's own
+    // scale: semi-axes so unequal that the curvature lies below the
+    // smallest float, and the radius beyond the largest.
+    if (py_eq(curvature, integer(0)))
+      return refuse_beyond_float("a and b", "radius of curvature", msg::ellipse_radius_bound);
+    const PyValue radius = TRY(py_truediv(integer(1), curvature));
+    kappa = times_power_of_two(curvature, k);
+    rho = times_power_of_two(radius, -k);
   }
-  // A zero curvature comes only of an underflow, at the ellipse's own scale:
-  // semi-axes so unequal that the curvature lies below the smallest float,
-  // and the radius beyond the largest.
-  if (py_eq(curvature, integer(0)))
-    return refuse_beyond_float("a and b", "radius of curvature", msg::ellipse_radius_bound);
-  const PyValue radius = TRY(py_truediv(integer(1), curvature));
   // The cosine and sine again; + 0.0 turns a -0.0 coordinate into 0.0 and
   // keeps tiny values such as a cos(90 degrees).
   const PyValue x = TRY(py_add(TRY(py_mul(a, trig.cos)), num(0.0)));
   const PyValue y = TRY(py_add(TRY(py_mul(b, trig.sin)), num(0.0)));
-  if (k == 0) return result_dict({{"curvature", curvature}, {"radius_of_curvature", radius}, {"x", x}, {"y", y}});
-  const PyValue kappa = times_power_of_two(curvature, k);
-  const PyValue rho = times_power_of_two(radius, -k);
   const PyValue px = times_power_of_two(x, -k);
   const PyValue py = times_power_of_two(y, -k);
-  // A radius of curvature beyond the floats (b^2 / a of a very flat
-  // ellipse); a curvature below the smallest float is 0.0 and has none.
-  if (!all_finite({&rho})) return refuse_beyond_float("a and b", "radius of curvature", msg::ellipse_radius_bound);
-  if (!all_finite({&kappa, &px, &py}) || py_eq(kappa, integer(0)))
+  // A curvature beyond the floats (a / b^2 of a very flat ellipse), whose
+  // radius is 0.0; a radius of curvature beyond them (b^2 / a), whose
+  // curvature is 0.0.
+  if (!all_finite({&kappa}) || py_eq(rho, integer(0)))
+    return refuse_beyond_float("a and b", "curvature", msg::ellipse_curvature_bound);
+  if (!all_finite({&rho, &px, &py}) || py_eq(kappa, integer(0)))
     return refuse_beyond_float("a and b", "radius of curvature", msg::ellipse_radius_bound);
   return result_dict({{"curvature", kappa}, {"radius_of_curvature", rho}, {"x", px}, {"y", py}});
 }
@@ -275,11 +300,51 @@ std::optional<PyResult> reduced_residual(const PyValue& inputs, const PyValue& o
   return ellipse_relations(scaled_ellipse_outputs(outputs, k), a, b, *reduced);
 }
 
+// The three relations where the solve split d^1.5 into a power of two: the
+// first as k 2^-(e + k) d_s^1.5 against a b at the solve's scale 2^k, the
+// others on the outputs as shown; nothing where the solve did not split.
+std::optional<PyResult> split_residual(const PyValue& inputs, const PyValue& outputs) {
+  PyResult a0 = item(inputs, "a"), b0 = item(inputs, "b"), t = item(inputs, "t");
+  if (a0.is_error() || b0.is_error() || t.is_error()) return std::nullopt;
+  const int k = curve_exponent(a0.value(), b0.value());
+  const PyValue a = times_power_of_two(a0.value(), k), b = times_power_of_two(b0.value(), k);
+  PyResult th = math1("radians", t.value());
+  if (th.is_error()) return std::nullopt;
+  Trig trig = plain_trig(th.value());
+  if (angle_loses_digits(a, b, th.value(), trig)) {
+    const std::optional<Trig> reduced = reduced_trig(t.value());
+    if (!reduced) return std::nullopt;
+    trig = *reduced;
+  }
+  PyResult d = ellipse_speed_squared(a, b, trig);
+  if (d.is_error()) return std::nullopt;
+  PyResult cubed = py_pow(d.value(), num(1.5));
+  if (cubed.is_error()) return std::nullopt;
+  const std::optional<SplitQuotient> q = split_quotient(a, b, trig, cubed.value());
+  if (!q) return std::nullopt;
+  return [&]() -> PyResult {
+    const PyValue k_out = TRY(item(outputs, "curvature"));
+    const PyValue k_d = num(float_operand(times_power_of_two(k_out, -q->exponent - k)).value_or(NAN) *
+                            std::pow(q->speed, 1.5));
+    const PyValue rk = TRY(py_mul(TRY(item(outputs, "radius_of_curvature")), k_out));
+    const PyValue xa = TRY(py_pow(TRY(py_truediv(TRY(item(outputs, "x")), a0.value())), integer(2)));
+    const PyValue yb = TRY(py_pow(TRY(py_truediv(TRY(item(outputs, "y")), b0.value())), integer(2)));
+    const PyValue on_ellipse = TRY(py_add(xa, yb));
+    return max_rel_diff_of({{k_d, num(q->product)}, {rk, num(1.0)}, {on_ellipse, num(1.0)}});
+  }();
+}
+
 }  // namespace
 
 PyResult run_check_ellipse_curvature(PyValue inputs, PyValue outputs) {
   PyResult plain = ellipse_curvature_residual(inputs, outputs, 0);
   if (stopped_on_work(plain)) return plain;
+  // A speed whose cube left the normal floats at the solve's scale: the
+  // relations as the solve split it.
+  if (std::optional<PyResult> split = uncounted([&] { return split_residual(inputs, outputs); })) {
+    if (within_threshold(plain) && within_threshold(*split)) return plain;
+    return std::move(*split);
+  }
   // A parameter whose float radians cannot carry the curvature's digits: the
   // relations on them pass a curvature wrong in the same way, so they are
   // judged with the sine and cosine of t as written; a plain pass stands
@@ -615,13 +680,14 @@ PyResult negated_nodes(const PyValue& rows) {
   return out;
 }
 
-// Whether rise = f1 - f0 has lost so many digits to cancellation that its
-// rounding error may reach the shown digits: |f1| + |f0| above 64 |rise|
-// (an error of up to 2^-47 of it).
-bool cancels(const PyValue& f1, const PyValue& f0, const PyValue& rise) {
+// How far rise = f1 - f0 has cancelled: |f1| + |f0| over |rise| (0 for
+// values that are no finite floats). Above 64 its rounding error may reach
+// the shown digits (2^-47 of it and more).
+double cancellation(const PyValue& f1, const PyValue& f0, const PyValue& rise) {
   const std::optional<double> a = float_operand(f1), b = float_operand(f0), r = float_operand(rise);
-  if (!a || !b || !r || !std::isfinite(*a) || !std::isfinite(*b)) return false;
-  return std::fabs(*a) + std::fabs(*b) > 64.0 * std::fabs(*r);
+  if (!a || !b || !r || !std::isfinite(*a) || !std::isfinite(*b)) return 0.0;
+  const double terms = std::fabs(*a) + std::fabs(*b);
+  return terms > 64.0 * std::fabs(*r) ? terms / std::fabs(*r) : 0.0;
 }
 
 // Whether the float difference x1 - x0 may be off beyond the shown digits:
@@ -737,7 +803,15 @@ PyResult parabola_arc_length(PyValue a, PyValue b, PyValue x0, PyValue x1, PyVal
   const PyValue f1 = TRY(call1(F, u1));
   const PyValue f0 = TRY(call1(F, u0));
   PyValue rise = TRY(py_sub(f1, f0));
-  if (cancels(f1, f0, rise)) rise = TRY(close_slopes_rise(a, x0, x1, u0, u1));
+  // A difference of F that cancelled: the rise without it, in its own steps
+  // where it cancelled beyond 2e5; below that, standing for the subtraction
+  // already counted.
+  const double cancelled = cancellation(f1, f0, rise);
+  if (cancelled > 2e5) {
+    rise = TRY(close_slopes_rise(a, x0, x1, u0, u1));
+  } else if (cancelled > 0.0) {
+    rise = TRY(uncounted([&] { return close_slopes_rise(a, x0, x1, u0, u1); }));
+  }
   const PyValue q = TRY(py_truediv(rise, TRY(py_mul(integer(2), a))));
   return result_dict({{"length", TRY(py_abs(q))}});
 }

@@ -131,8 +131,26 @@ TEST(EllipseCurvature, ParametersOfManyTurnsAndAxisEndsOfFlatEllipses) {
        1e-11},
       {"ellipse_curvature", inputs_of({{"a", 0.0025114236186231363}, {"b", 8.4910168e-120}, {"t", 0.0}}),
        "curvature=3.4833777537e+235 radius_of_curvature=2.87077678824e-236 x=0.00251142361862 y=0.0", 0.0, 1e-11},
+      // At the scale of the long semi-axis the curvature itself leaves the
+      // floats (a / b^2 there is 2.5e308 and 1e556) although at its own
+      // scale it is a float: 5.1861596070327e154 and 1.7789152879093e279
+      // (mpmath; the first came out 1.80410772108e-262, the second was
+      // refused for its radius).
+      {"ellipse_curvature", inputs_of({{"a", 1.4e154}, {"b", 0.5195664250081657}, {"t", 360.0}}),
+       "curvature=5.18615960703e+154 radius_of_curvature=1.9282090714e-155 x=1.4e+154 y=0.0", 0.0, 1e-11},
+      {"ellipse_curvature", inputs_of({{"a", 0.023762737700327965}, {"b", 1.0044960094812677e+276}, {"t", 90.0}}),
+       "curvature=1.77891528791e+279 radius_of_curvature=5.62140314829e-280 x=0.0 y=1.00449600948e+276", 0.0,
+       1e-11},
   };
   expect_cases(cases);
+  // A curvature beyond the floats (a / b^2 = 5e314) is refused as such, no
+  // longer for its radius.
+  const Outcome beyond[] = {
+      {"ellipse_curvature", inputs_of({{"a", 64.0}, {"b", 3.567926082957826e-157}, {"t", 0.0}}),
+       "Refused a and b: the curvature exceeds the largest float (about 1.8e308); give semi-axes with a / b^2 and b / "
+       "a^2 up to 1.7e308"},
+  };
+  expect_outcomes(beyond);
   // The check judges with the sine and cosine of t as written: the values of
   // the float radians, which the relations on the same radians pass, are
   // refused.
