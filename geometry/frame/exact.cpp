@@ -427,11 +427,16 @@ PyResult float_times_power_of_two(const PyValue& q, int k) {
 }
 
 double one_minus_cos(double x) {
-  Mpfr c;
-  mpfr_set_d(c.get(), x, MPFR_RNDN);
-  mpfr_cos(c.get(), c.get(), MPFR_RNDN);
-  mpfr_ui_sub(c.get(), 1, c.get(), MPFR_RNDN);
-  return mpfr_get_d(c.get(), MPFR_RNDN);
+  // As 2 sin^2(x / 2): 1 - cos(x) at 128 bits would keep only the bits of
+  // the cosine below 1, too few where x is within 1e-13 of a whole turn
+  // (or of 0).
+  Mpfr s;
+  mpfr_set_d(s.get(), x, MPFR_RNDN);
+  mpfr_div_2ui(s.get(), s.get(), 1, MPFR_RNDN);
+  mpfr_sin(s.get(), s.get(), MPFR_RNDN);
+  mpfr_sqr(s.get(), s.get(), MPFR_RNDN);
+  mpfr_mul_2ui(s.get(), s.get(), 1, MPFR_RNDN);
+  return mpfr_get_d(s.get(), MPFR_RNDN);
 }
 
 double worst_error(std::initializer_list<double> errors) {

@@ -195,9 +195,10 @@ double exact_error_beyond_rounding(const PyValue& shown, const mpq_class& base, 
 // Counts no work, as float() does not.
 PyResult float_times_power_of_two(const PyValue& q, int k);
 
-// 1 - cos(x) of a double x, computed at 128 bits and rounded once: the
-// law of cosines for a small angle, where 1 - math.cos(x) keeps only the
-// digits the cosine leaves below 1. Counts no work.
+// 1 - cos(x) of a double x, computed at 128 bits as 2 sin^2(x / 2) and
+// rounded once: the law of cosines for a small angle (or one near a whole
+// turn), where 1 - math.cos(x) keeps only the digits the cosine leaves
+// below 1. Counts no work.
 double one_minus_cos(double x);
 
 // The largest of these errors; NaN as soon as one is NaN.

@@ -1,5 +1,6 @@
 #include "geometry/topics/circles_triangles.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -8,15 +9,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/small_fraction.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 
@@ -79,38 +83,63 @@ PyResult annulus_area(PyValue outer, PyValue inner) {
   if (py_truthy(TRY(py_le(big, small)))) return refuse("the inner radius must be smaller than the outer radius");
   // pi (R - r)(R + r): the factored form, which the check does not use.
   // Radii so nearly equal that their floats' difference keeps fewer digits
-  // than the decimals written (each float lies up to half a unit from its
-  // decimal) take the difference of the decimals, rounded once.
+  // than the shown ones (each float lies up to half a unit from its decimal,
+  // so the difference may be off by 2^-52 R, beyond 2^-46 of it below 2^-6
+  // R) take the difference of the decimals, rounded once.
   const double R = big.as_float(), r = small.as_float();
-  const PyValue gap = R - r < 0x1p-20 * R ? TRY(py_float(TRY(py_sub(TRY(to_fraction(big)), TRY(to_fraction(small))))))
-                                           : TRY(py_sub(big, small));
+  const PyValue gap = R - r < 0x1p-6 * R ? TRY(py_float(TRY(py_sub(TRY(to_fraction(big)), TRY(to_fraction(small))))))
+                                         : TRY(py_sub(big, small));
   const PyValue scaled = TRY(py_mul(pi(), gap));
   const PyValue area = TRY(py_mul(scaled, TRY(py_add(big, small))));
   if (!std::isfinite(area.as_float())) return refuse_beyond_float("outer radius", "area", msg::annulus_area_bound);
   return result_dict({{"area", area}});
 }
 
-PyResult check_annulus_area(PyValue inputs, PyValue outputs) {
-  const PyValue a = TRY(item(outputs, "area"));
+namespace {
+
+// The check's plain comparison: the area against the difference of the two
+// circles' areas, and the float error that difference may carry.
+struct AnnulusPlain {
+  PyValue residual, big, small;
+  double error_bound = 0.0;
+  double difference = 0.0;
+};
+
+PyResultOf<AnnulusPlain> annulus_plain(const PyValue& inputs, const PyValue& a) {
   const PyValue big = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "outer")), integer(2)))));
   const PyValue small = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "inner")), integer(2)))));
   const PyValue difference = TRY(py_sub(big, small));
-  // Each area is within two units in its last place: when that is more than
-  // 1e-12 of their difference, the difference cannot vouch for the shown
-  // digits either way.
+  // Each area is within two units in its last place.
   const double error_bound = 0x1p-51 * (std::fabs(big.as_float()) + std::fabs(small.as_float()));
-  const PyValue residual = TRY(rel_diff(a, difference));
-  if (!(error_bound > 1e-12 * std::fabs(difference.as_float())) && residual.as_float() <= 1e-9) return residual;
+  return AnnulusPlain{TRY(rel_diff(a, difference)), big, small, error_bound, difference.as_float()};
+}
+
+}  // namespace
+
+PyResult check_annulus_area(PyValue inputs, PyValue outputs) {
+  const PyValue a = TRY(item(outputs, "area"));
+  PyResultOf<AnnulusPlain> plain = annulus_plain(inputs, a);
+  // When the areas' error is more than 1e-12 of their difference, the
+  // difference cannot vouch for the shown digits either way.
+  if (!plain.is_error() && !(plain.value().error_bound > 1e-12 * std::fabs(plain.value().difference)) &&
+      plain.value().residual.as_float() <= 1e-9)
+    return plain.value().residual;
+  // An Overflow of a square (radii beyond 1.3e154 whose ring's area is a
+  // float) is judged exactly too; any other error stands.
+  if (plain.is_error() && plain.error().kind != PyErrorKind::Overflow) return plain.release_error();
   // Radii so close that the difference of the two areas cancels: the same
   // reference pi (R^2 - r^2) with the difference of the squares exact,
-  // judged as rel_diff judges, after the difference is formed once more.
-  TRY(py_sub(big, small));
+  // judged as rel_diff judges, after the difference is formed once more;
+  // and every shown digit against it.
+  if (!plain.is_error()) TRY(py_sub(plain.value().big, plain.value().small));
   return uncounted([&]() -> PyResult {
     const mpq_class pi_q = TRY(exact_of(pi()));
     const mpq_class R = TRY(exact_of(TRY(item(inputs, "outer"))));
     const mpq_class r = TRY(exact_of(TRY(item(inputs, "inner"))));
     const mpq_class zero(0), one(1);
-    return num(exact_rel_error(a, pi_q * (R * R - r * r), zero, zero, one));
+    const mpq_class ring = pi_q * (R * R - r * r);
+    const PyValue judged = num(exact_rel_error(a, ring, zero, zero, one));
+    return exact_verdict(judged, shown_digits_error(a, mpq_to_nearest_double(ring)));
   });
 }
 
@@ -505,6 +534,75 @@ PyResult cevian_lengths(const PyValue& a, const PyValue& b, const PyValue& c, bo
                       {"bisector_c", bisector_c}});
 }
 
+// The result dict of the nine lengths in the order of the outputs.
+template <class T>
+PyValue cevian_dict(const std::array<T, 9>& v) {
+  const auto at = [&](std::size_t i) -> PyValue {
+    if constexpr (std::is_same_v<T, double>) {
+      return num(v[i]);
+    } else {
+      return v[i];
+    }
+  };
+  return result_dict({{kCevianNames[0], at(0)},
+                      {kCevianNames[1], at(1)},
+                      {kCevianNames[2], at(2)},
+                      {kCevianNames[3], at(3)},
+                      {kCevianNames[4], at(4)},
+                      {kCevianNames[5], at(5)},
+                      {kCevianNames[6], at(6)},
+                      {kCevianNames[7], at(7)},
+                      {kCevianNames[8], at(8)}});
+}
+
+// Whether the floats of the sides may keep too few digits for the lengths:
+// a nearly flat or thin triangle, whose smallest Heron factor s2 + s3 - s1
+// (sides largest first) is below 2^-12 of the largest side. Each float lies
+// within 2^-53 of the decimal it prints as, so that factor may be off by
+// 3 * 2^-53 of s1 before any rounding, which beyond 2^-12 of s1 reaches the
+// shown digits of the altitudes and the bisectors (and of the median to a
+// long side that is nearly the sum of two nearly equal ones: its radicand
+// is at least the factor times the perimeter). A float triangle that is not
+// one at all (a factor below 0) counts too.
+bool sides_lose_digits(const PyValue& a, const PyValue& b, const PyValue& c) {
+  std::array<double, 3> s{};
+  const std::array<const PyValue*, 3> sides{&a, &b, &c};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<double> d = float_operand(*sides[i]);
+    if (!d || !std::isfinite(*d)) return false;
+    s[i] = *d;
+  }
+  std::sort(s.begin(), s.end(), [](double x, double y) { return x > y; });
+  return !(s[2] - (s[0] - s[1]) >= 0x1p-12 * s[0]);
+}
+
+// The nine lengths in the order of the outputs, each from the exact sides
+// as written, rounded once (and once more under the root): the median
+// sqrt((2 y^2 + 2 z^2 - x^2) / 4), the altitude 2K / x = sqrt(16 K^2 / (4
+// x^2)) with 16 K^2 = (x + y + z)(y + z - x)(x - y + z)(x + y - z), the
+// bisector sqrt(y z ((y + z)^2 - x^2)) / (y + z). Nothing when a side is no
+// finite float or int, or the sides make no triangle.
+std::optional<std::array<double, 9>> exact_cevians(const PyValue& a, const PyValue& b, const PyValue& c) {
+  const std::optional<mpq_class> qa = decimal_rational(a), qb = decimal_rational(b), qc = decimal_rational(c);
+  if (!qa || !qb || !qc) return std::nullopt;
+  const mpq_class k16 = (*qa + *qb + *qc) * (*qb + *qc - *qa) * (*qa - *qb + *qc) * (*qa + *qb - *qc);
+  if (sgn(*qa) <= 0 || sgn(*qb) <= 0 || sgn(*qc) <= 0 || sgn(k16) <= 0) return std::nullopt;
+  std::array<double, 9> v{};
+  const struct {
+    const mpq_class& x;
+    const mpq_class& y;
+    const mpq_class& z;
+  } cevians[] = {{*qa, *qb, *qc}, {*qb, *qa, *qc}, {*qc, *qa, *qb}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& [x, y, z] = cevians[i];
+    const mpq_class yz = y + z;
+    v[i] = rational_sqrt(mpq_class((2 * y * y + 2 * z * z - x * x) / 4));
+    v[3 + i] = rational_sqrt(mpq_class(k16 / (4 * x * x)));
+    v[6 + i] = rational_sqrt(mpq_class(y * z * (yz * yz - x * x) / (yz * yz)));
+  }
+  return v;
+}
+
 }  // namespace
 
 PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
@@ -515,10 +613,24 @@ PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
     b = std::move(sides[1]);
     c = std::move(sides[2]);
   }
+  // A nearly flat or thin triangle: the float formulas keep their steps,
+  // and the lengths are taken exactly on the sides as written. Its floats
+  // may even make no triangle (a root of a negative number); that error
+  // gives way to the exact lengths too.
+  const bool loses_digits = sides_lose_digits(a, b, c);
+  const auto exact_or = [&](PyValue lengths) -> PyResult {
+    if (!loses_digits) return lengths;
+    if (const std::optional<std::array<double, 9>> v = exact_cevians(a, b, c)) return cevian_dict(*v);
+    return lengths;
+  };
   bool heron_normal = true;
-  const PyValue lengths = TRY(cevian_lengths(a, b, c, heron_normal));
+  PyResult plain = cevian_lengths(a, b, c, heron_normal);
+  if (plain.is_error() && loses_digits && plain.error().kind == PyErrorKind::Value) {
+    if (const std::optional<std::array<double, 9>> v = exact_cevians(a, b, c)) return cevian_dict(*v);
+  }
+  const PyValue lengths = TRY(std::move(plain));
   const int k = unit_side_exponent(a, b, c);
-  if (heron_normal || k == 0) return lengths;
+  if (heron_normal || k == 0) return exact_or(lengths);
   // Sides whose fourth powers leave the normal floats: the same steps on the
   // triangle scaled by a power of two, its largest side in [1, 2), and every
   // length scaled back, which is exact.
@@ -526,15 +638,7 @@ PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
       TRY(cevian_lengths(times_power_of_two(a, k), times_power_of_two(b, k), times_power_of_two(c, k), heron_normal));
   std::array<PyValue, std::size(kCevianNames)> v;
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = times_power_of_two(TRY(item(unit, kCevianNames[i])), -k);
-  return result_dict({{kCevianNames[0], v[0]},
-                      {kCevianNames[1], v[1]},
-                      {kCevianNames[2], v[2]},
-                      {kCevianNames[3], v[3]},
-                      {kCevianNames[4], v[4]},
-                      {kCevianNames[5], v[5]},
-                      {kCevianNames[6], v[6]},
-                      {kCevianNames[7], v[7]},
-                      {kCevianNames[8], v[8]}});
+  return exact_or(cevian_dict(v));
 }
 
 namespace {
@@ -640,10 +744,9 @@ PyResult cevian_residual(const PyValue& a, const PyValue& b, const PyValue& c, c
 
 }  // namespace
 
-PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
-  const PyValue a = TRY(item(inputs, "a"));
-  const PyValue b = TRY(item(inputs, "b"));
-  const PyValue c = TRY(item(inputs, "c"));
+namespace {
+
+PyResult cevian_check(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& outputs) {
   PyResult residual = cevian_residual(a, b, c, outputs, 0, false);
   if (!residual.is_error() && residual.value().as_float() <= 1e-9) return residual;
   // A thin triangle, whose cosine near 1 cancels in 1 - cos^2, or sides whose
@@ -653,6 +756,27 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
   const int k = unit_side_exponent(a, b, c);
   return cevian_residual(times_power_of_two(a, k), times_power_of_two(b, k), times_power_of_two(c, k), outputs, k,
                          true);
+}
+
+}  // namespace
+
+PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
+  const PyValue a = TRY(item(inputs, "a"));
+  const PyValue b = TRY(item(inputs, "b"));
+  const PyValue c = TRY(item(inputs, "c"));
+  PyResult plain = cevian_check(a, b, c, outputs);
+  if (stopped_on_work(plain) || !sides_lose_digits(a, b, c)) return plain;
+  // A nearly flat or thin triangle: Stewart's theorem and the law of cosines
+  // on its floats pass lengths wrong in the same way as the float formulas
+  // (their terms are far larger than the differences the lengths hang on),
+  // so every shown length is judged against the exact one as well.
+  const std::optional<std::array<double, 9>> exact = exact_cevians(a, b, c);
+  if (!exact) return plain;
+  double worst = 0.0;
+  for (std::size_t i = 0; i < exact->size(); ++i) {
+    worst = worst_error({worst, shown_digits_error(TRY(item(outputs, kCevianNames[i])), (*exact)[i])});
+  }
+  return exact_verdict(std::move(plain), worst);
 }
 
 // ---- triangle_area_base_height ----

@@ -19,8 +19,15 @@ inline constexpr std::string_view empty_interval = "the interval is empty (x0 = 
 // An ellipse whose largest radius of curvature (a^2 / b or b^2 / a) is beyond
 // the largest float.
 inline constexpr std::string_view ellipse_radius_bound = "semi-axes with a^2 / b and b^2 / a up to 1.7e308";
+// An ellipse whose largest curvature (a / b^2 or b / a^2) is beyond the
+// largest float.
+inline constexpr std::string_view ellipse_curvature_bound = "semi-axes with a / b^2 and b / a^2 up to 1.7e308";
 // A graph whose slope makes (1 + y'^2)^(3/2) exceed the largest float.
 inline constexpr std::string_view graph_slope_bound = "a slope at x0 up to 5.6e102 in magnitude";
+// A graph that bends so slightly at x0 that its curvature lies below the
+// smallest float, and its radius beyond the largest.
+inline constexpr std::string_view graph_radius_bound =
+    "a slope and a second derivative at x0 with (1 + y'^2)^(3/2) / |y''| up to 1.7e308";
 // A graph whose second derivative at x0 is beyond the largest float.
 inline constexpr std::string_view graph_second_bound = "a second derivative at x0 up to 1.7e308 in magnitude";
 // A helix whose turn is longer than the largest float.

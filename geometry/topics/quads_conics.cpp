@@ -57,6 +57,14 @@ PyValue exact_one_minus_cos(const PyValue& theta) {
   return num(one_minus_cos(*t));
 }
 
+// The power of two that brings an angle in radians below 2^-330 into
+// [2^-31, 2^-30); 0 for any other angle.
+int tiny_angle_exponent(const PyValue& theta) {
+  const std::optional<double> t = float_operand(theta);
+  if (!t || !(*t > 0.0) || !(*t < 0x1p-330)) return 0;
+  return -31 - std::ilogb(*t);
+}
+
 // Whether an angle in degrees lies within a degree below a full turn. There
 // theta / 2 lies within half a degree of pi, and the rounding of theta itself
 // (a unit in the last place of 2 pi), like that of the angle's float, reaches
@@ -84,6 +92,19 @@ PyResult half_angle_sine(const PyValue& degrees, const PyValue& theta) {
   return math1("sin", TRY(py_truediv(rest, integer(2))));
 }
 
+// 1 - cos(theta) for theta the radians of an angle within a degree below a
+// full turn, as 2 sin^2(rest / 2) on the rest of the turn taken on the
+// angle's decimal: the float radians of such an angle lie a unit in the
+// last place of 2 pi from it, which is most of 1 - cos there. Nothing for
+// other angles.
+std::optional<double> versine_near_full_turn(const PyValue& degrees) {
+  if (!near_full_turn(degrees)) return std::nullopt;
+  PyResultOf<double> rest = rest_of_turn(degrees);
+  if (rest.is_error()) return std::nullopt;
+  const double half_sine = std::sin(rest.value() * 0.017453292519943295 / 2.0);
+  return 2.0 * half_sine * half_sine;
+}
+
 // Whether 1 - math.cos(theta) may be off by more than 1e-12 of itself: its
 // float error reaches half a unit of 1 (and the cosine's own half unit), so
 // below 2^-13 it cannot vouch for the digits the chord or the height shows.
@@ -95,9 +116,10 @@ bool versine_cancels(const PyValue& theta) {
 // 1 - math.cos(theta), or the same rounded once when `stable` or when the
 // difference cancels; that one takes the work step of the subtraction it
 // stands for.
-PyResult versine_of(const PyValue& theta, bool stable) {
+PyResult versine_of(const PyValue& theta, bool stable, std::optional<double> near_turn = std::nullopt) {
   if (!stable && !versine_cancels(theta)) return py_sub(integer(1), TRY(math1("cos", theta)));
   TRY(work_tick());
+  if (stable && near_turn) return num(*near_turn);
   return exact_one_minus_cos(theta);
 }
 
@@ -273,8 +295,10 @@ PyResult sector_residual(const PyValue& inputs, const PyValue& outputs, bool sta
   const PyValue chord_sq = TRY(py_pow(TRY(item(outputs, "chord")), integer(2)));
   const PyValue r_sq = TRY(py_pow(TRY(item(inputs, "radius")), integer(2)));
   const PyValue twice_r_sq = TRY(py_mul(integer(2), r_sq));
-  const PyValue theta = TRY(math1("radians", TRY(item(inputs, "angle"))));
-  const PyValue versine = TRY(versine_of(theta, stable));
+  const PyValue angle = TRY(item(inputs, "angle"));
+  const PyValue theta = TRY(math1("radians", angle));
+  // Near a full turn the stable versine is taken on the rest of the turn.
+  const PyValue versine = TRY(versine_of(theta, stable, versine_near_full_turn(angle)));
   const PyValue chord_ref = TRY(py_mul(twice_r_sq, versine));
   return max_rel_diff_of({{arc, arc_ref}, {area, area_ref}, {chord_sq, chord_ref}});
 }
@@ -302,6 +326,15 @@ PyResult circular_segment(PyValue radius, PyValue angle) {
   if (!TRY(angle_within(deg, 0, 360, false)))
     return refuse("the central angle must be between 0 and 360 degrees (exclusive)");
   const PyValue theta = TRY(math1("radians", deg));
+  // An angle below 2^-330 radians: theta^3 / 6 and sin(theta / 4)^2 leave
+  // the normal floats (to 0.0 below about 2^-358 and 2^-513) although the
+  // area r^2 theta^3 / 12 and the height r theta^2 / 8 of a large circle
+  // may not. The series and the sine then work on theta scaled by 2^j into
+  // [2^-31, 2^-30), where the series' higher terms and sin(x) - x are below
+  // the floats' last place as they are for theta itself, and the area and
+  // the height are scaled back by 2^-3j and 2^-2j, rounded once.
+  const int j = tiny_angle_exponent(theta);
+  const PyValue stheta = times_power_of_two(theta, j);
   // theta - sin(theta) cancels almost completely for small angles; below 0.1
   // the first five terms of its series stand in for it.
   PyValue d;
@@ -310,9 +343,9 @@ PyResult circular_segment(PyValue radius, PyValue angle) {
       std::int64_t power, factorial;
     };
     static constexpr Term kTerms[] = {{3, 6}, {5, 120}, {7, 5040}, {9, 362880}, {11, 39916800}};
-    d = TRY(py_truediv(TRY(py_pow(theta, integer(kTerms[0].power))), integer(kTerms[0].factorial)));
+    d = TRY(py_truediv(TRY(py_pow(stheta, integer(kTerms[0].power))), integer(kTerms[0].factorial)));
     for (std::size_t i = 1; i < std::size(kTerms); ++i) {
-      const PyValue term = TRY(py_truediv(TRY(py_pow(theta, integer(kTerms[i].power))), integer(kTerms[i].factorial)));
+      const PyValue term = TRY(py_truediv(TRY(py_pow(stheta, integer(kTerms[i].power))), integer(kTerms[i].factorial)));
       d = (i % 2 == 1) ? TRY(py_sub(d, term)) : TRY(py_add(d, term));
     }
   } else {
@@ -321,12 +354,14 @@ PyResult circular_segment(PyValue radius, PyValue angle) {
   // The lengths at the radius's scale 2^k, scaled back.
   const int k = radius_exponent(r);
   const PyValue sr = times_power_of_two(r, k);
-  const PyValue area = times_power_of_two(TRY(py_truediv(TRY(py_mul(TRY(py_mul(sr, sr)), d)), integer(2))), -2 * k);
+  const PyValue area =
+      times_power_of_two(TRY(py_truediv(TRY(py_mul(TRY(py_mul(sr, sr)), d)), integer(2))), -2 * k - 3 * j);
   const PyValue twice_r = TRY(py_mul(integer(2), sr));
   const PyValue chord = times_power_of_two(TRY(py_mul(twice_r, TRY(half_angle_sine(deg, theta)))), -k);
   const PyValue twice_r2 = TRY(py_mul(integer(2), sr));
-  const PyValue quarter_sine = TRY(math1("sin", TRY(py_truediv(theta, integer(4)))));
-  const PyValue height = times_power_of_two(TRY(py_mul(twice_r2, TRY(py_pow(quarter_sine, integer(2))))), -k);
+  const PyValue quarter_sine = TRY(math1("sin", TRY(py_truediv(stheta, integer(4)))));
+  const PyValue height =
+      times_power_of_two(TRY(py_mul(twice_r2, TRY(py_pow(quarter_sine, integer(2))))), -k - 2 * j);
   const PyValue arc_length = times_power_of_two(TRY(py_mul(sr, theta)), -k);
   if (!all_finite({&area})) return refuse_beyond_float("radius and angle", "area", msg::sector_area_bound);
   if (!all_finite({&chord, &height, &arc_length}))
@@ -339,7 +374,8 @@ namespace {
 // check_circular_segment(r, theta) over the captured outputs: the segment and
 // its triangle make the sector, the chord obeys the law of cosines, the height
 // is r - r cos(theta / 2), the arc is r theta.
-PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValue& theta, bool stable) {
+PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValue& theta, bool stable,
+                          std::optional<double> near_turn = std::nullopt) {
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue rr_area = TRY(py_mul(r, r));
   const PyValue triangle = TRY(py_truediv(TRY(py_mul(rr_area, TRY(math1("sin", theta)))), integer(2)));
@@ -347,7 +383,7 @@ PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValu
   const PyValue sector = TRY(py_truediv(TRY(py_mul(TRY(py_mul(r, r)), theta)), integer(2)));
   const PyValue chord_sq = TRY(py_pow(TRY(item(outputs, "chord")), integer(2)));
   const PyValue rr = TRY(py_mul(TRY(py_mul(integer(2), r)), r));
-  const PyValue chord_ref = TRY(py_mul(rr, TRY(versine_of(theta, stable))));
+  const PyValue chord_ref = TRY(py_mul(rr, TRY(versine_of(theta, stable, near_turn))));
   const PyValue height = TRY(item(outputs, "height"));
   const PyValue half_angle = TRY(py_truediv(theta, integer(2)));
   PyValue height_ref;
@@ -370,14 +406,19 @@ PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValu
 // the cosines leave below 1, or a radius whose square leaves the normal
 // floats), the same relations with the versines rounded once, at the scale
 // the solve took the radius.
-PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const PyValue& theta) {
-  PyResult plain = segment_residual(outputs, r, theta, false);
-  if (!takes_second_look(plain)) return plain;
+PyResult segment_second_look(const PyValue& outputs, const PyValue& r, const PyValue& theta,
+                             std::optional<double> near_turn) {
   const int k = radius_exponent(r);
   return uncounted([&] {
     return segment_residual(with_scaled(with_scaled(outputs, {"chord", "height", "arc_length"}, k), {"area"}, 2 * k),
-                            times_power_of_two(r, k), theta, true);
+                            times_power_of_two(r, k), theta, true, near_turn);
   });
+}
+
+PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const PyValue& theta) {
+  PyResult plain = segment_residual(outputs, r, theta, false);
+  if (!takes_second_look(plain)) return plain;
+  return segment_second_look(outputs, r, theta, std::nullopt);
 }
 
 }  // namespace
@@ -394,13 +435,19 @@ PyValue make_check_circular_segment(PyValue outputs) {
 }
 
 PyResult circular_segment_check_step(PyValue inputs, PyValue outputs) {
-  const PyValue check = make_check_circular_segment(std::move(outputs));
+  const PyValue check = make_check_circular_segment(outputs);
   const PyValue r = TRY(item(inputs, "radius"));
   const PyValue angle = TRY(item(inputs, "angle"));
   // The check works in radians although the input is in degrees.
   const PyValue theta = TRY(math1("radians", angle));
   const std::array<PyValue, 2> args{r, theta};
-  return py_call(check, args);
+  PyResult judged = py_call(check, args);
+  // An angle within a degree below a full turn, whose float radians carry
+  // most of 1 - cos(theta) in their last place: the law of cosines with the
+  // versine taken on the rest of the turn, as the solve took the chord.
+  const std::optional<double> near_turn = versine_near_full_turn(angle);
+  if (!near_turn || !takes_second_look(judged)) return judged;
+  return segment_second_look(outputs, r, theta, near_turn);
 }
 
 // ---- conic_classify ----

@@ -507,6 +507,12 @@ TEST(ExactReferences, ScaledFloatsAndTheVersine) {
   // digits of it, the rounded one all of them.
   EXPECT_EQ(one_minus_cos(1e-5), 4.999999999958334e-11);
   EXPECT_EQ(one_minus_cos(0.0), 0.0);
+  // Near a whole turn and near 0 the cosine at 128 bits leaves too few bits
+  // below 1 (1 - cos(2 pi) of the float 2 pi is 3e-32, 1 - cos(1e-17) is
+  // 5e-35): taken as 2 sin^2(x / 2), each is its value rounded once (mpmath
+  // at 60 digits).
+  EXPECT_EQ(one_minus_cos(6.283185307179586), 2.999519565323715e-32);
+  EXPECT_EQ(one_minus_cos(1e-17), 5.000000000000001e-35);
 }
 
 // The angle of two rationals in degrees, against MPFR at 4096 bits (which keep

@@ -164,16 +164,17 @@ TEST(TriangleCevians, OutputsFollowTheSidesAsGiven) {
        "altitude_b=3.903123749 altitude_c=3.1224989992 bisector_a=4.00616808385 bisector_b=4.00616808385 "
        "bisector_c=3.1224989992",
        0.0, 1e-11},
-      // A thin triangle is solved accurately; the check's area from the law
-      // of cosines cancels when the tiny angle lies between a and b, and is
-      // then taken again with the sine factored.
+      // A thin triangle takes its lengths on the decimals of its sides (its
+      // bisectors 0.001414212501713940 at 40 digits); the check's area from
+      // the law of cosines cancels when the tiny angle lies between a and b,
+      // and is then taken again with the sine factored.
       {1000, 1000, 0.001,
        "median_a=500.0 median_b=500.0 median_c=1000.0 altitude_a=0.001 altitude_b=0.001 altitude_c=1000.0 "
-       "bisector_a=0.0014142125017 bisector_b=0.0014142125017 bisector_c=1000.0",
+       "bisector_a=0.00141421250171 bisector_b=0.00141421250171 bisector_c=1000.0",
        0.5e-12, 1.5e-12},
       {0.001, 1000, 1000,
        "median_a=1000.0 median_b=500.0 median_c=500.0 altitude_a=1000.0 altitude_b=0.001 altitude_c=0.001 "
-       "bisector_a=1000.0 bisector_b=0.0014142125017 bisector_c=0.0014142125017",
+       "bisector_a=1000.0 bisector_b=0.00141421250171 bisector_c=0.00141421250171",
        0.5e-12, 1.5e-12},
       {100, 100, 0.01,
        "median_a=50.0000005 median_b=50.0000005 median_c=99.999999875 altitude_a=0.0099999999875 "
@@ -215,6 +216,67 @@ TEST(TriangleCevians, OutputsFollowTheSidesAsGiven) {
     EXPECT_GE(residual, row.low) << row.a << " " << row.b << " " << row.c;
     EXPECT_LE(residual, row.high) << row.a << " " << row.b << " " << row.c;
   }
+}
+
+TEST(TriangleCevians, NearlyFlatTrianglesTakeTheirLengthsOnTheDecimals) {
+  // b + c - a = 1.1e-7 of sides near 90: each float lies up to 7e-15 from
+  // its decimal, which moves the area by 6e-8 of itself. The lengths are
+  // those of the sides as written (mpmath at 40 digits, rounded to 12):
+  // altitude_a 0.0013352438344170826, where the float formulas gave
+  // 0.00133524384653 and the checks on the same floats passed it.
+  const ProcedureInputs flat = numbers({{"a", 90.39999989}, {"b", 81.4}, {"c", 9.0}});
+  const ProcedureResult r = dispatch_capability("triangle_cevians", flat);
+  EXPECT_EQ(outputs_text(r),
+            "median_a=36.2000000687 median_b=49.6999999 median_c=85.8999999421 altitude_a=0.00133524383442 "
+            "altitude_b=0.0014828752148 altitude_c=0.0134117824983 bisector_a=0.00133524383732 "
+            "bisector_b=16.3702212811 bisector_c=85.6642607161");
+  EXPECT_LE(residual_of(r), 1e-11);
+  // The check judges every shown length against the exact one: the float
+  // formulas' altitudes are refused.
+  const auto outputs_with = [&](double altitude_a) {
+    std::vector<PyPair> pairs;
+    for (const ProcedureOutput& o : std::get<ProcedureComputed>(r).outputs) {
+      const double v = o.name == "altitude_a" ? altitude_a : *o.value.number_as_f64();
+      pairs.emplace_back(py_str_new(o.name), PyValue::from_float(v));
+    }
+    return py_dict_new(std::move(pairs));
+  };
+  const auto check = [&](double altitude_a) {
+    return residual_of(run_check(ResidualForm::PlainNumber, check_triangle_cevians, outputs_with(altitude_a), flat));
+  };
+  EXPECT_LE(check(0.00133524383442), 1e-11);
+  EXPECT_GE(check(0.00133524384653), 1.0);
+  // Floats that make no triangle although the decimals do (b as written is
+  // 9.085779628466533e82, a + c exceeds it by 6e66): the roots of the float
+  // formulas were of a negative number, a refusal; the exact lengths answer.
+  const ProcedureResult none = dispatch_capability(
+      "triangle_cevians", numbers({{"a", 9.305566247240706e+81}, {"b", 9.085779628466533e+82}, {"c", 8.155223003742463e+82}}));
+  EXPECT_EQ(outputs_text(none),
+            "median_a=8.6205013161e+82 median_b=3.61233318951e+82 median_c=5.0081681266e+82 "
+            "altitude_a=3.09113690743e+75 altitude_b=3.16591205682e+74 altitude_c=3.52716035578e+74 "
+            "bisector_a=8.59538863414e+82 bisector_b=3.16591205682e+74 bisector_c=1.68820858452e+82");
+  EXPECT_LE(residual_of(none), 1e-9);
+}
+
+TEST(CirclesAndAnnuli, NearlyEqualRadiiShowEveryDigit) {
+  // Radii 2.8e-6 apart, relative: the floats' difference is off by 1.8e-11 of
+  // itself. pi (R^2 - r^2) on the decimals is 11.824738605308866 (mpmath);
+  // the float difference gave 11.8247386051, which the check, judging the
+  // shown digits against the exact area, refuses.
+  const ProcedureInputs close = numbers({{"outer", 824.0}, {"inner", 823.997716058}});
+  const ProcedureResult r = dispatch_capability("annulus_area", close);
+  EXPECT_EQ(outputs_text(r), "area=11.8247386053");
+  EXPECT_LE(residual_of(r), 1e-11);
+  const auto check = [&](double area) {
+    return residual_of(run_check(ResidualForm::PlainNumber, check_annulus_area,
+                                 py_dict_new({{py_str_new("area"), PyValue::from_float(area)}}), close));
+  };
+  EXPECT_GE(check(11.8247386051), 1.0);
+  // Radii beyond 1.3e154, whose squares overflow in the check, and whose ring
+  // (pi 5e138 3e154) is a float.
+  const ProcedureResult far = dispatch_capability("annulus_area", numbers({{"outer", 1.5e154}, {"inner", 1.4999999999999995e154}}));
+  EXPECT_EQ(outputs_text(far), "area=4.71238898038e+293");
+  EXPECT_LE(residual_of(far), 1e-11);
 }
 
 TEST(TriangleAreaBaseHeight, RoundingIsAllTheCheckSees) {

@@ -12,6 +12,7 @@
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
 
@@ -106,6 +107,63 @@ TEST(EllipseCurvature, WorkedExampleAndPointsAroundTheEllipse) {
        "curvature=0.555555555556 radius_of_curvature=1.8 x=5.0 y=0.0", 5e-13, 1.2e-12},
   };
   expect_cases(cases);
+}
+
+TEST(EllipseCurvature, ParametersOfManyTurnsAndAxisEndsOfFlatEllipses) {
+  const Case cases[] = {
+      // Ten million turns and 30 degrees: the float radians of 3600000030
+      // degrees lie 1.5e-9 from the angle, which moved every output from its
+      // 9th digit (x 4.33012701694 and y 1.50000000206 from the float
+      // radians); t is reduced by whole turns on its decimal, as at -30.
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 3600000030.0}}),
+       "curvature=0.320019343976 radius_of_curvature=3.1248111054 x=4.33012701892 y=1.5", 0.0, 1e-11},
+      // The end of the minor axis of a very flat ellipse: b^2 times the float
+      // residue of cos 90 degrees (3.7e-33) outweighs a^2 (6.3e-204); at 90
+      // degrees exactly the curvature is b / a^2 (by hand, 4.9214501169e203).
+      {"ellipse_curvature", inputs_of({{"a", 2.5127974001270534e-102}, {"b", 3.1074778065376876}, {"t", -90.0}}),
+       "curvature=4.92145011692e+203 radius_of_curvature=2.03192143828e-204 x=0.0 y=-3.10747780654", 0.0, 1e-11},
+      // The cube of the speed of such an ellipse, scaled to its long axis,
+      // leaves the normal floats although its square does not: b / a^2 =
+      // 1.6055135241394e106 and a / b^2 = 3.4833777536988e235 (mpmath; the
+      // first came out 1.60695568182e+106, the second was not computed).
+      {"ellipse_curvature", inputs_of({{"a", 22.078}, {"b", 7.825884360425959e+108}, {"t", -90.0}}),
+       "curvature=1.60551352414e+106 radius_of_curvature=6.22853675765e-107 x=0.0 y=-7.82588436043e+108", 0.0,
+       1e-11},
+      {"ellipse_curvature", inputs_of({{"a", 0.0025114236186231363}, {"b", 8.4910168e-120}, {"t", 0.0}}),
+       "curvature=3.4833777537e+235 radius_of_curvature=2.87077678824e-236 x=0.00251142361862 y=0.0", 0.0, 1e-11},
+      // At the scale of the long semi-axis the curvature itself leaves the
+      // floats (a / b^2 there is 2.5e308 and 1e556) although at its own
+      // scale it is a float: 5.1861596070327e154 and 1.7789152879093e279
+      // (mpmath; the first came out 1.80410772108e-262, the second was
+      // refused for its radius).
+      {"ellipse_curvature", inputs_of({{"a", 1.4e154}, {"b", 0.5195664250081657}, {"t", 360.0}}),
+       "curvature=5.18615960703e+154 radius_of_curvature=1.9282090714e-155 x=1.4e+154 y=0.0", 0.0, 1e-11},
+      {"ellipse_curvature", inputs_of({{"a", 0.023762737700327965}, {"b", 1.0044960094812677e+276}, {"t", 90.0}}),
+       "curvature=1.77891528791e+279 radius_of_curvature=5.62140314829e-280 x=0.0 y=1.00449600948e+276", 0.0,
+       1e-11},
+  };
+  expect_cases(cases);
+  // A curvature beyond the floats (a / b^2 = 5e314) is refused as such, no
+  // longer for its radius.
+  const Outcome beyond[] = {
+      {"ellipse_curvature", inputs_of({{"a", 64.0}, {"b", 3.567926082957826e-157}, {"t", 0.0}}),
+       "Refused a and b: the curvature exceeds the largest float (about 1.8e308); give semi-axes with a / b^2 and b / "
+       "a^2 up to 1.7e308"},
+  };
+  expect_outcomes(beyond);
+  // The check judges with the sine and cosine of t as written: the values of
+  // the float radians, which the relations on the same radians pass, are
+  // refused.
+  const ProcedureInputs turns = inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 3600000030.0}});
+  const auto residual_for = [&](double k, double radius, double x, double y) {
+    const PyValue outputs = py_dict_new({{py_str_new("curvature"), PyValue::from_float(k)},
+                                         {py_str_new("radius_of_curvature"), PyValue::from_float(radius)},
+                                         {py_str_new("x"), PyValue::from_float(x)},
+                                         {py_str_new("y"), PyValue::from_float(y)}});
+    return residual_of(run_check(ResidualForm::PlainNumber, run_check_ellipse_curvature, outputs, turns));
+  };
+  EXPECT_LE(residual_for(0.320019343976, 3.1248111054, 4.33012701892, 1.5), 1e-11);
+  EXPECT_GT(residual_for(0.32001934357, 3.12481110937, 4.33012701694, 1.50000000206), 1e-9);
 }
 
 TEST(EllipseCurvature, RefusalsInTheirOrderAndTinySemiAxes) {
@@ -221,6 +279,39 @@ TEST(CurvatureOfGraph, RefusalsInTheirOrder) {
   expect_outcomes(rows);
 }
 
+TEST(CurvatureOfGraph, TermsThatCancelAtX0AreTakenOnTheDecimals) {
+  // (x - 1)^3 near its triple root: y' = 3 (x0 - 1)^2 = 1.2e-21 and y'' =
+  // 6 (x0 - 1) = 1.2e-10 on the decimal of x0 (by hand), where Horner's rule
+  // on the floats gave the slope 0.0 and the curvature 1.20000009929e-10.
+  const ProcedureInputs root = inputs_of({{"coefficients", {1, -3, 3, -1}}, {"x0", 1.00000000002}});
+  const Case cases[] = {
+      {"curvature_of_graph", root, "curvature=1.2e-10 radius_of_curvature=8333333333.33 slope=1.2e-21", 0.0, 1e-11},
+      // (x - 1/2)^6 expanded, a little off its root (mpmath on the decimals:
+      // 3.1329850003273e-5, 31918.441993674, 2.0030766875487e-7).
+      {"curvature_of_graph",
+       inputs_of({{"coefficients", {1.0, -3.0, 3.75, -2.5, 0.9375, -0.1875, 0.015625}}, {"x0", 0.5319675435301998}}),
+       "curvature=0.0000313298500033 radius_of_curvature=31918.4419937 slope=2.00307668755e-7", 0.0, 1e-9},
+  };
+  expect_cases(cases);
+  // The check judges the shown values against the exact derivatives: the
+  // float ones, which its own float differences passed, are refused.
+  const PyValue old = py_dict_new({{py_str_new("curvature"), PyValue::from_float(1.20000009929e-10)},
+                                   {py_str_new("radius_of_curvature"), PyValue::from_float(8333332643.83)},
+                                   {py_str_new("slope"), PyValue::from_float(0.0)}});
+  EXPECT_GE(residual_of(run_check(ResidualForm::PlainNumber, check_curvature_of_graph, old, root)), 1.0);
+  // A curvature below the smallest float where the graph bends (y'' = 6e-79
+  // under a slope of 2.3e84): its radius is beyond the largest float, not
+  // absent.
+  const Outcome rows[] = {
+      {"curvature_of_graph",
+       inputs_of({{"coefficients", {3.080052824067538e-79, 2.3342918147773284e+84, -1.46404889689e+83}},
+                  {"x0", -2.028378985244519e-11}}),
+       "Refused coefficients and x0: the radius of curvature exceeds the largest float (about 1.8e308); give a slope "
+       "and a second derivative at x0 with (1 + y'^2)^(3/2) / |y''| up to 1.7e308"},
+  };
+  expect_outcomes(rows);
+}
+
 TEST(CurvatureOfGraph, CalledWithAnEmptyList) {
   // The model data requires a coefficient; called directly the procedure
   // still answers.
@@ -270,6 +361,34 @@ TEST(ParabolaArcLength, ClosedFormForEitherOrderAndSign) {
     EXPECT_GE(residual_of(r), c.low) << outputs_text(r);
     EXPECT_LE(residual_of(r), c.high) << outputs_text(r);
   }
+}
+
+TEST(ParabolaArcLength, ShortIntervalsAndSlopesNearTheVertex) {
+  // Each float lies up to half a unit from its decimal: where the interval
+  // is short beside its ends, or the slope 2 a x + b nearly cancels, those
+  // half units reach the shown digits, and the slopes and the interval are
+  // taken on the decimals (references by mpmath at 200 digits).
+  const Case cases[] = {
+      // 1.8e-10 long near -7.48: 1.7219028269660e-8 (the floats gave
+      // 1.72190638826e-8).
+      {"parabola_arc_length",
+       inputs_of({{"a", 6.072556042978071}, {"b", -3.439}, {"x0", -7.480691252}, {"x1", -7.480691252182602}}),
+       "length=1.72190282697e-8", 0.0, 1e-12},
+      // 1.2e-4 long, F(u1) - F(u0) cancelling by 1e4: 0.0031923032331440.
+      {"parabola_arc_length",
+       inputs_of({{"a", -3.876916349253319}, {"b", 4.365787682107808}, {"x0", -2.959125360725581},
+                  {"x1", -2.9592421703764575}}),
+       "length=0.00319230323314", 0.0, 1e-12},
+      // From the vertex of y = x^2 - 2x, where 2 x - 2 cancels: 1e-6 + 6.7e-19.
+      {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", -2.0}, {"x0", 1.0}, {"x1", 1.000001}}), "length=1e-6",
+       0.0, 1e-12},
+      // A straight line over a short interval far out: sqrt(10) 1e-3. The
+      // check's quadrature spans the floats' interval, 4.7e-8 of it longer,
+      // which it compares absolutely below 1: about 1.5e-10.
+      {"parabola_arc_length", inputs_of({{"a", 0.0}, {"b", 3.0}, {"x0", 1e6}, {"x1", 1000000.001}}),
+       "length=0.00316227766017", 1e-10, 2e-10},
+  };
+  expect_cases(cases);
 }
 
 TEST(ParabolaArcLength, QuadratureSumsEachPanelWithCompensation) {

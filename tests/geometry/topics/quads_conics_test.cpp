@@ -9,6 +9,7 @@
 
 #include "geometry/model/dispatch.hpp"
 #include "geometry/frame/frame.hpp"
+#include "tests/support/capability_support.hpp"
 
 namespace merido {
 namespace {
@@ -271,6 +272,29 @@ TEST(QuadsConics, ChordsNearAFullTurn) {
     EXPECT_EQ(chord_of(dispatch_capability("sector_measures", inputs)), row.good);
     EXPECT_EQ(chord_of(dispatch_capability("circular_segment", inputs)), row.good);
   }
+}
+
+TEST(QuadsConics, TinyAnglesOnHugeCirclesAndFullTurnsOnLargeOnes) {
+  const auto text_of = [](const char* key, double radius, double angle) {
+    return capability_test::result_text(dispatch_capability(key, numbers({{"radius", radius}, {"angle", angle}})));
+  };
+  // theta = 3.9e-275: theta^3 / 6 and sin(theta / 4)^2 underflow to 0.0 in
+  // floats, the area r^2 theta^3 / 12 and the height r theta^2 / 8 do not
+  // (4.92234760806e-209 and 1.89588662806e-242 by mpmath; both were shown as
+  // 0.0). Near 2^-1074 theta^3 kept a few digits: 2.59605455154e-13, not
+  // 2.59348098552e-13.
+  EXPECT_EQ(text_of("circular_segment", 1e308, 2.2313813948332676e-273),
+            "Computed area=4.92234760806e-209 chord=3.89449522076e+33 height=1.89588662806e-242 "
+            "arc_length=3.89449522076e+33");
+  EXPECT_EQ(text_of("circular_segment", 1.5e154, 1.3758153369128729e-105).substr(0, 31),
+            "Computed area=2.59605455154e-13");
+  // A full turn and one just short of it on a large circle: the check's law
+  // of cosines takes its versine as 2 sin^2(theta / 2), on the rest of the
+  // turn near it; 1 - cos at 128 bits kept 7 digits and refused the answer.
+  EXPECT_EQ(text_of("sector_measures", 1.7290281506053761e+24, 360.0),
+            "Computed arc_length=1.08638042716e+25 sector_area=9.39191170412e+48 chord=423489758.055");
+  EXPECT_EQ(text_of("sector_measures", 4.3674586695150235e+24, 359.9999999998984).substr(0, 8), "Computed");
+  EXPECT_EQ(text_of("circular_segment", 1.7463339981860807e+41, 359.99999996843627).substr(0, 8), "Computed");
 }
 
 TEST(QuadsConics, SegmentCheckWorksInRadians) {
