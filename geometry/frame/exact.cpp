@@ -660,7 +660,7 @@ mpq_class exact_twice_signed_area(const std::vector<ExactPoint>& p) {
   return sum;
 }
 
-double exact_root_sum(const std::vector<mpq_class>& squares) {
+double exact_root_sum(const std::vector<mpq_class>& squares, std::initializer_list<double> plus) {
   Mpfr total, root;
   mpfr_set_zero(total.get(), 1);
   for (const mpq_class& q : squares) {
@@ -668,6 +668,7 @@ double exact_root_sum(const std::vector<mpq_class>& squares) {
     mpfr_sqrt(root.get(), root.get(), MPFR_RNDN);
     mpfr_add(total.get(), total.get(), root.get(), MPFR_RNDN);
   }
+  for (const double d : plus) mpfr_add_d(total.get(), total.get(), d, MPFR_RNDN);
   return mpfr_get_d(total.get(), MPFR_RNDN);
 }
 

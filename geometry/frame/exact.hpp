@@ -252,8 +252,9 @@ bool shoelace_loses_digits(const PyValue& points);
 // Twice the signed shoelace area of exact points.
 mpq_class exact_twice_signed_area(const std::vector<ExactPoint>& p);
 
-// sqrt(q) for each square and their sum, at 128 bits, rounded once.
-double exact_root_sum(const std::vector<mpq_class>& squares);
+// sqrt(q) for each square and their sum, plus each of `plus` (exact
+// doubles), at 128 bits, rounded once.
+double exact_root_sum(const std::vector<mpq_class>& squares, std::initializer_list<double> plus = {});
 
 // (sum of sqrt(w_i) v_i) / (sum of sqrt(w_i)), at 128 bits, rounded once:
 // a mean weighted by lengths given by their squares.

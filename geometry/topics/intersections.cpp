@@ -99,12 +99,16 @@ const std::vector<PyValue>* plain_coordinates(const PyValue& values) {
 }
 
 // The length of the open path through a flat list of coordinates x0, y0,
-// x1, y1, ... on the decimals as written: each segment the root of its
-// exact squared length, summed at 128 bits and rounded once. Only where a
-// segment's float differences may be off beyond the shown digits (a small
-// step far from the origin, whose coordinates each lie up to half a unit
-// from their decimals); nothing otherwise, and for a list of other than
-// finite floats and ints in pairs. Counts no work.
+// x1, y1, ... on the decimals as written, where a segment's float differences
+// may be off beyond the shown digits: a small step far from the origin
+// (separation_loses_digits) whose coordinates are not all whole numbers, each
+// of them up to half a unit from its decimal. Such a segment is the root of
+// its exact squared length. Every other one is its float length, within
+// 2^-46 of the length on its decimals (its points at least 2^-7 of their
+// coordinates apart, or whole numbers, which are their own decimals), and the
+// sum of those positive lengths is taken in doubles with its error carried
+// beside it. All of it is added at 128 bits and rounded once. Nothing when no segment loses digits, and for a list of other
+// than finite floats and ints in pairs. Counts no work.
 std::optional<double> exact_path_length(const PyValue& values) {
   if (!values.is_list()) return std::nullopt;
   const std::vector<PyValue>& v = values.list_items();
@@ -116,25 +120,31 @@ std::optional<double> exact_path_length(const PyValue& values) {
     if (!d || !std::isfinite(*d)) return std::nullopt;
     c.push_back(*d);
   }
-  bool loses = false;
-  for (std::size_t k = 0; k + 3 < c.size() && !loses; k += 2) {
-    loses = separation_loses_digits({c[k], c[k + 1]}, {c[k + 2], c[k + 3]});
-  }
-  if (!loses) return std::nullopt;
-  std::vector<mpq_class> q;
-  q.reserve(v.size());
-  for (const PyValue& x : v) {
-    const std::optional<mpq_class> r = uncounted([&] { return frame::decimal_rational(x); });
-    if (!r) return std::nullopt;
-    q.push_back(*r);
-  }
+  const auto whole = [](double x) { return std::fabs(x) <= 0x1p53 && x == std::floor(x); };
   std::vector<mpq_class> squares;
-  squares.reserve(q.size() / 2 - 1);
-  for (std::size_t k = 0; k + 3 < q.size(); k += 2) {
-    const mpq_class dx = q[k + 2] - q[k], dy = q[k + 3] - q[k + 1];
-    squares.push_back(dx * dx + dy * dy);
+  double sum = 0.0;
+  double carried = 0.0;  // the error of `sum`, added apart (Neumaier)
+  for (std::size_t k = 0; k + 3 < c.size(); k += 2) {
+    const bool loses = separation_loses_digits({c[k], c[k + 1]}, {c[k + 2], c[k + 3]}) &&
+                       !(whole(c[k]) && whole(c[k + 1]) && whole(c[k + 2]) && whole(c[k + 3]));
+    if (loses) {
+      std::array<mpq_class, 4> q;
+      for (std::size_t j = 0; j < 4; ++j) {
+        std::optional<mpq_class> r = uncounted([&] { return frame::decimal_rational(v[k + j]); });
+        if (!r) return std::nullopt;
+        q[j] = std::move(*r);
+      }
+      const mpq_class dx = q[2] - q[0], dy = q[3] - q[1];
+      squares.push_back(dx * dx + dy * dy);
+      continue;
+    }
+    const double length = std::hypot(c[k + 2] - c[k], c[k + 3] - c[k + 1]);
+    const double next = sum + length;
+    carried += std::fabs(sum) >= std::fabs(length) ? (sum - next) + length : (length - next) + sum;
+    sum = next;
   }
-  return exact_root_sum(squares);
+  if (squares.empty() || !std::isfinite(sum)) return std::nullopt;
+  return exact_root_sum(squares, {sum, carried});
 }
 
 }  // namespace
