@@ -760,6 +760,14 @@ PyResult exact_verdict(PyResult plain, double exact_error) {
   return PyValue::from_float(0.0);
 }
 
+PyResult exact_look_verdict(PyResult plain, double exact_error) {
+  // A check's True passes and its False fails, as the check runner reads them.
+  const bool passes = plain.has_value() && plain.value().is_bool() ? plain.value().as_bool() : within_threshold(plain);
+  if (!(exact_error == 0.0)) return passes ? PyValue::from_float(exact_error) : std::move(plain);
+  if (passes) return plain;
+  return PyValue::from_float(0.0);
+}
+
 bool stopped_on_work(const PyResult& plain) {
   return plain.is_error() && plain.error().kind == PyErrorKind::Unsupported;
 }

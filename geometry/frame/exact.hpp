@@ -288,6 +288,12 @@ bool all_finite_doubles(std::initializer_list<double> values);
 // recomputation could not resolve.
 PyResult exact_verdict(PyResult plain, double exact_error);
 
+// As exact_verdict, but where both looks fail the plain answer stands: the
+// check's own measure of a wrong answer is kept, and the exact look only
+// refuses what the plain look passed, or vouches for what it could not
+// resolve. A plain True passes and a plain False fails.
+PyResult exact_look_verdict(PyResult plain, double exact_error);
+
 // Whether a check's plain look stopped on the work limit: it is then scored
 // as it is, with no exact look after it.
 bool stopped_on_work(const PyResult& plain);

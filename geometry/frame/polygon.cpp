@@ -308,11 +308,11 @@ PyResult validate_polygon(const PyValue& points, const PyValue& name) {
   // this catches a float sum that still comes out 0, as when the products of
   // tiny coordinates underflow. Int vertices too large for floats overflow the
   // sum instead: an area beyond the float range is not zero. Nor is the area
-  // of a small polygon far from the origin, whose float sum cancels to 0: the
-  // procedures take its measures exactly.
+  // of a small polygon far from the origin, or of a thin one, whose float sum
+  // cancels to 0: the procedures take its measures exactly.
   PyResult area = shoelace_area(points);
   if (area.is_error() && area.error().kind == PyErrorKind::Overflow) return PyValue::none();
-  if (py_eq(TRY(std::move(area)), int_value(0)) && !vertices_lose_digits(points))
+  if (py_eq(TRY(std::move(area)), int_value(0)) && !vertices_lose_digits(points) && !shoelace_loses_digits(points))
     return failure(name, msg::polygon_zero_area);
   return PyValue::none();
 }

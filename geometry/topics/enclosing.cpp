@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <random>
 #include <unordered_map>
@@ -25,6 +26,7 @@
 #include "engine/runtime/pypow.hpp"
 #include "engine/runtime/pysub.hpp"
 #include "geometry/frame/binding.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
@@ -178,6 +180,111 @@ PyResult polygon_area_in_range(const PyValue& vertices) {
   return py_mul(TRY(py_mul(scaled, back)), back);
 }
 
+// ---- measures that cancel ----
+//
+// The hull of points lying nearly on one line is a sliver whose area is far
+// below its shoelace products: they cancel, and the float sum keeps their
+// rounding and the distance of each float from the decimal it prints as,
+// both of the products' own size, so the digits the area shows are lost.
+// Likewise an edge between two vertices much closer together than their
+// coordinates' size keeps few digits of its length. There the measure is
+// taken exactly on the decimals (rationals, a root sum at 128 bits), rounded
+// once; a native look after the counted steps, which stand for it.
+
+// The doubles of a vertex list of float pairs (tuples or lists), or nothing.
+std::optional<std::vector<std::pair<double, double>>> float_vertices(const PyValue& vertices) {
+  if (!vertices.is_list()) return std::nullopt;
+  std::vector<std::pair<double, double>> v;
+  v.reserve(vertices.list_items().size());
+  for (const PyValue& p : vertices.list_items()) {
+    const auto& xy = p.is_tuple() ? p.tuple_items() : p.list_items();
+    if (!(p.is_tuple() || p.is_list()) || xy.size() != 2 || !xy[0].is_float() || !xy[1].is_float()) {
+      return std::nullopt;
+    }
+    v.emplace_back(xy[0].as_float(), xy[1].as_float());
+  }
+  return v;
+}
+
+// Whether the shoelace sum of a vertex list may be off beyond 2^-44 of
+// itself: the magnitudes of its products add up to 2^7 times the magnitude
+// of their sum or more (each product within about 2^-51 of the exact one,
+// the decimals of both factors and its rounding counted). Taken on the
+// vertices scaled by the power of two that brings the largest coordinate
+// into [1, 2), so that tiny and huge hulls are judged as the same hull at
+// that size.
+bool shoelace_cancels(const PyValue& vertices) {
+  const auto v = float_vertices(vertices);
+  if (!v || v->size() < 3) return false;
+  double largest = 0.0;
+  for (const auto& [x, y] : *v) largest = std::max({largest, std::fabs(x), std::fabs(y)});
+  if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+  const int k = std::ilogb(largest);
+  double magnitudes = 0.0, sum = 0.0;
+  for (std::size_t i = 0; i < v->size(); ++i) {
+    const auto& a = (*v)[i];
+    const auto& b = (*v)[(i + 1) % v->size()];
+    const double first = std::ldexp(a.first, -k) * std::ldexp(b.second, -k);
+    const double second = std::ldexp(b.first, -k) * std::ldexp(a.second, -k);
+    magnitudes += std::fabs(first) + std::fabs(second);
+    sum += first - second;
+  }
+  return magnitudes >= 0x1p7 * std::fabs(sum);
+}
+
+// The exact decimals of a vertex list, or nothing for a vertex without them.
+std::optional<std::vector<ExactPoint>> exact_vertices_of(const PyValue& vertices) {
+  PyResultOf<std::vector<ExactPoint>> p = frame::uncounted([&] { return exact_points(vertices); });
+  if (p.is_error()) return std::nullopt;
+  return p.release_value();
+}
+
+// |the shoelace area| of the decimals, rounded once; nothing beyond the floats.
+std::optional<double> exact_area_of(const std::vector<ExactPoint>& p) {
+  const double area = mpq_to_nearest_double(mpq_class(abs(exact_twice_signed_area(p)) / 2));
+  if (!std::isfinite(area)) return std::nullopt;
+  return area;
+}
+
+// The closed perimeter of the decimals, at 128 bits, rounded once.
+std::optional<double> exact_perimeter_of(const std::vector<ExactPoint>& p) {
+  std::vector<mpq_class> squares;
+  squares.reserve(p.size());
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    const ExactPoint& a = p[k];
+    const ExactPoint& b = p[(k + 1) % p.size()];
+    const mpq_class dx = b[0] - a[0], dy = b[1] - a[1];
+    squares.push_back(dx * dx + dy * dy);
+  }
+  const double perimeter = exact_root_sum(squares);
+  if (!std::isfinite(perimeter)) return std::nullopt;
+  return perimeter;
+}
+
+// The float measure, unless its 12 digits differ from the exact measure's:
+// then the exact one.
+PyValue digits_of(const PyValue& computed, double exact) {
+  if (computed.is_float() && rounded_to_12_digits(computed.as_float()) == rounded_to_12_digits(exact)) return computed;
+  return num(exact);
+}
+
+// The exact area and perimeter of a hull where either float value may have
+// lost digits (nothing where neither can have, or for a value beyond the
+// floats).
+struct CancellingMeasures {
+  std::optional<double> area, perimeter;
+};
+CancellingMeasures cancelling_measures(const PyValue& hull) {
+  CancellingMeasures m;
+  if (!shoelace_cancels(hull) && !vertices_lose_digits(hull)) return m;
+  const std::optional<std::vector<ExactPoint>> p = exact_vertices_of(hull);
+  if (!p) return m;
+  m.area = exact_area_of(*p);
+  m.perimeter = exact_perimeter_of(*p);
+  if (!m.area || !m.perimeter) return {};
+  return m;
+}
+
 }  // namespace
 
 // ---- convex_hull ----
@@ -217,6 +324,12 @@ PyResult convex_hull(PyValue points) {
       area = local_area.release_value();
       perimeter = local_perimeter.release_value();
     }
+  }
+  // A sliver hull, or an edge between vertices close beside their size:
+  // the measure that cancels is taken exactly.
+  if (const CancellingMeasures exact = cancelling_measures(hull); exact.area) {
+    area = digits_of(area, *exact.area);
+    perimeter = digits_of(perimeter, *exact.perimeter);
   }
   return result_dict({{"hull", list_of(std::move(vertices))},
                       {"n_vertices", n_vertices},
@@ -449,9 +562,17 @@ PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
   // A far hull is judged again in its local frame at its own size, where the
   // recomputed measures keep their digits and a floor of 1 is the hull's size.
   const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
-  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
     return local_measures(*local, hull, TRY(item(outputs, "area")), TRY(item(outputs, "perimeter")));
   });
+  if (stopped_on_work(judged)) return judged;
+  // A sliver hull, or an edge between vertices close beside their size:
+  // the recomputed measure that cancels vouches for none of the shown
+  // digits, so each such measure is judged against the exact one.
+  const CancellingMeasures exact = cancelling_measures(hull);
+  if (!exact.area) return judged;
+  return exact_look_verdict(std::move(judged), worst_error({shown_digits_error(TRY(item(outputs, "area")), *exact.area),
+                                                       shown_digits_error(TRY(item(outputs, "perimeter")), *exact.perimeter)}));
 }
 
 // ---- min_area_rectangle ----
@@ -631,6 +752,150 @@ class HullExtents {
   std::array<std::size_t, 4> hints_{};
 };
 
+// ---- the smallest rectangles on the decimals ----
+//
+// The float projections x * ux + y * uy keep absolute errors of the
+// coordinates' own size, so an extent small beside the coordinates (across a
+// thin hull) keeps few of its digits, and two edges whose areas lie closer
+// than those errors may be taken in the wrong order; the products w * h of a
+// tiny hull underflow, and all its edges then tie at 0. The rectangles on
+// the hull's decimals are exact: for the edge e from vertex i, the extents
+// along it, W = max v.e - min v.e, and across it, H = max (v - v_i) x e, give
+// the area W H / |e|^2 and the sides W / |e| and H / |e|. Rotating calipers
+// find each edge's extreme vertices, exactly, in one turn around the hull.
+// This is a native look after the counted steps, which stand for it.
+
+struct ExactRectangle {
+  mpq_class area, along, across, length2;
+};
+
+// The exact rectangle on each edge of a strictly convex counterclockwise hull
+// of three or more vertices, in hull order.
+std::vector<ExactRectangle> exact_rectangles(const std::vector<ExactPoint>& h) {
+  const std::size_t n = h.size();
+  const auto next = [n](std::size_t k) { return k + 1 == n ? 0 : k + 1; };
+  std::vector<ExactRectangle> out;
+  out.reserve(n);
+  std::size_t high = 0, low = 0, top = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ExactPoint& a = h[i];
+    const ExactPoint& b = h[next(i)];
+    const mpq_class ex = b[0] - a[0], ey = b[1] - a[1];
+    const auto along = [&](std::size_t k) -> mpq_class { return h[k][0] * ex + h[k][1] * ey; };
+    const auto across = [&](std::size_t k) -> mpq_class { return ex * (h[k][1] - a[1]) - ey * (h[k][0] - a[0]); };
+    // Each extreme vertex moves counterclockwise as the edges turn; on the
+    // first edge it is found by a whole scan.
+    const auto climb = [&](std::size_t& at, const auto& f, bool largest) {
+      mpq_class value = f(at);
+      for (std::size_t steps = 0; steps < n; ++steps) {
+        const mpq_class ahead = f(next(at));
+        if (largest ? ahead < value : value < ahead) break;
+        at = next(at);
+        value = ahead;
+      }
+      return value;
+    };
+    if (i == 0) {
+      for (std::size_t k = 1; k < n; ++k) {
+        if (along(k) > along(high)) high = k;
+        if (along(k) < along(low)) low = k;
+        if (across(k) > across(top)) top = k;
+      }
+    }
+    const mpq_class w = climb(high, along, true) - climb(low, along, false);
+    const mpq_class t = climb(top, across, true);
+    const mpq_class length2 = ex * ex + ey * ey;
+    out.push_back({w * t / length2, w, t, length2});
+  }
+  return out;
+}
+
+// A side W / sqrt(|e|^2) at 128 bits, rounded once.
+double exact_side(const mpq_class& extent, const mpq_class& length2) {
+  mpfr_t s, l;
+  mpfr_inits2(128, s, l, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_q(s, extent.get_mpq_t(), MPFR_RNDN);
+  mpfr_set_q(l, length2.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(l, l, MPFR_RNDN);
+  mpfr_div(s, s, l, MPFR_RNDN);
+  const double out = mpfr_get_d(s, MPFR_RNDN);
+  mpfr_clears(s, l, static_cast<mpfr_ptr>(nullptr));
+  return out;
+}
+
+// The smallest area of a hull's rectangles, rounded once, and the (shorter,
+// longer) sides of every rectangle that has it, in hull order; nothing for
+// a hull without decimals or values beyond the floats.
+struct SmallestRectangles {
+  double area;
+  std::vector<std::pair<double, double>> sides;
+};
+std::optional<SmallestRectangles> smallest_rectangles(const PyValue& hull) {
+  const std::optional<std::vector<ExactPoint>> h = exact_vertices_of(hull);
+  if (!h || h->size() < 3) return std::nullopt;
+  const std::vector<ExactRectangle> all = exact_rectangles(*h);
+  const mpq_class* least = &all[0].area;
+  for (const ExactRectangle& r : all) {
+    if (r.area < *least) least = &r.area;
+  }
+  SmallestRectangles s{mpq_to_nearest_double(*least), {}};
+  if (!std::isfinite(s.area)) return std::nullopt;
+  for (const ExactRectangle& r : all) {
+    if (r.area != *least) continue;
+    const double w = exact_side(r.along, r.length2), t = exact_side(r.across, r.length2);
+    if (!std::isfinite(w) || !std::isfinite(t)) return std::nullopt;
+    s.sides.emplace_back(std::min(w, t), std::max(w, t));
+  }
+  return s;
+}
+
+// Whether the float rectangles of a hull's edges (their extents w, h in hull
+// order) may show other digits than the rectangles on the decimals: each
+// extent is within e = 64 units in the last place of the coordinates' size of
+// the decimals' (HullExtents' bound), so an area w h within e (w + h) of
+// itself. That can reach the shown digits where the smallest rectangle's
+// shorter side is below 2^44 e, where its area leaves the normal floats,
+// and where another edge's area lies within both errors of the smallest
+// while its sides differ from the smallest one's.
+bool rectangles_unsure(const std::vector<std::pair<double, double>>& sides, const PyValue& hull) {
+  const auto v = float_vertices(hull);
+  if (!v || sides.size() != v->size() || sides.empty()) return true;
+  double size = 0.0;
+  for (const auto& [x, y] : *v) size = std::max({size, std::fabs(x), std::fabs(y)});
+  const double e = 64.0 * 0x1p-53 * size + 0x1p-1070;
+  const auto area = [](const std::pair<double, double>& s) { return s.first * s.second; };
+  const auto error = [&](const std::pair<double, double>& s) {
+    return e * (s.first + s.second) + e * e + 4.0 * 0x1p-53 * area(s);
+  };
+  std::size_t best = 0;
+  for (std::size_t k = 0; k < sides.size(); ++k) {
+    if (!std::isfinite(sides[k].first) || !std::isfinite(sides[k].second)) return true;
+    if (area(sides[k]) < area(sides[best])) best = k;
+  }
+  const auto& b = sides[best];
+  if (std::min(b.first, b.second) < 0x1p44 * e || !(area(b) >= 0x1p-1000)) return true;
+  const double reach = area(b) + error(b);
+  const auto same = [](double x, double y) { return std::fabs(x - y) <= 0x1p-44 * std::fabs(y); };
+  for (const auto& s : sides) {
+    if (area(s) - error(s) > reach) continue;
+    const double lo = std::min(s.first, s.second), hi = std::max(s.first, s.second);
+    if (!same(lo, std::min(b.first, b.second)) || !same(hi, std::max(b.first, b.second))) return true;
+  }
+  return false;
+}
+
+// How far shown sides are from those of the closest smallest rectangle, in
+// units of the shown digits (shown_digits_error; NaN for sides that are no
+// finite numbers).
+double sides_error(const SmallestRectangles& s, const PyValue& width, const PyValue& length) {
+  double best = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& [w, l] : s.sides) {
+    const double e = worst_error({shown_digits_error(width, w), shown_digits_error(length, l)});
+    if (!std::isnan(e) && !(e >= best)) best = e;
+  }
+  return best;
+}
+
 }  // namespace
 
 PyResult min_area_rectangle(PyValue points) {
@@ -645,6 +910,8 @@ PyResult min_area_rectangle(PyValue points) {
   const std::vector<PyValue> vertices = TRY(py_iter_collect(hull));
   HullExtents extents(vertices);
   const PyValue x0 = integer(0), y1 = integer(1);
+  // Each edge's extents as doubles, for the look at the decimals below.
+  std::vector<std::pair<double, double>> float_sides;
   // One side along each hull edge, from vertex i to vertex i + 1.
   for (std::int64_t i = 0; i < n.as_int(); ++i) {
     const PyValue ex = TRY(py_sub(TRY(py_getitem(TRY(py_getitem(hull, TRY(wrapped(i, 1, n)))), x0)),
@@ -676,6 +943,7 @@ PyResult min_area_rectangle(PyValue points) {
       w = TRY(extent(along));
       h = TRY(extent(across));
     }
+    if (w.is_float() && h.is_float()) float_sides.emplace_back(w.as_float(), h.as_float());
     // Strictly smaller only: of equal float areas the earlier edge stays.
     bool better = best.is_none();
     if (!better) better = TRY(lt(TRY(py_mul(w, h)), TRY(at(best, 0))));
@@ -699,13 +967,28 @@ PyResult min_area_rectangle(PyValue points) {
     PyResult moved = frame::uncounted([&] { return min_area_rectangle(local->flat(hull)); });
     if (!moved.is_error()) rectangle = moved.release_value();
   }
+  // The rectangles on the decimals, where the floats may be off: a float
+  // area whose 12 digits differ from the smallest exact area takes that one,
+  // and sides that are not those of a smallest rectangle take the sides of
+  // the first one in hull order.
+  const std::optional<std::optional<SmallestRectangles>> exact_look =
+      rectangles_unsure(float_sides, hull) ? std::optional(smallest_rectangles(hull)) : std::nullopt;
+  if (const std::optional<SmallestRectangles> exact = exact_look ? *exact_look : std::nullopt) {
+    const PyValue width = TRY(item(rectangle, "width"));
+    const PyValue length = TRY(item(rectangle, "length"));
+    const bool sides_stand = sides_error(*exact, width, length) == 0.0;
+    rectangle = result_dict({{"area", digits_of(TRY(item(rectangle, "area")), exact->area)},
+                             {"width", sides_stand ? width : num(exact->sides[0].first)},
+                             {"length", sides_stand ? length : num(exact->sides[0].second)}});
+  }
   return rectangle;
 }
 
 namespace {
 
-// The check's search on a hull: the smallest w * h over its edges.
-PyResult rectangle_check_best(const PyValue& hull) {
+// The check's search on a hull: the smallest w * h over its edges. Each
+// edge's extents as doubles go to `sides` when it is given.
+PyResult rectangle_check_best(const PyValue& hull, std::vector<std::pair<double, double>>* sides = nullptr) {
   PyValue best = num(INFINITY);
   // The same edges another way: from vertex i back to vertex i - 1 (the
   // last one for i = 0), measured from vertex i, divided per projection.
@@ -751,6 +1034,7 @@ PyResult rectangle_check_best(const PyValue& hull) {
       w = TRY(extent(along));
       h = TRY(extent(across));
     }
+    if (sides && w.is_float() && h.is_float()) sides->emplace_back(w.as_float(), h.as_float());
     const frame::Values candidates{best, TRY(py_mul(w, h))};
     best = TRY(minimum(candidates));
   }
@@ -769,12 +1053,13 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
   // digits: there the steps run on the hull scaled by a power of two that
   // brings its largest coordinate into [1, 2), and the minimum is scaled back.
   PyValue best;
+  std::vector<std::pair<double, double>> sides;
   const std::optional<int> k = largest_exponent(hull);
   if (k && (*k >= 510 || *k <= -500)) {
     const PyValue back = num(std::ldexp(1.0, *k));
     best = TRY(py_mul(TRY(py_mul(TRY(rectangle_check_best(TRY(scaled_vertices(hull, *k)))), back)), back));
   } else {
-    best = TRY(rectangle_check_best(hull));
+    best = TRY(rectangle_check_best(hull, &sides));
   }
   // The area against the recomputed minimum, then the sides through their
   // product.
@@ -784,13 +1069,35 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
   // A far hull is judged again in its local frame at its own size, where the
   // projections keep their digits and a floor of 1 is the hull's size.
   const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
-  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
     const PyValue local_best = TRY(rectangle_check_best(local->points(hull)));
     const PyValue local_area = local->measure_in(area, 2);
     const PyValue local_product =
         TRY(py_mul(local->measure_in(TRY(item(outputs, "width")), 1), local->measure_in(TRY(item(outputs, "length")), 1)));
     return max_rel_diff(list_of({tuple_of({local_area, local_best}), tuple_of({local_area, local_product})}));
   });
+  if (stopped_on_work(judged)) return judged;
+  // The sides are judged only through their product: where the recomputed
+  // rectangles are sure of their digits they are judged against the sides of
+  // the smallest of them too. Where the recomputed minimum may carry the
+  // same float errors as the solve's, each shown value is judged against the
+  // smallest rectangles on the decimals instead, the sides against those of
+  // one of them.
+  std::optional<SmallestRectangles> exact;
+  if (!rectangles_unsure(sides, hull)) {
+    std::size_t b = 0;
+    for (std::size_t i = 1; i < sides.size(); ++i) {
+      if (sides[i].first * sides[i].second < sides[b].first * sides[b].second) b = i;
+    }
+    const double w = std::min(sides[b].first, sides[b].second), l = std::max(sides[b].first, sides[b].second);
+    exact = SmallestRectangles{sides[b].first * sides[b].second, {{w, l}}};
+  } else {
+    exact = smallest_rectangles(hull);
+  }
+  if (!exact) return judged;
+  return exact_look_verdict(std::move(judged),
+                       worst_error({shown_digits_error(area, exact->area),
+                                    sides_error(*exact, TRY(item(outputs, "width")), TRY(item(outputs, "length")))}));
 }
 
 // ---- convex_polygon_intersection ----
@@ -971,6 +1278,109 @@ PyResult convex_polygon_intersection_clip(const PyValue& subject, const PyValue&
 
 namespace {
 
+// ---- the overlap on the decimals ----
+//
+// The clipping runs in floats: each cut point carries errors of the
+// coordinates' own size, so an overlap small beside its polygons (a sliver
+// where two edges nearly coincide, a small polygon inside a large one, a
+// polygon far smaller than the other's coordinates) keeps few of its digits,
+// and one that is empty may come out as a crumb of rounding. The overlap is
+// exact on the decimals by Green's theorem: twice its area is the sum of
+// a x b over the pieces (a, b) of its boundary, which are the parts of p's
+// edges inside q and of q's edges inside p, each part a parameter interval of
+// its edge cut by the other polygon's half-planes, computed from the
+// original vertices alone (so its rationals stay small). An edge of q lying
+// along an edge of p in the same direction is the same piece of boundary and
+// is counted once, from p; along one in the other direction the two pieces
+// cancel, as the polygons then only touch. The side of each vertex is read
+// off the float filter where that decides it. This is a native look after
+// the counted steps, which stand for it.
+
+struct ExactEdges {
+  std::vector<ExactPoint> exact;
+  std::vector<std::pair<double, double>> scaled;  // the filter's doubles
+};
+
+// Twice the signed area of the parts of the edges of `edges` that lie inside
+// `half_planes` (both counterclockwise and convex), the edges along an edge
+// of `half_planes` in the same direction left out when `skip_shared`.
+mpq_class inside_parts(const ExactEdges& edges, const ExactEdges& half_planes, const FilterScale& scale,
+                       bool skip_shared) {
+  mpq_class twice(0);
+  const std::size_t n = edges.exact.size(), m = half_planes.exact.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = i + 1 == n ? 0 : i + 1;
+    const ExactPoint& s = edges.exact[i];
+    const ExactPoint& e = edges.exact[j];
+    // The part s + t (e - s) with lo <= t <= hi inside every half-plane.
+    mpq_class lo(0), hi(1);
+    bool empty = false, shared = false;
+    for (std::size_t k = 0; k < m && !empty; ++k) {
+      const std::size_t l = k + 1 == m ? 0 : k + 1;
+      const auto& [ax, ay] = half_planes.scaled[k];
+      const auto& [bx, by] = half_planes.scaled[l];
+      const std::optional<int> at_s = scale.sign(ax, ay, bx, by, edges.scaled[i].first, edges.scaled[i].second);
+      const std::optional<int> at_e = scale.sign(ax, ay, bx, by, edges.scaled[j].first, edges.scaled[j].second);
+      if (at_s && at_e && *at_s > 0 && *at_e > 0) continue;
+      if (at_s && at_e && *at_s < 0 && *at_e < 0) {
+        empty = true;
+        continue;
+      }
+      const ExactPoint& a = half_planes.exact[k];
+      const ExactPoint& b = half_planes.exact[l];
+      const auto side = [&](const ExactPoint& p) -> mpq_class {
+        return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
+      };
+      const mpq_class f0 = side(s), f1 = side(e);
+      if (sgn(f0) == 0 && sgn(f1) == 0) {
+        // Along this edge's line: the same boundary when in its direction.
+        if (skip_shared && sgn((b[0] - a[0]) * (e[0] - s[0]) + (b[1] - a[1]) * (e[1] - s[1])) > 0) shared = true;
+        continue;
+      }
+      if (sgn(f0) >= 0 && sgn(f1) >= 0) continue;
+      if (sgn(f0) < 0 && sgn(f1) < 0) {
+        empty = true;
+        continue;
+      }
+      const mpq_class t = f0 / (f0 - f1);
+      if (sgn(f0) >= 0) {
+        if (t < hi) hi = t;
+      } else if (t > lo) {
+        lo = t;
+      }
+      if (!(lo < hi)) empty = true;
+    }
+    if (empty || shared || !(lo < hi)) continue;
+    const mpq_class dx = e[0] - s[0], dy = e[1] - s[1];
+    const mpq_class x0 = s[0] + lo * dx, y0 = s[1] + lo * dy, x1 = s[0] + hi * dx, y1 = s[1] + hi * dy;
+    twice += x0 * y1 - x1 * y0;
+  }
+  return twice;
+}
+
+// The area of the overlap of two counterclockwise convex polygons on their
+// decimals, rounded once (an infinity beyond the floats); nothing for
+// vertices without decimals.
+std::optional<double> exact_overlap(const PyValue& p, const PyValue& q) {
+  const std::optional<std::vector<ExactPoint>> ep = exact_vertices_of(p), eq = exact_vertices_of(q);
+  const auto fp = float_vertices(p), fq = float_vertices(q);
+  if (!ep || !eq || !fp || !fq) return std::nullopt;
+  double largest = 0.0;
+  for (const auto* v : {&*fp, &*fq}) {
+    for (const auto& [x, y] : *v) largest = std::max({largest, std::fabs(x), std::fabs(y)});
+  }
+  const FilterScale scale(largest);
+  const auto scaled = [&](const std::vector<std::pair<double, double>>& v) {
+    std::vector<std::pair<double, double>> out;
+    out.reserve(v.size());
+    for (const auto& [x, y] : v) out.emplace_back(scale.of(x), scale.of(y));
+    return out;
+  };
+  const ExactEdges pe{*ep, scaled(*fp)}, qe{*eq, scaled(*fq)};
+  const mpq_class twice = inside_parts(pe, qe, scale, false) + inside_parts(qe, pe, scale, true);
+  return mpq_to_nearest_double(mpq_class(abs(twice) / 2));
+}
+
 // abs(shoelace_area(C)) for a clipped polygon of at least 3 points, else 0.0.
 PyResult clipped_area(const PyValue& clipped) {
   if (TRY(le(integer(3), TRY(py_len(clipped))))) return polygon_area_in_range(clipped);
@@ -990,7 +1400,13 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
   // An overlap beyond the float range is refused rather than reported as
   // an infinity.
   PyValue area = TRY(clipped_area(clipped));
-  if (!finite_float(area)) return refuse_beyond_float("p and q", "overlap's area", msg::extent_area_bound);
+  // The overlap on the decimals (see below) decides whether the area is beyond
+  // the floats: float cut points far off a small overlap may leave the range.
+  const std::optional<double> exact = exact_overlap(pp, qq);
+  if (exact && std::isfinite(*exact) && !finite_float(area)) area = num(*exact);
+  if (!finite_float(area) || (exact && !std::isfinite(*exact))) {
+    return refuse_beyond_float("p and q", "overlap's area", msg::extent_area_bound);
+  }
   // Small polygons far from the origin: the cut points and the shoelace of
   // absolute coordinates keep few of their digits, so the area is the one the
   // same steps find for both polygons in their common local frame. The steps
@@ -1002,6 +1418,9 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
     });
     if (!moved.is_error() && finite_float(moved.value())) area = moved.release_value();
   }
+  // The overlap on the decimals: a float area whose 12 digits differ from it
+  // takes the exact one.
+  if (exact) area = digits_of(area, *exact);
   return result_dict({{"area", area}});
 }
 
@@ -1029,7 +1448,7 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
   // Far polygons are judged again in their common local frame, where the cut
   // points and the areas keep their digits.
   const std::optional<LocalFrame> local = LocalFrame::of({&pp, &qq}, true);
-  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
     const PyValue local_pp = local->points(pp), local_qq = local->points(qq);
     const PyValue local_inter = TRY(clipped_area(TRY(convex_polygon_intersection_clip(local_pp, local_qq))));
     const PyValue shown = local->measure_in(TRY(item(outputs, "area")), 2);
@@ -1040,6 +1459,13 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
     const frame::Values local_floors{local_inter, TRY(py_mul(num(1e-12), local_scale)), num(1e-300)};
     return py_truediv(local_difference, TRY(maximum(local_floors)));
   });
+  if (stopped_on_work(judged)) return judged;
+  // The clipping the other way keeps the same float errors, and its floor of
+  // 1e-12 of the larger polygon passes an overlap small beside it whatever
+  // its digits: the shown area is judged against the overlap on the decimals.
+  const std::optional<double> exact = exact_overlap(pp, qq);
+  if (!exact || !std::isfinite(*exact)) return judged;
+  return exact_look_verdict(std::move(judged), shown_digits_error(TRY(item(outputs, "area")), *exact));
 }
 
 // ---- delaunay_voronoi_counts ----
@@ -1456,6 +1882,11 @@ constexpr std::uint64_t kCircle3Steps = (4 + 4 + 2 * (2 * 3 + 2 + 1 + 1) + 2) * 
 
 namespace {
 
+// The smallest circle of the points on their decimals: its centre, each
+// coordinate rounded once, and its radius at 128 bits, rounded once; nothing
+// for points without decimals or values beyond the floats.
+std::optional<std::array<double, 3>> exact_circle_of(const std::vector<PyValue>& points);
+
 // The unit of Welzl's loops. The circle through three points computes
 // products of three coordinate differences, which overflow for coordinates
 // beyond about 1e100 and lose their digits in the subnormals below about
@@ -1740,6 +2171,18 @@ PyResult min_enclosing_circle(PyValue points) {
     });
     if (!moved.is_error()) circle = moved.release_value();
   }
+  // 7. The smallest circle on the decimals. The loops' allowance takes a point
+  // outside a circle by up to 1e-12 of its radius (and 1e-12 in the loops'
+  // unit) for inside, which may move the centre by far more than that along
+  // the circle, and the float circles carry the rounding of coordinates of
+  // very different sizes: a value whose 12 digits differ from the exact
+  // circle's takes the exact one (points within the allowance of each other
+  // included, which make no point circle unless they are one point).
+  if (const std::optional<std::array<double, 3>> exact = exact_circle_of(given.list_items())) {
+    circle = result_dict({{"cx", digits_of(TRY(item(circle, "cx")), (*exact)[0])},
+                          {"cy", digits_of(TRY(item(circle, "cy")), (*exact)[1])},
+                          {"radius", digits_of(TRY(item(circle, "radius")), (*exact)[2])}});
+  }
   return circle;
 }
 
@@ -1879,18 +2322,53 @@ ExactCircle exact_enclosing_circle(std::vector<ExactPoint> pts) {
   // A fixed pseudo-random order keeps the loops near linear.
   std::mt19937 order(20261022);
   std::shuffle(pts.begin(), pts.end(), order);
+  // Each containment is first judged on doubles: the point's, the circle's
+  // centre and radius, each within a unit in the last place of its exact
+  // value, give the distance to within 4 units of |p| + |c| + distance +
+  // radius; a point clear of the circle by more than that is decided, and
+  // only the others take the rationals.
+  std::vector<std::array<double, 2>> near;
+  near.reserve(pts.size());
+  for (const ExactPoint& p : pts) near.push_back({p.x.get_d(), p.y.get_d()});
   ExactCircle c{pts[0].x, pts[0].y, 0};
+  std::array<double, 3> approx{};
+  mpfr_t root;
+  mpfr_init2(root, 64);
+  // The radius from its square without squaring into the doubles' range.
+  const auto approximate = [&] {
+    mpfr_set_q(root, c.r2.get_mpq_t(), MPFR_RNDN);
+    mpfr_sqrt(root, root, MPFR_RNDN);
+    approx = {c.x.get_d(), c.y.get_d(), mpfr_get_d(root, MPFR_RNDN)};
+  };
+  approximate();
+  const auto inside = [&](std::size_t k) {
+    const double dx = near[k][0] - approx[0], dy = near[k][1] - approx[1];
+    const double d = std::hypot(dx, dy), r = approx[2];
+    const double bound = 4.0 * 0x1p-52 *
+                             (std::fabs(near[k][0]) + std::fabs(near[k][1]) + std::fabs(approx[0]) +
+                              std::fabs(approx[1]) + d + r) +
+                         0x1p-1060;
+    if (std::isfinite(d) && std::isfinite(bound) && d + bound < r) return true;
+    if (std::isfinite(d) && std::isfinite(bound) && d - bound > r) return false;
+    return exactly_inside(c, pts[k]);
+  };
   for (std::size_t i = 1; i < pts.size(); ++i) {
-    if (exactly_inside(c, pts[i])) continue;
+    if (inside(i)) continue;
     c = {pts[i].x, pts[i].y, 0};
+    approximate();
     for (std::size_t j = 0; j < i; ++j) {
-      if (exactly_inside(c, pts[j])) continue;
+      if (inside(j)) continue;
       c = exact_circle_on(pts[i], pts[j]);
+      approximate();
       for (std::size_t k = 0; k < j; ++k) {
-        if (!exactly_inside(c, pts[k])) c = exact_circle_through(pts[i], pts[j], pts[k]);
+        if (!inside(k)) {
+          c = exact_circle_through(pts[i], pts[j], pts[k]);
+          approximate();
+        }
       }
     }
   }
+  mpfr_clear(root);
   return c;
 }
 
@@ -1917,6 +2395,52 @@ double shown_coordinate_error(double v) {
   const double a = std::fabs(v);
   const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(a)) - 11.0);
   return half_unit * (1.0 + 1e-6) + 4.0 * 0x1p-53 * a;
+}
+
+// The points as exact decimals, or nothing for a point of other values.
+std::optional<std::vector<ExactPoint>> exact_circle_points(const std::vector<PyValue>& points) {
+  std::vector<ExactPoint> pts;
+  pts.reserve(points.size());
+  for (const PyValue& p : points) {
+    if (!(p.is_tuple() && p.tuple_items().size() == 2 && finite_float(p.tuple_items()[0]) &&
+          finite_float(p.tuple_items()[1]))) {
+      return std::nullopt;
+    }
+    PyResultOf<mpq_class> x = exact_of(p.tuple_items()[0]), y = exact_of(p.tuple_items()[1]);
+    if (x.is_error() || y.is_error()) return std::nullopt;
+    pts.push_back({x.release_value(), y.release_value()});
+  }
+  if (pts.empty()) return std::nullopt;
+  return pts;
+}
+
+// The points (x, y) of a flat list of floats, as the point reader pairs
+// them; nothing for an odd count or a value that is no float.
+std::optional<std::vector<PyValue>> point_pairs(const PyValue& flat) {
+  if (!flat.is_list() || flat.list_items().size() % 2 != 0) return std::nullopt;
+  const std::vector<PyValue>& v = flat.list_items();
+  std::vector<PyValue> out;
+  out.reserve(v.size() / 2);
+  for (std::size_t k = 0; k < v.size(); k += 2) {
+    if (!v[k].is_float() || !v[k + 1].is_float()) return std::nullopt;
+    out.push_back(tuple_of({v[k], v[k + 1]}));
+  }
+  return out;
+}
+
+std::optional<std::array<double, 3>> exact_circle_of(const std::vector<PyValue>& points) {
+  std::optional<std::vector<ExactPoint>> pts = exact_circle_points(points);
+  if (!pts) return std::nullopt;
+  const ExactCircle c = exact_enclosing_circle(std::move(*pts));
+  mpfr_t radius;
+  mpfr_init2(radius, 128);
+  mpfr_set_q(radius, c.r2.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(radius, radius, MPFR_RNDN);
+  const std::array<double, 3> out{mpq_to_nearest_double(c.x), mpq_to_nearest_double(c.y),
+                                  mpfr_get_d(radius, MPFR_RNDN)};
+  mpfr_clear(radius);
+  if (!all_finite_doubles({out[0], out[1], out[2]})) return std::nullopt;
+  return out;
 }
 
 // The residual against the exact circle where the slack of the reported
@@ -1951,6 +2475,23 @@ std::optional<double> exact_circle_residual(const std::vector<PyValue>& points, 
   return worst;
 }
 
+// A circle that the tests of the check pass, judged against the smallest
+// circle on the decimals too: they allow each point 1e-9 of the radius,
+// which for a circle much larger than its centre's coordinates is more than
+// the digits those show, and they take a zero radius for points within the
+// solve's allowance of each other. A circle they refuse stays refused.
+PyResult with_exact_circle(const PyValue& inputs, const PyValue& outputs, PyResult plain) {
+  if (stopped_on_work(plain)) return plain;
+  if (plain.has_value() && plain.value().is_bool() ? !plain.value().as_bool() : !within_threshold(plain)) return plain;
+  const std::optional<std::vector<PyValue>> points = point_pairs(TRY(item(inputs, "points")));
+  if (!points) return plain;
+  const std::optional<std::array<double, 3>> exact = exact_circle_of(*points);
+  if (!exact) return plain;
+  return exact_look_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), (*exact)[0]),
+                                                           shown_digits_error(TRY(item(outputs, "cy")), (*exact)[1]),
+                                                           shown_digits_error(TRY(item(outputs, "radius")), (*exact)[2])}));
+}
+
 }  // namespace
 
 PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
@@ -1964,17 +2505,17 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   // within the slack of its centre (the solve's allowance makes one circle of
   // them).
   if (py_eq(r, integer(0))) {
-    if (py_eq(TRY(py_len(TRY(distinct_set(pts)))), integer(1))) return truth(true);
+    if (py_eq(TRY(py_len(TRY(distinct_set(pts)))), integer(1))) return with_exact_circle(inputs, outputs, truth(true));
     const PyValue reach = num(slack);
     for (const PyValue& p : points) {
       if (!TRY(le(TRY(py_math_dist(centre, p)), reach))) return truth(false);
     }
-    return truth(true);
+    return with_exact_circle(inputs, outputs, truth(true));
   }
   // A circle that the reported centre cannot place to 1e-9 of its radius.
   if (const std::optional<double> residual =
           exact_circle_residual(points, TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), r, slack)) {
-    return num(*residual);
+    return with_exact_circle(inputs, outputs, num(*residual));
   }
   // On raw doubles when every value is a float: the same IEEE steps, with
   // the 3 work steps per point of each loop and 2 per point on the circle
@@ -2020,7 +2561,8 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   gap_list.push_back(TRY(py_add(TRY(py_sub(turn, TRY(at(angles, -1)))), TRY(at(angles, 0)))));
   // No half-plane through the centre holds every support point.
   const PyValue widest = TRY(maximum_of(list_of(std::move(gap_list))));
-  return py_le(widest, loosened(TRY(py_mul(pi(), TRY(one_plus(1e-9)))), angle_slack(r, slack)));
+  return with_exact_circle(inputs, outputs,
+                           py_le(widest, loosened(TRY(py_mul(pi(), TRY(one_plus(1e-9)))), angle_slack(r, slack))));
 }
 
 namespace {

@@ -156,6 +156,13 @@ std::optional<std::pair<double, double>> exact_centroid(const PyValue& pts) {
   return std::pair{cx, cy};
 }
 
+// A float value, unless its 12 digits differ from those of the exact value
+// (rounded once): then the exact one.
+PyValue shown_or_exact(const PyValue& computed, double exact) {
+  if (computed.is_float() && rounded_to_12_digits(computed.as_float()) == rounded_to_12_digits(exact)) return computed;
+  return num(exact);
+}
+
 // The interior angle at every vertex, exactly (180 - degrees(atan2(turn,
 // dot)) of the exact edges, the turn signed by the exact orientation), each
 // rounded once and then to the 12 digits the solve rounds its angles to.
@@ -171,7 +178,12 @@ std::optional<std::vector<double>> exact_interior_angles(const PyValue& pts) {
     const ExactPoint& c = (*p)[(k + 1) % n];
     const mpq_class ux = b[0] - a[0], uy = b[1] - a[1], vx = c[0] - b[0], vy = c[1] - b[1];
     const mpq_class turning = s * (ux * vy - uy * vx);
-    const double interior = exact_atan2_degrees(turning, ux * vx + uy * vy, true);
+    // 180 - degrees(atan2(t, d)) is degrees(atan2(t, -d)) for t >= 0, and 360
+    // more for t < 0: taken so, a sharp angle is not the small difference of
+    // 180 and a turn near it, which keeps only the digits above the precision.
+    const mpq_class reversed = -(ux * vx + uy * vy);
+    const double from_reversed = exact_atan2_degrees(turning, reversed, false);
+    const double interior = sgn(turning) < 0 ? 360.0 + from_reversed : from_reversed;
     if (!std::isfinite(interior)) return std::nullopt;
     angles.push_back(rounded_to_12_digits(interior));
   }
@@ -264,17 +276,19 @@ PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
   PyResult plain = polygon_area_residual(inputs, outputs);
   if (stopped_on_work(plain)) return plain;
   // A polygon whose float recomputation may be off beyond the shown digits
-  // is judged on its exact measures too, digit by digit; a polygon without
-  // exact decimals keeps the plain look.
+  // is judged on its exact measures too, digit by digit; so is one whose
+  // plain look fails, as where the trapezoid products leave the double range
+  // that the shoelace products keep. A polygon without exact decimals keeps
+  // the plain look.
   const PyValue pts = TRY(uncounted_vertices(inputs));
-  if (!far_polygon(pts)) return plain;
+  if (!far_polygon(pts) && !takes_second_look(plain)) return plain;
   const std::optional<ExactMeasures> exact = exact_measures(pts);
   if (!exact) return plain;
   const PyValue turning = text(exact->ccw ? "counterclockwise" : "clockwise");
   const double e_orientation = py_eq(TRY(item(outputs, "orientation")), turning) ? 0.0 : 1.0;
-  return exact_verdict(std::move(plain),
-                       worst_error({shown_digits_error(TRY(item(outputs, "area")), exact->area),
-                                    shown_digits_error(TRY(item(outputs, "perimeter")), exact->perimeter), e_orientation}));
+  const double error = worst_error({shown_digits_error(TRY(item(outputs, "area")), exact->area),
+                                    shown_digits_error(TRY(item(outputs, "perimeter")), exact->perimeter), e_orientation});
+  return far_polygon(pts) ? exact_verdict(std::move(plain), error) : exact_look_verdict(std::move(plain), error);
 }
 
 // ---- polygon_centroid ----
@@ -312,6 +326,15 @@ PyResult polygon_centroid(PyValue points) {
     sx = TRY(py_iadd(sx, TRY(py_mul(TRY(py_add(xi, xj)), w))));
     sy = TRY(py_iadd(sy, TRY(py_mul(TRY(py_add(yi, yj)), w))));
   }
+  // Moments whose float sum of w comes out 0 (products that underflow or
+  // cancel; the exact area is not 0, validation saw to that): the centroid
+  // is the exact one, after the steps the two quotients would take.
+  if (py_eq(a, integer(0))) {
+    if (const std::optional<std::pair<double, double>> exact = exact_centroid(given)) {
+      for (int k = 0; k < 6; ++k) TRY(work_tick());
+      return result_dict({{"cx", num(exact->first)}, {"cy", num(exact->second)}});
+    }
+  }
   // 3A is formed afresh for each coordinate; the first vertex comes back last.
   PyValue cx = TRY(py_add(TRY(py_truediv(sx, TRY(py_mul(integer(3), a)))), x0));
   PyValue cy = TRY(py_add(TRY(py_truediv(sy, TRY(py_mul(integer(3), a)))), y0));
@@ -325,6 +348,14 @@ PyResult polygon_centroid(PyValue points) {
     if (const std::optional<std::pair<double, double>> exact = exact_centroid(given)) {
       return result_dict({{"cx", num(exact->first)}, {"cy", num(exact->second)}});
     }
+  }
+  // Elsewhere the moments may still cancel, or leave the double range in one
+  // axis while the other keeps it (a polygon long in x and short in y, whose
+  // scaled moments in y underflow): a coordinate whose 12 digits differ from
+  // the exact centroid's takes the exact one.
+  if (const std::optional<std::pair<double, double>> exact = exact_centroid(given)) {
+    cx = shown_or_exact(cx, exact->first);
+    cy = shown_or_exact(cy, exact->second);
   }
   return result_dict({{"cx", cx}, {"cy", cy}});
 }
@@ -385,14 +416,17 @@ PyResult polygon_centroid_residual(const PyValue& inputs, const PyValue& outputs
 PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
   PyResult plain = polygon_centroid_residual(inputs, outputs);
   if (stopped_on_work(plain)) return plain;
-  // A small polygon far out, whose fan about the shown centroid keeps the
-  // coordinates' last places: each shown coordinate against the exact one.
+  // Each shown coordinate against the exact centroid. The fan's offsets are
+  // measured against the polygon's reach in its larger axis, so they cannot
+  // see the digits of a coordinate much smaller than that reach (a polygon
+  // long in x and short in y), nor, for a small polygon far out, the
+  // coordinates' last places that the fan keeps.
   const PyValue pts = TRY(uncounted_vertices(inputs));
-  if (!vertices_lose_digits(pts)) return plain;
   const std::optional<std::pair<double, double>> exact = exact_centroid(pts);
   if (!exact) return plain;
-  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), exact->first),
-                                                      shown_digits_error(TRY(item(outputs, "cy")), exact->second)}));
+  const double error = worst_error({shown_digits_error(TRY(item(outputs, "cx")), exact->first),
+                                    shown_digits_error(TRY(item(outputs, "cy")), exact->second)});
+  return vertices_lose_digits(pts) ? exact_verdict(std::move(plain), error) : exact_look_verdict(std::move(plain), error);
 }
 
 // ---- polygon_interior_angles ----
@@ -417,6 +451,21 @@ PyResult orientation_sign(const PyValue& pts) {
   const PyValue area = TRY(shoelace_area(pts));
   if (py_truthy(TRY(py_lt(integer(0), area)))) return integer(1);
   return py_neg(integer(1));
+}
+
+// Whether a list of angles holds one within 0.1 degree of 0 or of 360. An
+// angle near 0 is 180 less a turn of nearly 180: the subtraction keeps the
+// turn's absolute error (some 1e-14 degree, half a unit in the last place of
+// 180 among it), which reaches the 12 digits an angle that small shows. And
+// the float cross product of two edges that nearly double back may take the
+// wrong sign, which makes such a vertex reflex, just below 360.
+bool has_sharp_angle(const PyValue& angles) {
+  if (!angles.is_list()) return false;
+  for (const PyValue& a : angles.list_items()) {
+    const std::optional<double> x = frame::float_operand(a);
+    if (x && (std::fabs(*x) < 0.1 || std::fabs(360.0 - *x) < 0.1)) return true;
+  }
+  return false;
 }
 
 // The count of angles above 180 degrees: sum(1 for a in angles if 180 < a).
@@ -465,9 +514,11 @@ PyResult polygon_interior_angles(PyValue points) {
   PyValue angle_list = list_of(std::move(angles));
   const PyValue angle_sum = TRY(py_float(TRY(py_mul(TRY(py_sub(n, integer(2))), integer(180)))));
   PyValue reflex = TRY(reflex_count(angle_list));
-  // Edges whose differences keep the coordinates' last places: the angles
-  // of the exact edges, and the reflex count read off them.
-  if (vertices_lose_digits(given)) {
+  // Edges whose differences keep the coordinates' last places, a sharp
+  // vertex, or a shoelace sum that cancels (whose sign, the orientation that
+  // tells a convex vertex from a reflex one, may then be wrong): the angles of
+  // the exact edges, and the reflex count read off them.
+  if (vertices_lose_digits(given) || has_sharp_angle(angle_list) || shoelace_loses_digits(given)) {
     if (const std::optional<std::vector<double>> exact = exact_interior_angles(given)) {
       std::vector<PyValue> values;
       std::int64_t above = 0;
@@ -537,15 +588,29 @@ PyResult interior_angles_residual(const PyValue& inputs, const PyValue& outputs)
 PyResult check_polygon_interior_angles(PyValue inputs, PyValue outputs) {
   PyResult plain = interior_angles_residual(inputs, outputs);
   if (stopped_on_work(plain)) return plain;
-  // Edges whose differences keep the coordinates' last places: every shown
-  // angle against the exact one, the reflex count against the exact angles'
-  // and the sum against (n - 2) 180 exactly.
+  // Edges whose differences keep the coordinates' last places, a sharp
+  // vertex, whose angle the cosine route cannot resolve to its shown digits,
+  // or a shoelace sum that cancels, whose sign the cosine route relies on:
+  // every shown angle against the exact one, the reflex count against the
+  // exact angles' and the sum against (n - 2) 180 exactly. So too where the
+  // plain look fails: its acos loses half the digits of an angle near 0 or
+  // 180 (a vertex on a slanted straight edge), and the exact angles judge
+  // the shown ones instead.
   const PyValue pts = TRY(uncounted_vertices(inputs));
-  if (!vertices_lose_digits(pts)) return plain;
+  const PyResult shown = item(outputs, "angles");
+  if (!vertices_lose_digits(pts) && !(shown.has_value() && has_sharp_angle(shown.value())) &&
+      !shoelace_loses_digits(pts) && !takes_second_look(plain)) {
+    return plain;
+  }
   const std::optional<std::vector<double>> exact = exact_interior_angles(pts);
   if (!exact) return plain;
   const PyValue angles = TRY(item(outputs, "angles"));
-  if (!angles.is_list() || angles.list_items().size() != exact->size()) return exact_verdict(std::move(plain), 1.0);
+  // Far vertices take the exact verdict; the other exact looks keep a plain
+  // failure as it is.
+  const auto verdict = [&](double error) {
+    return vertices_lose_digits(pts) ? exact_verdict(std::move(plain), error) : exact_look_verdict(std::move(plain), error);
+  };
+  if (!angles.is_list() || angles.list_items().size() != exact->size()) return verdict(1.0);
   double worst = 0.0;
   std::int64_t above = 0;
   for (std::size_t k = 0; k < exact->size(); ++k) {
@@ -555,7 +620,7 @@ PyResult check_polygon_interior_angles(PyValue inputs, PyValue outputs) {
   const auto n = static_cast<double>(exact->size());
   const double e_sum = shown_digits_error(TRY(item(outputs, "angle_sum")), (n - 2.0) * 180.0);
   const double e_reflex = py_eq(TRY(item(outputs, "reflex_vertices")), integer(above)) ? 0.0 : 1.0;
-  return exact_verdict(std::move(plain), worst_error({worst, e_sum, e_reflex}));
+  return verdict(worst_error({worst, e_sum, e_reflex}));
 }
 
 // ---- polygon_is_convex ----

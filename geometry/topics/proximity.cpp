@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +100,343 @@ PyResult hypot(const PyValue& dx, const PyValue& dy) {
   if (dx.is_float() && dy.is_float()) return num(norm_of_two(std::fabs(dx.as_float()), std::fabs(dy.as_float())));
   const std::array<PyValue, 2> args{dx, dy};
   return py_math_hypot(args);
+}
+
+// ---- distances on the decimals ----
+//
+// A float distance is within a few units in the last place of the
+// coordinates' size of the distance between the decimals the coordinates
+// print as (the rounding of the differences and of the norm, and the
+// distance of each float from its decimal). Two points close together beside
+// their size keep few digits of their distance (3.7 and 3.700000001 are 1e-9
+// apart as decimals, 1.0000000827e-9 as floats), and candidates whose
+// distances lie closer together than that error may be taken in the wrong
+// order. Where that can reach the shown digits, the candidates are measured
+// exactly on the decimals: native looks after the counted steps, which stand
+// for them.
+
+struct FloatPoint {
+  double x, y;
+};
+
+// The points of a list of float pairs, or nothing.
+std::optional<std::vector<FloatPoint>> float_points(const PyValue& pts) {
+  if (!pts.is_list()) return std::nullopt;
+  std::vector<FloatPoint> out;
+  out.reserve(pts.list_items().size());
+  for (const PyValue& v : pts.list_items()) {
+    if (!is_float_pair(v)) return std::nullopt;
+    out.push_back({x_of(v).as_float(), y_of(v).as_float()});
+  }
+  return out;
+}
+
+double float_distance(const FloatPoint& p, const FloatPoint& q) {
+  return norm_of_two(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
+}
+
+// How far the float distance d of two points p and q may lie from their
+// decimals' distance: each float within a unit in the last place of itself
+// of its decimal (half a unit, and the subnormals' spacing), each difference
+// and the norm rounded, all within 8 units in the last place of the smaller
+// magnitude m of the two points and 12 of d (the larger magnitude is at most
+// m + d).
+double distance_error(double m, double d) { return 8.0 * 0x1p-53 * m + 12.0 * 0x1p-53 * d + 0x1p-1070; }
+
+double magnitude_of(const FloatPoint& p) { return std::max(std::fabs(p.x), std::fabs(p.y)); }
+
+double pair_error(const FloatPoint& p, const FloatPoint& q, double d) {
+  // Equal floats are equal decimals.
+  if (d == 0.0 && p.x == q.x && p.y == q.y) return 0.0;
+  return distance_error(std::min(magnitude_of(p), magnitude_of(q)), d);
+}
+
+// The float distances of many pairs of one point set, from the squares of
+// the differences scaled by the power of two that brings the set's largest
+// coordinate magnitude into [1, 2) (so that no square overflows, and one
+// underflows only for a distance below 2^-450 of that size, which takes the
+// scaled norm instead): the square root adds a unit in the last place or two,
+// which the errors' 12 units of the distance hold.
+class PairDistances {
+ public:
+  explicit PairDistances(double size) : unit_(size > 0.0 && std::isfinite(size) ? std::ldexp(1.0, -std::ilogb(size)) : 1.0) {}
+  double operator()(const FloatPoint& p, const FloatPoint& q) const {
+    const double dx = (p.x - q.x) * unit_, dy = (p.y - q.y) * unit_;
+    const double square = dx * dx + dy * dy;
+    if (square >= 0x1p-900 && std::isfinite(square)) return std::sqrt(square) / unit_;
+    return float_distance(p, q);
+  }
+
+ private:
+  double unit_;
+};
+
+double largest_of(const std::vector<FloatPoint>& p) {
+  double size = 0.0;
+  for (const FloatPoint& q : p) size = std::max(size, magnitude_of(q));
+  return size;
+}
+
+// Whether the float distance of two points may have lost digits: they differ
+// and lie close together beside their size.
+bool distance_loses_digits(const FloatPoint& p, const FloatPoint& q) {
+  return separation_loses_digits({p.x, p.y}, {q.x, q.y});
+}
+
+using ExactXY = std::array<mpq_class, 2>;
+
+// The exact squared distances between points of a list, on their decimals:
+// as 128-bit integers when each axis's decimals are integers below 2^61 at
+// that axis's smallest scale and the squares brought to one scale stay in
+// 128 bits (as for points close together), else as rationals, each point's
+// made once.
+class DecimalSquares {
+ public:
+  explicit DecimalSquares(const std::vector<FloatPoint>& p) : p_(p), exact_(p.size()) {
+    std::vector<double> xs, ys;
+    xs.reserve(p.size());
+    ys.reserve(p.size());
+    for (const FloatPoint& q : p) {
+      xs.push_back(q.x);
+      ys.push_back(q.y);
+    }
+    axes_[0] = axis(xs);
+    axes_[1] = axis(ys);
+  }
+
+  // The sign of the difference of the squares of pairs (i, j) and (k, l);
+  // nothing when a point has no decimals.
+  std::optional<int> compare(std::size_t i, std::size_t j, std::size_t k, std::size_t l) {
+    const std::optional<__int128> a = int_square(i, j), b = a ? int_square(k, l) : std::nullopt;
+    if (a && b) return *a < *b ? -1 : *a > *b ? 1 : 0;
+    const std::optional<mpq_class> qa = square(i, j), qb = square(k, l);
+    if (!qa || !qb) return std::nullopt;
+    return cmp(*qa, *qb) < 0 ? -1 : cmp(*qa, *qb) > 0 ? 1 : 0;
+  }
+
+  // The square of the distance between points i and j as a rational.
+  std::optional<mpq_class> square(std::size_t i, std::size_t j) {
+    const ExactXY* a = decimals(i);
+    const ExactXY* b = a ? decimals(j) : nullptr;
+    if (!a || !b) return std::nullopt;
+    const mpq_class dx = (*a)[0] - (*b)[0], dy = (*a)[1] - (*b)[1];
+    return mpq_class(dx * dx + dy * dy);
+  }
+
+ private:
+  // One axis's decimals as integers at its smallest scale.
+  struct Axis {
+    std::vector<std::int64_t> values;
+    int scale = 0;
+  };
+  static std::optional<Axis> axis(const std::vector<double>& c) {
+    Axis a;
+    a.scale = INT_MAX;
+    std::vector<Decimal> d;
+    d.reserve(c.size());
+    for (const double v : c) {
+      if (!std::isfinite(v)) return std::nullopt;
+      d.push_back(decimal_of(v));
+      if (d.back().mantissa != 0) a.scale = std::min(a.scale, d.back().scale);
+    }
+    if (a.scale == INT_MAX) a.scale = 0;
+    constexpr std::int64_t kLimit = std::int64_t{1} << 61;
+    a.values.reserve(d.size());
+    for (const Decimal& x : d) {
+      std::int64_t value = x.mantissa;
+      for (int s = x.mantissa == 0 ? 0 : x.scale - a.scale; s > 0; --s) {
+        if (value >= kLimit / 10 || value <= -kLimit / 10) return std::nullopt;
+        value *= 10;
+      }
+      a.values.push_back(value);
+    }
+    return a;
+  }
+
+  // dx^2 10^(2 (sx - s)) + dy^2 10^(2 (sy - s)) with s the smaller scale, when
+  // it stays within 126 bits: the squared distance times 10^(-2 s).
+  std::optional<__int128> int_square(std::size_t i, std::size_t j) const {
+    if (!axes_[0] || !axes_[1]) return std::nullopt;
+    const __int128 dx = __int128{axes_[0]->values[i]} - axes_[0]->values[j];
+    const __int128 dy = __int128{axes_[1]->values[i]} - axes_[1]->values[j];
+    __int128 x2 = dx * dx, y2 = dy * dy;
+    const int lowest = std::min(axes_[0]->scale, axes_[1]->scale);
+    constexpr __int128 kLimit = __int128{1} << 125;
+    const auto raise = [](__int128& v, int tens) {
+      for (int t = 0; t < tens; ++t) {
+        if (v > kLimit / 10) return false;
+        v *= 10;
+      }
+      return true;
+    };
+    if (!raise(x2, 2 * (axes_[0]->scale - lowest)) || !raise(y2, 2 * (axes_[1]->scale - lowest))) return std::nullopt;
+    if (x2 > kLimit || y2 > kLimit) return std::nullopt;
+    return x2 + y2;
+  }
+
+  const ExactXY* decimals(std::size_t i) {
+    if (!exact_[i]) {
+      PyResultOf<mpq_class> x = exact_of(num(p_[i].x)), y = exact_of(num(p_[i].y));
+      if (x.is_error() || y.is_error()) return nullptr;
+      exact_[i] = ExactXY{x.release_value(), y.release_value()};
+    }
+    return &*exact_[i];
+  }
+
+  const std::vector<FloatPoint>& p_;
+  std::array<std::optional<Axis>, 2> axes_;
+  std::vector<std::optional<ExactXY>> exact_;
+};
+
+// sqrt(s) at 128 bits, rounded once.
+double root_of(const mpq_class& s) {
+  mpfr_t r;
+  mpfr_init2(r, 128);
+  mpfr_set_q(r, s.get_mpq_t(), MPFR_RNDN);
+  mpfr_sqrt(r, r, MPFR_RNDN);
+  const double out = mpfr_get_d(r, MPFR_RNDN);
+  mpfr_clear(r);
+  return out;
+}
+
+// The float value, unless its 12 digits differ from the exact value's: then
+// the exact one.
+PyValue digits_of(const PyValue& computed, double exact) {
+  if (computed.is_float() && rounded_to_12_digits(computed.as_float()) == rounded_to_12_digits(exact)) return computed;
+  return num(exact);
+}
+
+// The distance of the pair with the smallest exact square among `pairs` of
+// points of `squares`' list, at 128 bits, rounded once; nothing for points
+// without decimals or a distance beyond the floats.
+std::optional<double> least_distance(DecimalSquares& squares, const std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < pairs.size(); ++k) {
+    const std::optional<int> c = squares.compare(pairs[k].first, pairs[k].second, pairs[best].first, pairs[best].second);
+    if (!c) return std::nullopt;
+    if (*c < 0) best = k;
+  }
+  const std::optional<mpq_class> s = squares.square(pairs[best].first, pairs[best].second);
+  if (!s) return std::nullopt;
+  const double d = root_of(*s);
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+// Whether the bounds low <= high of a distance on the decimals lie within
+// 2^-44 of each other, so that the float distance, which lies between them,
+// shows the digits of the exact one (a pair of the floats taken in the wrong
+// order then changes no shown digit).
+bool narrow(double low, double high) { return high - low <= 0x1p-44 * high; }
+
+// The smallest distance between two points of a set on their decimals, when
+// the floats may be off in the digits it shows (the bounds of the pairs'
+// distances leave the smallest one open beyond them) or when `always`;
+// nothing else, and for points without decimals.
+std::optional<double> closest_on_decimals(const PyValue& pts, bool always) {
+  const std::optional<std::vector<FloatPoint>> p = float_points(pts);
+  if (!p || p->size() < 2) return std::nullopt;
+  // The smallest distance on the decimals lies between the smallest lower
+  // bound of a pair's and the upper bound of the smallest float distance.
+  const PairDistances distance(largest_of(*p));
+  double found = std::numeric_limits<double>::infinity(), reach = found, low = found;
+  for (std::size_t i = 0; i < p->size(); ++i) {
+    for (std::size_t j = i + 1; j < p->size(); ++j) {
+      const double d = distance((*p)[i], (*p)[j]);
+      const double e = pair_error((*p)[i], (*p)[j], d);
+      low = std::min(low, std::max(0.0, d - e));
+      if (d < found) {
+        found = d;
+        reach = d + e;
+      }
+    }
+  }
+  if (!std::isfinite(found) || (!always && narrow(low, reach))) return std::nullopt;
+  // Every pair whose decimals' distance may be the smallest.
+  std::vector<std::pair<std::size_t, std::size_t>> contenders;
+  for (std::size_t i = 0; i < p->size(); ++i) {
+    for (std::size_t j = i + 1; j < p->size(); ++j) {
+      const double d = distance((*p)[i], (*p)[j]);
+      if (!(d - pair_error((*p)[i], (*p)[j], d) > reach)) contenders.emplace_back(i, j);
+    }
+  }
+  if (contenders.empty()) return std::nullopt;
+  DecimalSquares squares(*p);
+  return least_distance(squares, contenders);
+}
+
+// The directed distance from X to Y (the largest, over X, of the distance to
+// the nearest point of Y) on the decimals, when the floats may be off in the
+// digits it shows or when `always`; nothing else, and for points without
+// decimals.
+std::optional<double> directed_on_decimals(const PyValue& X, const PyValue& Y, bool always) {
+  const std::optional<std::vector<FloatPoint>> xs = float_points(X), ys = float_points(Y);
+  if (!xs || !ys || xs->empty() || ys->empty()) return std::nullopt;
+  const std::size_t n = xs->size(), m = ys->size();
+  // Each point's float distance to its nearest, with bounds on its decimals'
+  // distance to its nearest (below: the least lower bound of a pair's; above:
+  // the upper bound of the float nearest).
+  const PairDistances distance(std::max(largest_of(*xs), largest_of(*ys)));
+  std::vector<double> nearest(n), below(n), above(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    double least = std::numeric_limits<double>::infinity(), low = least, high = least;
+    for (const FloatPoint& q : *ys) {
+      const double d = distance((*xs)[i], q);
+      const double e = pair_error((*xs)[i], q, d);
+      low = std::min(low, std::max(0.0, d - e));
+      if (d < least) {
+        least = d;
+        high = d + e;
+      }
+    }
+    nearest[i] = least;
+    below[i] = low;
+    above[i] = high;
+  }
+  // The directed distance on the decimals lies between the largest lower
+  // bound and the largest upper bound.
+  const double floor = *std::max_element(below.begin(), below.end());
+  const double ceiling = *std::max_element(above.begin(), above.end());
+  if (!std::isfinite(*std::max_element(nearest.begin(), nearest.end()))) return std::nullopt;
+  if (!always && narrow(floor, ceiling)) return std::nullopt;
+  // The points of X whose decimals' nearest distance may be the largest, and
+  // for each the points of Y that may be its nearest.
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> contenders;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (above[i] < floor) continue;
+    std::vector<std::size_t> near;
+    for (std::size_t j = 0; j < m; ++j) {
+      const double d = distance((*xs)[i], (*ys)[j]);
+      if (!(d - pair_error((*xs)[i], (*ys)[j], d) > above[i])) near.push_back(j);
+    }
+    contenders.emplace_back(i, std::move(near));
+  }
+  if (contenders.empty()) return std::nullopt;
+  // Both sets in one list: X first, then Y.
+  std::vector<FloatPoint> all(*xs);
+  all.insert(all.end(), ys->begin(), ys->end());
+  DecimalSquares squares(all);
+  // Each contender's nearest pair, then the farthest of those.
+  std::optional<std::pair<std::size_t, std::size_t>> farthest;
+  for (const auto& [i, near] : contenders) {
+    std::pair<std::size_t, std::size_t> best{i, n + near[0]};
+    for (const std::size_t j : near) {
+      const std::optional<int> c = squares.compare(i, n + j, best.first, best.second);
+      if (!c) return std::nullopt;
+      if (*c < 0) best = {i, n + j};
+    }
+    if (farthest) {
+      const std::optional<int> c = squares.compare(best.first, best.second, farthest->first, farthest->second);
+      if (!c) return std::nullopt;
+      if (*c <= 0) continue;
+    }
+    farthest = best;
+  }
+  const std::optional<mpq_class> s = squares.square(farthest->first, farthest->second);
+  if (!s) return std::nullopt;
+  const double d = root_of(*s);
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
 }
 
 // ---- the extreme squared distance over all pairs ----
@@ -551,6 +889,18 @@ PyResult exact_crossing_residual(const std::array<PyValue, 4>& pts, const PyValu
                           decimal_error_beyond_rounding(P.tuple_items()[1], f[1] + t * ry, zero, zero, size2)}));
 }
 
+// Whether the lines AB and CD cross, on the exact rationals of the points.
+bool crossing_lines(const std::array<PyValue, 4>& pts) {
+  std::array<mpq_class, 8> f;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    PyResultOf<mpq_class> x = exact_of(x_of(pts[i])), y = exact_of(y_of(pts[i]));
+    if (x.is_error() || y.is_error()) return false;
+    f[2 * i] = x.release_value();
+    f[2 * i + 1] = y.release_value();
+  }
+  return sgn((f[2] - f[0]) * (f[7] - f[5]) - (f[3] - f[1]) * (f[6] - f[4])) != 0;
+}
+
 }  // namespace
 
 PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
@@ -561,7 +911,21 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
   PyValue P = tuple_of({});
   if (py_eq(status, text("point"))) P = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y"))});
   bool overflowed = false;
-  PyValue plain = TRY(segment_check_at(pts, status, P, num(1.0), overflowed));
+  PyResult first = segment_check_at(pts, status, P, num(1.0), overflowed);
+  if (takes_second_look(first) && (!overflowed || first.is_error())) {
+    // A plain look that fails where its float products cannot tell (segments
+    // collinear as decimals whose floats are not quite, products that
+    // underflow at tiny coordinates, or that overflow into a division by
+    // zero): "none" and "overlap" are decided again
+    // on the exact rationals of the coordinates, and a point against the
+    // crossing computed exactly, where the lines cross.
+    if (!py_eq(status, text("point"))) return truth(TRY(frame::uncounted([&] { return no_point_exactly(pts, status); })));
+    PyResult crossing = frame::uncounted([&] { return exact_crossing_residual(pts, P); });
+    if (crossing.has_value() && crossing.value().is_float() && crossing.value().as_float() != 0.0) return crossing;
+    if (crossing.has_value() && crossing_lines(pts)) return crossing;
+    return first;
+  }
+  PyValue plain = TRY(std::move(first));
   if (!overflowed) {
     // Short segments far from the origin: the plain measure, in units of at
     // least 1, cannot see a point off by a good part of segments shorter
@@ -775,13 +1139,22 @@ PyResult check_point_segment_distance_at(const PyValue& inputs, const PyValue& o
 
 PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
   PyResult plain = check_point_segment_distance_at(inputs, outputs);
-  // A far point and segment take the exact second look.
+  // A far point and segment take the exact second look, and so does an
+  // answer the plain look refuses where its float products cannot tell (they
+  // overflow beyond about 1e154, underflow at tiny sizes, or cancel for a
+  // point very close to the segment's line): the foot computed exactly.
   const PyValue P = tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))});
   const PyValue A = tuple_of({TRY(item(inputs, "x1")), TRY(item(inputs, "y1"))});
   const PyValue B = tuple_of({TRY(item(inputs, "x2")), TRY(item(inputs, "y2"))});
   const PyValue figure = list_of({P, A, B});
   const bool far = LocalFrame::of({&figure}, true).has_value();
-  return judged_locally(std::move(plain), far, [&] { return exact_foot_residual(P, A, B, outputs); });
+  if (far || !takes_second_look(plain)) {
+    return judged_locally(std::move(plain), far, [&] { return exact_foot_residual(P, A, B, outputs); });
+  }
+  // A refused answer that the exact foot vouches for stands; one it refuses
+  // too keeps the plain look's measure.
+  PyResult second = frame::uncounted([&] { return exact_foot_residual(P, A, B, outputs); });
+  return within_threshold(second) ? std::move(second) : std::move(plain);
 }
 
 namespace {
@@ -1079,6 +1452,11 @@ PyResult closest_pair(PyValue points) {
     PyResult moved = frame::uncounted([&] { return closest_pair_of(local->points(pts)); });
     if (!moved.is_error()) answer = moved.release_value();
   }
+  // Pairs the floats may have taken in the wrong order, or a closest pair
+  // whose distance loses digits: the smallest distance on the decimals.
+  if (const std::optional<double> exact = closest_on_decimals(pts, false)) {
+    answer = result_dict({{"distance", digits_of(TRY(item(answer, "distance")), *exact)}});
+  }
   return answer;
 }
 
@@ -1126,10 +1504,17 @@ PyResult check_closest_pair(PyValue inputs, PyValue outputs) {
   PyResult plain = py_truediv(diff, TRY(max2(best, num(1e-300))));
   // A far set is judged again on its decimals, in its local frame.
   const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
-  return judged_locally(std::move(plain), local.has_value(), [&] {
+  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&] {
     return check_closest_pair(with_values(inputs, {{"points", local->flat(pts)}}),
                               with_values(outputs, {{"distance", local->measure_in(distance, 1)}}));
   });
+  if (stopped_on_work(judged)) return judged;
+  // Pairs the floats may take in the wrong order, or a closest pair whose
+  // distance loses digits: the shown distance against the smallest one on
+  // the decimals. So too an answer the floats refuse.
+  const std::optional<double> exact = closest_on_decimals(pts, takes_second_look(judged));
+  if (!exact) return judged;
+  return exact_look_verdict(std::move(judged), shown_digits_error(distance, *exact));
 }
 
 // ---- nearest_neighbor ----
@@ -1201,6 +1586,67 @@ std::size_t first_smallest(const std::vector<double>& m) {
   return best;
 }
 
+// ---- the nearest candidate on the decimals ----
+//
+// The search compares the floats' distances (see "distances on the
+// decimals"): candidates within their error of the smallest may be taken in
+// the wrong order, and a nearest candidate close to the query beside their
+// size keeps few digits of its distance. There the candidates that may be
+// the nearest are measured exactly.
+
+struct NearestOnDecimals {
+  std::size_t index;  // the earliest of the nearest candidates
+  double distance;    // its distance on the decimals, at 128 bits, rounded once
+};
+
+// The earliest nearest candidate on the decimals, and its distance; nothing
+// when the floats cannot be off (a single candidate within their error of
+// the smallest float distance, whose distance keeps its digits) unless
+// `always`, and nothing for candidates that are no float pairs or have no
+// decimals.
+std::optional<NearestOnDecimals> nearest_on_decimals(double qx, double qy, const PyValue& pts, bool always) {
+  const std::optional<std::vector<FloatPoint>> p = float_points(pts);
+  if (!p || p->empty()) return std::nullopt;
+  const FloatPoint q{qx, qy};
+  const PairDistances measure(std::max(largest_of(*p), magnitude_of(q)));
+  std::vector<double> d, err;
+  d.reserve(p->size());
+  err.reserve(p->size());
+  for (const FloatPoint& v : *p) {
+    d.push_back(measure(v, q));
+    err.push_back(pair_error(v, q, d.back()));
+  }
+  std::size_t found = 0;
+  for (std::size_t k = 1; k < d.size(); ++k) {
+    if (d[k] < d[found]) found = k;
+  }
+  const double reach = d[found] + err[found];
+  std::vector<std::size_t> contenders;
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    if (!(d[k] - err[k] > reach)) contenders.push_back(k);
+  }
+  if (!always && contenders.size() == 1 && !distance_loses_digits(q, (*p)[found])) return std::nullopt;
+  // The contenders and the query (last) in one list; the earliest of the
+  // smallest squares.
+  std::vector<FloatPoint> all;
+  all.reserve(contenders.size() + 1);
+  for (const std::size_t k : contenders) all.push_back((*p)[k]);
+  all.push_back(q);
+  DecimalSquares squares(all);
+  const std::size_t query = contenders.size();
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < contenders.size(); ++k) {
+    const std::optional<int> c = squares.compare(k, query, best, query);
+    if (!c) return std::nullopt;
+    if (*c < 0) best = k;
+  }
+  const std::optional<mpq_class> s = squares.square(best, query);
+  if (!s) return std::nullopt;
+  const double distance = root_of(*s);
+  if (!std::isfinite(distance)) return std::nullopt;
+  return NearestOnDecimals{contenders[best], distance};
+}
+
 }  // namespace
 
 namespace {
@@ -1239,6 +1685,15 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   const PyValue qxy = read.release_value();
   const std::vector<PyValue>& q = qxy.tuple_items();
   if (const std::optional<PyValue> far = nearest_in_frame(q[0], q[1], q[2])) answer = *far;
+  // Candidates the floats may have taken in the wrong order, or a nearest one
+  // whose distance loses digits: the nearest on the decimals.
+  if (const std::optional<NearestOnDecimals> exact = nearest_on_decimals(q[0].as_float(), q[1].as_float(), q[2], false)) {
+    const PyValue index = integer(static_cast<std::int64_t>(exact->index) + 1);
+    const PyValue& nearest = q[2].list_items()[exact->index];
+    const PyValue found = TRY(item(answer, "distance"));
+    const PyValue distance = py_eq(TRY(item(answer, "index")), index) ? digits_of(found, exact->distance) : num(exact->distance);
+    answer = result_dict({{"index", index}, {"distance", distance}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
+  }
   return answer;
 }
 
@@ -1327,7 +1782,7 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
   const PyValue pts = read.release_value();
   const PyValue query = list_of({tuple_of({px, py})});
   const std::optional<LocalFrame> local = LocalFrame::of({&query, &pts}, true);
-  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
     if (!TRY(nearest_candidate_reported(pts, outputs))) return num(1.0);
     const PyValue moved = local->points(pts);
     const PyValue i = TRY(py_sub(TRY(item(outputs, "index")), integer(1)));
@@ -1340,6 +1795,19 @@ PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
                               {"ny", num(rounded_to_12_digits(y_of(candidate).as_float()))}});
     return check_nearest_neighbor_at(local_inputs, local_outputs);
   });
+  if (stopped_on_work(judged) || !px.is_float() || !py.is_float()) return judged;
+  // Candidates the floats may take in the wrong order, or a nearest one whose
+  // distance loses digits, are judged on the decimals: the reported candidate
+  // must be the earliest nearest there, and the distance must carry its
+  // digits. So is an answer the floats refuse, which the decimals may vouch
+  // for.
+  const std::optional<NearestOnDecimals> exact =
+      nearest_on_decimals(px.as_float(), py.as_float(), pts, takes_second_look(judged));
+  if (!exact) return judged;
+  const bool earliest = py_eq(TRY(item(outputs, "index")), integer(static_cast<std::int64_t>(exact->index) + 1)) &&
+                        TRY(frame::uncounted([&] { return nearest_candidate_reported(pts, outputs); }));
+  return exact_look_verdict(std::move(judged),
+                       earliest ? shown_digits_error(TRY(item(outputs, "distance")), exact->distance) : 1.0);
 }
 
 namespace {
@@ -1588,6 +2056,16 @@ PyResult hausdorff_distance(PyValue a, PyValue b) {
     PyResult moved = frame::uncounted([&] { return hausdorff_distance(local->flat(A), local->flat(B)); });
     if (!moved.is_error()) answer = moved.release_value();
   }
+  // Distances the floats may have taken in the wrong order, or a directed
+  // distance that loses digits: the directed distances on the decimals.
+  const std::optional<double> exact_a = directed_on_decimals(A, B, false), exact_b = directed_on_decimals(B, A, false);
+  if (exact_a || exact_b) {
+    const PyValue shown_a = TRY(item(answer, "from_a")), shown_b = TRY(item(answer, "from_b"));
+    const double a_ref = exact_a ? *exact_a : shown_a.as_float(), b_ref = exact_b ? *exact_b : shown_b.as_float();
+    answer = result_dict({{"distance", digits_of(TRY(item(answer, "distance")), std::max(a_ref, b_ref))},
+                          {"from_a", digits_of(shown_a, a_ref)},
+                          {"from_b", digits_of(shown_b, b_ref)}});
+  }
   return answer;
 }
 
@@ -1606,12 +2084,27 @@ PyResult check_hausdorff_distance(PyValue inputs, PyValue outputs) {
   PyResult plain = max_rel_diff(pairs);
   // Far sets are judged again in their common local frame, at their own size.
   const std::optional<LocalFrame> local = LocalFrame::of({&A, &B}, true);
-  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
+  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
     const PyValue moved = with_values(outputs, {{"distance", local->measure_in(TRY(item(outputs, "distance")), 1)},
                                                 {"from_a", local->measure_in(TRY(item(outputs, "from_a")), 1)},
                                                 {"from_b", local->measure_in(TRY(item(outputs, "from_b")), 1)}});
     return check_hausdorff_distance(with_values(inputs, {{"a", local->flat(A)}, {"b", local->flat(B)}}), moved);
   });
+  if (stopped_on_work(judged)) return judged;
+  // Distances the floats may take in the wrong order, or a directed distance
+  // that loses digits: each shown distance against the directed distances on
+  // the decimals. So too an answer the floats refuse.
+  const bool second = takes_second_look(judged);
+  const std::optional<double> exact_a = directed_on_decimals(A, B, second), exact_b = directed_on_decimals(B, A, second);
+  if (!exact_a && !exact_b) return judged;
+  const std::optional<double> fa = float_operand(TRY(item(outputs, "from_a")));
+  const std::optional<double> fb = float_operand(TRY(item(outputs, "from_b")));
+  if (!fa || !fb) return judged;
+  const double a_ref = exact_a ? *exact_a : *fa, b_ref = exact_b ? *exact_b : *fb;
+  return exact_look_verdict(std::move(judged), worst_error({shown_digits_error(TRY(item(outputs, "from_a")), a_ref),
+                                                           shown_digits_error(TRY(item(outputs, "from_b")), b_ref),
+                                                           shown_digits_error(TRY(item(outputs, "distance")),
+                                                                              std::max(a_ref, b_ref))}));
 }
 
 namespace {

@@ -183,7 +183,19 @@ PyResult reference_validate(const PyValue& points, const std::string& name) {
     const PyValue y = TRY(py_mul(TRY(py_sub(at(q, 1), at(p, 1))), TRY(py_sub(at(r, 1), at(q, 1)))));
     if (py_truthy(TRY(py_lt(TRY(py_add(x, y)), i(0))))) return fail(": the polygon is not simple (an edge doubles back)");
   }
-  if (py_eq(TRY(shoelace_area(points)), i(0))) return fail(": the polygon has zero area");
+  // A float sum of 0 is refused when its products underflow; one that cancels
+  // to 0 leaves the area to the procedures' exact measures.
+  if (py_eq(TRY(shoelace_area(points)), i(0))) {
+    double magnitudes = 0.0;
+    const std::size_t m = points.list_items().size();
+    for (std::size_t k = 0; k < m; ++k) {
+      const auto& a = points.list_items()[k].tuple_items();
+      const auto& b = points.list_items()[(k + 1) % m].tuple_items();
+      const auto d = [](const PyValue& v) { return v.is_int() ? static_cast<double>(v.as_int()) : v.as_float(); };
+      magnitudes += std::fabs(d(a[0]) * d(b[1])) + std::fabs(d(b[0]) * d(a[1]));
+    }
+    if (magnitudes < 0x1p-900) return fail(": the polygon has zero area");
+  }
   return PyValue::none();
 }
 

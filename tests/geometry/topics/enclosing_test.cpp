@@ -494,12 +494,13 @@ TEST(MinEnclosingCircle, CirclesThroughTheDispatcher) {
       {{0, 0, 1, 1, 2, 2, 3, 3}, R"({"cx":1.5,"cy":1.5,"radius":2.12132034356})", 0.0},
       {{0, 0, 4, 0, 2, 1, 1, 3}, R"({"cx":2.0,"cy":1.0,"radius":2.2360679775})", 0.0},
       // 2000 points within radius 6 of the origin, 285 of them on that circle
-      // all around it: the circle of radius 6 about the origin, to rounding.
-      {crowd, R"({"cx":-4.4408920985e-16,"cy":0.0,"radius":6.0})", 0.0},
-      // Within 1e-12 the second point counts as contained in the first's
-      // point circle, which the check accepts: both lie within the solve's
-      // allowance of its centre.
-      {{1, 0, 1.0000000000001, 0}, R"({"cx":1.0,"cy":0.0,"radius":0.0})", 0.0},
+      // all around it: the circle of radius 6, whose centre on the points'
+      // decimals lies within 1e-16 of the origin (the float loops put it at
+      // -4.44e-16, 0.0).
+      {crowd, R"({"cx":-2.35316113573e-17,"cy":6.28393831399e-17,"radius":6.0})", 0.0},
+      // Within 1e-12 the loops count the second point as contained in the
+      // first's point circle; the circle on the decimals is the one reported.
+      {{1, 0, 1.0000000000001, 0}, R"({"cx":1.0,"cy":0.0,"radius":5e-14})", 3.037374556340038e-17},
       // Points that are all small are measured in a unit that keeps the
       // allowance in proportion: 1e-13 apart, they get their own circle.
       {{0, 0, 1e-13, 0}, R"({"cx":5e-14,"cy":0.0,"radius":5e-14})", 0.0},
@@ -559,11 +560,13 @@ TEST(MinEnclosingCircle, CheckJudgesTheSupportPoints) {
   EXPECT_EQ(check(triangle, 2.0, 0.0, 1.9999999), "False");
   // Support points all on one side of a line through the centre.
   EXPECT_EQ(check(dict({{s("points"), floats({0, 0, 4, 0, 2, 1})}}), 2.0, -1.5, 2.5), "False");
-  // A zero radius for one distinct point, repeats allowed, or for points all
-  // within the solve's allowance (1e-12) and the centre's rounding of it.
+  // A zero radius for one distinct point, repeats allowed; not for two
+  // distinct points, even within the solve's allowance (1e-12) of each other,
+  // whose circle on the decimals has the radius 5e-14.
   EXPECT_EQ(check(dict({{s("points"), floats({1, 1, 1, 1})}}), 1.0, 1.0, 0.0), "True");
   EXPECT_EQ(check(triangle, 2.0, 0.0, 0.0), "False");
-  EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 0.0), "True");
+  EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 0.0), "1.0");
+  EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 5e-14), "3.037374556340038e-17");
   EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.00000001, 0})}}), 1.0, 0.0, 0.0), "False");
   // A small circle far from the origin, its centre rounded to 12 digits
   // (moved by up to 5e-9, against 1e-9 of the radius, 2e-12): the reported
