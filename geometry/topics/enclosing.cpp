@@ -2176,9 +2176,12 @@ PyResult min_enclosing_circle(PyValue points) {
   // unit) for inside, which may move the centre by far more than that along
   // the circle, and the float circles carry the rounding of coordinates of
   // very different sizes: a value whose 12 digits differ from the exact
-  // circle's takes the exact one (points within the allowance of each other
-  // included, which make no point circle unless they are one point).
-  if (const std::optional<std::array<double, 3>> exact = exact_circle_of(given.list_items())) {
+  // circle's takes the exact one. A point circle stays as the loops made it:
+  // of distinct points within the allowance of each other the check refuses
+  // it, rather than the answer standing on a circle the loops never found.
+  const PyValue loops_radius = TRY(item(circle, "radius"));
+  const bool point_circle = loops_radius.is_float() && loops_radius.as_float() == 0.0;
+  if (const std::optional<std::array<double, 3>> exact = point_circle ? std::nullopt : exact_circle_of(given.list_items())) {
     circle = result_dict({{"cx", digits_of(TRY(item(circle, "cx")), (*exact)[0])},
                           {"cy", digits_of(TRY(item(circle, "cy")), (*exact)[1])},
                           {"radius", digits_of(TRY(item(circle, "radius")), (*exact)[2])}});
@@ -2501,17 +2504,10 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   const PyValue centre = tuple_of({TRY(item(outputs, "cx")), TRY(item(outputs, "cy"))});
   const PyValue r = TRY(item(outputs, "radius"));
   const double slack = circle_slack(TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), points);
-  // A point circle: a single distinct point, or points that all lie
-  // within the slack of its centre (the solve's allowance makes one circle of
-  // them).
-  if (py_eq(r, integer(0))) {
-    if (py_eq(TRY(py_len(TRY(distinct_set(pts)))), integer(1))) return with_exact_circle(inputs, outputs, truth(true));
-    const PyValue reach = num(slack);
-    for (const PyValue& p : points) {
-      if (!TRY(le(TRY(py_math_dist(centre, p)), reach))) return truth(false);
-    }
-    return with_exact_circle(inputs, outputs, truth(true));
-  }
+  // A point circle stands for one distinct point only: of two distinct points
+  // within the solve's allowance of each other it is refused, as no circle of
+  // theirs has radius 0.
+  if (py_eq(r, integer(0))) return truth(py_eq(TRY(py_len(TRY(distinct_set(pts)))), integer(1)));
   // A circle that the reported centre cannot place to 1e-9 of its radius.
   if (const std::optional<double> residual =
           exact_circle_residual(points, TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), r, slack)) {

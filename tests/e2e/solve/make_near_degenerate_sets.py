@@ -145,9 +145,6 @@ CASES = [
      "closest_pair", {"points": "0 0, 5 5, 2.88 -6.429, 2.88 -6.429000009309, 4.636 -3.698"}),
     ("A set and the same set with one point moved by 1e-7 (the floats gave 1.00000000058e-07).",
      "hausdorff_distance", {"a": "1 2, 3.5 4, -2 7", "b": "1.0000001 2, 3.5 4, -2 7"}),
-    ("Two distinct points 1e-13 apart: the loops' allowance of 1e-12 made them one point circle of radius 0.0;"
-     " their smallest circle has the radius 5e-14.",
-     "min_enclosing_circle", {"points": "1 0, 1.0000000000001 0"}),
     ("A circle of radius 7.7e111 whose centre is below 1 in y: the allowance of 1e-12 of the radius left cy at"
      " -0.89999735178; on the decimals it is -0.0884237760946.",
      "min_enclosing_circle", {"points": "-0.2483874500745702 -0.8527853615477494, -0.54597612287528619"

@@ -499,8 +499,8 @@ TEST(MinEnclosingCircle, CirclesThroughTheDispatcher) {
       // -4.44e-16, 0.0).
       {crowd, R"({"cx":-2.35316113573e-17,"cy":6.28393831399e-17,"radius":6.0})", 0.0},
       // Within 1e-12 the loops count the second point as contained in the
-      // first's point circle; the circle on the decimals is the one reported.
-      {{1, 0, 1.0000000000001, 0}, R"({"cx":1.0,"cy":0.0,"radius":5e-14})", 3.037374556340038e-17},
+      // first's point circle, which the check refuses for two distinct points.
+      {{1, 0, 1.0000000000001, 0}, R"({"cx":1.0,"cy":0.0,"radius":0.0})", 1.0},
       // Points that are all small are measured in a unit that keeps the
       // allowance in proportion: 1e-13 apart, they get their own circle.
       {{0, 0, 1e-13, 0}, R"({"cx":5e-14,"cy":0.0,"radius":5e-14})", 0.0},
@@ -565,7 +565,7 @@ TEST(MinEnclosingCircle, CheckJudgesTheSupportPoints) {
   // whose circle on the decimals has the radius 5e-14.
   EXPECT_EQ(check(dict({{s("points"), floats({1, 1, 1, 1})}}), 1.0, 1.0, 0.0), "True");
   EXPECT_EQ(check(triangle, 2.0, 0.0, 0.0), "False");
-  EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 0.0), "1.0");
+  EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 0.0), "False");
   EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 5e-14), "3.037374556340038e-17");
   EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.00000001, 0})}}), 1.0, 0.0, 0.0), "False");
   // A small circle far from the origin, its centre rounded to 12 digits

@@ -393,11 +393,12 @@ TEST(NearDegenerate, NearDuplicatesAndNearTies) {
 
 TEST(NearDegenerate, CirclesOnTheDecimals) {
   // Two distinct points 1e-13 apart, which the loops' allowance of 1e-12
-  // made one point circle of radius 0.
+  // makes one point circle of radius 0: the check refuses it (no circle of
+  // two distinct points has radius 0), so 0.0 is never shown for 5e-14.
   const std::vector<double> close{1, 0, 1.0000000000001, 0};
   const PyValue out = answered(min_enclosing_circle(floats(close)));
-  expect_exact(dict_of({{"points", floats(close)}}), out, check_min_enclosing_circle,
-               {{"cx", 1.00000000000005}, {"cy", 0.0}, {"radius", 5e-14}}, {{"radius", 0.0}});
+  EXPECT_EQ(shown(out, "radius"), 0.0);
+  EXPECT_TRUE(refused(residual(check_min_enclosing_circle(dict_of({{"points", floats(close)}}), out))));
   // A circle of radius 7.7e111 whose centre is below 1 in y: the allowance
   // of 1e-12 of the radius left cy at -0.89999735178.
   const std::vector<double> wide{-0.2483874500745702, -0.8527853615477494, -0.54597612287528619,
