@@ -394,7 +394,11 @@ PyResult tangent_residual(const PyValue& inputs, const PyValue& outputs) {
   const PyValue r = TRY(item(inputs, "r"));
   const PyValue L = TRY(item(outputs, "length"));
   // The length relation L^2 + r^2 = |CP|^2, relative to |CP|^2.
-  const PyValue sides = TRY(py_add(TRY(squared(L)), TRY(py_mul(r, r))));
+  // The square first, as written: where it overflows, the product is not
+  // taken (the operands of a call are not evaluated in one order by every
+  // compiler).
+  const PyValue L2 = TRY(squared(L));
+  const PyValue sides = TRY(py_add(L2, TRY(py_mul(r, r))));
   const PyValue miss = TRY(py_abs(TRY(py_sub(sides, TRY(squared(TRY(dist(C, P))))))));
   PyValue worst = TRY(py_truediv(miss, TRY(squared(TRY(dist(C, P))))));
   for (std::int64_t i = 1; i <= 2; ++i) {
