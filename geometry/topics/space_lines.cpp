@@ -20,6 +20,7 @@
 #include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pyfmt.hpp"
 #include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
@@ -119,6 +120,14 @@ PyValue carried(const PyValue& plain, double reference) {
     if (std::fabs(rounded_to_12_digits(*f) - reference) <= unit) return plain;
   }
   return num(reference + 0.0);
+}
+
+// Whether carried() keeps a float value against the reference the ball
+// encloses (see FloatBall): where it provably does, the reference is not
+// computed.
+bool carries_ball(const PyValue& plain, const FloatBall& b) {
+  const std::optional<double> f = float_operand(plain);
+  return f && ball_carries(*f, b);
 }
 
 }  // namespace
@@ -474,6 +483,20 @@ std::optional<mpq_class> exact_skew_square(const PyValue& p1, const PyValue& d1,
   return mpq_class(along * along / length_sq);
 }
 
+// Whether carried() keeps the float distance against the exact one:
+// |(P2 - P1) . (D1 x D2)| / |D1 x D2|, and for parallel lines |(P2 - P1) x
+// D1| / |D1|, as balls on the decimals.
+bool skew_ball_carries(const PyValue& distance, const PyValue& p1, const PyValue& d1, const PyValue& p2,
+                       const PyValue& d2, bool parallel) {
+  const auto a = decimal_vector_ball(p1), u = decimal_vector_ball(d1), b = decimal_vector_ball(p2),
+             v = decimal_vector_ball(d2);
+  if (!a || !u || !b || !v) return false;
+  const BallVector w = minus(*b, *a);
+  if (parallel) return carries_ball(distance, length(cross(w, *u)) / length(*u));
+  const BallVector n = cross(*u, *v);
+  return carries_ball(distance, abs(dot(w, n)) / length(n));
+}
+
 }  // namespace
 
 PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
@@ -538,6 +561,9 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
   if (skew_cancels(p1, d1, p2, d2, parallel == "yes")) {
     if (const std::optional<mpq_class> square = exact_skew_square(p1, d1, p2, d2, parallel == "yes"))
       distance = num(rational_sqrt(*square));
+  } else if (skew_ball_carries(distance, p1, d1, p2, d2, parallel == "yes")) {
+    // The distance's own bound in doubles shows its digits: the exact one
+    // could not change it.
   } else if (const std::optional<mpq_class> square = exact_skew_square(p1, d1, p2, d2, parallel == "yes")) {
     // Elsewhere the exact distance stands where the float one does not carry
     // its 12 digits: directions of very different magnitudes whose scaled
@@ -862,7 +888,27 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
   // coefficients of very different sizes, leaves a coordinate of the foot a
   // small difference of large ones, and a product a px beyond the floats
   // leaves s infinite although the distance and the foot are not.
+  bool kept = false;
   {
+    // Where the measures' own bounds in doubles show the float values'
+    // digits, the exact ones could not change them.
+    std::array<FloatBall, 7> v;
+    const PyValue given[] = {given_a, given_b, given_c, given_d, px, py, pz};
+    bool read = true;
+    for (std::size_t i = 0; i < 7 && read; ++i) {
+      const std::optional<FloatBall> b = decimal_ball(given[i]);
+      if (b) v[i] = *b;
+      read = b.has_value();
+    }
+    if (read) {
+      const FloatBall k_ball = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+      const FloatBall s_ball = v[0] * v[4] + v[1] * v[5] + v[2] * v[6] + v[3];
+      const FloatBall along = s_ball / k_ball;
+      kept = carries_ball(distance, abs(s_ball) / sqrt(k_ball)) && carries_ball(fx, v[4] - v[0] * along) &&
+             carries_ball(fy, v[5] - v[1] * along) && carries_ball(fz, v[6] - v[2] * along);
+    }
+  }
+  if (!kept) {
     const PyValue given[] = {given_a, given_b, given_c, given_d, px, py, pz};
     std::array<mpq_class, 7> q;
     bool exact = true;

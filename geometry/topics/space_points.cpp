@@ -21,6 +21,7 @@
 #include "engine/runtime/pyconv.hpp"
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
@@ -174,6 +175,32 @@ PyValue carried(const PyValue& plain, double reference) {
   return num(reference + 0.0);
 }
 
+// Whether carried() keeps a float value against the reference the ball
+// encloses (see FloatBall): where it provably does, the reference is not
+// computed.
+bool carries_ball(const PyValue& plain, const FloatBall& b) {
+  const std::optional<double> f = float_operand(plain);
+  return f && ball_carries(*f, b);
+}
+
+// The balls of the first n points of a list of point tuples.
+template <std::size_t N>
+std::optional<std::array<BallVector, N>> point_balls(const PyValue& points) {
+  if (!points.is_list() || points.list_items().size() != N) return std::nullopt;
+  std::array<BallVector, N> out;
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::optional<BallVector> p = decimal_vector_ball(points.list_items()[i]);
+    if (!p) return std::nullopt;
+    out[i] = *p;
+  }
+  return out;
+}
+
+// Half the length of the cross product of the edges from p to q and to r.
+FloatBall half_cross_ball(const BallVector& p, const BallVector& q, const BallVector& r) {
+  return scaled(length(cross(minus(q, p), minus(r, p))), 0.5);
+}
+
 // The exact rationals of a point tuple of three Fractions (to_fraction3);
 // none for anything else.
 std::optional<std::array<mpq_class, 3>> rational_point(const PyValue& p) {
@@ -314,7 +341,17 @@ PyResult triangle_area_3d_measures(const PyValue& points) {
   const PyValue perimeter = TRY(py_add(TRY(py_add(a, b)), c));
   PyValue measures = scaled_entries(result_dict({{"area", area}, {"perimeter", perimeter}}), kTriangleMeasures, -k);
   // On the decimals, where the floats lost digits (a triangle small beside
-  // its coordinates).
+  // its coordinates). Where the measures' own bounds in doubles show the
+  // float values' digits, the exact ones could not change them.
+  if (const auto v = point_balls<3>(P)) {
+    const auto& [ba, bb, bc] = *v;
+    const FloatBall ball_perimeter = length(minus(bb, bc)) + length(minus(ba, bc)) + length(minus(ba, bb));
+    const PyResult shown_area = item(measures, "area"), shown_perimeter = item(measures, "perimeter");
+    if (shown_area.has_value() && shown_perimeter.has_value() &&
+        carries_ball(shown_area.value(), half_cross_ball(ba, bb, bc)) &&
+        carries_ball(shown_perimeter.value(), ball_perimeter))
+      return measures;
+  }
   const auto ea = rational_point(fa), eb = rational_point(fb), ec = rational_point(fc);
   if (ea && eb && ec) {
     const double exact_area = half_cross(*ea, *eb, *ec);
@@ -480,7 +517,23 @@ PyResult tetrahedron_solve(const PyValue& points) {
       scaled_entries(result_dict({{"volume", volume}, {"surface_area", surface}}), kTetrahedronMeasures, -scale);
   // On the decimals, where the floats lost digits (a tetrahedron small
   // beside its coordinates, or nearly flat): the volume from the exact
-  // triple product, the faces from the exact cross products.
+  // triple product, the faces from the exact cross products. Where the
+  // measures' own bounds in doubles show the float values' digits, the exact
+  // ones could not change them.
+  if (const auto b = point_balls<4>(P)) {
+    const auto& p = *b;
+    const FloatBall ball_volume =
+        abs(dot(minus(p[1], p[0]), cross(minus(p[2], p[0]), minus(p[3], p[0])))) / exact_ball(6.0);
+    FloatBall ball_surface = exact_ball(0.0);
+    for (const auto& [i, j, k] : kFaces) {
+      ball_surface = ball_surface + half_cross_ball(p[static_cast<std::size_t>(i)], p[static_cast<std::size_t>(j)],
+                                                    p[static_cast<std::size_t>(k)]);
+    }
+    const PyResult shown_volume = item(measures, "volume"), shown_surface = item(measures, "surface_area");
+    if (shown_volume.has_value() && shown_surface.has_value() && carries_ball(shown_volume.value(), ball_volume) &&
+        carries_ball(shown_surface.value(), ball_surface))
+      return measures;
+  }
   std::array<Exact3, 4> v;
   for (std::size_t i = 0; i < 4; ++i) {
     const auto e = rational_point(TRY(at(F, static_cast<std::int64_t>(i))));
@@ -1025,6 +1078,16 @@ PyResult solid_angle_triangle(PyValue points) {
   // its distance from the observer, or whose plane nearly passes through it
   // (the triple product a sum of nearly opposite terms), or of coordinates
   // of very different sizes.
+  // Where the float angle's own bound in doubles shows its digits, the
+  // reference could not change it.
+  if (const auto ba = decimal_vector_ball(given_a), bb = decimal_vector_ball(given_b), bc = decimal_vector_ball(given_c);
+      ba && bb && bc) {
+    const FloatBall la_ball = length(*ba), lb_ball = length(*bb), lc_ball = length(*bc);
+    const FloatBall den = la_ball * lb_ball * lc_ball + dot(*ba, *bb) * lc_ball + dot(*ba, *bc) * lb_ball +
+                          dot(*bb, *bc) * la_ball;
+    if (carries_ball(solid_angle, scaled(atan2(abs(dot(*ba, cross(*bb, *bc))), den), 2.0)))
+      return result_dict({{"solid_angle", solid_angle}});
+  }
   const auto ea = rational_point(A), eb = rational_point(B), ec = rational_point(C);
   if (ea && eb && ec) {
     const double exact = solid_angle_on_decimals(*ea, *eb, *ec);

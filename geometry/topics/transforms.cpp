@@ -23,6 +23,7 @@
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
@@ -261,6 +262,60 @@ PyValue carried(const PyValue& plain, double reference) {
 // snap_to_zero on a reference, natively: 0.0 within 1e-13 max(1, scale).
 double snapped(double x, double scale) { return std::fabs(x) <= 1e-13 * std::fmax(1.0, scale) ? 0.0 : x + 0.0; }
 
+// ---- the float routes' own bounds ----
+//
+// Where the float formula provably carries its 12 digits (see FloatBall), the
+// reference on the decimals could not change the shown value and is not
+// computed.
+
+// The cosine and sine of an angle in degrees, as balls around the exact
+// cosine and sine of its decimal: the exact pair where the float angle is a
+// whole quarter turn modulo 360 (its remainder is exact), else math.cos and
+// math.sin of its radians. None for an angle that is no finite number.
+struct TurnBalls {
+  FloatBall c, s;
+};
+std::optional<TurnBalls> turn_balls(const PyValue& angle) {
+  const std::optional<FloatBall> a = decimal_ball(angle);
+  if (!a) return std::nullopt;
+  const double m = std::fmod(a->mid, 360.0);
+  // The decimal lies within a->rad degrees of the float, so its cosine and
+  // sine within that many radians (pi / 180 < 0.0175) of the float's.
+  const double moved = float_ball::up(a->rad * 0.0175);
+  if (m == 0.0) return TurnBalls{{1.0, moved}, {0.0, moved}};
+  if (m == 90.0 || m == -270.0) return TurnBalls{{0.0, moved}, {1.0, moved}};
+  if (m == 180.0 || m == -180.0) return TurnBalls{{-1.0, moved}, {0.0, moved}};
+  if (m == 270.0 || m == -90.0) return TurnBalls{{0.0, moved}, {-1.0, moved}};
+  const FloatBall radians = *a * degree_in_radians();
+  return TurnBalls{cos(radians), sin(radians)};
+}
+
+template <std::size_t N>
+std::optional<std::array<FloatBall, N>> balls_of(const std::array<const PyValue*, N>& values) {
+  std::array<FloatBall, N> out;
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::optional<FloatBall> b = decimal_ball(*values[i]);
+    if (!b) return std::nullopt;
+    out[i] = *b;
+  }
+  return out;
+}
+
+// Whether a shown float value is the one carried() would keep against the
+// reference the ball encloses, snapped within 1e-13 max(1, scale) as the
+// references of the rotations and reflections are.
+bool carries_snapped(const PyValue& plain, const FloatBall& b, double scale) {
+  const std::optional<double> f = float_operand(plain);
+  return f && ball_carries_snapped(*f, b, 1e-13 * std::fmax(1.0, scale));
+}
+
+// Whether a shown float value is the one carried() would keep against the
+// reference the ball encloses.
+bool carries_ball(const PyValue& plain, const FloatBall& b) {
+  const std::optional<double> f = float_operand(plain);
+  return f && ball_carries(*f, b);
+}
+
 }  // namespace
 
 // ---- rotate_point ----
@@ -310,12 +365,23 @@ PyResult rotate_point(PyValue px, PyValue py, PyValue angle, PyValue cx, PyValue
   PyValue y = TRY(snap_to_zero(ys, scale));
   // The image on the decimals, where the floats lost digits: an image near
   // an axis (a difference of nearly equal products), an angle near a quarter
-  // turn or a large one.
+  // turn or a large one. Where the float image's own bound shows its digits
+  // (an ordinary figure), the reference could not change it.
+  const double size = scale.as_float();
+  bool x_kept = false, y_kept = false;
+  if (const auto b = balls_of<4>({&px, &py, &cx, &cy})) {
+    if (const std::optional<TurnBalls> t = turn_balls(angle)) {
+      const auto& [bpx, bpy, bcx, bcy] = *b;
+      const FloatBall bdx = bpx - bcx, bdy = bpy - bcy;
+      x_kept = carries_snapped(x, (bcx + bdx * t->c) - bdy * t->s, size);
+      y_kept = carries_snapped(y, (bcy + bdx * t->s) + bdy * t->c, size);
+    }
+  }
+  if (x_kept && y_kept) return result_dict({{"x", x}, {"y", y}});
   if (const auto q = decimals_of<5>({&px, &py, &angle, &cx, &cy})) {
-    const double size = scale.as_float();
     const double zero_below = 1e-13 * std::fmax(1.0, size);
-    x = carried(x, snapped(settled([&] { return rotated_coordinate(*q, true); }, zero_below), size));
-    y = carried(y, snapped(settled([&] { return rotated_coordinate(*q, false); }, zero_below), size));
+    if (!x_kept) x = carried(x, snapped(settled([&] { return rotated_coordinate(*q, true); }, zero_below), size));
+    if (!y_kept) y = carried(y, snapped(settled([&] { return rotated_coordinate(*q, false); }, zero_below), size));
   }
   return result_dict({{"x", x}, {"y", y}});
 }
@@ -390,7 +456,8 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
   px = TRY(require_finite(px, text("px")));
   py = TRY(require_finite(py, text("py")));
   auto [la, lb, lc] = TRY(unpack<3>(TRY(require_line(a, b, c, text("line")))));
-  const auto decimals = decimals_of<5>({&px, &py, &la, &lb, &lc});
+  const auto balls = balls_of<5>({&px, &py, &la, &lb, &lc});
+  const PyValue given_a = la, given_b = lb, given_c = lc;
   // s = ((a px + b py) + c) / (a a + b b): the signed distance over |n|.
   PyValue numerator = TRY(py_add(TRY(py_add(TRY(py_mul(la, px)), TRY(py_mul(lb, py)))), lc));
   PyValue denominator = TRY(py_add(TRY(py_mul(la, la)), TRY(py_mul(lb, lb))));
@@ -412,13 +479,23 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
   PyValue x = TRY(snap_to_zero(TRY(py_sub(px, TRY(py_mul(TRY(py_mul(integer(2), la)), s)))), scale));
   PyValue y = TRY(snap_to_zero(TRY(py_sub(py, TRY(py_mul(TRY(py_mul(integer(2), lb)), s)))), scale));
   // The image on the decimals, exactly, where the floats lost digits: a
-  // point near the line, or an image near an axis.
-  if (decimals) {
+  // point near the line, or an image near an axis. Where the float image's
+  // own bound shows its digits (an ordinary figure), the exact image could
+  // not change it.
+  const double size = scale.as_float();
+  bool x_kept = false, y_kept = false;
+  if (balls) {
+    const auto& [bx, by, ba, bb, bc] = *balls;
+    const FloatBall t = (ba * bx + bb * by + bc) / (ba * ba + bb * bb);
+    x_kept = carries_snapped(x, bx - scaled(ba, 2.0) * t, size);
+    y_kept = carries_snapped(y, by - scaled(bb, 2.0) * t, size);
+  }
+  if (x_kept && y_kept) return result_dict({{"x", x}, {"y", y}});
+  if (const auto decimals = decimals_of<5>({&px, &py, &given_a, &given_b, &given_c})) {
     const auto& [qx, qy, qa, qb, qc] = *decimals;
     const mpq_class t = (qa * qx + qb * qy + qc) / (qa * qa + qb * qb);
-    const double size = scale.as_float();
-    x = carried(x, snapped(mpq_to_nearest_double(qx - 2 * qa * t), size));
-    y = carried(y, snapped(mpq_to_nearest_double(qy - 2 * qb * t), size));
+    if (!x_kept) x = carried(x, snapped(mpq_to_nearest_double(qx - 2 * qa * t), size));
+    if (!y_kept) y = carried(y, snapped(mpq_to_nearest_double(qy - 2 * qb * t), size));
   }
   return result_dict({{"x", x}, {"y", y}});
 }
@@ -648,6 +725,31 @@ Bounded rodrigues_component(const RotationDecimals& q, std::size_t i) {
   return {value, terms};
 }
 
+// Rodrigues' formula p c + (k x p) s + k (k . p)(1 - c) in doubles, each
+// component a ball around its value on the decimals of the point, the axis
+// and the angle (the unit axis k of the decimal axis). None where the inputs
+// are not read as the decimals are.
+std::optional<std::array<FloatBall, 3>> rotation_3d_balls(const PyValue& point, const PyValue& axis,
+                                                          const PyValue& angle) {
+  if (!point.is_tuple() || !axis.is_tuple() || point.tuple_items().size() != 3 || axis.tuple_items().size() != 3)
+    return std::nullopt;
+  const auto& pv = point.tuple_items();
+  const auto& av = axis.tuple_items();
+  const auto b = balls_of<6>({&pv[0], &pv[1], &pv[2], &av[0], &av[1], &av[2]});
+  const std::optional<TurnBalls> t = turn_balls(angle);
+  if (!b || !t) return std::nullopt;
+  const std::array<FloatBall, 3> p{(*b)[0], (*b)[1], (*b)[2]};
+  const FloatBall length = sqrt((*b)[3] * (*b)[3] + (*b)[4] * (*b)[4] + (*b)[5] * (*b)[5]);
+  const std::array<FloatBall, 3> k{(*b)[3] / length, (*b)[4] / length, (*b)[5] / length};
+  const std::array<FloatBall, 3> across{k[1] * p[2] - k[2] * p[1], k[2] * p[0] - k[0] * p[2],
+                                        k[0] * p[1] - k[1] * p[0]};
+  const FloatBall along = k[0] * p[0] + k[1] * p[1] + k[2] * p[2];
+  const FloatBall versine = exact_ball(1.0) - t->c;
+  std::array<FloatBall, 3> out;
+  for (std::size_t i = 0; i < 3; ++i) out[i] = (p[i] * t->c + across[i] * t->s) + k[i] * along * versine;
+  return out;
+}
+
 }  // namespace
 
 PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
@@ -689,16 +791,22 @@ PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle) {
   PyValue z = TRY(snap_to_zero(r[2], scale));
   // The image on the decimals, where the floats lost digits: a component
   // near 0 (a sum of nearly opposite terms), an angle near a quarter turn or
-  // a large one.
+  // a large one. Where the float image's own bound shows its digits (an
+  // ordinary figure), the reference could not change it.
+  const double size = scale.as_float();
+  std::array<bool, 3> kept{};
+  if (const auto b = rotation_3d_balls(p, given_axis, angle)) {
+    kept = {carries_snapped(x, (*b)[0], size), carries_snapped(y, (*b)[1], size), carries_snapped(z, (*b)[2], size)};
+  }
+  if (kept[0] && kept[1] && kept[2]) return result_dict({{"x", x}, {"y", y}, {"z", z}});
   if (const auto q = rotation_3d_decimals(p, given_axis, angle)) {
-    const double size = scale.as_float();
     const double zero_below = 1e-13 * std::fmax(1.0, size);
     const auto component = [&](std::size_t i) {
       return snapped(settled([&] { return rodrigues_component(*q, i); }, zero_below), size);
     };
-    x = carried(x, component(0));
-    y = carried(y, component(1));
-    z = carried(z, component(2));
+    if (!kept[0]) x = carried(x, component(0));
+    if (!kept[1]) y = carried(y, component(1));
+    if (!kept[2]) z = carried(z, component(2));
   }
   return result_dict({{"x", x}, {"y", y}, {"z", z}});
 }
@@ -936,6 +1044,46 @@ double bearing_on_decimals(const mpq_class& lat1, const mpq_class& lon1, const m
   return b == 360.0 ? 0.0 : b;
 }
 
+// The same sphere in doubles, as balls around the values on the decimals (the
+// latitudes and longitudes in degrees).
+std::array<FloatBall, 3> unit_ball(const FloatBall& lat, const FloatBall& lon) {
+  const FloatBall phi = lat * degree_in_radians(), lambda = lon * degree_in_radians();
+  const FloatBall c = cos(phi);
+  return {c * cos(lambda), c * sin(lambda), sin(phi)};
+}
+
+FloatBall dot_ball(const std::array<FloatBall, 3>& a, const std::array<FloatBall, 3>& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The central angle in radians, 2 atan2(sqrt(h), sqrt(1 - h)) of the
+// haversine on the steps between the points.
+FloatBall central_ball(const FloatBall& lat1, const FloatBall& lon1, const FloatBall& lat2, const FloatBall& lon2) {
+  const FloatBall half_lat = sin(scaled((lat2 - lat1) * degree_in_radians(), 0.5));
+  const FloatBall half_lon = sin(scaled((lon2 - lon1) * degree_in_radians(), 0.5));
+  const FloatBall h = half_lat * half_lat +
+                      cos(lat1 * degree_in_radians()) * cos(lat2 * degree_in_radians()) * half_lon * half_lon;
+  return scaled(atan2(sqrt(h), sqrt(exact_ball(1.0) - h)), 2.0);
+}
+
+// The initial bearing in degrees, in [0, 360), from the forward azimuth
+// atan2(sin dl cos f2, cos f1 sin f2 - sin f1 cos f2 cos dl); nothing known
+// near north, where the exact bearing may lie on either side of the turn.
+FloatBall bearing_ball(const FloatBall& lat1, const FloatBall& lon1, const FloatBall& lat2, const FloatBall& lon2) {
+  const FloatBall phi1 = lat1 * degree_in_radians(), phi2 = lat2 * degree_in_radians();
+  const FloatBall dl = (lon2 - lon1) * degree_in_radians();
+  const FloatBall cos_phi2 = cos(phi2);
+  const FloatBall y = sin(dl) * cos_phi2;
+  const FloatBall x = cos(phi1) * sin(phi2) - sin(phi1) * cos_phi2 * cos(dl);
+  FloatBall b{0.0, float_ball::kInfinity};
+  if (y.positive()) b = atan2(y, x) * radian_in_degrees();
+  else if (y.negative()) b = atan2(y, x) * radian_in_degrees() + exact_ball(360.0);
+  else if (x.negative()) b = atan2(-y, -x) * radian_in_degrees() + exact_ball(180.0);
+  // A bearing that may round to 360 is shown as 0.
+  if (!(b.mid + b.rad < 359.0)) return {b.mid, float_ball::kInfinity};
+  return b;
+}
+
 }  // namespace
 
 // ---- great_circle_distance ----
@@ -950,7 +1098,14 @@ PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue
   PyValue degrees = TRY(math1("degrees", c));
   PyValue distance = TRY(py_mul(radius, c));
   // On the decimals, where the floats lost digits: a point at a pole, whose
-  // float cosine of the latitude is no 0.
+  // float cosine of the latitude is no 0. Where the haversine's own bound in
+  // doubles shows the float values' digits (points neither close together
+  // nor nearly opposite), the reference could not change them.
+  if (const auto b = balls_of<5>({&lat1, &lon1, &lat2, &lon2, &radius})) {
+    const FloatBall angle = central_ball((*b)[0], (*b)[1], (*b)[2], (*b)[3]);
+    if (carries_ball(degrees, angle * radian_in_degrees()) && carries_ball(distance, (*b)[4] * angle))
+      return result_dict({{"central_angle", degrees}, {"distance", distance}});
+  }
   if (const auto q = decimals_of<5>({&lat1, &lon1, &lat2, &lon2, &radius})) {
     const Real angle = central_on_decimals((*q)[0], (*q)[1], (*q)[2], (*q)[3]);
     degrees = carried(degrees, (angle * Real(180L) / Real::pi()).to_double());
@@ -1005,9 +1160,26 @@ PyResult close_bearing(const PyValue& phi1, const PyValue& phi2, const DegreeSte
 // start near one, a step of exactly 180 degrees in longitude.
 PyResult bearing_result(const PyValue& bearing, const PyValue& lat1, const PyValue& lon1, const PyValue& lat2,
                         const PyValue& lon2) {
+  // Where the forward azimuth's own bound in doubles shows the float
+  // bearing's digits, the reference could not change it.
+  if (const auto b = balls_of<4>({&lat1, &lon1, &lat2, &lon2});
+      b && carries_ball(bearing, bearing_ball((*b)[0], (*b)[1], (*b)[2], (*b)[3])))
+    return result_dict({{"bearing", bearing}});
   if (const auto q = decimals_of<4>({&lat1, &lon1, &lat2, &lon2}))
     return result_dict({{"bearing", carried(bearing, bearing_on_decimals((*q)[0], (*q)[1], (*q)[2], (*q)[3]))}});
   return result_dict({{"bearing", bearing}});
+}
+
+// Whether two points in degrees may be exactly opposite in decimal terms:
+// false only where the floats rule it out (see initial_bearing).
+bool may_be_opposite(const PyValue& lat1, const PyValue& lon1, const PyValue& lat2, const PyValue& lon2) {
+  const std::optional<double> a1 = float_operand(lat1), a2 = float_operand(lat2);
+  const std::optional<double> o1 = float_operand(lon1), o2 = float_operand(lon2);
+  if (!a1 || !a2 || !o1 || !o2) return true;
+  if (*a2 != -*a1) return false;
+  if (!(std::fabs(*o1) <= 360.0 && std::fabs(*o2) <= 360.0)) return true;
+  const double step = std::fmod(std::fabs(*o2 - *o1), 360.0);
+  return std::fabs(step - 180.0) <= 1e-9;
 }
 
 }  // namespace
@@ -1032,7 +1204,13 @@ PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2)
   // Points exactly opposite in decimal terms, whose float central angle can
   // come out some 1e-8 short of pi: every great circle through the start
   // reaches the destination.
-  if (const auto q = decimals_of<4>({&lat1, &lon1, &lat2, &lon2}); q && (*q)[2] == -(*q)[0]) {
+  // Only where the floats say so: the latitudes' decimals are opposite
+  // exactly where their floats are, and the longitudes' step, within 2^-40
+  // of its float (both within 360 of 0), is a half turn only where the float
+  // step is within 1e-9 of one.
+  if (const auto q = may_be_opposite(lat1, lon1, lat2, lon2) ? decimals_of<4>({&lat1, &lon1, &lat2, &lon2})
+                                                             : std::nullopt;
+      q && (*q)[2] == -(*q)[0]) {
     const mpq_class step = reduced_degrees(mpq_class((*q)[3] - (*q)[1]));
     if (step == 180) return refuse(std::string(msg::bearing_not_unique));
   }
@@ -1271,7 +1449,19 @@ PyResult spherical_triangle_area(PyValue points, PyValue radius) {
   PyValue area = TRY(py_mul(TRY(py_mul(E, radius)), radius));
   if (!is_finite(area)) return refuse_beyond_float("radius", "area", msg::spherical_area_bound);
   // On the decimals, where the floats lost digits: a small or thin triangle,
-  // whose semi-perimeter less a side cancels in L'Huilier's product.
+  // whose semi-perimeter less a side cancels in L'Huilier's product. Where
+  // the excess's own bound in doubles shows the float values' digits, the
+  // reference could not change them.
+  if (const auto b = balls_of<7>({&lat1, &lon1, &lat2, &lon2, &lat3, &lon3, &radius})) {
+    const auto& v = *b;
+    const auto u1 = unit_ball(v[0], v[1]), u2 = unit_ball(v[2], v[3]), u3 = unit_ball(v[4], v[5]);
+    const std::array<FloatBall, 3> n{u2[1] * u3[2] - u2[2] * u3[1], u2[2] * u3[0] - u2[0] * u3[2],
+                                     u2[0] * u3[1] - u2[1] * u3[0]};
+    const FloatBall den = exact_ball(1.0) + dot_ball(u1, u2) + dot_ball(u2, u3) + dot_ball(u1, u3);
+    const FloatBall E = scaled(atan2(abs(dot_ball(u1, n)), den), 2.0);
+    if (carries_ball(excess, E * radian_in_degrees()) && carries_ball(area, E * v[6] * v[6]))
+      return result_dict({{"excess", excess}, {"area", area}});
+  }
   if (const auto q = decimals_of<7>({&lat1, &lon1, &lat2, &lon2, &lat3, &lon3, &radius})) {
     const Real E_exact = spherical_excess_on_decimals(*q);
     const Real R((*q)[6]);
@@ -1531,8 +1721,23 @@ PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E
   PyValue curvatures = TRY(surface_curvature_values(A, B, C, D, E, x0, y0, F));
   // On the decimals, where the floats lost digits: a mean curvature of
   // nearly opposite bendings (its numerator a sum of nearly opposite terms),
-  // a nearly parabolic point.
-  if (const auto q = decimals_of<7>({&A, &B, &C, &D, &E, &x0, &y0})) {
+  // a nearly parabolic point. Where the curvatures' own bounds in doubles
+  // show the float values' digits, the references could not change them.
+  bool kept = false;
+  if (const auto b = balls_of<7>({&A, &B, &C, &D, &E, &x0, &y0})) {
+    const auto& [a, bb, c, d, e, x, y] = *b;
+    const FloatBall fx = scaled(a, 2.0) * x + bb * y + d;
+    const FloatBall fy = bb * x + scaled(c, 2.0) * y + e;
+    const FloatBall w = exact_ball(1.0) + fx * fx + fy * fy;
+    const FloatBall gaussian = (scaled(a * c, 4.0) - bb * bb) / (w * w);
+    const FloatBall top = (exact_ball(1.0) + fy * fy) * scaled(a, 2.0) - scaled(fx * fy * bb, 2.0) +
+                          (exact_ball(1.0) + fx * fx) * scaled(c, 2.0);
+    const FloatBall mean = top / (scaled(w, 2.0) * sqrt(w));
+    const PyResult shown_gaussian = item(curvatures, "gaussian"), shown_mean = item(curvatures, "mean");
+    kept = shown_gaussian.has_value() && shown_mean.has_value() && carries_ball(shown_gaussian.value(), gaussian) &&
+           carries_ball(shown_mean.value(), mean);
+  }
+  if (const auto q = kept ? std::nullopt : decimals_of<7>({&A, &B, &C, &D, &E, &x0, &y0})) {
     const auto [gaussian, mean] = surface_on_decimals(*q);
     curvatures = result_dict({{"gaussian", carried(TRY(item(curvatures, "gaussian")), gaussian)},
                               {"mean", carried(TRY(item(curvatures, "mean")), mean)}});
@@ -1677,9 +1882,20 @@ PyResult torus_curvature(PyValue major, PyValue minor, PyValue v) {
   // quarter turn (the cosine near 0), a tube nearly as wide as the ring on
   // its inner side (R + r cos v a difference of nearly equal lengths), a mean
   // of nearly opposite curvatures. The whole odd quarter turns keep the float
-  // cosine of their radians, as they always have.
-  if (const auto q = decimals_of<3>({&R, &r, &v}); q && reduced_degrees((*q)[2]) != 90 &&
-                                                   reduced_degrees((*q)[2]) != 270) {
+  // cosine of their radians, as they always have. Where the curvatures' own
+  // bounds in doubles show the float values' digits, the references could
+  // not change them.
+  bool kept = false;
+  if (const auto b = balls_of<2>({&R, &r})) {
+    if (const std::optional<TurnBalls> turn = turn_balls(v)) {
+      const FloatBall bk1 = exact_ball(1.0) / (*b)[1];
+      const FloatBall bk2 = turn->c / ((*b)[0] + (*b)[1] * turn->c);
+      kept = carries_ball(gaussian, bk1 * bk2) && carries_ball(mean, scaled(bk1 + bk2, 0.5)) &&
+             carries_ball(k1_out, bk1) && carries_ball(k2_out, bk2);
+    }
+  }
+  if (const auto q = kept ? std::nullopt : decimals_of<3>({&R, &r, &v}); q && reduced_degrees((*q)[2]) != 90 &&
+                                                                         reduced_degrees((*q)[2]) != 270) {
     const TorusReference t = torus_on_decimals(*q);
     gaussian = carried(gaussian, t.gaussian);
     mean = carried(mean, t.mean);

@@ -1,0 +1,258 @@
+// Float evaluations that carry a bound on their distance from the exact value.
+//
+// The procedures that also compute their values exactly on the decimals the
+// inputs print as (rationals, MPFR) show the exact value only where the float
+// one does not carry its 12 digits. For an ordinary figure it always does, and
+// the exact computation is wasted. A FloatBall is the same formula evaluated
+// in doubles together with a rigorous bound on how far each value lies from
+// the one the formula takes exactly on the decimals: every input starts within
+// half a unit in its last place of its decimal (a whole number below 2^53 is
+// its own decimal), and every operation adds the rounding of its result and
+// passes on its operands' bounds by its derivatives. Where the bound shows the
+// float value within 2^-43 of the exact one, the exact value cannot change what
+// is shown, and a procedure keeps its float value without computing the exact
+// one.
+//
+// The bounds are sound in the whole float range: a result that overflows makes
+// the bound infinite, and every rounding adds 2^-1070 besides its relative
+// part, which covers results and error terms that fall below the normal
+// floats. An operation whose operands are exact and whose result is exact (as
+// the remainder of the operation in doubles shows) keeps a bound of 0, so that
+// whole-number figures prove exact zeros. libm's cos, sin, tan, atan, atan2,
+// pow and log are taken within two units in the last place of their results
+// (glibc documents one).
+//
+// Native, on doubles: nothing here takes a work step.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "engine/runtime/py.hpp"
+#include "geometry/frame/frame.hpp"
+
+namespace merido {
+
+struct FloatBall {
+  double mid = 0.0;
+  // The exact value lies within rad of mid; infinity when nothing is known.
+  double rad = 0.0;
+
+  bool exact() const { return rad == 0.0; }
+  bool finite() const { return std::isfinite(mid) && std::isfinite(rad); }
+  // Whether every value of the ball is of one sign (and not zero).
+  bool positive() const { return mid > rad; }
+  bool negative() const { return -mid > rad; }
+};
+
+namespace float_ball {
+
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The bound of a computed bound: the few roundings of its own terms, each a
+// relative 2^-53, covered by one relative 2^-49.
+inline double up(double e) { return e * (1.0 + 0x1p-49); }
+
+// Half a unit in the last place of a normal double v: 2^(e - 53) for |v| in
+// [2^e, 2^(e + 1)); 0 below the normal floats, infinity beyond them.
+inline double half_ulp(double v) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & 0x7ff0000000000000ULL) * 0x1p-53;
+}
+
+// The rounding of an operation whose result is v: half a unit in its last
+// place (a value that rounds up to a power of two lies within half a unit of
+// the binade below), and 2^-1070 for results below the normal floats.
+inline double rounding(double v) { return half_ulp(v) + 0x1p-1070; }
+
+// A libm result v within two units in its last place.
+inline double libm(double v) { return 4.0 * half_ulp(v) + 0x1p-1070; }
+
+inline FloatBall checked(double mid, double rad) {
+  if (!std::isfinite(mid) || !std::isfinite(rad)) return {mid, kInfinity};
+  return {mid, rad};
+}
+
+// Whether a product computed as p = a * b is exact: its remainder is 0 and
+// nothing fell below the normal floats.
+inline bool exact_product(double a, double b, double p) {
+  if (p == 0.0) return a == 0.0 || b == 0.0;
+  return std::fabs(p) >= 0x1p-960 && std::fma(a, b, -p) == 0.0;
+}
+
+}  // namespace float_ball
+
+// An input: a finite float within half a unit in its last place of the decimal
+// it prints as, or a whole number below 2^53 (an int within 2^53 included),
+// which is its own decimal. None for anything else.
+inline std::optional<FloatBall> decimal_ball(const PyValue& v) {
+  const std::optional<double> x = frame::float_operand(v);
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  if (v.is_int() && (v.as_int() > (std::int64_t{1} << 53) || v.as_int() < -(std::int64_t{1} << 53)))
+    return std::nullopt;
+  if (std::fabs(*x) < 0x1p53 && std::trunc(*x) == *x) return FloatBall{*x, 0.0};
+  // A subnormal lies within 2^-1075 of its decimal.
+  return FloatBall{*x, float_ball::half_ulp(*x) + 0x1p-1074};
+}
+
+inline FloatBall exact_ball(double x) { return {x, 0.0}; }
+
+inline FloatBall operator-(const FloatBall& a) { return {-a.mid, a.rad}; }
+
+inline FloatBall operator+(const FloatBall& a, const FloatBall& b) {
+  using namespace float_ball;
+  const double s = a.mid + b.mid;
+  if (a.exact() && b.exact()) {
+    // Two exact doubles: their sum's remainder (Knuth's two-sum).
+    const double bb = s - a.mid;
+    const double remainder = (a.mid - (s - bb)) + (b.mid - bb);
+    if (remainder == 0.0 && std::isfinite(s)) return {s, 0.0};
+  }
+  return checked(s, up(a.rad + b.rad + rounding(s)));
+}
+
+inline FloatBall operator-(const FloatBall& a, const FloatBall& b) { return a + (-b); }
+
+inline FloatBall operator*(const FloatBall& a, const FloatBall& b) {
+  using namespace float_ball;
+  const double p = a.mid * b.mid;
+  if (a.exact() && b.exact() && exact_product(a.mid, b.mid, p)) return {p, 0.0};
+  const double rad = std::fabs(a.mid) * b.rad + std::fabs(b.mid) * a.rad + a.rad * b.rad;
+  return checked(p, up(rad + rounding(p)));
+}
+
+// a / b, for a divisor whose ball excludes 0.
+inline FloatBall operator/(const FloatBall& a, const FloatBall& b) {
+  using namespace float_ball;
+  const double q = a.mid / b.mid;
+  const double least = std::fabs(b.mid) - b.rad;
+  if (!(least > 0.0)) return {q, kInfinity};
+  if (a.exact() && b.exact() && a.mid == 0.0) return {q, 0.0};
+  if (a.exact() && b.exact() && q != 0.0 && std::fabs(q) >= 0x1p-960 && std::fabs(a.mid) >= 0x1p-960 &&
+      std::fma(q, b.mid, -a.mid) == 0.0)
+    return {q, 0.0};
+  // |A / B - a / b| = |(A - a) b - a (B - b)| / |B b|.
+  const double rad = (a.rad * std::fabs(b.mid) + std::fabs(a.mid) * b.rad) / (std::fabs(b.mid) * least);
+  return checked(q, up(rad + rounding(q)));
+}
+
+// A ball times an exact double (a power of two, a small whole number).
+inline FloatBall scaled(const FloatBall& a, double factor) { return a * exact_ball(factor); }
+
+inline FloatBall sqrt(const FloatBall& a) {
+  using namespace float_ball;
+  const double r = std::sqrt(a.mid);
+  if (a.exact() && a.mid >= 0.0) {
+    if (a.mid == 0.0 || (a.mid >= 0x1p-960 && std::fma(r, r, -a.mid) == 0.0)) return {r, 0.0};
+    return checked(r, up(rounding(r)));
+  }
+  // |sqrt(A) - sqrt(a)| = |A - a| / (sqrt(A) + sqrt(a)), for a ball of
+  // non-negative values.
+  if (!(a.mid >= a.rad) || !(r > 0.0)) return {r, kInfinity};
+  return checked(r, up(a.rad / r + rounding(r)));
+}
+
+inline FloatBall abs(const FloatBall& a) { return {std::fabs(a.mid), a.rad}; }
+
+// cos and sin: derivatives within 1.
+inline FloatBall cos(const FloatBall& a) {
+  const double c = std::cos(a.mid);
+  return float_ball::checked(c, float_ball::up(a.rad + float_ball::libm(c)));
+}
+inline FloatBall sin(const FloatBall& a) {
+  const double s = std::sin(a.mid);
+  return float_ball::checked(s, float_ball::up(a.rad + float_ball::libm(s)));
+}
+
+// atan: derivative within 1.
+inline FloatBall atan(const FloatBall& a) {
+  const double t = std::atan(a.mid);
+  return float_ball::checked(t, float_ball::up(a.rad + float_ball::libm(t)));
+}
+
+// tan on a ball within (-pi/2, pi/2): the derivative 1 / cos^2 at most at
+// the ball's end nearer the pole.
+inline FloatBall tan(const FloatBall& a) {
+  using namespace float_ball;
+  const double t = std::tan(a.mid);
+  const double far = std::fabs(a.mid) + a.rad;
+  if (!(far < 1.5)) return {t, kInfinity};
+  const double c = std::cos(far) * (1.0 - 0x1p-40);
+  return checked(t, up(a.rad / (c * c) + libm(t)));
+}
+
+// atan2(y, x), for balls that keep the point (x, y) away from the origin and
+// from the cut along the negative x axis: the angle moves by at most the
+// distance moved over the least distance from the origin.
+inline FloatBall atan2(const FloatBall& y, const FloatBall& x) {
+  using namespace float_ball;
+  const double t = std::atan2(y.mid, x.mid);
+  if (!(x.mid > x.rad) && !(std::fabs(y.mid) > y.rad)) return {t, kInfinity};
+  const double moved = x.rad + y.rad;
+  const double least = std::hypot(x.mid, y.mid) * (1.0 - 0x1p-50) - moved;
+  if (!(least > 0.0)) return {t, kInfinity};
+  return checked(t, up(moved / least + libm(t)));
+}
+
+// pi / 180 and 180 / pi as balls around the runtime's constants.
+inline FloatBall degree_in_radians() { return {0.017453292519943295, 0x1p-58}; }
+inline FloatBall radian_in_degrees() { return {57.29577951308232, 0x1p-46}; }
+inline FloatBall pi_ball() { return {3.141592653589793, 0x1p-51}; }
+
+// ---- vectors in space ----
+
+using BallVector = std::array<FloatBall, 3>;
+
+// The balls of a tuple or list of three inputs (decimal_ball of each); none
+// for anything else.
+inline std::optional<BallVector> decimal_vector_ball(const PyValue& v) {
+  const std::vector<PyValue>* items = v.is_tuple() ? &v.tuple_items() : v.is_list() ? &v.list_items() : nullptr;
+  if (!items || items->size() != 3) return std::nullopt;
+  BallVector out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<FloatBall> b = decimal_ball((*items)[i]);
+    if (!b) return std::nullopt;
+    out[i] = *b;
+  }
+  return out;
+}
+
+inline BallVector minus(const BallVector& p, const BallVector& q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
+inline FloatBall dot(const BallVector& p, const BallVector& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
+inline BallVector cross(const BallVector& p, const BallVector& q) {
+  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+}
+inline FloatBall length(const BallVector& p) { return sqrt(dot(p, p)); }
+
+// Whether a float that a formula gave shows the digits of the exact value the
+// ball encloses: within 2^-43 of every value of the ball, or equal to the one
+// value of an exact ball. The reference the exact route takes lies within
+// 2^-50 of the exact value, so the float's 12 digits are then within 1.1e-13
+// of it plus half their last unit, within the one unit the reference allows
+// (at least 1e-12 of it); across a power of ten the float's 12 digits are that
+// power itself, within 1.2e-13 of the reference. Values near either end of the
+// float range are left to the exact route.
+inline bool ball_carries(double plain, const FloatBall& b) {
+  if (!std::isfinite(plain) || !b.finite()) return false;
+  if (b.exact() && plain == b.mid) return true;
+  const double size = std::fabs(plain);
+  if (!(size >= 0x1p-1000 && size <= 0x1p1000)) return false;
+  return float_ball::up(std::fabs(plain - b.mid) + b.rad) <= 0x1p-43 * size;
+}
+
+// The same for a value snapped to 0.0 within `zero_below` of 0, where the
+// exact value is snapped alike: a plain 0.0 is kept where every value of the
+// ball lies well within the snap, any other where every value lies well
+// beyond it and the ball carries its digits.
+inline bool ball_carries_snapped(double plain, const FloatBall& b, double zero_below) {
+  if (!b.finite()) return false;
+  if (plain == 0.0) return float_ball::up(std::fabs(b.mid) + b.rad) <= zero_below * (1.0 - 0x1p-30);
+  return std::fabs(plain) >= zero_below * (1.0 + 0x1p-30) && ball_carries(plain, b);
+}
+
+}  // namespace merido
