@@ -1,0 +1,211 @@
+#include "geometry/frame/float_ball.hpp"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/magnitudes.hpp"
+
+namespace merido {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+PyValue f(double x) { return PyValue::from_float(x); }
+
+FloatBall ball(double x) {
+  const std::optional<FloatBall> b = decimal_ball(f(x));
+  EXPECT_TRUE(b.has_value());
+  return b.value_or(FloatBall{x, kInf});
+}
+
+// An MPFR number at 512 bits, for the exact values on the decimals.
+class Big {
+ public:
+  Big() { mpfr_init2(v_, 512); }
+  explicit Big(double x) : Big() {
+    const std::optional<mpq_class> q = frame::decimal_rational(f(x));
+    mpfr_set_q(v_, q->get_mpq_t(), MPFR_RNDN);
+  }
+  Big(const Big& o) : Big() { mpfr_set(v_, o.v_, MPFR_RNDN); }
+  Big& operator=(const Big& o) {
+    mpfr_set(v_, o.v_, MPFR_RNDN);
+    return *this;
+  }
+  ~Big() { mpfr_clear(v_); }
+  friend Big operator+(const Big& a, const Big& b) { return apply(mpfr_add, a, b); }
+  friend Big operator-(const Big& a, const Big& b) { return apply(mpfr_sub, a, b); }
+  friend Big operator*(const Big& a, const Big& b) { return apply(mpfr_mul, a, b); }
+  friend Big operator/(const Big& a, const Big& b) { return apply(mpfr_div, a, b); }
+  friend Big cos(const Big& a) { return apply(mpfr_cos, a); }
+  friend Big sin(const Big& a) { return apply(mpfr_sin, a); }
+  friend Big sqrt(const Big& a) { return apply(mpfr_sqrt, a); }
+  friend Big atan2(const Big& y, const Big& x) { return apply(mpfr_atan2, y, x); }
+  static Big degree() {
+    Big r;
+    mpfr_const_pi(r.v_, MPFR_RNDN);
+    mpfr_div_ui(r.v_, r.v_, 180, MPFR_RNDN);
+    return r;
+  }
+  // Whether the ball holds this value.
+  bool within(const FloatBall& b) const {
+    Big d;
+    mpfr_sub_d(d.v_, v_, b.mid, MPFR_RNDN);
+    mpfr_abs(d.v_, d.v_, MPFR_RNDN);
+    return mpfr_cmp_d(d.v_, b.rad) <= 0;
+  }
+  double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
+
+ private:
+  template <class Fn>
+  static Big apply(Fn fn, const Big& a, const Big& b) {
+    Big r;
+    fn(r.v_, a.v_, b.v_, MPFR_RNDN);
+    return r;
+  }
+  template <class Fn>
+  static Big apply(Fn fn, const Big& a) {
+    Big r;
+    fn(r.v_, a.v_, MPFR_RNDN);
+    return r;
+  }
+  mpfr_t v_;
+};
+
+// A random input as a user writes one: a few decimals, a long float, a whole
+// number, at sizes from 1e-30 to 1e30, or a subnormal.
+double random_input(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  switch (rng() % 5) {
+    case 0: return std::round(unit(rng) * 20000.0) / 1000.0;
+    case 1: return std::round(unit(rng) * 20.0);
+    case 2: return unit(rng) * std::pow(10.0, exponent(rng));
+    case 3: return unit(rng) * 0x1p-1060;
+    default: return unit(rng) * 1000.0;
+  }
+}
+
+TEST(FloatBall, EnclosesTheExactValueOfTheFormulaOnTheDecimals) {
+  std::mt19937_64 rng(20261216);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const double px = random_input(rng), py = random_input(rng), cx = random_input(rng), cy = random_input(rng);
+    double angle = random_input(rng);
+    if (trial % 7 == 0) angle = 90.0 + std::ldexp(random_input(rng), -40);
+    const std::string label = std::to_string(trial);
+    // A rotation about a centre: sums of nearly opposite products included.
+    const FloatBall t = ball(angle) * degree_in_radians();
+    const FloatBall dx = ball(px) - ball(cx), dy = ball(py) - ball(cy);
+    const FloatBall x = (ball(cx) + dx * cos(t)) - dy * sin(t);
+    const Big bt = Big(angle) * Big::degree();
+    const Big bx = (Big(cx) + (Big(px) - Big(cx)) * cos(bt)) - (Big(py) - Big(cy)) * sin(bt);
+    EXPECT_TRUE(bx.within(x)) << label;
+    // A quotient, a root and an angle.
+    const FloatBall q = (ball(px) * ball(py) + ball(cx)) / (ball(cy) * ball(cy) + exact_ball(1.0));
+    EXPECT_TRUE(((Big(px) * Big(py) + Big(cx)) / (Big(cy) * Big(cy) + Big(1.0))).within(q)) << label;
+    const FloatBall r = sqrt(ball(px) * ball(px) + ball(py) * ball(py));
+    EXPECT_TRUE(sqrt(Big(px) * Big(px) + Big(py) * Big(py)).within(r)) << label;
+    const FloatBall a = atan2(ball(py) - ball(cy), ball(px) - ball(cx));
+    if (a.finite()) {
+      EXPECT_TRUE(atan2(Big(py) - Big(cy), Big(px) - Big(cx)).within(a)) << label;
+    }
+  }
+}
+
+TEST(FloatBall, WholeNumbersStayExactWhereTheirOperationsAre) {
+  // 3 4 - 2 = 10 and 9 / 4 = 2.25, sqrt(16) = 4: no rounding anywhere.
+  const FloatBall ten = ball(3.0) * ball(4.0) - ball(2.0);
+  EXPECT_TRUE(ten.exact());
+  EXPECT_EQ(ten.mid, 10.0);
+  EXPECT_TRUE((ball(9.0) / ball(4.0)).exact());
+  EXPECT_TRUE(sqrt(ball(16.0)).exact());
+  EXPECT_TRUE((ball(0.0) / ball(7.0)).exact());
+  // 1 / 3, sqrt(2) and 2^53 + 1 round; 0.1 is no double.
+  EXPECT_FALSE((ball(1.0) / ball(3.0)).exact());
+  EXPECT_FALSE(sqrt(ball(2.0)).exact());
+  EXPECT_FALSE((ball(0x1p53) + ball(1.0)).exact());
+  EXPECT_FALSE(ball(0.1).exact());
+  EXPECT_FALSE(decimal_ball(PyValue::from_int((std::int64_t{1} << 53) + 1)).has_value());
+  EXPECT_FALSE(decimal_ball(f(kInf)).has_value());
+}
+
+TEST(FloatBall, KnowsNothingWhereTheFormulaLeavesItsDomain) {
+  struct Row {
+    const char* what;
+    FloatBall b;
+  };
+  const Row rows[] = {
+      {"a divisor that may be 0", ball(1.0) / (ball(0.1) - ball(0.1))},
+      {"a root of what may be negative", sqrt(ball(0.1) - ball(0.1))},
+      {"an angle by the cut of atan2", atan2(ball(0.1) - ball(0.1), ball(-1.0))},
+      {"an angle at the origin", atan2(ball(0.1) - ball(0.1), ball(0.3) - ball(0.3))},
+      {"an overflow", ball(1e300) * ball(1e300)},
+      {"a tangent near its pole", tan(ball(1.5707963))},
+  };
+  for (const Row& row : rows) EXPECT_FALSE(row.b.finite()) << row.what;
+  // Beside the cut, or on either side of it, the angle is bounded.
+  EXPECT_TRUE(atan2(ball(0.1) - ball(0.1), ball(1.0)).finite());
+  EXPECT_TRUE(atan2(ball(1e-300), ball(-1.0)).finite());
+}
+
+// carried()'s test: the 12 digits of the float within one unit of the 12th
+// digit of the reference, at the reference's own magnitude.
+bool shown_within_a_unit(double plain, double reference) {
+  if (plain == reference) return true;
+  const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
+  return std::fabs(rounded_to_12_digits(plain) - reference) <= unit;
+}
+
+TEST(FloatBall, ACarriedFloatShowsTheDigitsOfEveryReferenceInItsBall) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int carried = 0;
+  for (int trial = 0; trial < 200000; ++trial) {
+    // Values near powers of ten, and anywhere.
+    const int e = static_cast<int>(rng() % 40) - 20;
+    const double plain = trial % 2 == 0 ? std::pow(10.0, e) * (1.0 + std::ldexp(unit(rng), -40 - static_cast<int>(rng() % 12)))
+                                        : unit(rng) * std::pow(10.0, e);
+    const FloatBall b{plain * (1.0 + std::ldexp(unit(rng), -42)), std::fabs(plain) * std::ldexp(std::fabs(unit(rng)), -43)};
+    if (!ball_carries(plain, b)) continue;
+    ++carried;
+    for (const double ref : {b.mid - b.rad, b.mid, b.mid + b.rad, std::nextafter(b.mid + b.rad, 0.0)}) {
+      // The reference is the exact value rounded, and may lie 2^-50 off.
+      for (const double r : {ref, ref * (1.0 + 0x1p-50), ref * (1.0 - 0x1p-50)})
+        EXPECT_TRUE(shown_within_a_unit(plain, r)) << plain << " " << r;
+    }
+  }
+  EXPECT_GT(carried, 10000);
+  // Just beyond the bound, or for a plain 0.0 against an inexact ball, the
+  // exact route decides.
+  EXPECT_FALSE(ball_carries(1.0, FloatBall{1.0, 0x1p-42}));
+  EXPECT_FALSE(ball_carries(0.0, FloatBall{0.0, 0x1p-1000}));
+  EXPECT_TRUE(ball_carries(0.0, FloatBall{0.0, 0.0}));
+}
+
+TEST(FloatBall, SnappedValuesAreKeptOnlyClearOfTheSnap) {
+  const double snap = 1e-13;
+  struct Row {
+    double plain;
+    FloatBall b;
+    bool kept;
+  };
+  const Row rows[] = {
+      // A 0.0 whose exact value lies well within the snap, and one whose may not.
+      {0.0, {2e-14, 1e-16}, true},
+      {0.0, {9.9e-14, 1e-15}, false},
+      // A value beyond it, and one whose exact value may lie within it.
+      {1e-12, {1e-12, 1e-28}, true},
+      {1.0000000001e-13, {1.0000000001e-13, 1e-28}, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ball_carries_snapped(row.plain, row.b, snap), row.kept) << row.plain;
+}
+
+}  // namespace
+}  // namespace merido
