@@ -14,9 +14,10 @@
 // one.
 //
 // The bounds are sound in the whole float range: a result that overflows makes
-// the bound infinite, and every rounding adds 2^-1070 besides its relative
-// part, which covers results and error terms that fall below the normal
-// floats. An operation whose operands are exact and whose result is exact (as
+// the bound infinite, every rounding adds 2^-1070 besides its relative part,
+// which covers results that fall below the normal floats, and the bounds
+// themselves are computed in long double, whose range holds every product and
+// quotient of them. An operation whose operands are exact and whose result is exact (as
 // the remainder of the operation in doubles shows) keeps a bound of 0, so that
 // whole-number figures prove exact zeros. libm's cos, sin, tan, atan, atan2,
 // pow and log are taken within two units in the last place of their results
@@ -39,12 +40,19 @@
 
 namespace merido {
 
+// The bound is kept in long double, whose exponents reach far below and
+// beyond the doubles': the products and quotients of the bounds of tiny or
+// huge values neither underflow nor overflow on the way.
+static_assert(std::numeric_limits<long double>::min_exponent < -16000 &&
+                  std::numeric_limits<long double>::max_exponent > 16000,
+              "the bounds need a long double of a wider range than the doubles");
+
 struct FloatBall {
   double mid = 0.0;
   // The exact value lies within rad of mid; infinity when nothing is known.
-  double rad = 0.0;
+  long double rad = 0.0L;
 
-  bool exact() const { return rad == 0.0; }
+  bool exact() const { return rad == 0.0L; }
   bool finite() const { return std::isfinite(mid) && std::isfinite(rad); }
   // Whether every value of the ball is of one sign (and not zero).
   bool positive() const { return mid > rad; }
@@ -53,11 +61,11 @@ struct FloatBall {
 
 namespace float_ball {
 
-inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+inline constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
 
 // The bound of a computed bound: the few roundings of its own terms, each a
-// relative 2^-53, covered by one relative 2^-49.
-inline double up(double e) { return e * (1.0 + 0x1p-49); }
+// relative 2^-63 or less, covered by one relative 2^-49.
+inline long double up(long double e) { return e * (1.0L + 0x1p-49L); }
 
 // Half a unit in the last place of a normal double v: 2^(e - 53) for |v| in
 // [2^e, 2^(e + 1)); 0 below the normal floats, infinity beyond them.
@@ -68,12 +76,12 @@ inline double half_ulp(double v) {
 // The rounding of an operation whose result is v: half a unit in its last
 // place (a value that rounds up to a power of two lies within half a unit of
 // the binade below), and 2^-1070 for results below the normal floats.
-inline double rounding(double v) { return half_ulp(v) + 0x1p-1070; }
+inline long double rounding(double v) { return static_cast<long double>(half_ulp(v)) + 0x1p-1070L; }
 
 // A libm result v within two units in its last place.
-inline double libm(double v) { return 4.0 * half_ulp(v) + 0x1p-1070; }
+inline long double libm(double v) { return 4.0L * half_ulp(v) + 0x1p-1070L; }
 
-inline FloatBall checked(double mid, double rad) {
+inline FloatBall checked(double mid, long double rad) {
   if (!std::isfinite(mid) || !std::isfinite(rad)) return {mid, kInfinity};
   return {mid, rad};
 }
@@ -95,12 +103,12 @@ inline std::optional<FloatBall> decimal_ball(const PyValue& v) {
   if (!x || !std::isfinite(*x)) return std::nullopt;
   if (v.is_int() && (v.as_int() > (std::int64_t{1} << 53) || v.as_int() < -(std::int64_t{1} << 53)))
     return std::nullopt;
-  if (std::fabs(*x) < 0x1p53 && std::trunc(*x) == *x) return FloatBall{*x, 0.0};
+  if (std::fabs(*x) < 0x1p53 && std::trunc(*x) == *x) return FloatBall{*x, 0.0L};
   // A subnormal lies within 2^-1075 of its decimal.
-  return FloatBall{*x, float_ball::half_ulp(*x) + 0x1p-1074};
+  return FloatBall{*x, static_cast<long double>(float_ball::half_ulp(*x)) + 0x1p-1074L};
 }
 
-inline FloatBall exact_ball(double x) { return {x, 0.0}; }
+inline FloatBall exact_ball(double x) { return {x, 0.0L}; }
 
 inline FloatBall operator-(const FloatBall& a) { return {-a.mid, a.rad}; }
 
@@ -111,7 +119,7 @@ inline FloatBall operator+(const FloatBall& a, const FloatBall& b) {
     // Two exact doubles: their sum's remainder (Knuth's two-sum).
     const double bb = s - a.mid;
     const double remainder = (a.mid - (s - bb)) + (b.mid - bb);
-    if (remainder == 0.0 && std::isfinite(s)) return {s, 0.0};
+    if (remainder == 0.0 && std::isfinite(s)) return {s, 0.0L};
   }
   return checked(s, up(a.rad + b.rad + rounding(s)));
 }
@@ -121,8 +129,8 @@ inline FloatBall operator-(const FloatBall& a, const FloatBall& b) { return a + 
 inline FloatBall operator*(const FloatBall& a, const FloatBall& b) {
   using namespace float_ball;
   const double p = a.mid * b.mid;
-  if (a.exact() && b.exact() && exact_product(a.mid, b.mid, p)) return {p, 0.0};
-  const double rad = std::fabs(a.mid) * b.rad + std::fabs(b.mid) * a.rad + a.rad * b.rad;
+  if (a.exact() && b.exact() && exact_product(a.mid, b.mid, p)) return {p, 0.0L};
+  const long double rad = std::fabs(a.mid) * b.rad + std::fabs(b.mid) * a.rad + a.rad * b.rad;
   return checked(p, up(rad + rounding(p)));
 }
 
@@ -130,14 +138,15 @@ inline FloatBall operator*(const FloatBall& a, const FloatBall& b) {
 inline FloatBall operator/(const FloatBall& a, const FloatBall& b) {
   using namespace float_ball;
   const double q = a.mid / b.mid;
-  const double least = std::fabs(b.mid) - b.rad;
-  if (!(least > 0.0)) return {q, kInfinity};
-  if (a.exact() && b.exact() && a.mid == 0.0) return {q, 0.0};
+  const long double size = std::fabs(b.mid);
+  const long double least = size - b.rad;
+  if (!(least > 0.0L)) return {q, kInfinity};
+  if (a.exact() && b.exact() && a.mid == 0.0) return {q, 0.0L};
   if (a.exact() && b.exact() && q != 0.0 && std::fabs(q) >= 0x1p-960 && std::fabs(a.mid) >= 0x1p-960 &&
       std::fma(q, b.mid, -a.mid) == 0.0)
-    return {q, 0.0};
+    return {q, 0.0L};
   // |A / B - a / b| = |(A - a) b - a (B - b)| / |B b|.
-  const double rad = (a.rad * std::fabs(b.mid) + std::fabs(a.mid) * b.rad) / (std::fabs(b.mid) * least);
+  const long double rad = (a.rad * size + std::fabs(a.mid) * b.rad) / (size * least);
   return checked(q, up(rad + rounding(q)));
 }
 
@@ -148,7 +157,7 @@ inline FloatBall sqrt(const FloatBall& a) {
   using namespace float_ball;
   const double r = std::sqrt(a.mid);
   if (a.exact() && a.mid >= 0.0) {
-    if (a.mid == 0.0 || (a.mid >= 0x1p-960 && std::fma(r, r, -a.mid) == 0.0)) return {r, 0.0};
+    if (a.mid == 0.0 || (a.mid >= 0x1p-960 && std::fma(r, r, -a.mid) == 0.0)) return {r, 0.0L};
     return checked(r, up(rounding(r)));
   }
   // |sqrt(A) - sqrt(a)| = |A - a| / (sqrt(A) + sqrt(a)), for a ball of
@@ -180,9 +189,9 @@ inline FloatBall atan(const FloatBall& a) {
 inline FloatBall tan(const FloatBall& a) {
   using namespace float_ball;
   const double t = std::tan(a.mid);
-  const double far = std::fabs(a.mid) + a.rad;
-  if (!(far < 1.5)) return {t, kInfinity};
-  const double c = std::cos(far) * (1.0 - 0x1p-40);
+  const long double far = std::fabs(a.mid) + a.rad;
+  if (!(far < 1.5L)) return {t, kInfinity};
+  const long double c = std::cos(static_cast<double>(far)) * (1.0L - 0x1p-40L);
   return checked(t, up(a.rad / (c * c) + libm(t)));
 }
 
@@ -193,16 +202,17 @@ inline FloatBall atan2(const FloatBall& y, const FloatBall& x) {
   using namespace float_ball;
   const double t = std::atan2(y.mid, x.mid);
   if (!(x.mid > x.rad) && !(std::fabs(y.mid) > y.rad)) return {t, kInfinity};
-  const double moved = x.rad + y.rad;
-  const double least = std::hypot(x.mid, y.mid) * (1.0 - 0x1p-50) - moved;
-  if (!(least > 0.0)) return {t, kInfinity};
+  const long double moved = x.rad + y.rad;
+  const long double xl = x.mid, yl = y.mid;
+  const long double least = std::sqrt(xl * xl + yl * yl) * (1.0L - 0x1p-60L) - moved;
+  if (!(least > 0.0L)) return {t, kInfinity};
   return checked(t, up(moved / least + libm(t)));
 }
 
 // pi / 180 and 180 / pi as balls around the runtime's constants.
-inline FloatBall degree_in_radians() { return {0.017453292519943295, 0x1p-58}; }
-inline FloatBall radian_in_degrees() { return {57.29577951308232, 0x1p-46}; }
-inline FloatBall pi_ball() { return {3.141592653589793, 0x1p-51}; }
+inline FloatBall degree_in_radians() { return {0.017453292519943295, 0x1p-58L}; }
+inline FloatBall radian_in_degrees() { return {57.29577951308232, 0x1p-46L}; }
+inline FloatBall pi_ball() { return {3.141592653589793, 0x1p-51L}; }
 
 // ---- vectors in space ----
 
@@ -242,7 +252,8 @@ inline bool ball_carries(double plain, const FloatBall& b) {
   if (b.exact() && plain == b.mid) return true;
   const double size = std::fabs(plain);
   if (!(size >= 0x1p-1000 && size <= 0x1p1000)) return false;
-  return float_ball::up(std::fabs(plain - b.mid) + b.rad) <= 0x1p-43 * size;
+  const long double gap = std::fabs(static_cast<long double>(plain) - b.mid);
+  return float_ball::up(gap + b.rad) <= 0x1p-43L * size;
 }
 
 // The same for a value snapped to 0.0 within `zero_below` of 0, where the
@@ -251,7 +262,7 @@ inline bool ball_carries(double plain, const FloatBall& b) {
 // beyond it and the ball carries its digits.
 inline bool ball_carries_snapped(double plain, const FloatBall& b, double zero_below) {
   if (!b.finite()) return false;
-  if (plain == 0.0) return float_ball::up(std::fabs(b.mid) + b.rad) <= zero_below * (1.0 - 0x1p-30);
+  if (plain == 0.0) return float_ball::up(std::fabs(b.mid) + b.rad) <= zero_below * (1.0L - 0x1p-30L);
   return std::fabs(plain) >= zero_below * (1.0 + 0x1p-30) && ball_carries(plain, b);
 }
 

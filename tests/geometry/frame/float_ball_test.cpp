@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -59,7 +60,7 @@ class Big {
     Big d;
     mpfr_sub_d(d.v_, v_, b.mid, MPFR_RNDN);
     mpfr_abs(d.v_, d.v_, MPFR_RNDN);
-    return mpfr_cmp_d(d.v_, b.rad) <= 0;
+    return mpfr_cmp_ld(d.v_, b.rad) <= 0;
   }
   double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
 
@@ -119,6 +120,32 @@ TEST(FloatBall, EnclosesTheExactValueOfTheFormulaOnTheDecimals) {
   }
 }
 
+TEST(FloatBall, EnclosesTheExactValueAtEitherEndOfTheFloatRange) {
+  // The distance between two lines, |w . (u x v)| / |u x v|, on figures
+  // scaled by 10^k: at 1e-80 the squares of the cross product fall among the
+  // subnormals, and the bounds of its terms far below them.
+  std::mt19937_64 rng(1075);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const double scale = std::pow(10.0, static_cast<int>(rng() % 321) - 160);
+    std::array<double, 9> c;
+    for (double& x : c) x = rng() % 3 == 0 ? 0.0 : std::round(unit(rng) * 2000.0) / 1000.0 * scale;
+    const BallVector w{ball(c[0]), ball(c[1]), ball(c[2])}, u{ball(c[3]), ball(c[4]), ball(c[5])},
+        v{ball(c[6]), ball(c[7]), ball(c[8])};
+    const BallVector n = cross(u, v);
+    const FloatBall d = abs(dot(w, n)) / length(n);
+    if (!d.finite()) continue;
+    const std::array<Big, 3> bw{Big(c[0]), Big(c[1]), Big(c[2])}, bu{Big(c[3]), Big(c[4]), Big(c[5])},
+        bv{Big(c[6]), Big(c[7]), Big(c[8])};
+    const std::array<Big, 3> bn{bu[1] * bv[2] - bu[2] * bv[1], bu[2] * bv[0] - bu[0] * bv[2],
+                                bu[0] * bv[1] - bu[1] * bv[0]};
+    Big along = bw[0] * bn[0] + bw[1] * bn[1] + bw[2] * bn[2];
+    if (along.to_double() < 0.0) along = Big(0.0) - along;
+    const Big exact = along / sqrt(bn[0] * bn[0] + bn[1] * bn[1] + bn[2] * bn[2]);
+    EXPECT_TRUE(exact.within(d)) << trial << " at " << scale;
+  }
+}
+
 TEST(FloatBall, WholeNumbersStayExactWhereTheirOperationsAre) {
   // 3 4 - 2 = 10 and 9 / 4 = 2.25, sqrt(16) = 4: no rounding anywhere.
   const FloatBall ten = ball(3.0) * ball(4.0) - ball(2.0);
@@ -175,7 +202,8 @@ TEST(FloatBall, ACarriedFloatShowsTheDigitsOfEveryReferenceInItsBall) {
     const FloatBall b{plain * (1.0 + std::ldexp(unit(rng), -42)), std::fabs(plain) * std::ldexp(std::fabs(unit(rng)), -43)};
     if (!ball_carries(plain, b)) continue;
     ++carried;
-    for (const double ref : {b.mid - b.rad, b.mid, b.mid + b.rad, std::nextafter(b.mid + b.rad, 0.0)}) {
+    const double low = static_cast<double>(b.mid - b.rad), high = static_cast<double>(b.mid + b.rad);
+    for (const double ref : {low, b.mid, high, std::nextafter(high, 0.0)}) {
       // The reference is the exact value rounded, and may lie 2^-50 off.
       for (const double r : {ref, ref * (1.0 + 0x1p-50), ref * (1.0 - 0x1p-50)})
         EXPECT_TRUE(shown_within_a_unit(plain, r)) << plain << " " << r;
