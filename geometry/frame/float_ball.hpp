@@ -3,25 +3,26 @@
 // The procedures that also compute their values exactly on the decimals the
 // inputs print as (rationals, MPFR) show the exact value only where the float
 // one does not carry its 12 digits. For an ordinary figure it always does, and
-// the exact computation is wasted. A FloatBall is the same formula evaluated
-// in doubles together with a rigorous bound on how far each value lies from
-// the one the formula takes exactly on the decimals: every input starts within
-// half a unit in its last place of its decimal (a whole number below 2^53 is
-// its own decimal), and every operation adds the rounding of its result and
-// passes on its operands' bounds by its derivatives. Where the bound shows the
-// float value within 2^-43 of the exact one, the exact value cannot change what
-// is shown, and a procedure keeps its float value without computing the exact
-// one.
+// the exact computation is wasted. A FloatBall is the same quantity evaluated
+// in doubles together with a rigorous bound on how far the double lies from
+// the value the formula takes exactly on the decimals: every input starts
+// within half a unit in its last place of its decimal (a whole number below
+// 2^53 is its own decimal), and every operation adds the rounding of its
+// result and passes on its operands' bounds by its derivatives. Where the
+// bound shows a procedure's float value within 2^-43 of the exact one, the
+// exact value cannot change what is shown, and the procedure keeps its float
+// value without computing the exact one.
 //
-// The bounds are sound in the whole float range: a result that overflows makes
-// the bound infinite, every rounding adds 2^-1070 besides its relative part,
-// which covers results that fall below the normal floats, and the bounds
-// themselves are computed in long double, whose range holds every product and
-// quotient of them. An operation whose operands are exact and whose result is exact (as
-// the remainder of the operation in doubles shows) keeps a bound of 0, so that
-// whole-number figures prove exact zeros. libm's cos, sin, tan, atan, atan2,
-// pow and log are taken within two units in the last place of their results
-// (glibc documents one).
+// The bounds are sound in the whole float range: a result that overflows
+// makes its bound infinite, every rounding adds 2^-1070 besides its relative
+// part, which covers results that fall below the normal floats, and the
+// bounds themselves are computed in long double, whose range holds every
+// product and quotient of them. An operation whose operands are exact and
+// whose result is exact (as the remainder of the operation in doubles shows)
+// keeps a bound of 0, so that whole-number figures prove exact values. libm's
+// cos, sin and atan2 are taken within two units in the last place of their
+// results (glibc documents one); sqrt and the arithmetic are correctly
+// rounded.
 //
 // Native, on doubles: nothing here takes a work step.
 #pragma once
@@ -178,23 +179,6 @@ inline FloatBall sin(const FloatBall& a) {
   return float_ball::checked(s, float_ball::up(a.rad + float_ball::libm(s)));
 }
 
-// atan: derivative within 1.
-inline FloatBall atan(const FloatBall& a) {
-  const double t = std::atan(a.mid);
-  return float_ball::checked(t, float_ball::up(a.rad + float_ball::libm(t)));
-}
-
-// tan on a ball within (-pi/2, pi/2): the derivative 1 / cos^2 at most at
-// the ball's end nearer the pole.
-inline FloatBall tan(const FloatBall& a) {
-  using namespace float_ball;
-  const double t = std::tan(a.mid);
-  const long double far = std::fabs(a.mid) + a.rad;
-  if (!(far < 1.5L)) return {t, kInfinity};
-  const long double c = std::cos(static_cast<double>(far)) * (1.0L - 0x1p-40L);
-  return checked(t, up(a.rad / (c * c) + libm(t)));
-}
-
 // atan2(y, x), for balls that keep the point (x, y) away from the origin and
 // from the cut along the negative x axis: the angle moves by at most the
 // distance moved over the least distance from the origin.
@@ -209,10 +193,10 @@ inline FloatBall atan2(const FloatBall& y, const FloatBall& x) {
   return checked(t, up(moved / least + libm(t)));
 }
 
-// pi / 180 and 180 / pi as balls around the runtime's constants.
+// pi / 180 and 180 / pi as balls around the runtime's constants of radians()
+// and degrees().
 inline FloatBall degree_in_radians() { return {0.017453292519943295, 0x1p-58L}; }
 inline FloatBall radian_in_degrees() { return {57.29577951308232, 0x1p-46L}; }
-inline FloatBall pi_ball() { return {3.141592653589793, 0x1p-51L}; }
 
 // ---- vectors in space ----
 
@@ -240,13 +224,16 @@ inline BallVector cross(const BallVector& p, const BallVector& q) {
 inline FloatBall length(const BallVector& p) { return sqrt(dot(p, p)); }
 
 // Whether a float that a formula gave shows the digits of the exact value the
-// ball encloses: within 2^-43 of every value of the ball, or equal to the one
-// value of an exact ball. The reference the exact route takes lies within
-// 2^-50 of the exact value, so the float's 12 digits are then within 1.1e-13
-// of it plus half their last unit, within the one unit the reference allows
-// (at least 1e-12 of it); across a power of ten the float's 12 digits are that
-// power itself, within 1.2e-13 of the reference. Values near either end of the
-// float range are left to the exact route.
+// ball encloses, as the procedures' comparison with their reference judges
+// them: within 2^-43 of every value of the ball, or equal to the one value of
+// an exact ball. The references lie within 2^-50 of the exact value (rounded
+// once, or a few times from 128 bits and more), so within 2^-42.9 of the
+// float; the float's 12 digits then lie within half a unit of their last
+// digit and 1.3e-13 more of the reference, inside the one unit of the
+// reference's 12th digit (at least 1e-12 of it) that the comparison allows.
+// Across a power of ten the float's 12 digits are that power itself, closer
+// still, also where the reference's unit is taken a decade low. Values near
+// either end of the float range are left to the exact route.
 inline bool ball_carries(double plain, const FloatBall& b) {
   if (!std::isfinite(plain) || !b.finite()) return false;
   if (b.exact() && plain == b.mid) return true;

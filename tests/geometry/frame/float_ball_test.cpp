@@ -174,7 +174,6 @@ TEST(FloatBall, KnowsNothingWhereTheFormulaLeavesItsDomain) {
       {"an angle by the cut of atan2", atan2(ball(0.1) - ball(0.1), ball(-1.0))},
       {"an angle at the origin", atan2(ball(0.1) - ball(0.1), ball(0.3) - ball(0.3))},
       {"an overflow", ball(1e300) * ball(1e300)},
-      {"a tangent near its pole", tan(ball(1.5707963))},
   };
   for (const Row& row : rows) EXPECT_FALSE(row.b.finite()) << row.what;
   // Beside the cut, or on either side of it, the angle is bounded.
