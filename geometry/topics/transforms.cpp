@@ -281,7 +281,7 @@ std::optional<TurnBalls> turn_balls(const PyValue& angle) {
   const double m = std::fmod(a->mid, 360.0);
   // The decimal lies within a->rad degrees of the float, so its cosine and
   // sine within that many radians (pi / 180 < 0.0175) of the float's.
-  const double moved = float_ball::up(a->rad * 0.0175);
+  const long double moved = float_ball::up(a->rad * 0.0175L);
   if (m == 0.0) return TurnBalls{{1.0, moved}, {0.0, moved}};
   if (m == 90.0 || m == -270.0) return TurnBalls{{0.0, moved}, {1.0, moved}};
   if (m == 180.0 || m == -180.0) return TurnBalls{{-1.0, moved}, {0.0, moved}};
