@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "engine/runtime/py.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/frame.hpp"
 
 namespace merido {
@@ -251,6 +252,41 @@ inline bool ball_carries_snapped(double plain, const FloatBall& b, double zero_b
   if (!b.finite()) return false;
   if (plain == 0.0) return float_ball::up(std::fabs(b.mid) + b.rad) <= zero_below * (1.0L - 0x1p-30L);
   return std::fabs(plain) >= zero_below * (1.0 + 0x1p-30) && ball_carries(plain, b);
+}
+
+// ---- a float value against its reference ----
+
+// Whether the float a formula gave carries the digits of the reference: the
+// same double, or one whose 12 significant digits (as the answer shows them)
+// are within one unit of the 12th significant digit of the reference (the
+// unit taken at the reference's own magnitude, so that 10.0 does not pass for
+// 9.99999999998). A NaN reference (none could be made) leaves the formula's
+// value in place; an infinite one is a value beyond the floats, which no
+// finite float carries.
+inline bool carries_reference(double plain, double reference) {
+  if (std::isnan(reference) || plain == reference) return true;
+  if (std::isinf(reference) || !std::isfinite(plain)) return false;
+  const double shown = rounded_to_12_digits(plain);
+  if (shown == reference) return true;
+  if (reference == 0.0) return false;
+  const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
+  return std::fabs(shown - reference) <= unit;
+}
+
+// The value a formula gave, or the reference where the former does not carry
+// its digits; + 0.0 so that no -0.0 is shown. Counts no work.
+inline PyValue carried(const PyValue& plain, double reference) {
+  const std::optional<double> f = frame::float_operand(plain);
+  if (!f || carries_reference(*f, reference)) return plain;
+  return frame::num(reference + 0.0);
+}
+
+// Whether a shown float value is the one carried() would keep against the
+// reference the ball encloses: where it provably is, the reference need not
+// be computed.
+inline bool carries_ball(const PyValue& plain, const FloatBall& b) {
+  const std::optional<double> f = frame::float_operand(plain);
+  return f && ball_carries(*f, b);
 }
 
 }  // namespace merido

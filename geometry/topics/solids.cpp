@@ -27,6 +27,7 @@
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
+#include "geometry/frame/real.hpp"
 
 namespace merido {
 
@@ -215,50 +216,9 @@ PyResultOf<Wide> hypot_wide(const Wide& x, const Wide& y) {
 constexpr mpfr_prec_t kExactBits = 128;
 constexpr int kMixedRange = 300;
 
-class Real {
- public:
-  Real() { mpfr_init2(v_, kExactBits); }
-  explicit Real(const mpq_class& q) : Real() { mpfr_set_q(v_, q.get_mpq_t(), MPFR_RNDN); }
-  Real(const Real& other) : Real() { mpfr_set(v_, other.v_, MPFR_RNDN); }
-  Real& operator=(const Real& other) {
-    mpfr_set(v_, other.v_, MPFR_RNDN);
-    return *this;
-  }
-  ~Real() { mpfr_clear(v_); }
-  mpfr_ptr get() { return v_; }
-  mpfr_srcptr get() const { return v_; }
-  double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
-
- private:
-  mpfr_t v_;
-};
-
-Real operator*(const Real& x, const Real& y) {
-  Real r;
-  mpfr_mul(r.get(), x.get(), y.get(), MPFR_RNDN);
-  return r;
-}
-Real operator/(const Real& x, const Real& y) {
-  Real r;
-  mpfr_div(r.get(), x.get(), y.get(), MPFR_RNDN);
-  return r;
-}
-Real operator+(const Real& x, const Real& y) {
-  Real r;
-  mpfr_add(r.get(), x.get(), y.get(), MPFR_RNDN);
-  return r;
-}
-Real real_pi() {
-  Real r;
-  mpfr_const_pi(r.get(), MPFR_RNDN);
-  return r;
-}
+Real real_pi() { return Real::pi(); }
 // The root of an exact square.
-Real real_sqrt(const mpq_class& q) {
-  Real r(q);
-  mpfr_sqrt(r.get(), r.get(), MPFR_RNDN);
-  return r;
-}
+Real real_sqrt(const mpq_class& q) { return sqrt(Real(q)); }
 
 // One output and its exact value as a float.
 struct ExactMeasure {
@@ -307,6 +267,7 @@ PyResult judged_exactly(PyResult plain, const PyValue& inputs, const PyValue& ou
                         ExactFn exact_fn) {
   if (stopped_on_work(plain)) return plain;
   if (within_threshold(plain) && !mixed_lengths(inputs, lengths)) return plain;
+  const WorkingBits at(kExactBits);
   const std::optional<ExactMeasures> exact = exact_fn(inputs);
   if (!exact) return plain;
   double worst = 0.0;

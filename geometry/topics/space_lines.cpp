@@ -104,32 +104,6 @@ std::array<mpq_class, 3> decimal_cross(const std::array<mpq_class, 3>& p, const 
   return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
 }
 
-// The value a float formula gave, or the float nearest to the same value
-// taken exactly where the former's 12 shown digits are more than one unit
-// of the last from it (+ 0.0, so that no -0.0 is shown). A NaN reference
-// (none could be made) leaves the formula's value in place; an infinite one
-// is a value beyond the floats, shown so that it is refused as such. Counts
-// no work.
-PyValue carried(const PyValue& plain, double reference) {
-  const std::optional<double> f = float_operand(plain);
-  if (!f || std::isnan(reference) || *f == reference) return plain;
-  if (std::isfinite(reference) && std::isfinite(*f) && reference != 0.0) {
-    // Within one unit of the 12th significant digit of the reference, the
-    // unit taken at the reference's own magnitude.
-    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
-    if (std::fabs(rounded_to_12_digits(*f) - reference) <= unit) return plain;
-  }
-  return num(reference + 0.0);
-}
-
-// Whether carried() keeps a float value against the reference the ball
-// encloses (see FloatBall): where it provably does, the reference is not
-// computed.
-bool carries_ball(const PyValue& plain, const FloatBall& b) {
-  const std::optional<double> f = float_operand(plain);
-  return f && ball_carries(*f, b);
-}
-
 }  // namespace
 
 // ---- require_plane ----

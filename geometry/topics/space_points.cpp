@@ -26,6 +26,7 @@
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
+#include "geometry/frame/real.hpp"
 
 namespace merido {
 
@@ -158,31 +159,6 @@ PyResult needle_area(const PyValue& A, const PyValue& B, const PyValue& C, const
 
 namespace {
 
-// The value a float formula gave, or the reference where the former's 12
-// shown digits are more than one unit of the last from it (+ 0.0, so that no
-// -0.0 is shown). A NaN reference (none could be made) leaves the formula's
-// value in place; an infinite one is a value beyond the floats, shown so that
-// it is refused as such.
-PyValue carried(const PyValue& plain, double reference) {
-  const std::optional<double> f = float_operand(plain);
-  if (!f || std::isnan(reference) || *f == reference) return plain;
-  if (std::isfinite(reference) && std::isfinite(*f) && reference != 0.0) {
-    // Within one unit of the 12th significant digit of the reference, the
-    // unit taken at the reference's own magnitude.
-    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
-    if (std::fabs(rounded_to_12_digits(*f) - reference) <= unit) return plain;
-  }
-  return num(reference + 0.0);
-}
-
-// Whether carried() keeps a float value against the reference the ball
-// encloses (see FloatBall): where it provably does, the reference is not
-// computed.
-bool carries_ball(const PyValue& plain, const FloatBall& b) {
-  const std::optional<double> f = float_operand(plain);
-  return f && ball_carries(*f, b);
-}
-
 // The balls of the first n points of a list of point tuples.
 template <std::size_t N>
 std::optional<std::array<BallVector, N>> point_balls(const PyValue& points) {
@@ -231,55 +207,6 @@ double half_cross(const Exact3& p, const Exact3& q, const Exact3& r) {
   const Exact3 n = cross(minus(q, p), minus(r, p));
   return rational_sqrt(mpq_class(dot(n, n) / 4));
 }
-
-// An MPFR number with the few operations the solid angle needs, at the
-// precision of the value it is made from (or of the left operand).
-class Real {
- public:
-  Real(const mpq_class& q, mpfr_prec_t bits) {
-    mpfr_init2(v_, bits);
-    mpfr_set_q(v_, q.get_mpq_t(), MPFR_RNDN);
-  }
-  Real(const Real& o) {
-    mpfr_init2(v_, mpfr_get_prec(o.v_));
-    mpfr_set(v_, o.v_, MPFR_RNDN);
-  }
-  Real& operator=(const Real& o) {
-    mpfr_set(v_, o.v_, MPFR_RNDN);
-    return *this;
-  }
-  ~Real() { mpfr_clear(v_); }
-  double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
-  friend Real operator+(const Real& a, const Real& b) { return apply(mpfr_add, a, b); }
-  friend Real operator*(const Real& a, const Real& b) { return apply(mpfr_mul, a, b); }
-  friend Real sqrt(const Real& a) {
-    Real r(a);
-    mpfr_sqrt(r.v_, a.v_, MPFR_RNDN);
-    return r;
-  }
-  friend Real atan2(const Real& y, const Real& x) { return apply(mpfr_atan2, y, x); }
-  friend Real abs(const Real& a) {
-    Real r(a);
-    mpfr_abs(r.v_, a.v_, MPFR_RNDN);
-    return r;
-  }
-  // a 2^e, exactly.
-  friend Real scaled(const Real& a, long e) {
-    Real r(a);
-    mpfr_mul_2si(r.v_, a.v_, e, MPFR_RNDN);
-    return r;
-  }
-  friend bool operator<=(const Real& a, const Real& b) { return mpfr_lessequal_p(a.v_, b.v_) != 0; }
-
- private:
-  template <class Fn>
-  static Real apply(Fn f, const Real& a, const Real& b) {
-    Real r(a);
-    f(r.v_, a.v_, b.v_, MPFR_RNDN);
-    return r;
-  }
-  mpfr_t v_;
-};
 
 // The points of the inputs' "points" as the rationals of their decimals, n
 // of them; none unless the entry is a list of 3 n finite numbers.

@@ -28,6 +28,7 @@
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
+#include "geometry/frame/real.hpp"
 
 namespace merido {
 
@@ -100,65 +101,6 @@ bool is_finite(const PyValue& x) {
 // it is within 2^-44 of that one (the shown 12 digits are then the same), and
 // the reference is shown elsewhere. Native: the references count no work.
 
-constexpr mpfr_prec_t kFigureBits = 256;
-
-class Real {
- public:
-  // The precision of the Reals made from here on, on this thread.
-  static inline thread_local mpfr_prec_t precision = kFigureBits;
-
-  Real() { mpfr_init2(v_, precision); }
-  explicit Real(const mpq_class& q) : Real() { mpfr_set_q(v_, q.get_mpq_t(), MPFR_RNDN); }
-  explicit Real(long n) : Real() { mpfr_set_si(v_, n, MPFR_RNDN); }
-  Real(const Real& o) : Real() { mpfr_set(v_, o.v_, MPFR_RNDN); }
-  Real& operator=(const Real& o) {
-    mpfr_set(v_, o.v_, MPFR_RNDN);
-    return *this;
-  }
-  ~Real() { mpfr_clear(v_); }
-
-  double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
-  int sign() const { return mpfr_sgn(v_); }
-
-  friend Real operator+(const Real& a, const Real& b) { return apply(mpfr_add, a, b); }
-  friend Real operator-(const Real& a, const Real& b) { return apply(mpfr_sub, a, b); }
-  friend Real operator*(const Real& a, const Real& b) { return apply(mpfr_mul, a, b); }
-  friend Real operator/(const Real& a, const Real& b) { return apply(mpfr_div, a, b); }
-
-  static Real pi() {
-    Real r;
-    mpfr_const_pi(r.v_, MPFR_RNDN);
-    return r;
-  }
-  friend Real sin(const Real& a) { return apply(mpfr_sin, a); }
-  friend Real cos(const Real& a) { return apply(mpfr_cos, a); }
-  friend Real sqrt(const Real& a) { return apply(mpfr_sqrt, a); }
-  friend Real abs(const Real& a) { return apply(mpfr_abs, a); }
-  friend Real atan2(const Real& y, const Real& x) { return apply(mpfr_atan2, y, x); }
-  // a 2^e, exactly.
-  friend Real scaled(const Real& a, long e) {
-    Real r;
-    mpfr_mul_2si(r.v_, a.v_, e, MPFR_RNDN);
-    return r;
-  }
-  friend bool operator<=(const Real& a, const Real& b) { return mpfr_lessequal_p(a.v_, b.v_) != 0; }
-
- private:
-  template <class Fn>
-  static Real apply(Fn f, const Real& a, const Real& b) {
-    Real r;
-    f(r.v_, a.v_, b.v_, MPFR_RNDN);
-    return r;
-  }
-  template <class Fn>
-  static Real apply(Fn f, const Real& a) {
-    Real r;
-    f(r.v_, a.v_, MPFR_RNDN);
-    return r;
-  }
-
-  mpfr_t v_;
-};
 
 // A value whose terms may cancel: the value and the sum of its terms'
 // magnitudes, whose product with 2^(8 - bits) bounds its error at `bits`.
@@ -172,10 +114,9 @@ struct Bounded {
 // precision settles it.
 template <class F>
 double settled(F f, double zero_below) {
-  const mpfr_prec_t given = Real::precision;
   double out = std::numeric_limits<double>::quiet_NaN();
   for (const mpfr_prec_t bits : {256, 1024, 4096, 16384}) {
-    Real::precision = bits;
+    const WorkingBits at(bits);
     const Bounded b = f();
     const Real bound = scaled(b.terms, 8 - static_cast<long>(bits));
     if (bound <= scaled(abs(b.value), -60)) {
@@ -187,7 +128,6 @@ double settled(F f, double zero_below) {
       break;
     }
   }
-  Real::precision = given;
   return out;
 }
 
@@ -228,35 +168,6 @@ std::optional<std::array<mpq_class, N>> decimals_of(const std::array<const PyVal
     out[i] = *q;
   }
   return out;
-}
-
-// Whether a shown value is within one unit of the 12th significant digit of
-// the reference (the unit taken at the reference's own magnitude, so that 10.0
-// does not pass for 9.99999999998).
-bool within_a_unit_of_12_digits(double shown, double reference) {
-  if (shown == reference) return true;
-  if (reference == 0.0) return false;
-  const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
-  return std::fabs(shown - reference) <= unit;
-}
-
-// Whether the float a formula gave carries the digits of the reference: the
-// same double, or one whose 12 significant digits (as the answer shows them)
-// are within one unit of the last of them from it. A NaN reference (none
-// could be made) leaves the formula's value in place; an infinite one is a
-// value beyond the floats, which no finite float carries.
-bool carries_reference(double plain, double reference) {
-  if (std::isnan(reference) || plain == reference) return true;
-  if (std::isinf(reference) || !std::isfinite(plain)) return false;
-  return within_a_unit_of_12_digits(rounded_to_12_digits(plain), reference);
-}
-
-// The value a formula gave, or the reference where the former does not carry
-// its digits; + 0.0 so that no -0.0 is shown.
-PyValue carried(const PyValue& plain, double reference) {
-  const std::optional<double> f = float_operand(plain);
-  if (!f || carries_reference(*f, reference)) return plain;
-  return num(reference + 0.0);
 }
 
 // snap_to_zero on a reference, natively: 0.0 within 1e-13 max(1, scale).
@@ -307,13 +218,6 @@ std::optional<std::array<FloatBall, N>> balls_of(const std::array<const PyValue*
 bool carries_snapped(const PyValue& plain, const FloatBall& b, double scale) {
   const std::optional<double> f = float_operand(plain);
   return f && ball_carries_snapped(*f, b, 1e-13 * std::fmax(1.0, scale));
-}
-
-// Whether a shown float value is the one carried() would keep against the
-// reference the ball encloses.
-bool carries_ball(const PyValue& plain, const FloatBall& b) {
-  const std::optional<double> f = float_operand(plain);
-  return f && ball_carries(*f, b);
 }
 
 }  // namespace
