@@ -8,6 +8,7 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
@@ -47,6 +48,31 @@ inline mpq_class decimal_rational(double x) {
 }
 
 using ExactPoint = std::pair<mpq_class, mpq_class>;
+
+// Twice the signed area of the triangle o, a, b, exactly: positive when it
+// turns counterclockwise.
+inline mpq_class turn(const ExactPoint& o, const ExactPoint& a, const ExactPoint& b) {
+  return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+}
+
+// The strictly convex hull, counterclockwise (monotone chain, exactly).
+inline std::vector<ExactPoint> exact_hull(std::vector<ExactPoint> p) {
+  std::sort(p.begin(), p.end());
+  p.erase(std::unique(p.begin(), p.end()), p.end());
+  if (p.size() < 3) return p;
+  std::vector<ExactPoint> h(2 * p.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    while (k >= 2 && sgn(turn(h[k - 2], h[k - 1], p[i])) <= 0) --k;
+    h[k++] = p[i];
+  }
+  for (std::size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
+    while (k >= t && sgn(turn(h[k - 2], h[k - 1], p[i])) <= 0) --k;
+    h[k++] = p[i];
+  }
+  h.resize(k - 1);
+  return h;
+}
 
 // A circle with its squared radius, exactly.
 struct ExactCircle {

@@ -35,7 +35,9 @@ namespace {
 
 using frame::num;
 using test::decimal_rational;
+using test::exact_hull;
 using test::ExactPoint;
+using test::turn;
 
 constexpr double kPerturbation = 4e-9;
 
@@ -103,29 +105,6 @@ bool agrees(double shown, const Ref& ref) {
 mpq_class square_distance(const ExactPoint& a, const ExactPoint& b) {
   const mpq_class dx = a.first - b.first, dy = a.second - b.second;
   return dx * dx + dy * dy;
-}
-
-mpq_class turn(const ExactPoint& o, const ExactPoint& a, const ExactPoint& b) {
-  return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
-}
-
-// The strictly convex hull, counterclockwise (monotone chain, exactly).
-std::vector<ExactPoint> exact_hull(std::vector<ExactPoint> p) {
-  std::sort(p.begin(), p.end());
-  p.erase(std::unique(p.begin(), p.end()), p.end());
-  if (p.size() < 3) return p;
-  std::vector<ExactPoint> h(2 * p.size());
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    while (k >= 2 && sgn(turn(h[k - 2], h[k - 1], p[i])) <= 0) --k;
-    h[k++] = p[i];
-  }
-  for (std::size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
-    while (k >= t && sgn(turn(h[k - 2], h[k - 1], p[i])) <= 0) --k;
-    h[k++] = p[i];
-  }
-  h.resize(k - 1);
-  return h;
 }
 
 mpq_class exact_area(const std::vector<ExactPoint>& h) {

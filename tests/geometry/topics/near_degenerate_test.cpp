@@ -35,7 +35,9 @@ namespace {
 
 using frame::num;
 using test::decimal_rational;
+using test::exact_hull;
 using test::ExactPoint;
+using test::turn;
 
 // ---- exact references ----
 
@@ -69,33 +71,10 @@ mpq_class square(const ExactPoint& a, const ExactPoint& b) {
   return dx * dx + dy * dy;
 }
 
-mpq_class turn(const ExactPoint& o, const ExactPoint& a, const ExactPoint& b) {
-  return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
-}
-
 mpq_class twice_area(const std::vector<ExactPoint>& h) {
   mpq_class twice = 0;
   for (std::size_t i = 0; i < h.size(); ++i) twice += turn({0, 0}, h[i], h[(i + 1) % h.size()]);
   return twice;
-}
-
-// The strictly convex hull, counterclockwise (monotone chain, exactly).
-std::vector<ExactPoint> hull(std::vector<ExactPoint> p) {
-  std::sort(p.begin(), p.end());
-  p.erase(std::unique(p.begin(), p.end()), p.end());
-  if (p.size() < 3) return p;
-  std::vector<ExactPoint> h(2 * p.size());
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    while (k >= 2 && sgn(turn(h[k - 2], h[k - 1], p[i])) <= 0) --k;
-    h[k++] = p[i];
-  }
-  for (std::size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
-    while (k >= t && sgn(turn(h[k - 2], h[k - 1], p[i])) <= 0) --k;
-    h[k++] = p[i];
-  }
-  h.resize(k - 1);
-  return h;
 }
 
 // The smallest rectangle area over the hull's edges and the (shorter, longer)
@@ -218,7 +197,7 @@ TEST(NearDegenerate, SliverHullsTakeTheAreaOfTheirDecimals) {
   const std::vector<double> sliver{0.1, 0.2, 3.3, 6.6000000001, 7.9, 15.8};
   const PyValue inputs = dict_of({{"points", floats(sliver)}});
   const PyValue out = answered(convex_hull(floats(sliver)));
-  const std::vector<ExactPoint> h = hull(exact(sliver));
+  const std::vector<ExactPoint> h = exact_hull(exact(sliver));
   expect_exact(inputs, out, check_convex_hull, {{"area", nearest(abs(twice_area(h)) / 2)}},
                {{"area", 3.89997811823e-10}});
   EXPECT_EQ(shown(out, "area"), 3.9e-10);
@@ -233,7 +212,7 @@ TEST(NearDegenerate, ThinAndTinyRectanglesAreTheSmallestOnTheDecimals) {
   // The rectangle around a sliver: 4.47e-11 wide, which the float
   // projections keep to five digits.
   const std::vector<double> thin{0.1, 0.2, 3.3, 6.6000000001, 7.9, 15.8, 5.5, 11};
-  const Rectangles r = rectangles(hull(exact(thin)));
+  const Rectangles r = rectangles(exact_hull(exact(thin)));
   const PyValue out = answered(min_area_rectangle(floats(thin)));
   expect_exact(dict_of({{"points", floats(thin)}}), out, check_min_area_rectangle,
                {{"area", r.area}, {"width", r.sides[0].first}, {"length", r.sides[0].second}},
@@ -245,7 +224,7 @@ TEST(NearDegenerate, ThinAndTinyRectanglesAreTheSmallestOnTheDecimals) {
   const std::vector<double> tiny{1.4267500541360786e-248, -1.5232754856806556e-248, -6.858290889222112e-249,
                                  1.3050207422318212e-248, 3.2442464954641549e-248, -5.751351681701287e-249,
                                  2.5952505518980275e-248, -1.9432178553434624e-248};
-  const Rectangles t = rectangles(hull(exact(tiny)));
+  const Rectangles t = rectangles(exact_hull(exact(tiny)));
   ASSERT_EQ(t.sides.size(), 1u);
   const PyValue small = answered(min_area_rectangle(floats(tiny)));
   EXPECT_EQ(shown(small, "area"), 0.0);
@@ -502,7 +481,7 @@ TEST(NearDegenerate, SeededSliversAgreeWithTheirDecimals) {
       flat.push_back(value_of(x));
       flat.push_back(value_of(k == 1 ? moved(y, e, 1) : y));
     }
-    const std::vector<ExactPoint> h = hull(exact(flat));
+    const std::vector<ExactPoint> h = exact_hull(exact(flat));
     if (h.size() < 3) continue;
     std::string label;
     for (const double v : flat) label += std::to_string(v) + " ";
