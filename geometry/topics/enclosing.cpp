@@ -29,6 +29,7 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/polygon.hpp"
@@ -1381,6 +1382,104 @@ std::optional<double> exact_overlap(const PyValue& p, const PyValue& q) {
   return mpq_to_nearest_double(mpq_class(abs(twice) / 2));
 }
 
+// The same overlap as a float ball (see FloatBall): the pieces of the
+// boundary as inside_parts takes them, each part's [lo, hi] as the larger
+// and smaller of its ends, and its term x0 y1 - x1 y0 as (hi - lo) (s x e),
+// the same value, with the larger of hi - lo and 0 for a part that may be
+// empty (its term is then 0, and nearly so on either side). Every side the
+// exact route decides by its sign is decided here by a ball of one sign, or
+// an exact 0; nothing where a side's ball holds 0 and more (a vertex on or
+// beside the other polygon's edge lines), or for vertices without balls.
+std::optional<FloatBall> overlap_ball(const PyValue& p, const PyValue& q) {
+  using Balls = std::vector<std::array<FloatBall, 2>>;
+  const auto balls_of = [](const PyValue& vertices) -> std::optional<Balls> {
+    const auto v = float_vertices(vertices);
+    if (!v) return std::nullopt;
+    Balls out;
+    out.reserve(v->size());
+    for (const auto& [x, y] : *v) {
+      const std::optional<FloatBall> bx = decimal_ball(num(x)), by = decimal_ball(num(y));
+      if (!bx || !by) return std::nullopt;
+      out.push_back({*bx, *by});
+    }
+    return out;
+  };
+  const std::optional<Balls> pb = balls_of(p), qb = balls_of(q);
+  if (!pb || !qb) return std::nullopt;
+  // 1 or -1 for a ball of one sign, 0 for an exact 0; nothing otherwise.
+  const auto sign = [](const FloatBall& b) -> std::optional<int> {
+    if (b.positive()) return 1;
+    if (b.negative()) return -1;
+    if (b.exact() && b.mid == 0.0) return 0;
+    return std::nullopt;
+  };
+  const auto parts = [&](const Balls& edges, const Balls& half_planes, bool skip_shared) -> std::optional<FloatBall> {
+    FloatBall twice = exact_ball(0.0);
+    const std::size_t n = edges.size(), m = half_planes.size();
+    // The side of every vertex of `edges` against every line of
+    // `half_planes`, each taken once, with its sign.
+    std::vector<std::array<FloatBall, 2>> lines(m);
+    for (std::size_t k = 0; k < m; ++k) {
+      const auto& a = half_planes[k];
+      const auto& b = half_planes[k + 1 == m ? 0 : k + 1];
+      lines[k] = {b[0] - a[0], b[1] - a[1]};
+    }
+    std::vector<FloatBall> sides(n * m);
+    std::vector<int> signs(n * m);
+    for (std::size_t k = 0; k < m; ++k) {
+      const auto& a = half_planes[k];
+      for (std::size_t i = 0; i < n; ++i) {
+        const FloatBall f = lines[k][0] * (edges[i][1] - a[1]) - lines[k][1] * (edges[i][0] - a[0]);
+        const std::optional<int> s = sign(f);
+        if (!s) return std::nullopt;
+        sides[k * n + i] = f;
+        signs[k * n + i] = *s;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t j = i + 1 == n ? 0 : i + 1;
+      const auto& s = edges[i];
+      const auto& e = edges[j];
+      FloatBall lo = exact_ball(0.0), hi = exact_ball(1.0);
+      bool empty = false, shared = false;
+      for (std::size_t k = 0; k < m && !empty; ++k) {
+        const FloatBall& ux = lines[k][0];
+        const FloatBall& uy = lines[k][1];
+        const FloatBall& f0 = sides[k * n + i];
+        const FloatBall& f1 = sides[k * n + j];
+        const int* const s0 = &signs[k * n + i];
+        const int* const s1 = &signs[k * n + j];
+        if (*s0 == 0 && *s1 == 0) {
+          if (!skip_shared) continue;
+          const std::optional<int> along = sign(ux * (e[0] - s[0]) + uy * (e[1] - s[1]));
+          if (!along) return std::nullopt;
+          if (*along > 0) shared = true;
+          continue;
+        }
+        if (*s0 >= 0 && *s1 >= 0) continue;
+        if (*s0 < 0 && *s1 < 0) {
+          empty = true;
+          continue;
+        }
+        const FloatBall t = f0 / (f0 - f1);
+        if (*s0 >= 0) {
+          hi = smaller(hi, t);
+        } else {
+          lo = larger(lo, t);
+        }
+      }
+      if (empty || shared) continue;
+      twice = twice + larger(hi - lo, exact_ball(0.0)) * (s[0] * e[1] - e[0] * s[1]);
+    }
+    return twice;
+  };
+  const std::optional<FloatBall> from_p = parts(*pb, *qb, false);
+  if (!from_p) return std::nullopt;
+  const std::optional<FloatBall> from_q = parts(*qb, *pb, true);
+  if (!from_q) return std::nullopt;
+  return scaled(abs(*from_p + *from_q), 0.5);
+}
+
 // abs(shoelace_area(C)) for a clipped polygon of at least 3 points, else 0.0.
 PyResult clipped_area(const PyValue& clipped) {
   if (TRY(le(integer(3), TRY(py_len(clipped))))) return polygon_area_in_range(clipped);
@@ -1400,12 +1499,21 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
   // An overlap beyond the float range is refused rather than reported as
   // an infinity.
   PyValue area = TRY(clipped_area(clipped));
+  // A finite float area with a ball of the overlap (whose ends lie within
+  // the floats, as the exact overlap then does): neither test below could
+  // change it, and the exact overlap is computed only where the last
+  // comparison needs it.
+  std::optional<FloatBall> ball;
+  if (finite_float(area)) ball = overlap_ball(pp, qq);
   // The overlap on the decimals (see below) decides whether the area is beyond
   // the floats: float cut points far off a small overlap may leave the range.
-  const std::optional<double> exact = exact_overlap(pp, qq);
-  if (exact && std::isfinite(*exact) && !finite_float(area)) area = num(*exact);
-  if (!finite_float(area) || (exact && !std::isfinite(*exact))) {
-    return refuse_beyond_float("p and q", "overlap's area", msg::extent_area_bound);
+  std::optional<double> exact;
+  if (!ball) {
+    exact = exact_overlap(pp, qq);
+    if (exact && std::isfinite(*exact) && !finite_float(area)) area = num(*exact);
+    if (!finite_float(area) || (exact && !std::isfinite(*exact))) {
+      return refuse_beyond_float("p and q", "overlap's area", msg::extent_area_bound);
+    }
   }
   // Small polygons far from the origin: the cut points and the shoelace of
   // absolute coordinates keep few of their digits, so the area is the one the
@@ -1419,7 +1527,12 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
     if (!moved.is_error() && finite_float(moved.value())) area = moved.release_value();
   }
   // The overlap on the decimals: a float area whose 12 digits differ from it
-  // takes the exact one.
+  // takes the exact one. Where the ball shows that every reference it allows
+  // rounds to the float area's 12 digits, the comparison keeps it.
+  if (ball) {
+    if (area.is_float() && ball_rounds_alike(area.as_float(), *ball)) return result_dict({{"area", area}});
+    exact = exact_overlap(pp, qq);
+  }
   if (exact) area = digits_of(area, *exact);
   return result_dict({{"area", area}});
 }
@@ -1463,6 +1576,14 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
   // The clipping the other way keeps the same float errors, and its floor of
   // 1e-12 of the larger polygon passes an overlap small beside it whatever
   // its digits: the shown area is judged against the overlap on the decimals.
+  // Where the ball of the overlap shows the shown area within a unit of every
+  // reference it allows (its ends within the floats, where the exact overlap
+  // exists), that look finds no error.
+  if (const std::optional<FloatBall> ball = overlap_ball(pp, qq)) {
+    const PyResult shown = item(outputs, "area");
+    const std::optional<double> s = shown.has_value() ? float_operand(shown.value()) : std::nullopt;
+    if (s && ball_shows_digits(*s, *ball)) return exact_look_verdict(std::move(judged), 0.0);
+  }
   const std::optional<double> exact = exact_overlap(pp, qq);
   if (!exact || !std::isfinite(*exact)) return judged;
   return exact_look_verdict(std::move(judged), shown_digits_error(TRY(item(outputs, "area")), *exact));
