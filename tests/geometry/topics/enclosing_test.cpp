@@ -797,6 +797,79 @@ TEST(MinEnclosingCircle, CheckOfFarCirclesAgainstExactCircles) {
   EXPECT_EQ(support_route, 30);
 }
 
+// Seeded point sets: ordinary ones of 3-decimal coordinates, the corners of
+// a square or a regular polygon with points inside (more than three points
+// on the circle), right and nearly right triangles, and ordinary sets scaled
+// so that the radius lies within a few units in its last place of a boundary
+// of the 12-digit rounding. The shown circle is always the 12 digits of the
+// exact one, whether the float circle was kept without it or not, and the
+// check passes it.
+TEST(MinEnclosingCircle, AFloatCircleIsKeptOnlyWithTheExactOnesDigits) {
+  std::mt19937_64 rng(20261216);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const auto nearest = [](const mpq_class& q) {
+    mpfr_t r;
+    mpfr_init2(r, 53);
+    mpfr_set_q(r, q.get_mpq_t(), MPFR_RNDN);
+    const double d = mpfr_get_d(r, MPFR_RNDN);
+    mpfr_clear(r);
+    return d;
+  };
+  const auto three_decimals = [](double x) { return std::round(x * 1000.0) / 1000.0; };
+  for (int trial = 0; trial < 1500; ++trial) {
+    const int family = trial % 4;
+    std::vector<double> flat;
+    const double ox = three_decimals(5.0 * unit(rng)), oy = three_decimals(5.0 * unit(rng));
+    if (family == 0 || family == 3) {
+      for (int k = 0, n = 3 + static_cast<int>(rng() % 10); k < n; ++k) {
+        flat.push_back(three_decimals(ox + 3.0 * unit(rng)));
+        flat.push_back(three_decimals(oy + 3.0 * unit(rng)));
+      }
+    } else if (family == 1) {
+      const int m = 4 + static_cast<int>(rng() % 5);
+      for (int k = 0; k < m; ++k) {
+        flat.push_back(m == 4 ? ox + (k == 1 || k == 2 ? -1.5 : 1.5) : ox + 2.0 * std::cos(2.0 * M_PI * k / m));
+        flat.push_back(m == 4 ? oy + (k >= 2 ? -1.5 : 1.5) : oy + 2.0 * std::sin(2.0 * M_PI * k / m));
+      }
+      flat.push_back(ox + 0.3 * unit(rng));
+      flat.push_back(oy + 0.3 * unit(rng));
+    } else {
+      const double off = rng() % 2 == 0 ? 0.0 : 1e-9 * unit(rng);
+      flat = {ox, oy, ox + 2.0, oy, ox + 1.0 + off, oy + 1.0, ox + 1.0 + 0.5 * unit(rng), oy + 0.2};
+    }
+    std::vector<test::ExactPoint> exact;
+    for (std::size_t k = 0; k < flat.size(); k += 2)
+      exact.emplace_back(test::decimal_rational(flat[k]), test::decimal_rational(flat[k + 1]));
+    test::ExactCircle c = test::smallest_circle(exact);
+    if (family == 3) {
+      // Scaled by the square root of the ratio of the nearest half unit of
+      // the radius's 12th digit to the radius.
+      const double r = std::sqrt(c.r2.get_d());
+      const double u = std::pow(10.0, std::floor(std::log10(r)) - 11);
+      const double scale = ((std::floor(r / u) + 0.5) * u) / r;
+      for (double& v : flat) v *= scale;
+      exact.clear();
+      for (std::size_t k = 0; k < flat.size(); k += 2)
+        exact.emplace_back(test::decimal_rational(flat[k]), test::decimal_rational(flat[k + 1]));
+      c = test::smallest_circle(exact);
+    }
+    mpfr_t root;
+    mpfr_init2(root, 128);
+    mpfr_set_q(root, c.r2.get_mpq_t(), MPFR_RNDN);
+    mpfr_sqrt(root, root, MPFR_RNDN);
+    const double radius = mpfr_get_d(root, MPFR_RNDN);
+    mpfr_clear(root);
+    const ProcedureResult result = dispatch_capability("min_enclosing_circle", points(flat));
+    const auto* computed = std::get_if<ProcedureComputed>(&result);
+    ASSERT_NE(computed, nullptr) << trial;
+    ASSERT_EQ(computed->outputs.size(), 3u);
+    EXPECT_EQ(computed->outputs[0].value.number_as_f64(), rounded_to_12_digits(nearest(c.x))) << trial;
+    EXPECT_EQ(computed->outputs[1].value.number_as_f64(), rounded_to_12_digits(nearest(c.y))) << trial;
+    EXPECT_EQ(computed->outputs[2].value.number_as_f64(), rounded_to_12_digits(radius)) << trial;
+    EXPECT_LE(computed->residual, 1e-9) << trial;
+  }
+}
+
 // ---- all five ----
 
 TEST(EnclosingShapes, WorkLimitComputesNothing) {
