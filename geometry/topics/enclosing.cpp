@@ -1499,12 +1499,13 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
   // An overlap beyond the float range is refused rather than reported as
   // an infinity.
   PyValue area = TRY(clipped_area(clipped));
-  // A finite float area with a ball of the overlap (whose ends lie within
-  // the floats, as the exact overlap then does): neither test below could
-  // change it, and the exact overlap is computed only where the last
-  // comparison needs it.
+  // A finite float area with a ball of the overlap whose ends lie within the
+  // floats, as the exact overlap then does: neither test below could change
+  // it, and the exact overlap is computed only where the last comparison
+  // needs it.
   std::optional<FloatBall> ball;
   if (finite_float(area)) ball = overlap_ball(pp, qq);
+  if (ball && !float_ball::references(*ball)) ball.reset();
   // The overlap on the decimals (see below) decides whether the area is beyond
   // the floats: float cut points far off a small overlap may leave the range.
   std::optional<double> exact;
