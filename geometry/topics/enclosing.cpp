@@ -1447,22 +1447,21 @@ std::optional<FloatBall> overlap_ball(const PyValue& p, const PyValue& q) {
         const FloatBall& uy = lines[k][1];
         const FloatBall& f0 = sides[k * n + i];
         const FloatBall& f1 = sides[k * n + j];
-        const int* const s0 = &signs[k * n + i];
-        const int* const s1 = &signs[k * n + j];
-        if (*s0 == 0 && *s1 == 0) {
+        const int s0 = signs[k * n + i], s1 = signs[k * n + j];
+        if (s0 == 0 && s1 == 0) {
           if (!skip_shared) continue;
           const std::optional<int> along = sign(ux * (e[0] - s[0]) + uy * (e[1] - s[1]));
           if (!along) return std::nullopt;
           if (*along > 0) shared = true;
           continue;
         }
-        if (*s0 >= 0 && *s1 >= 0) continue;
-        if (*s0 < 0 && *s1 < 0) {
+        if (s0 >= 0 && s1 >= 0) continue;
+        if (s0 < 0 && s1 < 0) {
           empty = true;
           continue;
         }
         const FloatBall t = f0 / (f0 - f1);
-        if (*s0 >= 0) {
+        if (s0 >= 0) {
           hi = smaller(hi, t);
         } else {
           lo = larger(lo, t);
