@@ -289,4 +289,88 @@ inline bool carries_ball(const PyValue& plain, const FloatBall& b) {
   return f && ball_carries(*f, b);
 }
 
+// ---- the reference's digits, for procedures that compare 12 digits ----
+//
+// Some procedures keep a float value only where its 12 digits are those of
+// the reference (rounded_to_12_digits of both equal), and their checks pass a
+// shown value only within one unit of the reference's 12th digit, the unit
+// taken at the smaller of the two (shown_digits_error 0). The reference is
+// the exact value rounded once to a double. These tests decide both on the
+// doubles the ball allows for the reference, without it.
+
+namespace float_ball {
+
+inline constexpr double kInfinityDouble = std::numeric_limits<double>::infinity();
+
+// The doubles just outside the ball: every reference (the nearest double to
+// a value of the ball) lies between them. mid -+ rad in long double is within
+// 2^-64 of itself from the exact end; rounded to a double and moved one
+// double outwards, it lies outside by at least a quarter of a unit in the
+// double's last place, far more. Nothing for a ball that is not finite or
+// whose ends leave the range of normal doubles below 2^1000 or cross 0.
+struct References {
+  double low, high;
+};
+inline std::optional<References> references(const FloatBall& b) {
+  if (!b.finite()) return std::nullopt;
+  const double low = std::nextafter(static_cast<double>(b.mid - b.rad), -kInfinityDouble);
+  const double high = std::nextafter(static_cast<double>(b.mid + b.rad), kInfinityDouble);
+  const auto normal = [](double v) { return std::fabs(v) >= 0x1p-1000 && std::fabs(v) <= 0x1p1000; };
+  if (!normal(low) || !normal(high) || (low < 0.0) != (high < 0.0)) return std::nullopt;
+  return References{low, high};
+}
+
+}  // namespace float_ball
+
+// Whether rounded_to_12_digits gives the same double for `plain` and for
+// every reference the ball allows; for an exact ball whose value is plain,
+// the reference is plain itself. rounded_to_12_digits is monotone (the
+// decimal of 12 digits nearest to a value, then the double nearest to that,
+// both roundings to nearest), so references between two doubles that round
+// alike round alike too.
+inline bool ball_rounds_alike(double plain, const FloatBall& b) {
+  if (!std::isfinite(plain)) return false;
+  if (b.exact() && plain == b.mid) return true;
+  const std::optional<float_ball::References> r = float_ball::references(b);
+  if (!r) return false;
+  const double digits = rounded_to_12_digits(plain);
+  return rounded_to_12_digits(r->low) == digits && rounded_to_12_digits(r->high) == digits;
+}
+
+// Whether a shown value lies within one unit of the 12th significant digit
+// of every reference the ball allows, the unit 10^(e - 11) taken at the
+// smaller of the two in magnitude, as shown_digits_error computes it with
+// floor(log10()) and pow(); for an exact ball, whether it is the ball's
+// value. Where the shown value and every reference lie within one decade,
+// 2^-20 of it clear of either power of ten, every floor(log10()) there is
+// that decade (log10 is off by far less than the 4e-7 that margin leaves),
+// so the unit is one double, the same pow() of the same exponent; the
+// references farthest from the shown value are the ball's ends, and a
+// distance within the unit exactly is within it as a rounded double too.
+inline bool ball_shows_digits(double shown, const FloatBall& b) {
+  if (!std::isfinite(shown)) return false;
+  if (b.exact() && shown == b.mid) return true;
+  const std::optional<float_ball::References> r = float_ball::references(b);
+  if (!r || shown == 0.0 || (shown < 0.0) != (r->low < 0.0)) return false;
+  const long double smallest = std::fmin(std::fabs(shown), std::fmin(std::fabs(r->low), std::fabs(r->high)));
+  const long double largest = std::fmax(std::fabs(shown), std::fmax(std::fabs(r->low), std::fabs(r->high)));
+  const double decade = std::floor(std::log10(static_cast<double>(smallest)));
+  const long double power = std::pow(10.0L, static_cast<long double>(decade));
+  if (!(smallest >= power * (1.0L + 0x1p-20L) && largest <= 10.0L * power * (1.0L - 0x1p-20L))) return false;
+  const long double unit = std::pow(10.0, decade - 11);
+  const long double farthest =
+      std::fmax(std::fabs(static_cast<long double>(shown) - r->low), std::fabs(static_cast<long double>(shown) - r->high));
+  return float_ball::up(farthest) <= unit;
+}
+
+// The larger and the smaller of two values: each moves by at most the larger
+// of its operands' moves (max and min are 1-Lipschitz in the larger of the two
+// distances), and neither rounds.
+inline FloatBall larger(const FloatBall& a, const FloatBall& b) {
+  return {std::fmax(a.mid, b.mid), std::fmax(a.rad, b.rad)};
+}
+inline FloatBall smaller(const FloatBall& a, const FloatBall& b) {
+  return {std::fmin(a.mid, b.mid), std::fmax(a.rad, b.rad)};
+}
+
 }  // namespace merido

@@ -29,6 +29,7 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/polygon.hpp"
@@ -1381,6 +1382,103 @@ std::optional<double> exact_overlap(const PyValue& p, const PyValue& q) {
   return mpq_to_nearest_double(mpq_class(abs(twice) / 2));
 }
 
+// The same overlap as a float ball (see FloatBall): the pieces of the
+// boundary as inside_parts takes them, each part's [lo, hi] as the larger
+// and smaller of its ends, and its term x0 y1 - x1 y0 as (hi - lo) (s x e),
+// the same value, with the larger of hi - lo and 0 for a part that may be
+// empty (its term is then 0, and nearly so on either side). Every side the
+// exact route decides by its sign is decided here by a ball of one sign, or
+// an exact 0; nothing where a side's ball holds 0 and more (a vertex on or
+// beside the other polygon's edge lines), or for vertices without balls.
+std::optional<FloatBall> overlap_ball(const PyValue& p, const PyValue& q) {
+  using Balls = std::vector<std::array<FloatBall, 2>>;
+  const auto balls_of = [](const PyValue& vertices) -> std::optional<Balls> {
+    const auto v = float_vertices(vertices);
+    if (!v) return std::nullopt;
+    Balls out;
+    out.reserve(v->size());
+    for (const auto& [x, y] : *v) {
+      const std::optional<FloatBall> bx = decimal_ball(num(x)), by = decimal_ball(num(y));
+      if (!bx || !by) return std::nullopt;
+      out.push_back({*bx, *by});
+    }
+    return out;
+  };
+  const std::optional<Balls> pb = balls_of(p), qb = balls_of(q);
+  if (!pb || !qb) return std::nullopt;
+  // 1 or -1 for a ball of one sign, 0 for an exact 0; nothing otherwise.
+  const auto sign = [](const FloatBall& b) -> std::optional<int> {
+    if (b.positive()) return 1;
+    if (b.negative()) return -1;
+    if (b.exact() && b.mid == 0.0) return 0;
+    return std::nullopt;
+  };
+  const auto parts = [&](const Balls& edges, const Balls& half_planes, bool skip_shared) -> std::optional<FloatBall> {
+    FloatBall twice = exact_ball(0.0);
+    const std::size_t n = edges.size(), m = half_planes.size();
+    // The side of every vertex of `edges` against every line of
+    // `half_planes`, each taken once, with its sign.
+    std::vector<std::array<FloatBall, 2>> lines(m);
+    for (std::size_t k = 0; k < m; ++k) {
+      const auto& a = half_planes[k];
+      const auto& b = half_planes[k + 1 == m ? 0 : k + 1];
+      lines[k] = {b[0] - a[0], b[1] - a[1]};
+    }
+    std::vector<FloatBall> sides(n * m);
+    std::vector<int> signs(n * m);
+    for (std::size_t k = 0; k < m; ++k) {
+      const auto& a = half_planes[k];
+      for (std::size_t i = 0; i < n; ++i) {
+        const FloatBall f = lines[k][0] * (edges[i][1] - a[1]) - lines[k][1] * (edges[i][0] - a[0]);
+        const std::optional<int> s = sign(f);
+        if (!s) return std::nullopt;
+        sides[k * n + i] = f;
+        signs[k * n + i] = *s;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t j = i + 1 == n ? 0 : i + 1;
+      const auto& s = edges[i];
+      const auto& e = edges[j];
+      FloatBall lo = exact_ball(0.0), hi = exact_ball(1.0);
+      bool empty = false, shared = false;
+      for (std::size_t k = 0; k < m && !empty; ++k) {
+        const FloatBall& ux = lines[k][0];
+        const FloatBall& uy = lines[k][1];
+        const FloatBall& f0 = sides[k * n + i];
+        const FloatBall& f1 = sides[k * n + j];
+        const int s0 = signs[k * n + i], s1 = signs[k * n + j];
+        if (s0 == 0 && s1 == 0) {
+          if (!skip_shared) continue;
+          const std::optional<int> along = sign(ux * (e[0] - s[0]) + uy * (e[1] - s[1]));
+          if (!along) return std::nullopt;
+          if (*along > 0) shared = true;
+          continue;
+        }
+        if (s0 >= 0 && s1 >= 0) continue;
+        if (s0 < 0 && s1 < 0) {
+          empty = true;
+          continue;
+        }
+        const FloatBall t = f0 / (f0 - f1);
+        if (s0 >= 0) {
+          hi = smaller(hi, t);
+        } else {
+          lo = larger(lo, t);
+        }
+      }
+      if (empty || shared) continue;
+      twice = twice + larger(hi - lo, exact_ball(0.0)) * (s[0] * e[1] - e[0] * s[1]);
+    }
+    return twice;
+  };
+  const std::optional<FloatBall> from_p = parts(*pb, *qb, false);
+  if (!from_p) return std::nullopt;
+  const std::optional<FloatBall> from_q = parts(*qb, *pb, true);
+  if (!from_q) return std::nullopt;
+  return scaled(abs(*from_p + *from_q), 0.5);
+}
+
 // abs(shoelace_area(C)) for a clipped polygon of at least 3 points, else 0.0.
 PyResult clipped_area(const PyValue& clipped) {
   if (TRY(le(integer(3), TRY(py_len(clipped))))) return polygon_area_in_range(clipped);
@@ -1400,12 +1498,22 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
   // An overlap beyond the float range is refused rather than reported as
   // an infinity.
   PyValue area = TRY(clipped_area(clipped));
+  // A finite float area with a ball of the overlap whose ends lie within the
+  // floats, as the exact overlap then does: neither test below could change
+  // it, and the exact overlap is computed only where the last comparison
+  // needs it.
+  std::optional<FloatBall> ball;
+  if (finite_float(area)) ball = overlap_ball(pp, qq);
+  if (ball && !float_ball::references(*ball)) ball.reset();
   // The overlap on the decimals (see below) decides whether the area is beyond
   // the floats: float cut points far off a small overlap may leave the range.
-  const std::optional<double> exact = exact_overlap(pp, qq);
-  if (exact && std::isfinite(*exact) && !finite_float(area)) area = num(*exact);
-  if (!finite_float(area) || (exact && !std::isfinite(*exact))) {
-    return refuse_beyond_float("p and q", "overlap's area", msg::extent_area_bound);
+  std::optional<double> exact;
+  if (!ball) {
+    exact = exact_overlap(pp, qq);
+    if (exact && std::isfinite(*exact) && !finite_float(area)) area = num(*exact);
+    if (!finite_float(area) || (exact && !std::isfinite(*exact))) {
+      return refuse_beyond_float("p and q", "overlap's area", msg::extent_area_bound);
+    }
   }
   // Small polygons far from the origin: the cut points and the shoelace of
   // absolute coordinates keep few of their digits, so the area is the one the
@@ -1419,7 +1527,12 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
     if (!moved.is_error() && finite_float(moved.value())) area = moved.release_value();
   }
   // The overlap on the decimals: a float area whose 12 digits differ from it
-  // takes the exact one.
+  // takes the exact one. Where the ball shows that every reference it allows
+  // rounds to the float area's 12 digits, the comparison keeps it.
+  if (ball) {
+    if (area.is_float() && ball_rounds_alike(area.as_float(), *ball)) return result_dict({{"area", area}});
+    exact = exact_overlap(pp, qq);
+  }
   if (exact) area = digits_of(area, *exact);
   return result_dict({{"area", area}});
 }
@@ -1463,6 +1576,14 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
   // The clipping the other way keeps the same float errors, and its floor of
   // 1e-12 of the larger polygon passes an overlap small beside it whatever
   // its digits: the shown area is judged against the overlap on the decimals.
+  // Where the ball of the overlap shows the shown area within a unit of every
+  // reference it allows (its ends within the floats, where the exact overlap
+  // exists), that look finds no error.
+  if (const std::optional<FloatBall> ball = overlap_ball(pp, qq)) {
+    const PyResult shown = item(outputs, "area");
+    const std::optional<double> s = shown.has_value() ? float_operand(shown.value()) : std::nullopt;
+    if (s && ball_shows_digits(*s, *ball)) return exact_look_verdict(std::move(judged), 0.0);
+  }
   const std::optional<double> exact = exact_overlap(pp, qq);
   if (!exact || !std::isfinite(*exact)) return judged;
   return exact_look_verdict(std::move(judged), shown_digits_error(TRY(item(outputs, "area")), *exact));
@@ -1887,6 +2008,10 @@ namespace {
 // for points without decimals or values beyond the floats.
 std::optional<std::array<double, 3>> exact_circle_of(const std::vector<PyValue>& points);
 
+// The same circle as float balls of its centre and radius, where the points
+// on or near the circle (cx, cy, r) provably support it; nothing elsewhere.
+std::optional<std::array<FloatBall, 3>> circle_balls(const std::vector<PyValue>& points, double cx, double cy, double r);
+
 // The unit of Welzl's loops. The circle through three points computes
 // products of three coordinate differences, which overflow for coordinates
 // beyond about 1e100 and lose their digits in the subnormals below about
@@ -2181,6 +2306,20 @@ PyResult min_enclosing_circle(PyValue points) {
   // it, rather than the answer standing on a circle the loops never found.
   const PyValue loops_radius = TRY(item(circle, "radius"));
   const bool point_circle = loops_radius.is_float() && loops_radius.as_float() == 0.0;
+  // Where float balls of the smallest circle on the decimals show that every
+  // reference they allow rounds to each float value's 12 digits, the
+  // comparison keeps all three, and the exact circle is not computed.
+  if (!point_circle) {
+    const PyValue cx = TRY(item(circle, "cx")), cy = TRY(item(circle, "cy")), radius = TRY(item(circle, "radius"));
+    if (cx.is_float() && cy.is_float() && radius.is_float()) {
+      const std::optional<std::array<FloatBall, 3>> balls =
+          circle_balls(given.list_items(), cx.as_float(), cy.as_float(), radius.as_float());
+      if (balls && ball_rounds_alike(cx.as_float(), (*balls)[0]) && ball_rounds_alike(cy.as_float(), (*balls)[1]) &&
+          ball_rounds_alike(radius.as_float(), (*balls)[2])) {
+        return result_dict({{"cx", cx}, {"cy", cy}, {"radius", radius}});
+      }
+    }
+  }
   if (const std::optional<std::array<double, 3>> exact = point_circle ? std::nullopt : exact_circle_of(given.list_items())) {
     circle = result_dict({{"cx", digits_of(TRY(item(circle, "cx")), (*exact)[0])},
                           {"cy", digits_of(TRY(item(circle, "cy")), (*exact)[1])},
@@ -2446,6 +2585,94 @@ std::optional<std::array<double, 3>> exact_circle_of(const std::vector<PyValue>&
   return out;
 }
 
+std::optional<std::array<FloatBall, 3>> circle_balls(const std::vector<PyValue>& points, double cx, double cy,
+                                                     double r) {
+  // Every point as balls of its decimals, as exact_circle_points reads them.
+  using BallPoint = std::array<FloatBall, 2>;
+  std::vector<BallPoint> balls;
+  std::vector<std::pair<double, double>> doubles;
+  balls.reserve(points.size());
+  doubles.reserve(points.size());
+  for (const PyValue& p : points) {
+    if (!(p.is_tuple() && p.tuple_items().size() == 2 && finite_float(p.tuple_items()[0]) &&
+          finite_float(p.tuple_items()[1]))) {
+      return std::nullopt;
+    }
+    const std::optional<FloatBall> x = decimal_ball(p.tuple_items()[0]), y = decimal_ball(p.tuple_items()[1]);
+    if (!x || !y) return std::nullopt;
+    balls.push_back({*x, *y});
+    doubles.emplace_back(x->mid, y->mid);
+  }
+  if (!(r > 0.0) || !std::isfinite(r)) return std::nullopt;
+  // The candidates for the support: the distinct points within 2^-20 of the
+  // radius from the circle's rim, of which there must be two or three.
+  std::vector<std::size_t> rim;
+  for (std::size_t k = 0; k < doubles.size(); ++k) {
+    const double d = std::hypot(doubles[k].first - cx, doubles[k].second - cy);
+    if (!(d >= r * (1.0 - 0x1p-20))) continue;
+    bool repeated = false;
+    for (const std::size_t j : rim) repeated = repeated || doubles[j] == doubles[k];
+    if (!repeated) rim.push_back(k);
+    if (rim.size() > 3) return std::nullopt;
+  }
+  // A circle of centre c and squared radius r2 holds every point (a point
+  // whose doubles are a support point's is that point, on the circle) when
+  // each point's squared distance less r2 is a ball of negative values.
+  const auto holds_all = [&](const BallPoint& c, const FloatBall& r2, std::initializer_list<std::size_t> support) {
+    for (std::size_t k = 0; k < balls.size(); ++k) {
+      bool on_rim = false;
+      for (const std::size_t j : support) on_rim = on_rim || doubles[j] == doubles[k];
+      if (on_rim) continue;
+      const FloatBall dx = balls[k][0] - c[0], dy = balls[k][1] - c[1];
+      if (!(dx * dx + dy * dy - r2).negative()) return false;
+    }
+    return true;
+  };
+  // The reference radius is the root of the exact squared radius at 128 bits,
+  // rounded again to a double: within 2^-120 of the root the ball holds.
+  const auto circle = [](const BallPoint& c, const FloatBall& r2) -> std::array<FloatBall, 3> {
+    FloatBall radius = sqrt(r2);
+    radius.rad = float_ball::up(radius.rad + std::fabs(static_cast<long double>(radius.mid)) * 0x1p-120L);
+    return {c[0], c[1], radius};
+  };
+  // The circle on a pair as diameter: any circle through both is at least as
+  // large, so where it holds every point it is the smallest one.
+  const auto on_pair = [&](std::size_t i, std::size_t j) -> std::optional<std::array<FloatBall, 3>> {
+    const BallPoint& a = balls[i];
+    const BallPoint& b = balls[j];
+    const BallPoint c{scaled(a[0] + b[0], 0.5), scaled(a[1] + b[1], 0.5)};
+    const FloatBall dx = b[0] - a[0], dy = b[1] - a[1];
+    const FloatBall r2 = scaled(dx * dx + dy * dy, 0.25);
+    if (!holds_all(c, r2, {i, j})) return std::nullopt;
+    return circle(c, r2);
+  };
+  // The circle through three points of an acute triangle: the smallest circle
+  // of the triangle itself, so where it holds every point it is the smallest
+  // one.
+  const auto through = [&](std::size_t i, std::size_t j, std::size_t k) -> std::optional<std::array<FloatBall, 3>> {
+    const BallPoint& a = balls[i];
+    const BallPoint u{balls[j][0] - a[0], balls[j][1] - a[1]}, v{balls[k][0] - a[0], balls[k][1] - a[1]};
+    const FloatBall uv = u[0] * v[0] + u[1] * v[1];
+    const FloatBall uu = u[0] * u[0] + u[1] * u[1], vv = v[0] * v[0] + v[1] * v[1];
+    // Acute at a, at the second and at the third point.
+    if (!uv.positive() || !(uu - uv).positive() || !(vv - uv).positive()) return std::nullopt;
+    const FloatBall d = scaled(u[0] * v[1] - u[1] * v[0], 2.0);
+    const FloatBall ox = (v[1] * uu - u[1] * vv) / d, oy = (u[0] * vv - v[0] * uu) / d;
+    const BallPoint c{a[0] + ox, a[1] + oy};
+    const FloatBall r2 = ox * ox + oy * oy;
+    if (!holds_all(c, r2, {i, j, k})) return std::nullopt;
+    return circle(c, r2);
+  };
+  if (rim.size() == 3) {
+    if (auto found = through(rim[0], rim[1], rim[2])) return found;
+    if (auto found = on_pair(rim[0], rim[1])) return found;
+    if (auto found = on_pair(rim[0], rim[2])) return found;
+    return on_pair(rim[1], rim[2]);
+  }
+  if (rim.size() == 2) return on_pair(rim[0], rim[1]);
+  return std::nullopt;
+}
+
 // The residual against the exact circle where the slack of the reported
 // centre is more than 1e-9 of the radius; nothing elsewhere (the tests of the
 // reported circle then decide) and for values that are not finite floats.
@@ -2488,6 +2715,22 @@ PyResult with_exact_circle(const PyValue& inputs, const PyValue& outputs, PyResu
   if (plain.has_value() && plain.value().is_bool() ? !plain.value().as_bool() : !within_threshold(plain)) return plain;
   const std::optional<std::vector<PyValue>> points = point_pairs(TRY(item(inputs, "points")));
   if (!points) return plain;
+  // Where float balls of the smallest circle on the decimals show each shown
+  // value within a unit of every reference they allow, the exact look finds
+  // no error (the balls' ends lie within the floats, and the points are
+  // floats with decimals, so the exact circle exists).
+  {
+    const PyResult cx = item(outputs, "cx"), cy = item(outputs, "cy"), radius = item(outputs, "radius");
+    const auto value = [](const PyResult& v) { return v.has_value() ? float_operand(v.value()) : std::nullopt; };
+    const std::optional<double> x = value(cx), y = value(cy), r = value(radius);
+    if (x && y && r) {
+      const std::optional<std::array<FloatBall, 3>> balls = circle_balls(*points, *x, *y, *r);
+      if (balls && ball_shows_digits(*x, (*balls)[0]) && ball_shows_digits(*y, (*balls)[1]) &&
+          ball_shows_digits(*r, (*balls)[2])) {
+        return exact_look_verdict(std::move(plain), 0.0);
+      }
+    }
+  }
   const std::optional<std::array<double, 3>> exact = exact_circle_of(*points);
   if (!exact) return plain;
   return exact_look_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), (*exact)[0]),

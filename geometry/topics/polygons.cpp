@@ -16,6 +16,7 @@
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/polygon.hpp"
@@ -154,6 +155,39 @@ std::optional<std::pair<double, double>> exact_centroid(const PyValue& pts) {
   const double cx = mpq_to_nearest_double(sx / (3 * a)), cy = mpq_to_nearest_double(sy / (3 * a));
   if (!all_finite_doubles({cx, cy})) return std::nullopt;
   return std::pair{cx, cy};
+}
+
+// The centroid's coordinates as float balls on the decimals (see FloatBall):
+// the moments relative to the first vertex, as the solve takes them, which
+// are the exact centroid's moments on the decimals, the first vertex's
+// decimal included. Nothing for a vertex without a ball or an area whose
+// ball holds 0 (the quotients then know nothing).
+std::optional<std::pair<FloatBall, FloatBall>> centroid_balls(const PyValue& pts) {
+  if (!pts.is_list()) return std::nullopt;
+  std::vector<std::array<FloatBall, 2>> v;
+  v.reserve(pts.list_items().size());
+  for (const PyValue& p : pts.list_items()) {
+    if (!p.is_tuple() || p.tuple_items().size() != 2) return std::nullopt;
+    const std::optional<FloatBall> x = decimal_ball(p.tuple_items()[0]), y = decimal_ball(p.tuple_items()[1]);
+    if (!x || !y) return std::nullopt;
+    v.push_back({*x, *y});
+  }
+  if (v.size() < 3) return std::nullopt;
+  for (std::size_t k = v.size(); k-- > 0;) v[k] = {v[k][0] - v[0][0], v[k][1] - v[0][1]};
+  FloatBall a = exact_ball(0.0), sx = exact_ball(0.0), sy = exact_ball(0.0);
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    const std::array<FloatBall, 2>& i = v[k];
+    const std::array<FloatBall, 2>& j = v[(k + 1) % v.size()];
+    const FloatBall w = i[0] * j[1] - j[0] * i[1];
+    a = a + w;
+    sx = sx + (i[0] + j[0]) * w;
+    sy = sy + (i[1] + j[1]) * w;
+  }
+  const FloatBall thrice = scaled(a, 3.0);
+  if (!thrice.positive() && !thrice.negative()) return std::nullopt;
+  const std::optional<FloatBall> x0 = decimal_ball(pts.list_items()[0].tuple_items()[0]);
+  const std::optional<FloatBall> y0 = decimal_ball(pts.list_items()[0].tuple_items()[1]);
+  return std::pair{sx / thrice + *x0, sy / thrice + *y0};
 }
 
 // A float value, unless its 12 digits differ from those of the exact value
@@ -352,7 +386,15 @@ PyResult polygon_centroid(PyValue points) {
   // Elsewhere the moments may still cancel, or leave the double range in one
   // axis while the other keeps it (a polygon long in x and short in y, whose
   // scaled moments in y underflow): a coordinate whose 12 digits differ from
-  // the exact centroid's takes the exact one.
+  // the exact centroid's takes the exact one. Where the balls of the exact
+  // coordinates show that every reference they allow rounds to the float
+  // values' 12 digits, the comparison keeps both, and the exact centroid is
+  // not computed.
+  if (const auto balls = centroid_balls(given); balls && cx.is_float() && cy.is_float() &&
+                                                ball_rounds_alike(cx.as_float(), balls->first) &&
+                                                ball_rounds_alike(cy.as_float(), balls->second)) {
+    return result_dict({{"cx", cx}, {"cy", cy}});
+  }
   if (const std::optional<std::pair<double, double>> exact = exact_centroid(given)) {
     cx = shown_or_exact(cx, exact->first);
     cy = shown_or_exact(cy, exact->second);
@@ -422,11 +464,25 @@ PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
   // long in x and short in y), nor, for a small polygon far out, the
   // coordinates' last places that the fan keeps.
   const PyValue pts = TRY(uncounted_vertices(inputs));
+  const auto verdict = [&](double error) {
+    return vertices_lose_digits(pts) ? exact_verdict(std::move(plain), error) : exact_look_verdict(std::move(plain), error);
+  };
+  // Where the balls of the exact coordinates show both shown ones within a
+  // unit of every reference they allow, the exact look finds no error. A
+  // ball exists only for vertices with decimals and an area away from 0,
+  // where the exact centroid exists too (within the floats, as the balls'
+  // ends are).
+  if (const auto balls = centroid_balls(pts)) {
+    const PyResult shown_x = item(outputs, "cx"), shown_y = item(outputs, "cy");
+    const std::optional<double> x = shown_x.has_value() ? float_operand(shown_x.value()) : std::nullopt;
+    const std::optional<double> y = shown_y.has_value() ? float_operand(shown_y.value()) : std::nullopt;
+    if (x && y && ball_shows_digits(*x, balls->first) && ball_shows_digits(*y, balls->second)) return verdict(0.0);
+  }
   const std::optional<std::pair<double, double>> exact = exact_centroid(pts);
   if (!exact) return plain;
   const double error = worst_error({shown_digits_error(TRY(item(outputs, "cx")), exact->first),
                                     shown_digits_error(TRY(item(outputs, "cy")), exact->second)});
-  return vertices_lose_digits(pts) ? exact_verdict(std::move(plain), error) : exact_look_verdict(std::move(plain), error);
+  return verdict(error);
 }
 
 // ---- polygon_interior_angles ----

@@ -18,6 +18,7 @@ namespace merido {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
 
 PyValue f(double x) { return PyValue::from_float(x); }
 
@@ -63,6 +64,7 @@ class Big {
     return mpfr_cmp_ld(d.v_, b.rad) <= 0;
   }
   double to_double() const { return mpfr_get_d(v_, MPFR_RNDN); }
+  const mpfr_t& get() const { return v_; }
 
  private:
   template <class Fn>
@@ -232,6 +234,123 @@ TEST(FloatBall, SnappedValuesAreKeptOnlyClearOfTheSnap) {
       {1.0000000001e-13, {1.0000000001e-13, 1e-28}, false},
   };
   for (const Row& row : rows) EXPECT_EQ(ball_carries_snapped(row.plain, row.b, snap), row.kept) << row.plain;
+}
+
+// ---- the reference's digits ----
+
+// shown_digits_error's test: within one unit of the 12th digit, the unit
+// taken at the smaller of the shown value and the reference.
+bool within_a_unit_of_the_smaller(double shown, double reference) {
+  if (shown == reference) return true;
+  const double smaller = std::fmin(std::fabs(shown), std::fabs(reference));
+  const double unit = std::pow(10.0, std::floor(std::log10(smaller)) - 11);
+  return std::fabs(shown - reference) <= unit;
+}
+
+// The references a ball allows: the nearest doubles to values at its ends,
+// just inside them and at its middle.
+std::vector<double> references_of(const FloatBall& b) {
+  const long double low = b.mid - b.rad, high = b.mid + b.rad;
+  std::vector<double> out;
+  for (const long double v : {low, high, low + b.rad * 0.001L, high - b.rad * 0.001L, static_cast<long double>(b.mid)})
+    out.push_back(static_cast<double>(v));
+  return out;
+}
+
+// A value near a boundary of the 12-digit rounding (a half unit of the 12th
+// digit, or a power of ten), or anywhere, and a ball around a float formula's
+// value near it whose radius is a few hundred units in its last place.
+struct NearBoundary {
+  double plain;
+  FloatBall b;
+};
+NearBoundary near_boundary(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const int e = static_cast<int>(rng() % 60) - 30;
+  const double digits = std::round(std::ldexp(std::fabs(unit(rng)), 0) * 9e11 + 1e11);
+  double base = (digits + (rng() % 3 == 0 ? 0.0 : 0.5)) * std::pow(10.0, e - 11);
+  if (rng() % 5 == 0) base = std::pow(10.0, e);
+  if (rng() % 2 == 0) base = -base;
+  const double rad = std::fabs(base) * std::ldexp(std::fabs(unit(rng)), -44 - static_cast<int>(rng() % 8));
+  const double mid = base + rad * 4.0 * unit(rng);
+  const double plain = mid + rad * 2.0 * unit(rng);
+  return {plain, FloatBall{mid, rad}};
+}
+
+TEST(FloatBall, AFloatThatRoundsAlikeHasTheDigitsOfEveryReference) {
+  // The promise of ball_rounds_alike on values at the boundaries of the
+  // rounding, where a reference a few units off rounds the other way; and a
+  // ball ten times too small breaks it (the test of the test).
+  const auto broken = [](double radius_factor) {
+    std::mt19937_64 rng(20261217);
+    int kept = 0, wrong = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+      const NearBoundary c = near_boundary(rng);
+      if (!ball_rounds_alike(c.plain, FloatBall{c.b.mid, c.b.rad * radius_factor})) continue;
+      ++kept;
+      for (const double r : references_of(c.b)) {
+        if (rounded_to_12_digits(r) != rounded_to_12_digits(c.plain)) ++wrong;
+      }
+    }
+    return std::pair{kept, wrong};
+  };
+  const auto [kept, wrong] = broken(1.0);
+  EXPECT_GT(kept, 20000);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(broken(0.1).second, 0);
+  // An exact ball keeps its own value only; an inexact one nothing at 0 or
+  // near the ends of the float range.
+  EXPECT_TRUE(ball_rounds_alike(0.1, FloatBall{0.1, 0.0L}));
+  EXPECT_FALSE(ball_rounds_alike(0.1, FloatBall{0.30000000000000004, 0.0L}));
+  EXPECT_FALSE(ball_rounds_alike(0.0, FloatBall{0.0, 0x1p-1070L}));
+  EXPECT_FALSE(ball_rounds_alike(1e-305, FloatBall{1e-305, 1e-322L}));
+  EXPECT_FALSE(ball_rounds_alike(1.0, FloatBall{1.0, kInfinity}));
+}
+
+TEST(FloatBall, AShownValueWithinAUnitOfEveryReferenceInItsBall) {
+  // The same for ball_shows_digits against shown_digits_error's test, the
+  // shown value the 12 digits of a float near the boundaries.
+  const auto broken = [](double radius_factor) {
+    std::mt19937_64 rng(20261218);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int kept = 0, wrong = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+      NearBoundary c = near_boundary(rng);
+      // Shown values a whole unit of the 12th digit from the ball's middle,
+      // and the digits of a float within it.
+      const double unit12 = std::pow(10.0, std::floor(std::log10(std::fabs(c.b.mid))) - 11);
+      const double shown =
+          trial % 2 == 0 ? rounded_to_12_digits(c.plain) : rounded_to_12_digits(c.plain) + unit12 * unit(rng) * 1.2;
+      if (!ball_shows_digits(shown, FloatBall{c.b.mid, c.b.rad * radius_factor})) continue;
+      ++kept;
+      for (const double r : references_of(c.b)) {
+        if (!within_a_unit_of_the_smaller(shown, r)) ++wrong;
+      }
+    }
+    return std::pair{kept, wrong};
+  };
+  const auto [kept, wrong] = broken(1.0);
+  EXPECT_GT(kept, 20000);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(broken(0.1).second, 0);
+  EXPECT_TRUE(ball_shows_digits(2.5, FloatBall{2.5, 0.0L}));
+  EXPECT_FALSE(ball_shows_digits(0.0, FloatBall{0.0, 1e-300L}));
+  // Across a power of ten the decade of the unit is left to the exact look.
+  EXPECT_FALSE(ball_shows_digits(1000.0, FloatBall{1000.0, 1e-12L}));
+  EXPECT_FALSE(ball_shows_digits(-2.0, FloatBall{2.0, 1e-15L}));
+}
+
+TEST(FloatBall, TheLargerAndTheSmallerHoldTheExactOnes) {
+  std::mt19937_64 rng(31);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const double x = random_input(rng), y = random_input(rng), z = random_input(rng);
+    const FloatBall dx = ball(x) - ball(z), dy = ball(y) - ball(z);
+    const Big bx = Big(x) - Big(z), by = Big(y) - Big(z);
+    const Big& big_larger = mpfr_cmp(bx.get(), by.get()) >= 0 ? bx : by;
+    const Big& big_smaller = mpfr_cmp(bx.get(), by.get()) >= 0 ? by : bx;
+    EXPECT_TRUE(big_larger.within(larger(dx, dy))) << trial;
+    EXPECT_TRUE(big_smaller.within(smaller(dx, dy))) << trial;
+  }
 }
 
 }  // namespace

@@ -271,6 +271,111 @@ TEST(ConvexPolygonIntersection, AreasThroughTheDispatcher) {
   }
 }
 
+// The overlap of two convex polygons on their decimals, clipped on
+// rationals (both counterclockwise), rounded once.
+double decimal_overlap(const std::vector<double>& p, const std::vector<double>& q) {
+  using Point = std::array<mpq_class, 2>;
+  const auto exact = [](const std::vector<double>& v) {
+    std::vector<Point> out;
+    for (std::size_t k = 0; k < v.size(); k += 2)
+      out.push_back({test::decimal_rational(v[k]), test::decimal_rational(v[k + 1])});
+    return out;
+  };
+  const std::vector<Point> clipper = exact(p);
+  std::vector<Point> shape = exact(q);
+  for (std::size_t k = 0; k < clipper.size() && !shape.empty(); ++k) {
+    const Point& a = clipper[k];
+    const Point& b = clipper[(k + 1) % clipper.size()];
+    const auto side = [&](const Point& c) -> mpq_class {
+      return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    };
+    std::vector<Point> out;
+    for (std::size_t j = 0; j < shape.size(); ++j) {
+      const Point& prev = shape[(j + shape.size() - 1) % shape.size()];
+      const Point& cur = shape[j];
+      const mpq_class sp = side(prev), sc = side(cur);
+      if ((sgn(sp) >= 0) != (sgn(sc) >= 0)) {
+        const mpq_class t = sp / (sp - sc);
+        out.push_back({prev[0] + t * (cur[0] - prev[0]), prev[1] + t * (cur[1] - prev[1])});
+      }
+      if (sgn(sc) >= 0) out.push_back(cur);
+    }
+    shape = std::move(out);
+  }
+  mpq_class twice(0);
+  for (std::size_t j = 0; j < shape.size(); ++j) {
+    const Point& u = shape[j];
+    const Point& w = shape[(j + 1) % shape.size()];
+    twice += u[0] * w[1] - w[0] * u[1];
+  }
+  mpfr_t r;
+  mpfr_init2(r, 53);
+  const mpq_class area = abs(twice) / 2;
+  mpfr_set_q(r, area.get_mpq_t(), MPFR_RNDN);
+  const double d = mpfr_get_d(r, MPFR_RNDN);
+  mpfr_clear(r);
+  return d;
+}
+
+// Seeded pairs of convex polygons (counterclockwise, 3-decimal vertices on
+// circles): overlapping, one small inside the other, sharing or nearly
+// sharing an edge, disjoint, and scaled so that the overlap lies within a few
+// units in its last place of a boundary of the 12-digit rounding. The shown
+// area is always the 12 digits of the exact overlap, whether the float area
+// was kept without the exact one or not, and the check passes it.
+TEST(ConvexPolygonIntersection, AFloatOverlapIsKeptOnlyWithTheExactOnesDigits) {
+  std::mt19937_64 rng(20261216);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const auto polygon = [&](int n, double cx, double cy, double r) {
+    std::vector<double> angles;
+    for (int k = 0; k < n; ++k) angles.push_back(M_PI * (unit(rng) + 1.0));
+    std::sort(angles.begin(), angles.end());
+    std::vector<double> v;
+    for (const double t : angles) {
+      v.push_back(std::round((cx + r * std::cos(t)) * 1000.0) / 1000.0);
+      v.push_back(std::round((cy + r * std::sin(t)) * 1000.0) / 1000.0);
+    }
+    return v;
+  };
+  int checked = 0;
+  for (int trial = 0; trial < 1500; ++trial) {
+    const int family = trial % 5;
+    std::vector<double> p = polygon(3 + static_cast<int>(rng() % 6), unit(rng), unit(rng), 2.0 + std::fabs(unit(rng)));
+    std::vector<double> q;
+    if (family == 0) q = polygon(3 + static_cast<int>(rng() % 6), 2.0 * unit(rng), 2.0 * unit(rng), 2.0);
+    if (family == 1) q = polygon(3 + static_cast<int>(rng() % 4), p[0] * 0.001, p[1] * 0.001, 0.01);
+    if (family == 2) {
+      // The same polygon moved along x by a little or not at all, or off by
+      // 1e-9 in y.
+      q = p;
+      const double dx = rng() % 2 == 0 ? 0.0 : 0.5, dy = rng() % 2 == 0 ? 0.0 : 1e-9;
+      for (std::size_t k = 0; k < q.size(); k += 2) {
+        q[k] += dx;
+        q[k + 1] += dy;
+      }
+    }
+    if (family == 3) q = polygon(3 + static_cast<int>(rng() % 6), 7.0 + unit(rng), 0.0, 2.0);
+    if (family == 4) {
+      q = polygon(3 + static_cast<int>(rng() % 6), 2.0 * unit(rng), 2.0 * unit(rng), 2.0);
+      const double area = decimal_overlap(p, q);
+      if (area > 0.0) {
+        const double u = std::pow(10.0, std::floor(std::log10(area)) - 11);
+        const double s = std::sqrt(((std::floor(area / u) + 0.5) * u) / area);
+        for (double& c : p) c *= s;
+        for (double& c : q) c *= s;
+      }
+    }
+    const ProcedureResult result = dispatch_capability("convex_polygon_intersection", vectors({{"p", p}, {"q", q}}));
+    const auto* computed = std::get_if<ProcedureComputed>(&result);
+    if (computed == nullptr) continue;  // a polygon made not convex by its rounding
+    ++checked;
+    ASSERT_EQ(computed->outputs.size(), 1u);
+    EXPECT_EQ(computed->outputs[0].value.number_as_f64(), rounded_to_12_digits(decimal_overlap(p, q))) << trial;
+    EXPECT_LE(computed->residual, 1e-9) << trial;
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST(ConvexPolygonIntersection, RefusalsNameThePolygon) {
   const std::vector<double> square{0, 0, 2, 0, 2, 2, 0, 2};
   const std::vector<double> dart{0, 0, 4, 0, 4, 4, 2, 1, 0, 4};
@@ -690,6 +795,79 @@ TEST(MinEnclosingCircle, CheckOfFarCirclesAgainstExactCircles) {
   }
   EXPECT_EQ(exact_route, 30);
   EXPECT_EQ(support_route, 30);
+}
+
+// Seeded point sets: ordinary ones of 3-decimal coordinates, the corners of
+// a square or a regular polygon with points inside (more than three points
+// on the circle), right and nearly right triangles, and ordinary sets scaled
+// so that the radius lies within a few units in its last place of a boundary
+// of the 12-digit rounding. The shown circle is always the 12 digits of the
+// exact one, whether the float circle was kept without it or not, and the
+// check passes it.
+TEST(MinEnclosingCircle, AFloatCircleIsKeptOnlyWithTheExactOnesDigits) {
+  std::mt19937_64 rng(20261216);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const auto nearest = [](const mpq_class& q) {
+    mpfr_t r;
+    mpfr_init2(r, 53);
+    mpfr_set_q(r, q.get_mpq_t(), MPFR_RNDN);
+    const double d = mpfr_get_d(r, MPFR_RNDN);
+    mpfr_clear(r);
+    return d;
+  };
+  const auto three_decimals = [](double x) { return std::round(x * 1000.0) / 1000.0; };
+  for (int trial = 0; trial < 1500; ++trial) {
+    const int family = trial % 4;
+    std::vector<double> flat;
+    const double ox = three_decimals(5.0 * unit(rng)), oy = three_decimals(5.0 * unit(rng));
+    if (family == 0 || family == 3) {
+      for (int k = 0, n = 3 + static_cast<int>(rng() % 10); k < n; ++k) {
+        flat.push_back(three_decimals(ox + 3.0 * unit(rng)));
+        flat.push_back(three_decimals(oy + 3.0 * unit(rng)));
+      }
+    } else if (family == 1) {
+      const int m = 4 + static_cast<int>(rng() % 5);
+      for (int k = 0; k < m; ++k) {
+        flat.push_back(m == 4 ? ox + (k == 1 || k == 2 ? -1.5 : 1.5) : ox + 2.0 * std::cos(2.0 * M_PI * k / m));
+        flat.push_back(m == 4 ? oy + (k >= 2 ? -1.5 : 1.5) : oy + 2.0 * std::sin(2.0 * M_PI * k / m));
+      }
+      flat.push_back(ox + 0.3 * unit(rng));
+      flat.push_back(oy + 0.3 * unit(rng));
+    } else {
+      const double off = rng() % 2 == 0 ? 0.0 : 1e-9 * unit(rng);
+      flat = {ox, oy, ox + 2.0, oy, ox + 1.0 + off, oy + 1.0, ox + 1.0 + 0.5 * unit(rng), oy + 0.2};
+    }
+    std::vector<test::ExactPoint> exact;
+    for (std::size_t k = 0; k < flat.size(); k += 2)
+      exact.emplace_back(test::decimal_rational(flat[k]), test::decimal_rational(flat[k + 1]));
+    test::ExactCircle c = test::smallest_circle(exact);
+    if (family == 3) {
+      // Scaled by the square root of the ratio of the nearest half unit of
+      // the radius's 12th digit to the radius.
+      const double r = std::sqrt(c.r2.get_d());
+      const double u = std::pow(10.0, std::floor(std::log10(r)) - 11);
+      const double scale = ((std::floor(r / u) + 0.5) * u) / r;
+      for (double& v : flat) v *= scale;
+      exact.clear();
+      for (std::size_t k = 0; k < flat.size(); k += 2)
+        exact.emplace_back(test::decimal_rational(flat[k]), test::decimal_rational(flat[k + 1]));
+      c = test::smallest_circle(exact);
+    }
+    mpfr_t root;
+    mpfr_init2(root, 128);
+    mpfr_set_q(root, c.r2.get_mpq_t(), MPFR_RNDN);
+    mpfr_sqrt(root, root, MPFR_RNDN);
+    const double radius = mpfr_get_d(root, MPFR_RNDN);
+    mpfr_clear(root);
+    const ProcedureResult result = dispatch_capability("min_enclosing_circle", points(flat));
+    const auto* computed = std::get_if<ProcedureComputed>(&result);
+    ASSERT_NE(computed, nullptr) << trial;
+    ASSERT_EQ(computed->outputs.size(), 3u);
+    EXPECT_EQ(computed->outputs[0].value.number_as_f64(), rounded_to_12_digits(nearest(c.x))) << trial;
+    EXPECT_EQ(computed->outputs[1].value.number_as_f64(), rounded_to_12_digits(nearest(c.y))) << trial;
+    EXPECT_EQ(computed->outputs[2].value.number_as_f64(), rounded_to_12_digits(radius)) << trial;
+    EXPECT_LE(computed->residual, 1e-9) << trial;
+  }
 }
 
 // ---- all five ----

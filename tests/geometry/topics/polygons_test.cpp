@@ -1,19 +1,24 @@
 #include "geometry/topics/polygons.hpp"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "geometry/frame/binding.hpp"
+#include "geometry/frame/check_runner.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/frame/polygon.hpp"
 #include "geometry/frame/readers.hpp"
 #include "geometry/frame/vertex.hpp"
+#include "tests/support/exact_support.hpp"
 
 namespace merido {
 namespace {
@@ -234,6 +239,86 @@ TEST(PolygonCentroid, TheCheckMeasuresTheClaimedPoint) {
   // Off by 0.01 in x: the fan's centroid is 0.01 away, relative to the
   // polygon's reach of 2.01 from the claimed point.
   EXPECT_NEAR(claimed(2.01, 1.0), 0.01 / 2.01, 1e-12);
+}
+
+// The nearest double to a rational.
+double nearest_double(const mpq_class& q) {
+  mpfr_t r;
+  mpfr_init2(r, 53);
+  mpfr_set_q(r, q.get_mpq_t(), MPFR_RNDN);
+  const double d = mpfr_get_d(r, MPFR_RNDN);
+  mpfr_clear(r);
+  return d;
+}
+
+// The centroid of a vertex list on its decimals, each coordinate rounded once.
+std::pair<double, double> decimal_centroid(const std::vector<double>& v) {
+  const std::size_t n = v.size() / 2;
+  mpq_class a(0), sx(0), sy(0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t j = (k + 1) % n;
+    const mpq_class xi = test::decimal_rational(v[2 * k]), yi = test::decimal_rational(v[2 * k + 1]);
+    const mpq_class xj = test::decimal_rational(v[2 * j]), yj = test::decimal_rational(v[2 * j + 1]);
+    const mpq_class w = xi * yj - xj * yi;
+    a += w;
+    sx += (xi + xj) * w;
+    sy += (yi + yj) * w;
+  }
+  return {nearest_double(mpq_class(sx / (3 * a))), nearest_double(mpq_class(sy / (3 * a)))};
+}
+
+// Seeded star-shaped polygons: ordinary ones of 3-decimal coordinates, thin
+// ones, ones with a nearly straight vertex, and ones moved so that their
+// centroid lies within a few units in its last place of a boundary of the
+// 12-digit rounding, where a float centroid that is kept without the exact
+// one must round as the exact one does. Every shown coordinate is the
+// 12 digits of the exact centroid's, and the check passes it.
+TEST(PolygonCentroid, AFloatCentroidIsKeptOnlyWithTheExactOnesDigits) {
+  std::mt19937_64 rng(20261216);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = 3 + static_cast<int>(rng() % 6);
+    std::vector<double> angles;
+    for (int k = 0; k < n; ++k) angles.push_back(M_PI * (unit(rng) + 1.0));
+    std::sort(angles.begin(), angles.end());
+    const double r = 1.0 + 9.0 * std::fabs(unit(rng)), ox = 10.0 * unit(rng), oy = 10.0 * unit(rng);
+    const int family = trial % 4;
+    std::vector<double> v;
+    for (const double t : angles) {
+      const double rr = r * (0.4 + 0.6 * std::fabs(unit(rng)));
+      double x = ox + rr * std::cos(t), y = oy + rr * std::sin(t);
+      if (family == 1) y = oy + 1e-9 * rr * std::sin(t);
+      v.push_back(std::round(x * 1000.0) / 1000.0);
+      v.push_back(family == 1 ? y : std::round(y * 1000.0) / 1000.0);
+    }
+    if (family == 2) {
+      // A vertex within 1e-10 of the edge from the first to the second.
+      const double t = 0.25 + 0.5 * std::fabs(unit(rng));
+      v.insert(v.begin() + 2, {v[0] + t * (v[2] - v[0]), v[1] + t * (v[3] - v[1]) + 1e-10 * unit(rng)});
+    }
+    if (family == 3) {
+      // Moved by the distance of the centroid to the nearest half unit of
+      // its 12th digit.
+      const auto [cx, cy] = decimal_centroid(v);
+      const auto boundary = [](double c) {
+        const double u = std::pow(10.0, std::floor(std::log10(std::fabs(c))) - 11);
+        return (std::floor(c / u) + 0.5) * u - c;
+      };
+      const double dx = boundary(cx), dy = boundary(cy);
+      for (std::size_t k = 0; k < v.size(); k += 2) {
+        v[k] += dx;
+        v[k + 1] += dy;
+      }
+    }
+    const std::pair<double, double> exact = decimal_centroid(v);
+    const ProcedureResult result = dispatch_capability("polygon_centroid", points(v));
+    const auto* computed = std::get_if<ProcedureComputed>(&result);
+    if (computed == nullptr) continue;  // a polygon that is not simple
+    ASSERT_EQ(computed->outputs.size(), 2u);
+    EXPECT_EQ(computed->outputs[0].value.number_as_f64(), rounded_to_12_digits(exact.first)) << trial;
+    EXPECT_EQ(computed->outputs[1].value.number_as_f64(), rounded_to_12_digits(exact.second)) << trial;
+    EXPECT_LE(computed->residual, 1e-9) << trial;
+  }
 }
 
 // ---- polygon_interior_angles ----
