@@ -2680,18 +2680,9 @@ std::optional<double> exact_circle_residual(const std::vector<PyValue>& points, 
                                             const PyValue& r, double slack) {
   if (!finite_float(cx) || !finite_float(cy) || !finite_float(r) || !(r.as_float() > 0.0)) return std::nullopt;
   if (!(slack > 1e-9 * r.as_float())) return std::nullopt;
-  std::vector<ExactPoint> pts;
-  pts.reserve(points.size());
-  for (const PyValue& p : points) {
-    if (!(p.is_tuple() && p.tuple_items().size() == 2 && finite_float(p.tuple_items()[0]) &&
-          finite_float(p.tuple_items()[1]))) {
-      return std::nullopt;
-    }
-    PyResultOf<mpq_class> x = exact_of(p.tuple_items()[0]), y = exact_of(p.tuple_items()[1]);
-    if (x.is_error() || y.is_error()) return std::nullopt;
-    pts.push_back({x.release_value(), y.release_value()});
-  }
-  const ExactCircle c = exact_enclosing_circle(std::move(pts));
+  std::optional<std::vector<ExactPoint>> pts = exact_circle_points(points);
+  if (!pts) return std::nullopt;
+  const ExactCircle c = exact_enclosing_circle(std::move(*pts));
   mpfr_t x, y, radius;
   mpfr_inits2(128, x, y, radius, static_cast<mpfr_ptr>(nullptr));
   mpfr_set_q(x, c.x.get_mpq_t(), MPFR_RNDN);
