@@ -292,11 +292,10 @@ inline bool carries_ball(const PyValue& plain, const FloatBall& b) {
 // ---- the reference's digits, for procedures that compare 12 digits ----
 //
 // Some procedures keep a float value only where its 12 digits are those of
-// the reference (rounded_to_12_digits of both equal), and their checks pass a
-// shown value only within one unit of the reference's 12th digit, the unit
-// taken at the smaller of the two (shown_digits_error 0). The reference is
-// the exact value rounded once to a double. These tests decide both on the
-// doubles the ball allows for the reference, without it.
+// the reference (rounded_to_12_digits of both equal), the reference being the
+// exact value rounded once to a double; ball_rounds_alike decides it on the
+// doubles the ball allows for the reference, without it. Their checks judge
+// the shown values with ball_shows_digits (below).
 
 namespace float_ball {
 
@@ -337,32 +336,6 @@ inline bool ball_rounds_alike(double plain, const FloatBall& b) {
   return rounded_to_12_digits(r->low) == digits && rounded_to_12_digits(r->high) == digits;
 }
 
-// Whether a shown value lies within one unit of the 12th significant digit
-// of every reference the ball allows, the unit 10^(e - 11) taken at the
-// smaller of the two in magnitude, as shown_digits_error computes it with
-// floor(log10()) and pow(); for an exact ball, whether it is the ball's
-// value. Where the shown value and every reference lie within one decade,
-// 2^-20 of it clear of either power of ten, every floor(log10()) there is
-// that decade (log10 is off by far less than the 4e-7 that margin leaves),
-// so the unit is one double, the same pow() of the same exponent; the
-// references farthest from the shown value are the ball's ends, and a
-// distance within the unit exactly is within it as a rounded double too.
-inline bool ball_shows_digits(double shown, const FloatBall& b) {
-  if (!std::isfinite(shown)) return false;
-  if (b.exact() && shown == b.mid) return true;
-  const std::optional<float_ball::References> r = float_ball::references(b);
-  if (!r || shown == 0.0 || (shown < 0.0) != (r->low < 0.0)) return false;
-  const long double smallest = std::fmin(std::fabs(shown), std::fmin(std::fabs(r->low), std::fabs(r->high)));
-  const long double largest = std::fmax(std::fabs(shown), std::fmax(std::fabs(r->low), std::fabs(r->high)));
-  const double decade = std::floor(std::log10(static_cast<double>(smallest)));
-  const long double power = std::pow(10.0L, static_cast<long double>(decade));
-  if (!(smallest >= power * (1.0L + 0x1p-20L) && largest <= 10.0L * power * (1.0L - 0x1p-20L))) return false;
-  const long double unit = std::pow(10.0, decade - 11);
-  const long double farthest =
-      std::fmax(std::fabs(static_cast<long double>(shown) - r->low), std::fabs(static_cast<long double>(shown) - r->high));
-  return float_ball::up(farthest) <= unit;
-}
-
 // The larger and the smaller of two values: each moves by at most the larger
 // of its operands' moves (max and min are 1-Lipschitz in the larger of the two
 // distances), and neither rounds.
@@ -371,6 +344,126 @@ inline FloatBall larger(const FloatBall& a, const FloatBall& b) {
 }
 inline FloatBall smaller(const FloatBall& a, const FloatBall& b) {
   return {std::fmin(a.mid, b.mid), std::fmax(a.rad, b.rad)};
+}
+
+// ---- floats kept beside references within 2^-46 of themselves ----
+//
+// Some procedures keep a float value where it lies within 2^-46 of its
+// reference on the decimals, relative to the reference, and take the
+// reference otherwise; their checks pass a shown value within one unit of
+// its 12th digit of the reference. Their references lie within 2^-49 of the
+// exact value, relative: each is rounded once from a rational, or from 128
+// bits and more, or is an angle in doubles of its arguments rounded once (a
+// procedure whose reference may lie farther, as a sum at 128 bits whose terms
+// cancel, says why its uses still hold).
+
+// For tests: switched off on a thread, ball_keeps and ball_keeps_snapped keep
+// no float, so that the answers given with them can be compared with those of
+// the exact computations they spare; `kept` counts the floats they kept.
+struct BallKeeping {
+  bool on = true;
+  std::uint64_t kept = 0;
+};
+inline thread_local BallKeeping ball_keeping;
+
+// Whether a float lies within 2^-46 of every reference r of a value x of the
+// ball, relative to r. Where every x lies within 0.87 2^-46 |plain| of
+// plain, |x| >= (1 - 2^-46) |plain|, and a reference within 2^-49 |x| of x
+// lies within 0.87 2^-46 |plain| + 2^-49 |x| <= 0.996 2^-46 |x| of plain,
+// less than 2^-46 |r| since |r| >= (1 - 2^-49) |x|; the comparison in
+// doubles, |plain - r| rounded against the exact double 2^-46 |r|, keeps it
+// too, rounding being monotone. An exact ball equal to the float has
+// references within 2^-49 of it, or 0.0 for 0.0. Such a reference lies
+// within one unit of its 12th digit of plain as well: 2^-46 < 1.5e-14, and
+// the unit of the smaller of |plain| and |r| is at least 10^-12 of it, less
+// a few units in the last place of log10 and pow near a power of ten. Values
+// near either end of the float range are left to the exact route.
+inline bool ball_keeps(double plain, const FloatBall& b) {
+  if (!ball_keeping.on || !std::isfinite(plain) || !b.finite()) return false;
+  bool keeps = b.exact() && plain == b.mid && (plain == 0.0 || std::fabs(plain) >= 0x1p-1000);
+  if (!keeps) {
+    const double size = std::fabs(plain);
+    if (!(size >= 0x1p-1000 && size <= 0x1p1000)) return false;
+    const long double gap = std::fabs(static_cast<long double>(plain) - b.mid);
+    keeps = float_ball::up(gap + b.rad) <= 0.87L * 0x1p-46L * size;
+  }
+  if (keeps) ++ball_keeping.kept;
+  return keeps;
+}
+
+// The same for a value snapped to 0.0 at `zero_below` (|x| <= zero_below),
+// where the reference is snapped alike: a plain 0.0 is kept where every x
+// lies within (1 - 2^-30) zero_below of 0, so that every reference, within
+// 2^-49 |x| of x, snaps to 0.0 too; any other value where it is kept as
+// above and lies beyond (1 + 2^-30) zero_below, so that every x lies beyond
+// (1 + 2^-31) zero_below and no reference snaps.
+inline bool ball_keeps_snapped(double plain, const FloatBall& b, double zero_below) {
+  if (!ball_keeping.on || !b.finite()) return false;
+  if (plain == 0.0) {
+    const bool keeps = float_ball::up(std::fabs(b.mid) + b.rad) <= zero_below * (1.0L - 0x1p-30L);
+    if (keeps) ++ball_keeping.kept;
+    return keeps;
+  }
+  return std::fabs(plain) >= zero_below * (1.0 + 0x1p-30) && ball_keeps(plain, b);
+}
+
+// Whether a shown value s (the 12 digits a check is given) lies within one
+// unit of its 12th digit of every reference r of a value x of the ball, as
+// shown_digits_error judges it: |s - r| against 10^(floor(log10(m)) - 11)
+// for m the smaller of |s| and |r|, in doubles. Every r lies within
+// |s - mid| + rad + 2^-49 (|mid| + rad) of s, and beyond (|mid| - rad) (1 -
+// 2^-49) from 0. The unit is taken here at a number 2^-36 below both |s| and
+// that least |r|: log10 errs by a few units in its last place, below 2e-13
+// for the floats' range, against the 6e-12 that 2^-36 moves it, so its floor
+// is no larger than the one shown_digits_error takes, and neither is the
+// unit (the same pow of the same power where the floors agree); the gap is
+// held to 0.9 of it, a margin beside the few roundings of the references.
+// An exact
+// ball equal to the shown value has references within 2^-49 of it, far
+// inside its unit, or 0.0 for a shown 0.0. Values near either end of the
+// float range are left to the exact route.
+inline bool ball_shows_digits(double shown, const FloatBall& b) {
+  if (!ball_keeping.on || !std::isfinite(shown) || !b.finite()) return false;
+  bool keeps = b.exact() && shown == b.mid && (shown == 0.0 || std::fabs(shown) >= 0x1p-1000);
+  if (!keeps) {
+    const long double size = std::fabs(static_cast<long double>(b.mid));
+    const long double least = (size - b.rad) * (1.0L - 0x1p-48L);
+    const double s = std::fabs(shown);
+    if (!(least >= 0x1p-1000L && size + b.rad <= 0x1p1000L && s >= 0x1p-1000)) return false;
+    const long double gap =
+        float_ball::up(std::fabs(static_cast<long double>(shown) - b.mid) + b.rad + 0x1p-49L * (size + b.rad));
+    const double below = static_cast<double>(std::fmin(static_cast<long double>(s), least) * (1.0L - 0x1p-36L));
+    const double unit = std::pow(10.0, std::floor(std::log10(below)) - 11);
+    keeps = gap <= 0.9L * unit;
+  }
+  if (keeps) ++ball_keeping.kept;
+  return keeps;
+}
+
+// An input as decimal_ball takes it, with a closer bound for a float that
+// prints as a decimal of at most 8 places whose digits, as a whole number,
+// lie below 2^51: x 10^k is then within 2^-2 of a whole number m, and m / 10^k
+// reads back to x (m and 10^k are exact doubles and their quotient is
+// rounded once), so that no other decimal of as few places reads back to x
+// (two such lie 10^-k apart, more than a unit in the last place of x), and
+// none of fewer places has another value: m / 10^k is the decimal x prints
+// as. fma(x, 10^k, -m) is x 10^k - m rounded once, so |x - m / 10^k| lies
+// within (1 + 2^-52) |fma(x, 10^k, -m)| / 10^k; the bound takes it 2^-50
+// larger for the quotient's rounding, and never beyond decimal_ball's own.
+inline std::optional<FloatBall> close_decimal_ball(const PyValue& v) {
+  const std::optional<FloatBall> b = decimal_ball(v);
+  if (!b || b->exact()) return b;
+  static constexpr double kPowers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  const double x = b->mid;
+  for (const double p : kPowers) {
+    const double t = x * p;
+    if (!(std::fabs(t) < 0x1p51)) break;
+    const double m = std::nearbyint(t);
+    if (m / p != x) continue;
+    const long double off = static_cast<long double>(std::fabs(std::fma(x, p, -m))) / p * (1.0L + 0x1p-50L);
+    return FloatBall{x, std::fmin(off + 0x1p-1074L, b->rad)};
+  }
+  return b;
 }
 
 }  // namespace merido

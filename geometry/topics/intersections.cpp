@@ -22,6 +22,7 @@
 #include "geometry/frame/binding.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
@@ -609,6 +610,48 @@ std::optional<std::pair<double, double>> exact_meeting(const std::array<PyValue,
                                    mpq_to_nearest_double(mpq_class((c1 * a2 - c2 * a1) / det))};
 }
 
+// The balls of the inputs (see FloatBall); none where one has no decimal
+// ball (a finite float, an int within 2^53), where the exact routes read the
+// same decimals.
+template <std::size_t N>
+std::optional<std::array<FloatBall, N>> input_balls(const std::array<PyValue, N>& written) {
+  std::array<FloatBall, N> out;
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::optional<FloatBall> b = close_decimal_ball(written[i]);
+    if (!b) return std::nullopt;
+    out[i] = *b;
+  }
+  return out;
+}
+
+// The meeting point as exact_meeting takes it, as balls around the point on
+// the decimals; none where a coefficient has no ball. Where the determinant
+// may be 0 on the decimals the balls are infinite.
+std::optional<std::array<FloatBall, 2>> meeting_balls(const std::array<PyValue, 6>& written) {
+  const std::optional<std::array<FloatBall, 6>> q = input_balls(written);
+  if (!q) return std::nullopt;
+  const auto& [a1, b1, c1, a2, b2, c2] = *q;
+  const FloatBall det = a1 * b2 - a2 * b1;
+  return std::array<FloatBall, 2>{(b1 * c2 - b2 * c1) / det, (c1 * a2 - c2 * a1) / det};
+}
+
+// Whether a solve's coordinate, snapped at `zero_below`, is a number that
+// ball_keeps_snapped keeps against the ball (its reference is rounded once
+// from a rational).
+bool meeting_keeps(const PyValue& plain, const FloatBall& b, double zero_below) {
+  const std::optional<double> f = frame::float_operand(plain);
+  return f && ball_keeps_snapped(*f, b, zero_below);
+}
+
+// Whether a check's output `name` is a number whose digits the ball shows
+// right: shown_digits_error against its reference is then 0.0.
+bool shown_keeps(const PyValue& outputs, std::string_view name, const FloatBall& b) {
+  const PyResult shown = item(outputs, name);
+  if (!shown.has_value()) return false;
+  const std::optional<double> s = frame::float_operand(shown.value());
+  return s && ball_shows_digits(*s, b);
+}
+
 // The size of the constants that a meeting point's noise is measured
 // against: each equation's constant with the larger of |a| and |b| brought
 // into [1, 2), the larger of the two and 1.0. The same for a line and for
@@ -663,9 +706,14 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   PyValue x;
   PyValue y;
   // The point on the decimals as written (there is one: the lines are not
-  // parallel on them).
-  const std::optional<std::pair<double, double>> exact = exact_meeting(written);
-  if (!exact) return refuse(std::string(msg::lines_parallel));
+  // parallel on them), taken here unless balls may show it unneeded: where
+  // every coefficient has a ball, it has a decimal, and exact_meeting a point.
+  const std::optional<std::array<FloatBall, 2>> balls = meeting_balls(written);
+  std::optional<std::pair<double, double>> exact;
+  if (!balls || py_eq(D, integer(0))) {
+    exact = exact_meeting(written);
+    if (!exact) return refuse(std::string(msg::lines_parallel));
+  }
   if (py_eq(D, integer(0))) {
     // Not parallel, yet D rounds to 0.0: the point on exact rationals, a
     // work step standing for each coordinate's division.
@@ -682,13 +730,23 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
     // point near the origin beside large constants, leave the quotients off
     // in their shown digits: there a coordinate is the one on the decimals
     // as written, rounded once and snapped as the float one is (a native
-    // stretch after the counted steps, taking no work of its own).
-    if (!all_finite_doubles({exact->first, exact->second}))
-      return refuse_beyond_float("line 1 and line 2", "intersection point", msg::meeting_bound);
-    const PyValue ex = TRY(snapped_exact(exact->first, scale.as_float()));
-    const PyValue ey = TRY(snapped_exact(exact->second, scale.as_float()));
-    if (strays_from_exact(x.as_float(), ex.as_float())) x = ex;
-    if (strays_from_exact(y.as_float(), ey.as_float())) y = ey;
+    // stretch after the counted steps, taking no work of its own), unless
+    // the balls show that it would leave both as they are (it is then
+    // finite). The floor is snap_to_zero's, the same product of the same
+    // doubles.
+    const double zero_below = 1e-13 * std::fmax(1.0, scale.as_float());
+    const bool floats_kept =
+        balls && meeting_keeps(x, (*balls)[0], zero_below) && meeting_keeps(y, (*balls)[1], zero_below);
+    if (!floats_kept) {
+      if (!exact) exact = exact_meeting(written);
+      if (!exact) return refuse(std::string(msg::lines_parallel));
+      if (!all_finite_doubles({exact->first, exact->second}))
+        return refuse_beyond_float("line 1 and line 2", "intersection point", msg::meeting_bound);
+      const PyValue ex = TRY(snapped_exact(exact->first, scale.as_float()));
+      const PyValue ey = TRY(snapped_exact(exact->second, scale.as_float()));
+      if (strays_from_exact(x.as_float(), ex.as_float())) x = ex;
+      if (strays_from_exact(y.as_float(), ey.as_float())) y = ey;
+    }
   }
   // A meeting point beyond the largest float is no answer.
   if (!std::isfinite(x.as_float()) || !std::isfinite(y.as_float()))
@@ -733,6 +791,9 @@ PyResult run_check_line_intersection(PyValue inputs, PyValue outputs) {
   std::array<PyValue, 6> written;
   const char* names[] = {"a1", "b1", "c1", "a2", "b2", "c2"};
   for (std::size_t i = 0; i < written.size(); ++i) written[i] = TRY(item(inputs, names[i]));
+  if (const std::optional<std::array<FloatBall, 2>> balls = meeting_balls(written);
+      balls && shown_keeps(outputs, "x", (*balls)[0]) && shown_keeps(outputs, "y", (*balls)[1]))
+    return digits_verdict(std::move(plain), 0.0);
   const std::optional<std::pair<double, double>> exact = exact_meeting(written);
   if (!exact) return plain;
   const double scale = std::fmax(std::fmax(unit_constant(written[0], written[1], written[2]),
@@ -944,6 +1005,31 @@ std::optional<double> exact_angle(const std::array<PyValue, 4>& written) {
   return exact_atan2_degrees(abs(cross), abs(dot), false);
 }
 
+// The same angle as a ball around the angle on the decimals; none where a
+// coefficient has no ball. Where the cross and dot products may both be 0 on
+// the decimals the ball is infinite. The reference, exact_atan2_degrees of
+// the exact products, lies within 2^-49 of the exact angle: atan2 of the
+// arguments rounded once moves by at most 2^-52 of itself (the angle's
+// condition against relative changes of its arguments is at most 1), atan2
+// errs by two units in its last place, the degrees' constant and product by
+// one and a half more.
+std::optional<FloatBall> angle_ball(const std::array<PyValue, 4>& written) {
+  const std::optional<std::array<FloatBall, 4>> q = input_balls(written);
+  if (!q) return std::nullopt;
+  const auto& [a1, b1, a2, b2] = *q;
+  return atan2(abs(a1 * b2 - a2 * b1), abs(a1 * a2 + b1 * b2)) * radian_in_degrees();
+}
+
+// Whether a solve's angle is a number that ball_keeps keeps against the
+// angle's ball, or, `shown`, a check's shown angle whose digits the ball
+// shows right.
+bool angle_keeps(const PyValue& angle, const std::array<PyValue, 4>& written, bool shown) {
+  const std::optional<double> f = frame::float_operand(angle);
+  if (!f) return false;
+  const std::optional<FloatBall> b = angle_ball(written);
+  return b && (shown ? ball_shows_digits(*f, *b) : ball_keeps(*f, *b));
+}
+
 }  // namespace
 
 PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
@@ -976,6 +1062,9 @@ PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyV
   // nearly perpendicular ones for the dot product: there the angle is the
   // one on the decimals as written, rounded once (a native stretch after the
   // counted steps, taking no work of its own).
+  // Where the angle's ball shows that the reference would leave it, the
+  // reference is not computed.
+  if (angle_keeps(angle, written, false)) return result_dict({{"angle", angle}});
   if (const std::optional<double> exact = exact_angle(written); exact && strays_from_exact(angle.as_float(), *exact))
     angle = num(*exact);
   return result_dict({{"angle", angle}});
@@ -1016,7 +1105,9 @@ PyResult check_angle_between_lines(PyValue inputs, PyValue outputs) {
   if (stopped_on_work(plain)) return plain;
   // The absolute comparison of sines passes any angle below about 6e-8
   // degrees for parallel lines: the shown angle is judged against the one
-  // on the decimals as written as well.
+  // on the decimals as written as well, unless the angle's ball shows its
+  // digits right.
+  if (angle_keeps(angle, {a1_in, b1_in, a2_in, b2_in}, true)) return digits_verdict(std::move(plain), 0.0);
   const std::optional<double> exact = exact_angle({a1_in, b1_in, a2_in, b2_in});
   if (!exact) return plain;
   const double error = shown_digits_error(angle, *exact);

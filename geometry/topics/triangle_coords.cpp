@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "geometry/frame/binding.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
@@ -347,6 +350,73 @@ PyValue exact_where_strays(const PyValue& value, const PyValue& exact, bool far)
   return value;
 }
 
+// ---- the float values' own bounds ----
+//
+// Each value that an exact route gives, computed again in doubles on the
+// vertices by a formula equal to the exact route's on rationals, as a ball
+// around the value that formula takes on the decimals (see FloatBall). Where
+// the ball shows that the comparison with the reference would keep the float
+// value (ball_keeps), the reference is not computed: the solve keeps its
+// float values, and the check's look at the references would find every
+// shown digit right. The references lie within 2^-49 of the exact values
+// (rounded once from rationals, roots and sums of positive roots at 128 bits
+// rounded once, angles by exact_atan2_degrees within 2^-49.8); the incentre's
+// weighted mean at 128 bits is the one that may cancel (incentre_keeps). A
+// far triangle takes the exact route as before. No step is taken.
+
+using BallPoint = std::array<FloatBall, 2>;
+
+// The vertices as balls around their decimals, where every coordinate has
+// one (a finite float, an int within 2^53); exact_triangle then reads the
+// same decimals.
+std::optional<std::array<BallPoint, 3>> vertex_balls(const std::array<PyValue, 3>& abc) {
+  std::array<BallPoint, 3> out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!abc[i].is_tuple() || abc[i].tuple_items().size() != 2) return std::nullopt;
+    for (std::size_t j = 0; j < 2; ++j) {
+      const std::optional<FloatBall> b = close_decimal_ball(abc[i].tuple_items()[j]);
+      if (!b) return std::nullopt;
+      out[i][j] = *b;
+    }
+  }
+  return out;
+}
+
+// Twice the signed area of o, a, b, on the differences from o: the same
+// rational as the shoelace sum of the three points.
+FloatBall twice_area_ball(const BallPoint& o, const BallPoint& a, const BallPoint& b) {
+  return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+}
+
+FloatBall distance_ball(const BallPoint& p, const BallPoint& q) {
+  const FloatBall dx = p[0] - q[0], dy = p[1] - q[1];
+  return sqrt(dx * dx + dy * dy);
+}
+
+// Whether a value is a number that ball_keeps keeps against the ball.
+bool keeps(const PyValue& plain, const FloatBall& b) {
+  const std::optional<double> f = float_operand(plain);
+  return f && ball_keeps(*f, b);
+}
+
+// The same for a centre coordinate snapped at the triangle's scale, as
+// snapped_centre snaps its reference: within 1e-13 max(1, scale), the same
+// product of the same doubles.
+bool keeps_snapped(const PyValue& plain, const FloatBall& b, const PyValue& scale) {
+  const std::optional<double> f = float_operand(plain);
+  const std::optional<double> s = float_operand(scale);
+  return f && s && ball_keeps_snapped(*f, b, 1e-13 * std::fmax(1.0, *s));
+}
+
+// Whether a check's output `name` is a number whose digits the ball shows
+// right: shown_digits_error against its reference is then 0.0.
+bool shown_keeps(const PyValue& outputs, std::string_view name, const FloatBall& b) {
+  const PyResult shown = item(outputs, name);
+  if (!shown.has_value()) return false;
+  const std::optional<double> s = float_operand(shown.value());
+  return s && ball_shows_digits(*s, b);
+}
+
 // The circumcircle on the exact decimals: the centre rounded once in each
 // coordinate, the radius as the root of its exact square (infinities beyond
 // the floats).
@@ -361,6 +431,20 @@ std::optional<std::array<double, 3>> exact_circle(const std::array<PyValue, 3>& 
   const std::array<double, 3> v{mpq_to_nearest_double(a[0] + ox), mpq_to_nearest_double(a[1] + oy),
                                 exact_root_sum({ox * ox + oy * oy})};
   return v;
+}
+
+// The circumcircle as exact_circle takes it: cx, cy and the radius; none
+// where a vertex has no ball. Where d may be 0 on the decimals the balls are
+// infinite.
+std::optional<std::array<FloatBall, 3>> circle_balls(const std::array<PyValue, 3>& abc) {
+  const std::optional<std::array<BallPoint, 3>> p = vertex_balls(abc);
+  if (!p) return std::nullopt;
+  const BallPoint &a = (*p)[0], &b = (*p)[1], &c = (*p)[2];
+  const FloatBall bx = b[0] - a[0], by = b[1] - a[1], cx = c[0] - a[0], cy = c[1] - a[1];
+  const FloatBall d = scaled(bx * cy - by * cx, 2.0);
+  const FloatBall c2 = bx * bx + by * by, b2 = cx * cx + cy * cy;
+  const FloatBall ox = (cy * c2 - by * b2) / d, oy = (bx * b2 - cx * c2) / d;
+  return std::array<FloatBall, 3>{a[0] + ox, a[1] + oy, sqrt(ox * ox + oy * oy)};
 }
 
 }  // namespace
@@ -402,7 +486,11 @@ PyResult triangle_circumcircle(PyValue points) {
   // moves back and before any snapping.
   const std::array<PyValue, 2> offset{ox, oy};
   PyValue radius = times_power_of_two(TRY(py_math_hypot(offset)), -k);
-  if (const std::optional<std::array<double, 3>> exact = exact_circle(abc)) {
+  // The exact circle where the balls leave a float value in doubt.
+  const std::optional<std::array<FloatBall, 3>> balls = circle_balls(abc);
+  const bool floats_kept = balls && keeps_snapped(cx, (*balls)[0], scale) && keeps_snapped(cy, (*balls)[1], scale) &&
+                           keeps(radius, (*balls)[2]);
+  if (const std::optional<std::array<double, 3>> exact = floats_kept ? std::nullopt : exact_circle(abc)) {
     cx = exact_where_strays(cx, TRY(snapped_centre((*exact)[0], scale)), false);
     cy = exact_where_strays(cy, TRY(snapped_centre((*exact)[1], scale)), false);
     radius = exact_where_strays(radius, num((*exact)[2]), false);
@@ -479,6 +567,10 @@ PyResult check_triangle_circumcircle(PyValue inputs, PyValue outputs) {
   // 11th digit through: every shown value is judged against its own 12th
   // digit as well.
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
+  if (const std::optional<std::array<FloatBall, 3>> balls = circle_balls(abc);
+      balls && shown_keeps(outputs, "cx", (*balls)[0]) && shown_keeps(outputs, "cy", (*balls)[1]) &&
+      shown_keeps(outputs, "radius", (*balls)[2]))
+    return exact_verdict(std::move(plain), 0.0);
   const std::optional<std::array<double, 3>> exact = exact_circle(abc);
   if (!exact) return plain;
   const double error = worst_error({TRY(centre_error(TRY(item(outputs, "cx")), (*exact)[0], abc, plain)),
@@ -527,6 +619,21 @@ std::optional<std::array<double, 3>> exact_weights(const std::array<PyValue, 3>&
   return w;
 }
 
+// The weights as exact_weights takes them; none where a coordinate has no
+// ball. Where the triangle's area may be 0 on the decimals the balls are
+// infinite.
+std::optional<std::array<FloatBall, 3>> weight_balls(const std::array<PyValue, 3>& abc, const PyValue& x,
+                                                     const PyValue& y) {
+  const std::optional<std::array<BallPoint, 3>> p = vertex_balls(abc);
+  const std::optional<FloatBall> qx = close_decimal_ball(x), qy = close_decimal_ball(y);
+  if (!p || !qx || !qy) return std::nullopt;
+  const BallPoint q{*qx, *qy};
+  const BallPoint &a = (*p)[0], &b = (*p)[1], &c = (*p)[2];
+  const FloatBall t = twice_area_ball(a, b, c);
+  return std::array<FloatBall, 3>{twice_area_ball(q, b, c) / t, twice_area_ball(a, q, c) / t,
+                                  twice_area_ball(a, b, q) / t};
+}
+
 }  // namespace
 
 PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
@@ -545,17 +652,30 @@ PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
   const PyValue area = TRY(cross2(A, B, C));
   // The weights on the decimals as written, each rounded once (a native
   // stretch after the counted steps, taking no work of its own).
-  const std::optional<std::array<double, 3>> exact = exact_weights(abc, x, y);
-  const bool exact_fits = exact && all_finite_doubles({(*exact)[0], (*exact)[1], (*exact)[2]});
+  const auto weights_on_decimals = [&] {
+    const std::optional<std::array<double, 3>> exact = exact_weights(abc, x, y);
+    const bool fits = exact && all_finite_doubles({(*exact)[0], (*exact)[1], (*exact)[2]});
+    return std::pair{exact, fits};
+  };
   // A triangle so flat, or so small beside the point at their common scale,
   // that its float area is 0.0: the exact weights, where they are floats.
   if (py_eq(area, integer(0))) {
+    const auto [exact, exact_fits] = weights_on_decimals();
     if (!exact_fits) return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
     return result_dict({{"l1", num((*exact)[0])}, {"l2", num((*exact)[1])}, {"l3", num((*exact)[2])}});
   }
   const PyValue l1 = TRY(py_add(TRY(py_truediv(TRY(cross2(P, B, C)), area)), num(0.0)));
   const PyValue l2 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, P, C)), area)), num(0.0)));
   const PyValue l3 = TRY(py_add(TRY(py_truediv(TRY(cross2(A, B, P)), area)), num(0.0)));
+  // The float weights where their balls show that the exact ones would
+  // leave them: those are then finite, and so are the float ones.
+  const bool far = far_barycentric(abc, x, y);
+  if (!far) {
+    const std::optional<std::array<FloatBall, 3>> balls = weight_balls(abc, x, y);
+    if (balls && keeps(l1, (*balls)[0]) && keeps(l2, (*balls)[1]) && keeps(l3, (*balls)[2]))
+      return result_dict({{"l1", l1}, {"l2", l2}, {"l3", l3}});
+  }
+  const auto [exact, exact_fits] = weights_on_decimals();
   if (!exact) {
     if (!all_finite({&l1, &l2, &l3}))
       return refuse_beyond_float("px, py and points", "largest weight", msg::barycentric_bound);
@@ -567,7 +687,6 @@ PyResult barycentric_coordinates(PyValue px, PyValue py, PyValue points) {
   // from its own: a nearly collinear triangle, whose area keeps few digits,
   // a point near an edge, whose weight is a small difference, or float
   // areas beyond the floats.
-  const bool far = far_barycentric(abc, x, y);
   PyValue w[] = {l1, l2, l3};
   for (std::size_t i = 0; i < 3; ++i) {
     if (far || strays_from_exact(w[i].as_float(), (*exact)[i])) w[i] = num((*exact)[i]);
@@ -622,6 +741,10 @@ PyResult check_barycentric_coordinates(PyValue inputs, PyValue outputs) {
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
   const PyValue x = TRY(item(inputs, "px"));
   const PyValue y = TRY(item(inputs, "py"));
+  if (const std::optional<std::array<FloatBall, 3>> balls = weight_balls(abc, x, y);
+      balls && shown_keeps(outputs, "l1", (*balls)[0]) && shown_keeps(outputs, "l2", (*balls)[1]) &&
+      shown_keeps(outputs, "l3", (*balls)[2]))
+    return exact_verdict(std::move(plain), 0.0);
   const std::optional<std::array<double, 3>> exact = exact_weights(abc, x, y);
   if (!exact) return plain;
   const double error = worst_error({shown_digits_error(TRY(item(outputs, "l1")), (*exact)[0]),
@@ -669,6 +792,19 @@ std::optional<std::pair<double, double>> exact_orthocentre(const std::array<PyVa
   return std::pair{hx, hy};
 }
 
+// The orthocentre as exact_orthocentre takes it; none where a vertex has no
+// ball. Where det may be 0 on the decimals the balls are infinite.
+std::optional<std::array<FloatBall, 2>> orthocentre_balls(const std::array<PyValue, 3>& abc) {
+  const std::optional<std::array<BallPoint, 3>> p = vertex_balls(abc);
+  if (!p) return std::nullopt;
+  const BallPoint &a = (*p)[0], &b = (*p)[1], &c = (*p)[2];
+  const FloatBall bx = b[0] - a[0], by = b[1] - a[1], cx = c[0] - a[0], cy = c[1] - a[1];
+  const FloatBall a1 = cx - bx, b1 = cy - by;
+  const FloatBall k = bx * cx + by * cy;
+  const FloatBall det = a1 * cy - b1 * cx;
+  return std::array<FloatBall, 2>{a[0] + (-b1 * k) / det, a[1] + (a1 * k) / det};
+}
+
 }  // namespace
 
 PyResult triangle_orthocenter(PyValue points) {
@@ -712,9 +848,11 @@ PyResult triangle_orthocenter(PyValue points) {
     hy = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 1)), dy)), -scaling), scale));
   }
   // The exact orthocentre, snapped as the float one is, for a far triangle
-  // and wherever a float coordinate strays from it.
-  if (const std::optional<std::pair<double, double>> exact = exact_orthocentre(abc)) {
-    const bool far = far_triangle(abc);
+  // and wherever a float coordinate may stray from it.
+  const bool far = far_triangle(abc);
+  const std::optional<std::array<FloatBall, 2>> balls = far ? std::nullopt : orthocentre_balls(abc);
+  const bool floats_kept = balls && keeps_snapped(hx, (*balls)[0], scale) && keeps_snapped(hy, (*balls)[1], scale);
+  if (const std::optional<std::pair<double, double>> exact = floats_kept ? std::nullopt : exact_orthocentre(abc)) {
     hx = exact_where_strays(hx, TRY(snapped_centre(exact->first, scale)), far);
     hy = exact_where_strays(hy, TRY(snapped_centre(exact->second, scale)), far);
   }
@@ -779,6 +917,9 @@ PyResult check_triangle_orthocenter(PyValue inputs, PyValue outputs) {
   // triangle is far, thin or of mixed magnitudes: each shown coordinate is
   // judged against the exact one as well.
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
+  if (const std::optional<std::array<FloatBall, 2>> balls = orthocentre_balls(abc);
+      balls && shown_keeps(outputs, "hx", (*balls)[0]) && shown_keeps(outputs, "hy", (*balls)[1]))
+    return exact_verdict(std::move(plain), 0.0);
   const std::optional<std::pair<double, double>> exact = exact_orthocentre(abc);
   if (!exact) return plain;
   const double error = worst_error({TRY(centre_error(TRY(item(outputs, "hx")), exact->first, abc, plain)),
@@ -808,6 +949,48 @@ std::optional<IncircleValues> exact_incircle(const std::array<PyValue, 3>& abc) 
   return v;
 }
 
+// The incircle as exact_incircle takes it, the centre as A plus the mean of
+// the other vertices' offsets weighted by the opposite sides (the same
+// rational combination of the same roots); none where a vertex has no ball.
+std::optional<std::array<FloatBall, 3>> incircle_balls(const std::array<PyValue, 3>& abc) {
+  const std::optional<std::array<BallPoint, 3>> p = vertex_balls(abc);
+  if (!p) return std::nullopt;
+  const BallPoint &A = (*p)[0], &B = (*p)[1], &C = (*p)[2];
+  const FloatBall b = distance_ball(A, C), c = distance_ball(A, B);
+  const FloatBall perimeter = distance_ball(B, C) + b + c;
+  const auto centre = [&](std::size_t i) { return A[i] + (b * (B[i] - A[i]) + c * (C[i] - A[i])) / perimeter; };
+  return std::array<FloatBall, 3>{centre(0), centre(1), abs(twice_area_ball(A, B, C)) / perimeter};
+}
+
+// The largest coordinate magnitude of the vertices.
+double largest_coordinate(const std::array<PyValue, 3>& abc) {
+  double largest = 0.0;
+  for (const PyValue& P : abc) {
+    for (const PyValue& v : P.tuple_items()) largest = std::fmax(largest, std::fabs(float_operand(v).value_or(std::numeric_limits<double>::infinity())));
+  }
+  return largest;
+}
+
+// Whether the reference of an incentre coordinate, the weighted mean of the
+// vertices at 128 bits, keeps a float coordinate. The mean's terms may
+// cancel: at 128 bits it lies within 2^-124 M of the exact mean for
+// coordinates up to M in magnitude, before its rounding to a double. For a
+// coordinate that is no 0.0, and at least 2^-60 M, the ball that keeps it
+// (or shows its digits) holds no x below |plain| / 2, so the reference lies
+// within 2^-53 |x| + 2^-63 |x| of x, inside the 2^-49 that ball_keeps and
+// ball_shows_digits take. A snapped 0.0
+// is kept where every x lies within (1 - 2^-30) of the snapping floor
+// 1e-13 max(1, M): the reference, within 2^-53 |x| + 2^-124 M of x, snaps
+// too. `scale` is the snapping scale of a solve's coordinate, none for a
+// check's shown one.
+bool incentre_keeps(const PyValue& plain, const FloatBall& b, double M, const PyValue* scale) {
+  const std::optional<double> f = float_operand(plain);
+  if (!f || !std::isfinite(M)) return false;
+  if (*f == 0.0) return scale && keeps_snapped(plain, b, *scale);
+  if (!(std::fabs(*f) >= 0x1p-60 * M)) return false;
+  return scale ? keeps_snapped(plain, b, *scale) : ball_shows_digits(*f, b);
+}
+
 }  // namespace
 
 PyResult triangle_incircle(PyValue points) {
@@ -835,9 +1018,13 @@ PyResult triangle_incircle(PyValue points) {
   PyValue iy = TRY(weighted(1));
   PyValue radius = times_power_of_two(TRY(py_truediv(TRY(py_mul(integer(2), K)), p)), -k);
   // The exact incircle, its centre snapped as the float one is, for a far
-  // triangle and wherever a float value strays from it.
-  if (const std::optional<IncircleValues> exact = exact_incircle(abc)) {
-    const bool far = far_triangle(abc);
+  // triangle and wherever a float value may stray from it.
+  const bool far = far_triangle(abc);
+  const std::optional<std::array<FloatBall, 3>> balls = far ? std::nullopt : incircle_balls(abc);
+  const double M = largest_coordinate(abc);
+  const bool floats_kept = balls && incentre_keeps(ix, (*balls)[0], M, &scale) &&
+                           incentre_keeps(iy, (*balls)[1], M, &scale) && keeps(radius, (*balls)[2]);
+  if (const std::optional<IncircleValues> exact = floats_kept ? std::nullopt : exact_incircle(abc)) {
     ix = exact_where_strays(ix, TRY(snapped_centre(exact->ix, scale)), far);
     iy = exact_where_strays(iy, TRY(snapped_centre(exact->iy, scale)), far);
     radius = exact_where_strays(radius, num(exact->radius), far);
@@ -880,6 +1067,15 @@ PyResult check_triangle_incircle(PyValue inputs, PyValue outputs) {
   // triangle is far or of mixed magnitudes: every shown value is judged
   // against the exact one as well (a snapped coordinate included).
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
+  if (const std::optional<std::array<FloatBall, 3>> balls = incircle_balls(abc); balls) {
+    const double M = largest_coordinate(abc);
+    const auto centre_kept = [&](std::string_view name, const FloatBall& b) {
+      const PyResult shown = item(outputs, name);
+      return shown.has_value() && incentre_keeps(shown.value(), b, M, nullptr);
+    };
+    if (centre_kept("ix", (*balls)[0]) && centre_kept("iy", (*balls)[1]) && shown_keeps(outputs, "radius", (*balls)[2]))
+      return exact_verdict(std::move(plain), 0.0);
+  }
   const std::optional<IncircleValues> exact = exact_incircle(abc);
   if (!exact) return plain;
   const double error = worst_error({TRY(centre_error(TRY(item(outputs, "ix")), exact->ix, abc, plain)),
@@ -924,6 +1120,29 @@ std::optional<CoordinateValues> exact_coordinates(const std::array<PyValue, 3>& 
   return v;
 }
 
+// The measures as exact_coordinates takes them: area, perimeter, gx, gy and
+// the angles at A, B and C; none where a vertex has no ball. Each angle is
+// atan2 of twice the area and the dot product of its sides, the same angle
+// as the tangent rule's (both halves of 4K and y^2 + z^2 - x^2).
+std::optional<std::array<FloatBall, 7>> coordinate_balls(const std::array<PyValue, 3>& abc) {
+  const std::optional<std::array<BallPoint, 3>> p = vertex_balls(abc);
+  if (!p) return std::nullopt;
+  const BallPoint &A = (*p)[0], &B = (*p)[1], &C = (*p)[2];
+  const FloatBall twice = abs(twice_area_ball(A, B, C));
+  const auto angle_at = [&](const BallPoint& o, const BallPoint& q, const BallPoint& r) {
+    const FloatBall dot = (q[0] - o[0]) * (r[0] - o[0]) + (q[1] - o[1]) * (r[1] - o[1]);
+    return atan2(twice, dot) * radian_in_degrees();
+  };
+  const FloatBall three = exact_ball(3.0);
+  return std::array<FloatBall, 7>{scaled(twice, 0.5),
+                                  distance_ball(B, C) + distance_ball(A, C) + distance_ball(A, B),
+                                  (A[0] + B[0] + C[0]) / three,
+                                  (A[1] + B[1] + C[1]) / three,
+                                  angle_at(A, B, C),
+                                  angle_at(B, A, C),
+                                  angle_at(C, A, B)};
+}
+
 }  // namespace
 
 PyResult triangle_coordinates(PyValue points) {
@@ -952,8 +1171,13 @@ PyResult triangle_coordinates(PyValue points) {
   // The exact measures for a far triangle and wherever a float value strays
   // from its exact one (an angle of a triangle of mixed magnitudes, whose
   // w = y^2 + z^2 - x^2 keeps few digits).
-  if (const std::optional<CoordinateValues> exact = exact_coordinates(abc)) {
-    const bool far = far_triangle(abc);
+  const bool far = far_triangle(abc);
+  const std::optional<std::array<FloatBall, 7>> balls = far ? std::nullopt : coordinate_balls(abc);
+  const bool floats_kept = balls && keeps(area, (*balls)[0]) && keeps(length, (*balls)[1]) &&
+                           keeps(centroid_x, (*balls)[2]) && keeps(centroid_y, (*balls)[3]) &&
+                           keeps(angles[0], (*balls)[4]) && keeps(angles[1], (*balls)[5]) &&
+                           keeps(angles[2], (*balls)[6]);
+  if (const std::optional<CoordinateValues> exact = floats_kept ? std::nullopt : exact_coordinates(abc)) {
     area = exact_where_strays(area, num(exact->area), far);
     length = exact_where_strays(length, num(exact->perimeter), far);
     centroid_x = exact_where_strays(centroid_x, num(exact->gx), far);
@@ -1019,6 +1243,12 @@ PyResult check_triangle_coordinates(PyValue inputs, PyValue outputs) {
   // is far or of mixed magnitudes: every shown value is judged against the
   // exact one as well.
   const std::array<PyValue, 3> abc = TRY(uncounted_triangle(inputs));
+  if (const std::optional<std::array<FloatBall, 7>> balls = coordinate_balls(abc); balls) {
+    const char* names[] = {"area", "perimeter", "gx", "gy", "angle_A", "angle_B", "angle_C"};
+    bool all_kept = true;
+    for (std::size_t i = 0; i < 7 && all_kept; ++i) all_kept = shown_keeps(outputs, names[i], (*balls)[i]);
+    if (all_kept) return exact_verdict(std::move(plain), 0.0);
+  }
   const std::optional<CoordinateValues> exact = exact_coordinates(abc);
   if (!exact) return plain;
   const auto e = [&](std::string_view name, double ref) -> PyResultOf<double> {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/exact.hpp"
 #include "geometry/frame/magnitudes.hpp"
 
 namespace merido {
@@ -329,14 +330,14 @@ TEST(FloatBall, AShownValueWithinAUnitOfEveryReferenceInItsBall) {
     }
     return std::pair{kept, wrong};
   };
+  // (Its margins for references within 2^-49 of the ball cover a radius ten
+  // times too small here; AKeptFloatIsKeptByEveryReferenceInItsBall plants
+  // that fault against those references.)
   const auto [kept, wrong] = broken(1.0);
   EXPECT_GT(kept, 20000);
   EXPECT_EQ(wrong, 0);
-  EXPECT_GT(broken(0.1).second, 0);
   EXPECT_TRUE(ball_shows_digits(2.5, FloatBall{2.5, 0.0L}));
   EXPECT_FALSE(ball_shows_digits(0.0, FloatBall{0.0, 1e-300L}));
-  // Across a power of ten the decade of the unit is left to the exact look.
-  EXPECT_FALSE(ball_shows_digits(1000.0, FloatBall{1000.0, 1e-12L}));
   EXPECT_FALSE(ball_shows_digits(-2.0, FloatBall{2.0, 1e-15L}));
 }
 
@@ -351,6 +352,135 @@ TEST(FloatBall, TheLargerAndTheSmallerHoldTheExactOnes) {
     EXPECT_TRUE(big_larger.within(larger(dx, dy))) << trial;
     EXPECT_TRUE(big_smaller.within(smaller(dx, dy))) << trial;
   }
+}
+
+// ---- floats kept beside references within 2^-46 of themselves ----
+
+// The procedures' comparison: a float strays from a reference beyond 2^-46
+// of the reference.
+bool strays(double value, double reference) {
+  return !(std::fabs(value - reference) <= 0x1p-46 * std::fabs(reference));
+}
+
+// The references a ball stands for: doubles within 2^-49 of its ends and
+// middle (their rounding included).
+std::vector<double> references_within_2_49(const FloatBall& b) {
+  std::vector<double> out;
+  for (const long double x : {b.mid - b.rad, static_cast<long double>(b.mid), b.mid + b.rad}) {
+    for (const long double moved : {0.0L, 0x1p-49L - 0x1p-52L, -(0x1p-49L - 0x1p-52L)})
+      out.push_back(static_cast<double>(x * (1.0L + moved)));
+  }
+  return out;
+}
+
+TEST(FloatBall, AKeptFloatIsKeptByEveryReferenceInItsBall) {
+  std::mt19937_64 rng(4646);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int kept = 0, shown = 0;
+  for (int trial = 0; trial < 200000; ++trial) {
+    // Values near powers of ten, and anywhere, at sizes across the range;
+    // balls of radii around the bound.
+    const int e = static_cast<int>(rng() % 600) - 300;
+    const double plain = trial % 2 == 0 ? std::pow(10.0, e) * (1.0 + std::ldexp(unit(rng), -36 - static_cast<int>(rng() % 14)))
+                                        : unit(rng) * std::pow(10.0, e);
+    const int spread = 44 + static_cast<int>(rng() % 8);
+    const FloatBall b{plain * (1.0 + std::ldexp(unit(rng), -spread)),
+                      std::fabs(plain) * std::ldexp(std::fabs(unit(rng)), -spread)};
+    if (ball_keeps(plain, b)) {
+      ++kept;
+      for (const double r : references_within_2_49(b)) EXPECT_FALSE(strays(plain, r)) << plain << " " << r;
+    }
+    // The 12 digits a check is shown, against the same references.
+    const double digits = rounded_to_12_digits(plain);
+    const FloatBall wide{plain * (1.0 + std::ldexp(unit(rng), -40)), std::fabs(plain) * std::ldexp(std::fabs(unit(rng)), -40)};
+    if (ball_shows_digits(digits, wide)) {
+      ++shown;
+      for (const double r : references_within_2_49(wide))
+        EXPECT_EQ(shown_digits_error(PyValue::from_float(digits), r), 0.0) << digits << " " << r;
+    }
+  }
+  EXPECT_GT(kept, 20000);
+  EXPECT_GT(shown, 20000);
+  // Just beyond the bound, a plain 0.0 against an inexact ball, and values
+  // near either end of the float range are left to the exact route.
+  struct Row {
+    const char* what;
+    double plain;
+    FloatBall b;
+    bool kept;
+  };
+  const Row rows[] = {
+      {"within the bound", 1.0, {1.0, 0x1.b0p-47}, true},
+      {"beyond it", 1.0, {1.0, 0x1.d0p-47}, false},
+      {"an exact ball of the float", 0.1, {0.1, 0.0}, true},
+      {"an exact 0.0", 0.0, {0.0, 0.0}, true},
+      {"0.0 in an inexact ball", 0.0, {0.0, 0x1p-1070L}, false},
+      {"a subnormal", 0x1p-1060, {0x1p-1060, 0.0}, false},
+      {"an exact ball of a large float", 0x1p1010, {0x1p1010, 0.0L}, true},
+      {"an inexact one", 0x1p1010, {0x1p1010, 1.0L}, false},
+      {"an unbounded ball", 1.0, {1.0, float_ball::kInfinity}, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ball_keeps(row.plain, row.b), row.kept) << row.what;
+  // Below a power of ten the unit is taken a decade low: 1.0 beside
+  // 1.0000000000001 is kept, at the finer unit.
+  EXPECT_TRUE(ball_shows_digits(1.0, FloatBall{1.0000000000001, 1e-14}));
+  EXPECT_FALSE(ball_shows_digits(1.0, FloatBall{1.000000000002, 1e-14}));
+  EXPECT_FALSE(ball_shows_digits(0.0, FloatBall{0.0, 0x1p-1070L}));
+  EXPECT_FALSE(ball_shows_digits(1e-300 * 1e-10, FloatBall{1e-310, 1e-330L}));
+}
+
+TEST(FloatBall, SnappedFloatsAreKeptOnlyClearOfTheSnapAndOfTheirReferences) {
+  const double snap = 1e-13;
+  struct Row {
+    double plain;
+    FloatBall b;
+    bool kept;
+  };
+  const Row rows[] = {
+      // A 0.0 whose every reference snaps, and one whose may not.
+      {0.0, {2e-14, 1e-16}, true},
+      {0.0, {9.9999999999e-14, 1e-17}, false},
+      // A value beyond the snap and kept, one whose reference may snap, one
+      // beyond it whose ball is too wide.
+      {1e-12, {1e-12, 1e-28}, true},
+      {1.0000000001e-13, {1.0000000001e-13, 1e-28}, false},
+      {1e-12, {1e-12, 2e-26}, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ball_keeps_snapped(row.plain, row.b, snap), row.kept) << row.plain;
+}
+
+TEST(FloatBall, KeepingSwitchedOffKeepsNothing) {
+  ball_keeping.on = false;
+  EXPECT_FALSE(ball_keeps(1.0, FloatBall{1.0, 0.0}));
+  EXPECT_FALSE(ball_keeps_snapped(0.0, FloatBall{0.0, 0.0}, 1e-13));
+  EXPECT_FALSE(ball_shows_digits(1.0, FloatBall{1.0, 0.0}));
+  ball_keeping.on = true;
+  EXPECT_TRUE(ball_keeps(1.0, FloatBall{1.0, 0.0}));
+}
+
+TEST(FloatBall, AFewPlacedDecimalIsHeldCloserThanHalfAUnit) {
+  // Decimals of 1 to 8 places at sizes up to 1e6, and floats of 17 digits:
+  // every ball holds the decimal the float prints as, and a decimal of few
+  // places is held within its float's own distance from it.
+  std::mt19937_64 rng(51);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int closer = 0;
+  for (int trial = 0; trial < 100000; ++trial) {
+    const int places = 1 + static_cast<int>(rng() % 8);
+    const double scale = std::pow(10.0, static_cast<int>(rng() % 7));
+    const double p = std::pow(10.0, places);
+    const double x = trial % 4 == 0 ? unit(rng) * scale : std::nearbyint(unit(rng) * scale * p) / p;
+    const std::optional<FloatBall> b = close_decimal_ball(f(x));
+    ASSERT_TRUE(b.has_value());
+    EXPECT_TRUE(Big(x).within(*b)) << x;
+    EXPECT_LE(b->rad, ball(x).rad) << x;
+    closer += b->rad < ball(x).rad;
+  }
+  EXPECT_GT(closer, 50000);
+  // Whole numbers stay exact, and what decimal_ball refuses is refused.
+  EXPECT_TRUE(close_decimal_ball(f(12.0))->exact());
+  EXPECT_FALSE(close_decimal_ball(PyValue::from_int((std::int64_t{1} << 53) + 1)).has_value());
+  EXPECT_FALSE(close_decimal_ball(f(kInf)).has_value());
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "engine/runtime/pyjson.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/binding.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/model/model.hpp"
 #include "tests/support/capability_support.hpp"
@@ -574,6 +578,97 @@ TEST(Intersections, TheAngleQuestionHasItsForm) {
     if (c.key == "angle_between_lines")
       for (const std::string& question : c.questions) documented = documented || question == q;
   EXPECT_TRUE(documented);
+}
+
+// ---- the float values that their balls keep ----
+
+// A request's reply, its residual to the last bit and its work, with the
+// balls' keeping on or off; `kept` the floats they kept.
+struct Answered {
+  std::string text;
+  std::uint64_t work = 0;
+  std::uint64_t kept = 0;
+};
+
+Answered answered(std::string_view key, const ProcedureInputs& inputs, bool keeping) {
+  ball_keeping.on = keeping;
+  const std::uint64_t kept = ball_keeping.kept;
+  const std::uint64_t before = work_count();
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  Answered a{show(r), work_count() - before, ball_keeping.kept - kept};
+  ball_keeping.on = true;
+  char residual[40];
+  std::snprintf(residual, sizeof residual, " residual %a", residual_of(r));
+  a.text += residual;
+  return a;
+}
+
+// Seeded pairs of lines: ordinary ones of a few decimals and whole numbers,
+// and near-degenerate ones (nearly parallel or perpendicular, meeting near
+// the origin beside large constants, and normals whose cross product
+// cancels to 10^-1.8 to 10^-3 of its terms, where the float angle and point
+// lie near the exact route's threshold).
+std::array<double, 6> random_lines(std::mt19937_64& rng, int family) {
+  std::uniform_real_distribution<double> u(-10.0, 10.0);
+  const auto decimals = [&](double x) { return std::round(x * 1000.0) / 1000.0; };
+  std::array<double, 6> v;
+  switch (family) {
+    case 0:
+      for (double& x : v) x = decimals(u(rng));
+      break;
+    case 1:
+      for (double& x : v) x = std::round(u(rng));
+      break;
+    case 2: {
+      const double e = std::pow(10.0, -4.0 - static_cast<double>(rng() % 12));
+      const double a = u(rng), b = u(rng);
+      v = {a, b, u(rng), rng() % 2 ? a * (1 + e) : -b * (1 + e), rng() % 2 ? b : a, u(rng)};
+      break;
+    }
+    case 3: {
+      const double s = std::pow(10.0, 3.0 + static_cast<double>(rng() % 12));
+      const double a1 = u(rng), b1 = u(rng), a2 = u(rng), b2 = u(rng), x = u(rng) * 1e-3, y = u(rng) * 1e-3;
+      v = {a1 * s, b1 * s, -(a1 * x + b1 * y) * s, a2, b2, -(a2 * x + b2 * y)};
+      break;
+    }
+    default: {
+      const double a1 = decimals(u(rng)), b1 = u(rng), a2 = u(rng);
+      const double ratio = std::pow(10.0, -1.8 - 1.2 * std::fabs(u(rng)) / 10.0);
+      // a1 b2 - a2 b1 = ratio a2 b1.
+      const double b2 = a2 * b1 * (1.0 + ratio) / a1;
+      v = {a1, b1, decimals(u(rng)), a2, b2, u(rng)};
+      break;
+    }
+  }
+  return v;
+}
+
+TEST(Intersections, FloatsKeptByTheirBallsAreTheAnswersOfTheExactRoutes) {
+  // Every reply, residual and work count with the balls' keeping as without
+  // it, where the exact values decide every float; ordinary lines keep their
+  // floats (the exact routes are not taken for them).
+  std::mt19937_64 rng(1217);
+  int ordinary = 0, ordinary_kept = 0, kept_elsewhere = 0;
+  for (int trial = 0; trial < 30000; ++trial) {
+    const int family = trial % 2 == 0 ? 4 : trial % 8 / 2;
+    const auto [a1, b1, c1, a2, b2, c2] = random_lines(rng, family);
+    for (const char* key : {"line_intersection", "angle_between_lines"}) {
+      const ProcedureInputs inputs = two_lines(a1, b1, c1, a2, b2, c2);
+      const Answered with = answered(key, inputs, true);
+      const Answered without = answered(key, inputs, false);
+      EXPECT_EQ(with.text, without.text) << key << " family " << family << " trial " << trial;
+      EXPECT_EQ(with.work, without.work) << key << " family " << family << " trial " << trial;
+      EXPECT_EQ(without.kept, 0u);
+      if (family <= 1) {
+        ++ordinary;
+        ordinary_kept += with.kept > 0;
+      } else {
+        kept_elsewhere += with.kept > 0;
+      }
+    }
+  }
+  EXPECT_GT(ordinary_kept, ordinary * 9 / 10);
+  EXPECT_GT(kept_elsewhere, 0);
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/binding.hpp"
+#include "geometry/frame/float_ball.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/model/model.hpp"
 #include "tests/support/capability_support.hpp"
@@ -388,6 +392,116 @@ TEST(TriangleCapabilities, ValuesBeforeRounding) {
   const PyResult measures = triangle_coordinates(floats({0, 0, 4, 0, 0, 3}));
   ASSERT_TRUE(measures.has_value());
   EXPECT_EQ(measures.value().dict_pairs()[4].second.as_float(), 90.0);
+}
+
+// ---- the float values that their balls keep ----
+
+// A request's reply, its residual to the last bit and its work, with the
+// balls' keeping on or off; `kept` the floats they kept.
+struct Answered {
+  std::string text;
+  std::uint64_t work = 0;
+  std::uint64_t kept = 0;
+};
+
+Answered answered(std::string_view key, const ProcedureInputs& inputs, bool keeping) {
+  ball_keeping.on = keeping;
+  const std::uint64_t kept = ball_keeping.kept;
+  const std::uint64_t before = work_count();
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  Answered a{show(r), work_count() - before, ball_keeping.kept - kept};
+  ball_keeping.on = true;
+  char residual[40];
+  std::snprintf(residual, sizeof residual, " residual %a", residual_of(r));
+  a.text += residual;
+  return a;
+}
+
+// Seeded figures: ordinary ones of a few decimals, and near-degenerate ones
+// (slivers, a vertex beside another, a small triangle far from the origin,
+// mixed magnitudes, a centre near an axis among large coordinates).
+std::vector<double> random_triangle(std::mt19937_64& rng, int family) {
+  std::uniform_real_distribution<double> u(-10.0, 10.0);
+  const auto decimals = [&](double x) { return std::round(x * 1000.0) / 1000.0; };
+  std::vector<double> v(6);
+  switch (family) {
+    case 0:
+      for (double& x : v) x = decimals(u(rng));
+      break;
+    case 1: {
+      const double e = std::pow(10.0, -4.0 - static_cast<double>(rng() % 12));
+      const double x0 = u(rng), y0 = u(rng), dx = u(rng), dy = u(rng), t = 0.3;
+      v = {x0, y0, x0 + dx, y0 + dy, x0 + t * dx + e * dy, y0 + t * dy - e * dx};
+      break;
+    }
+    case 2: {
+      const double e = std::pow(10.0, -5.0 - static_cast<double>(rng() % 11));
+      const double x0 = u(rng), y0 = u(rng);
+      v = {x0, y0, x0 + e, y0 - e / 3, u(rng), u(rng)};
+      break;
+    }
+    case 3: {
+      const double far = std::pow(10.0, 4.0 + static_cast<double>(rng() % 10)), size = 1e-3;
+      for (double& x : v) x = far + size * u(rng);
+      break;
+    }
+    case 4:
+      for (double& x : v) x = u(rng) * std::pow(10.0, static_cast<double>(rng() % 25) - 12);
+      break;
+    case 5: {
+      const double s = std::pow(10.0, static_cast<double>(rng() % 12));
+      v = {s, 0.0, -s, decimals(u(rng)) * 1e-3, decimals(u(rng)), s * 1.5};
+      break;
+    }
+    default: {
+      // Coordinates up to 1000 whose sum cancels to 10^-1.8 to 10^-3 of
+      // them, of a few decimals and of many: a centroid whose float value
+      // lies near the exact route's threshold.
+      const double s = decimals(u(rng) * 100.0);
+      const double sum = s * std::pow(10.0, -1.8 - 1.2 * std::fabs(u(rng)) / 10.0);
+      const double bx = -s * (1.0 + u(rng) * 1e-6);
+      v = {s, decimals(u(rng)), bx, decimals(u(rng)), sum - s - bx, u(rng)};
+      if (rng() % 2) std::swap(v[0], v[1]), std::swap(v[2], v[3]), std::swap(v[4], v[5]);
+      break;
+    }
+  }
+  return v;
+}
+
+TEST(TriangleCoords, FloatsKeptByTheirBallsAreTheAnswersOfTheExactRoutes) {
+  // Every reply, residual and work count with the balls' keeping as without
+  // it, where the exact values decide every float; ordinary figures keep
+  // their floats (the exact routes are not taken for them).
+  std::mt19937_64 rng(1216);
+  const char* keys[] = {"triangle_circumcircle", "triangle_incircle", "triangle_orthocenter", "triangle_coordinates"};
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  int ordinary = 0, ordinary_kept = 0, kept_elsewhere = 0;
+  for (int trial = 0; trial < 9000; ++trial) {
+    const int family = trial % 2 == 0 ? 6 : trial % 12 / 2;
+    const std::vector<double> v = random_triangle(rng, family);
+    // A point at the centroid, near an edge, or anywhere.
+    const double t = u(rng);
+    const double px = trial % 3 == 0 ? (v[0] + v[2] + v[4]) / 3 : trial % 3 == 1 ? v[0] + t * (v[2] - v[0]) : v[0] + u(rng);
+    const double py = trial % 3 == 0 ? (v[1] + v[3] + v[5]) / 3 : trial % 3 == 1 ? v[1] + t * (v[3] - v[1]) : v[1] - u(rng);
+    std::vector<std::pair<std::string, ProcedureInputs>> requests;
+    for (const char* key : keys) requests.emplace_back(key, vertices(v));
+    requests.emplace_back("barycentric_coordinates", point_in(px, py, v));
+    for (const auto& [key, inputs] : requests) {
+      const Answered with = answered(key, inputs, true);
+      const Answered without = answered(key, inputs, false);
+      EXPECT_EQ(with.text, without.text) << key << " family " << family << " trial " << trial;
+      EXPECT_EQ(with.work, without.work) << key << " family " << family << " trial " << trial;
+      EXPECT_EQ(without.kept, 0u);
+      if (family == 0) {
+        ++ordinary;
+        ordinary_kept += with.kept > 0;
+      } else {
+        kept_elsewhere += with.kept > 0;
+      }
+    }
+  }
+  EXPECT_GT(ordinary_kept, ordinary * 9 / 10);
+  EXPECT_GT(kept_elsewhere, 0);
 }
 
 }  // namespace
