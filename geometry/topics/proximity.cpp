@@ -329,38 +329,92 @@ std::optional<double> least_distance(DecimalSquares& squares, const std::vector<
 // order then changes no shown digit).
 bool narrow(double low, double high) { return high - low <= 0x1p-44 * high; }
 
-// The smallest distance between two points of a set on their decimals, when
-// the floats may be off in the digits it shows (the bounds of the pairs'
-// distances leave the smallest one open beyond them) or when `always`;
-// nothing else, and for points without decimals.
-std::optional<double> closest_on_decimals(const PyValue& pts, bool always) {
-  const std::optional<std::vector<FloatPoint>> p = float_points(pts);
-  if (!p || p->size() < 2) return std::nullopt;
-  // The smallest distance on the decimals lies between the smallest lower
-  // bound of a pair's and the upper bound of the smallest float distance.
-  const PairDistances distance(largest_of(*p));
-  double found = std::numeric_limits<double>::infinity(), reach = found, low = found;
-  for (std::size_t i = 0; i < p->size(); ++i) {
-    for (std::size_t j = i + 1; j < p->size(); ++j) {
-      const double d = distance((*p)[i], (*p)[j]);
-      const double e = pair_error((*p)[i], (*p)[j], d);
-      low = std::min(low, std::max(0.0, d - e));
-      if (d < found) {
-        found = d;
-        reach = d + e;
+// The pairs of a set of finite points whose float distance may be at most a
+// bound, met in the order of the points sorted by x: the float difference of
+// two x coordinates is at most (1 + 2^-40) of their pair's float distance
+// (the differences, their squares, their sum and its root each round by half
+// a unit in the last place), so a scan from a point ends where that
+// difference passes the bound, and no pair of a distance within it is left
+// out. `bound` is read again after each pair, so that it may shrink.
+class PairsByX {
+ public:
+  explicit PairsByX(const std::vector<FloatPoint>& p) : p_(p), order_(p.size()) {
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      return p[a].x < p[b].x || (p[a].x == p[b].x && a < b);
+    });
+  }
+  // fn(i, j) for each such pair, i < j in the set's own order.
+  template <class Fn>
+  void for_each_within(const double& bound, Fn fn) const {
+    for (std::size_t a = 0; a < order_.size(); ++a) {
+      const double xa = p_[order_[a]].x;
+      for (std::size_t b = a + 1; b < order_.size(); ++b) {
+        if (p_[order_[b]].x - xa > bound * (1.0 + 0x1p-40) + 0x1p-1060) break;
+        fn(std::min(order_[a], order_[b]), std::max(order_[a], order_[b]));
       }
     }
   }
-  if (!std::isfinite(found) || (!always && narrow(low, reach))) return std::nullopt;
-  // Every pair whose decimals' distance may be the smallest.
-  std::vector<std::pair<std::size_t, std::size_t>> contenders;
-  for (std::size_t i = 0; i < p->size(); ++i) {
-    for (std::size_t j = i + 1; j < p->size(); ++j) {
-      const double d = distance((*p)[i], (*p)[j]);
-      if (!(d - pair_error((*p)[i], (*p)[j], d) > reach)) contenders.emplace_back(i, j);
-    }
+
+ private:
+  const std::vector<FloatPoint>& p_;
+  std::vector<std::size_t> order_;
+};
+
+// The largest float distance d of a pair for which d - pair_error may be at
+// most `limit`: pair_error is at most 8 units in the last place of the set's
+// size, 12 of d and 2^-1070, so beyond this bound d - pair_error exceeds the
+// limit (with room for the roundings of this bound and of d - pair_error).
+double reach_of(double limit, double size) {
+  return (limit + 8.0 * 0x1p-53 * size + 0x1p-1070) / (1.0 - 12.0 * 0x1p-53) * (1.0 + 0x1p-40);
+}
+
+// The smallest distance between two points of a set on their decimals, when
+// the floats may be off in the digits it shows (the bounds of the pairs'
+// distances leave the smallest one open beyond them) or when `always`;
+// nothing else, and for points without decimals. Only the pairs near the
+// smallest float distance are measured (PairsByX), as every pair would give
+// the same bounds and contenders.
+std::optional<double> closest_on_decimals(const PyValue& pts, bool always) {
+  const std::optional<std::vector<FloatPoint>> p = float_points(pts);
+  if (!p || p->size() < 2) return std::nullopt;
+  for (const FloatPoint& q : *p) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return std::nullopt;
   }
+  const double size = largest_of(*p);
+  const PairDistances distance(size);
+  const PairsByX pairs(*p);
+  // The smallest float distance, of the first such pair in the set's order,
+  // and the upper bound of its distance on the decimals.
+  double found = std::numeric_limits<double>::infinity();
+  std::pair<std::size_t, std::size_t> first{0, 0};
+  pairs.for_each_within(found, [&](std::size_t i, std::size_t j) {
+    const double d = distance((*p)[i], (*p)[j]);
+    if (d < found || (d == found && std::pair{i, j} < first)) {
+      found = d;
+      first = {i, j};
+    }
+  });
+  if (!std::isfinite(found)) return std::nullopt;
+  const double reach = found + pair_error((*p)[first.first], (*p)[first.second], found);
+  // The smallest distance on the decimals lies between the smallest lower
+  // bound of a pair's and that upper bound; the first pair's lower bound is
+  // at most `found`, so only pairs that may bound it lower count.
+  double low = std::numeric_limits<double>::infinity();
+  pairs.for_each_within(reach_of(found, size), [&](std::size_t i, std::size_t j) {
+    const double d = distance((*p)[i], (*p)[j]);
+    low = std::min(low, std::max(0.0, d - pair_error((*p)[i], (*p)[j], d)));
+  });
+  if (!always && narrow(low, reach)) return std::nullopt;
+  // Every pair whose decimals' distance may be the smallest, in the set's
+  // order.
+  std::vector<std::pair<std::size_t, std::size_t>> contenders;
+  pairs.for_each_within(reach_of(reach, size), [&](std::size_t i, std::size_t j) {
+    const double d = distance((*p)[i], (*p)[j]);
+    if (!(d - pair_error((*p)[i], (*p)[j], d) > reach)) contenders.emplace_back(i, j);
+  });
   if (contenders.empty()) return std::nullopt;
+  std::sort(contenders.begin(), contenders.end());
   DecimalSquares squares(*p);
   return least_distance(squares, contenders);
 }
