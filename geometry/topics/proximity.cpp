@@ -430,22 +430,51 @@ std::optional<double> directed_on_decimals(const PyValue& X, const PyValue& Y, b
   // Each point's float distance to its nearest, with bounds on its decimals'
   // distance to its nearest (below: the least lower bound of a pair's; above:
   // the upper bound of the float nearest).
-  const PairDistances distance(std::max(largest_of(*xs), largest_of(*ys)));
+  // Only the points of Y near each point's nearest are measured, found by
+  // a sweep along x from its place among them (see PairsByX): every point
+  // of Y would give the same nearest and bounds.
+  for (const std::vector<FloatPoint>* set : {&*xs, &*ys}) {
+    for (const FloatPoint& q : *set) {
+      if (!std::isfinite(q.x) || !std::isfinite(q.y)) return std::nullopt;
+    }
+  }
+  const double size = std::max(largest_of(*xs), largest_of(*ys));
+  const PairDistances distance(size);
+  std::vector<std::size_t> by_x(m);
+  for (std::size_t j = 0; j < m; ++j) by_x[j] = j;
+  std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
+    return (*ys)[a].x < (*ys)[b].x || ((*ys)[a].x == (*ys)[b].x && a < b);
+  });
+  // fn(j) for each point of Y whose x lies within (1 + 2^-40) `bound` of
+  // p's (bound read again after each point, so that it may shrink).
+  const auto near_in_x = [&](const FloatPoint& p, const double& bound, auto fn) {
+    const auto start = std::lower_bound(by_x.begin(), by_x.end(), p.x,
+                                        [&](std::size_t j, double x) { return (*ys)[j].x < x; });
+    const auto within = [&](double gap) { return gap <= bound * (1.0 + 0x1p-40) + 0x1p-1060; };
+    for (auto it = start; it != by_x.end() && within((*ys)[*it].x - p.x); ++it) fn(*it);
+    for (auto it = start; it != by_x.begin() && within(p.x - (*ys)[*(it - 1)].x); --it) fn(*(it - 1));
+  };
   std::vector<double> nearest(n), below(n), above(n);
   for (std::size_t i = 0; i < n; ++i) {
-    double least = std::numeric_limits<double>::infinity(), low = least, high = least;
-    for (const FloatPoint& q : *ys) {
-      const double d = distance((*xs)[i], q);
-      const double e = pair_error((*xs)[i], q, d);
-      low = std::min(low, std::max(0.0, d - e));
-      if (d < least) {
+    const FloatPoint& p = (*xs)[i];
+    // The float nearest, the first of Y's order among equals.
+    double least = std::numeric_limits<double>::infinity();
+    std::size_t first = 0;
+    near_in_x(p, least, [&](std::size_t j) {
+      const double d = distance(p, (*ys)[j]);
+      if (d < least || (d == least && j < first)) {
         least = d;
-        high = d + e;
+        first = j;
       }
-    }
+    });
+    double low = std::numeric_limits<double>::infinity();
+    near_in_x(p, reach_of(least, size), [&](std::size_t j) {
+      const double d = distance(p, (*ys)[j]);
+      low = std::min(low, std::max(0.0, d - pair_error(p, (*ys)[j], d)));
+    });
     nearest[i] = least;
     below[i] = low;
-    above[i] = high;
+    above[i] = least + pair_error(p, (*ys)[first], least);
   }
   // The directed distance on the decimals lies between the largest lower
   // bound and the largest upper bound.
