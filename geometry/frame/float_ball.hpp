@@ -248,10 +248,22 @@ inline bool ball_carries(double plain, const FloatBall& b) {
 // exact value is snapped alike: a plain 0.0 is kept where every value of the
 // ball lies well within the snap, any other where every value lies well
 // beyond it and the ball carries its digits.
-inline bool ball_carries_snapped(double plain, const FloatBall& b, double zero_below) {
+namespace float_ball {
+
+// The snapping half of the tests of snapped values: a plain 0.0 where every
+// value of the ball lies within (1 - 2^-30) zero_below of 0, any other value
+// where it lies beyond (1 + 2^-30) zero_below and `keeps` holds of it.
+template <class Keeps>
+bool snapped_alike(double plain, const FloatBall& b, double zero_below, Keeps keeps) {
   if (!b.finite()) return false;
-  if (plain == 0.0) return float_ball::up(std::fabs(b.mid) + b.rad) <= zero_below * (1.0L - 0x1p-30L);
-  return std::fabs(plain) >= zero_below * (1.0 + 0x1p-30) && ball_carries(plain, b);
+  if (plain == 0.0) return up(std::fabs(b.mid) + b.rad) <= zero_below * (1.0L - 0x1p-30L);
+  return std::fabs(plain) >= zero_below * (1.0 + 0x1p-30) && keeps(plain, b);
+}
+
+}  // namespace float_ball
+
+inline bool ball_carries_snapped(double plain, const FloatBall& b, double zero_below) {
+  return float_ball::snapped_alike(plain, b, zero_below, ball_carries);
 }
 
 // ---- a float value against its reference ----
@@ -398,13 +410,11 @@ inline bool ball_keeps(double plain, const FloatBall& b) {
 // above and lies beyond (1 + 2^-30) zero_below, so that every x lies beyond
 // (1 + 2^-31) zero_below and no reference snaps.
 inline bool ball_keeps_snapped(double plain, const FloatBall& b, double zero_below) {
-  if (!ball_keeping.on || !b.finite()) return false;
-  if (plain == 0.0) {
-    const bool keeps = float_ball::up(std::fabs(b.mid) + b.rad) <= zero_below * (1.0L - 0x1p-30L);
-    if (keeps) ++ball_keeping.kept;
-    return keeps;
-  }
-  return std::fabs(plain) >= zero_below * (1.0 + 0x1p-30) && ball_keeps(plain, b);
+  if (!ball_keeping.on) return false;
+  const bool keeps = float_ball::snapped_alike(plain, b, zero_below, ball_keeps);
+  // ball_keeps counts the others.
+  if (keeps && plain == 0.0) ++ball_keeping.kept;
+  return keeps;
 }
 
 // Whether a shown value s (the 12 digits a check is given) lies within one

@@ -22,6 +22,7 @@
 #include "geometry/frame/float_ball.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/model/model.hpp"
+#include "tests/support/ball_keeping_support.hpp"
 #include "tests/support/capability_support.hpp"
 
 namespace merido {
@@ -582,26 +583,8 @@ TEST(Intersections, TheAngleQuestionHasItsForm) {
 
 // ---- the float values that their balls keep ----
 
-// A request's reply, its residual to the last bit and its work, with the
-// balls' keeping on or off; `kept` the floats they kept.
-struct Answered {
-  std::string text;
-  std::uint64_t work = 0;
-  std::uint64_t kept = 0;
-};
-
-Answered answered(std::string_view key, const ProcedureInputs& inputs, bool keeping) {
-  ball_keeping.on = keeping;
-  const std::uint64_t kept = ball_keeping.kept;
-  const std::uint64_t before = work_count();
-  const ProcedureResult r = dispatch_capability(key, inputs);
-  Answered a{show(r), work_count() - before, ball_keeping.kept - kept};
-  ball_keeping.on = true;
-  char residual[40];
-  std::snprintf(residual, sizeof residual, " residual %a", residual_of(r));
-  a.text += residual;
-  return a;
-}
+using capability_test::Answered;
+using capability_test::answered;
 
 // Seeded pairs of lines: ordinary ones of a few decimals and whole numbers,
 // and near-degenerate ones (nearly parallel or perpendicular, meeting near
