@@ -1,7 +1,7 @@
 // A test driver: one engine request per line on standard input, one reply per
 // line on standard output, through the same entry as the application.
 //
-//   solve-json [--pack FILE] [--audit] [--counted]
+//   solve-json [--pack FILE] [--audit] [--counted] [--exact-values]
 //
 // Without --pack the requests go to the bundled geometry model; with it, to
 // the model pack read from FILE (fixture packs of the tests; such a model has
@@ -13,6 +13,11 @@
 // observable behaviour that a faster path must keep exactly. --counted runs
 // every procedure on its counted path, without the native stretches that
 // stand for it, so that the two can be compared on the same requests.
+// --exact-values settles and judges every shown value by the exact instance
+// of its formula, with the float certificate off, so that the two can be
+// compared: the replies must be the same, byte for byte. --loose-certificate
+// (for the test of that comparison only) takes every float ball ten times too
+// small, an unsound criterion the comparison must catch.
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +30,7 @@
 #include "engine/core/pack.hpp"
 #include "engine/runtime/num.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/shown.hpp"
 #include "geometry/model/model.hpp"
 #include "tools/line_reader.hpp"
 #include "tools/pack_file.hpp"
@@ -32,7 +38,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: solve-json [--pack FILE] [--audit] [--counted]\n";
+  std::cerr << "usage: solve-json [--pack FILE] [--audit] [--counted] [--exact-values] [--loose-certificate]\n";
   return 2;
 }
 
@@ -71,6 +77,10 @@ int main(int argc, char** argv) {
       audit = true;
     } else if (arg == "--counted") {
       frame::native_stretches = false;
+    } else if (arg == "--exact-values") {
+      shown_switches.exact_values = true;
+    } else if (arg == "--loose-certificate") {
+      shown_switches.planted_radius_factor = 0.1L;
     } else {
       return usage();
     }

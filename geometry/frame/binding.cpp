@@ -8,6 +8,7 @@
 
 #include "engine/runtime/pymethods.hpp"
 #include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/shown.hpp"
 
 namespace merido {
 
@@ -72,7 +73,8 @@ PyResult bind_call(std::span<const BinderParam> params, SolveFn solve, const PyV
   return round_result_items(result);
 }
 
-PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::span<std::optional<PyValue>> given) {
+PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::span<std::optional<PyValue>> given,
+                    const ShownFormulas* shown) {
   std::vector<PyValue> values;
   values.reserve(params.size());
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -85,7 +87,15 @@ PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::spa
       return PyError::type(std::string(msg::fn_missing_argument) + std::string(param.name));
     }
   }
-  const PyValue result = TRY(solve(std::move(values)));
+  if (shown == nullptr) {
+    const PyValue result = TRY(solve(std::move(values)));
+    return round_result_items(result);
+  }
+  // The formulas read the arguments the solve was given (the same values,
+  // shared, not copied).
+  const std::vector<PyValue> args = values;
+  PyValue result = TRY(solve(std::move(values)));
+  result = settle_shown(*shown, ShownInputs(params, args), std::move(result));
   return round_result_items(result);
 }
 

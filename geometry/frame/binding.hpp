@@ -20,6 +20,8 @@
 
 namespace merido {
 
+struct ShownFormulas;
+
 namespace msg {
 inline constexpr std::string_view fn_takes_fewer_positional = "fn() takes fewer positional arguments";
 // Followed by the name of the first parameter that has neither value nor default.
@@ -64,8 +66,11 @@ PyResult bind_call(std::span<const BinderParam> params, SolveFn solve, const PyV
 // bind_call of an empty tuple and a keyword dict that holds, for each
 // parameter, its value in `given` when there is one: the same values, the
 // same first missing argument and the same rounded result, without the tuple
-// and the dict. `given` has one slot per parameter.
-PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::span<std::optional<PyValue>> given);
+// and the dict. `given` has one slot per parameter. With `shown`, the solve's
+// result has its values settled by the capability's formulas (settle_shown)
+// before they are rounded.
+PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::span<std::optional<PyValue>> given,
+                    const ShownFormulas* shown = nullptr);
 
 // The str of a name of the model (an input symbol, an output key), made once
 // per thread and shared after: runtime values never leave their thread. The

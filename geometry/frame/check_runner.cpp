@@ -19,6 +19,7 @@
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/binding.hpp"
+#include "geometry/frame/shown.hpp"
 
 namespace merido {
 
@@ -170,7 +171,8 @@ PyResult round_outputs(PyValue v) {
   return PyValue::from_float(rounded_to_12_digits(v.as_float()));
 }
 
-ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs) {
+ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs,
+                          const ShownFormulas* shown, std::span<const BinderParam> params) {
   assert(check != nullptr);
   if (outcome.is_error()) {
     PyError error = outcome.release_error();
@@ -195,7 +197,17 @@ ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, co
   PyValue ins = py_dict_new(std::move(in_pairs));
 
   // The check judges the very values the user is shown: the rounded outputs.
-  computed.residual = residual_of(form, check(std::move(ins), outs));
+  if (shown == nullptr) {
+    computed.residual = residual_of(form, check(std::move(ins), outs));
+  } else {
+    PyResult answer = check(ins, outs);
+    const bool stopped = answer.is_error() && answer.error().kind == PyErrorKind::Unsupported;
+    const double residual = residual_of(form, std::move(answer));
+    const VerdictKind kind =
+        stopped ? VerdictKind::Stopped : residual <= kResidualThreshold ? VerdictKind::Pass : VerdictKind::Fail;
+    computed.residual =
+        combined_residual({kind, residual}, judge_shown(*shown, ShownInputs(params, ins), outs));
+  }
   // An output that cannot be shown is no answer, whatever the check said of
   // it: a passing residual becomes NaN (a failing one stands, as it is).
   if (computed.residual <= kResidualThreshold) {

@@ -15,10 +15,15 @@
 #include <cstdint>
 #include <string>
 
+#include <span>
+
 #include "engine/core/pack.hpp"
 #include "engine/runtime/py.hpp"
+#include "geometry/frame/binding.hpp"
 
 namespace merido {
+
+struct ShownFormulas;
 
 // One output value rounded to 12 significant digits: a finite float goes
 // through format(v, ".12g") (correctly rounded from its exact binary value,
@@ -60,7 +65,10 @@ using CheckFn = PyResult (*)(PyValue inputs, PyValue outputs);
 // output that holds a float that is not finite (at any depth), or another
 // value that the reply could only write as null (None aside, a capability's
 // way of saying it has no such value here), is not shown as an answer: a
-// passing residual becomes NaN.
-ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs);
+// passing residual becomes NaN. With `shown`, the capability's formulas over
+// its parameters `params`, the check's verdict is combined with the shown
+// values facility's judgement of the same outputs (combined_residual).
+ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs,
+                          const ShownFormulas* shown = nullptr, std::span<const BinderParam> params = {});
 
 }  // namespace merido

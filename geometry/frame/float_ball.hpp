@@ -54,6 +54,12 @@ struct FloatBall {
   // The exact value lies within rad of mid; infinity when nothing is known.
   long double rad = 0.0L;
 
+  constexpr FloatBall() = default;
+  // An exact double: the constants of the formulas (2, 0.5, 180) mix with
+  // balls as they do with doubles.
+  constexpr FloatBall(double m) : mid(m) {}  // NOLINT
+  constexpr FloatBall(double m, long double r) : mid(m), rad(r) {}
+
   bool exact() const { return rad == 0.0L; }
   bool finite() const { return std::isfinite(mid) && std::isfinite(rad); }
   // Whether every value of the ball is of one sign (and not zero).
@@ -198,6 +204,201 @@ inline FloatBall atan2(const FloatBall& y, const FloatBall& x) {
 // and degrees().
 inline FloatBall degree_in_radians() { return {0.017453292519943295, 0x1p-58L}; }
 inline FloatBall radian_in_degrees() { return {57.29577951308232, 0x1p-46L}; }
+
+// pi as a ball around math.pi.
+inline FloatBall pi_ball() { return {3.141592653589793, 0x1p-51L}; }
+
+namespace float_ball {
+
+// A libm result v within four units in its last place: glibc documents at
+// most two for the functions below on this platform.
+inline long double libm4(double v) { return 8.0L * half_ulp(v) + 0x1p-1070L; }
+
+inline FloatBall unknown(double mid) { return {mid, kInfinity}; }
+
+// |mid| + rad, the farthest value of the ball from 0.
+inline long double reach(const FloatBall& a) { return std::fabs(static_cast<long double>(a.mid)) + a.rad; }
+
+}  // namespace float_ball
+
+inline FloatBall tan(const FloatBall& a) { return sin(a) / cos(a); }
+
+// The functions below move by at most their derivative's largest value on
+// the ball times its radius, and add libm's own error.
+inline FloatBall atan(const FloatBall& a) {
+  const double t = std::atan(a.mid);
+  return float_ball::checked(t, float_ball::up(a.rad + float_ball::libm4(t)));
+}
+inline FloatBall asinh(const FloatBall& a) {
+  const double t = std::asinh(a.mid);
+  return float_ball::checked(t, float_ball::up(a.rad + float_ball::libm4(t)));
+}
+// asin and acos: the derivative 1 / sqrt(1 - x^2) at the ball's end farther
+// from 0, for a ball inside (-1, 1).
+inline FloatBall asin(const FloatBall& a) {
+  using namespace float_ball;
+  const double t = std::asin(a.mid);
+  if (a.exact() && a.mid == 0.0) return {0.0, 0.0L};
+  const long double m = reach(a);
+  if (!(m < 1.0L)) return unknown(t);
+  return checked(t, up(up(a.rad / std::sqrt((1.0L - m) * (1.0L + m))) + libm4(t)));
+}
+inline FloatBall acos(const FloatBall& a) {
+  using namespace float_ball;
+  const double t = std::acos(a.mid);
+  if (a.exact() && a.mid == 1.0) return {0.0, 0.0L};
+  const long double m = reach(a);
+  if (!(m < 1.0L)) return unknown(t);
+  return checked(t, up(up(a.rad / std::sqrt((1.0L - m) * (1.0L + m))) + libm4(t)));
+}
+inline FloatBall atanh(const FloatBall& a) {
+  using namespace float_ball;
+  const double t = std::atanh(a.mid);
+  if (a.exact() && a.mid == 0.0) return {0.0, 0.0L};
+  const long double m = reach(a);
+  if (!(m < 1.0L)) return unknown(t);
+  return checked(t, up(up(a.rad / ((1.0L - m) * (1.0L + m))) + libm4(t)));
+}
+// log and log1p: the derivative at the ball's lower end, which must lie
+// above 0 (above -1).
+inline FloatBall log(const FloatBall& a) {
+  using namespace float_ball;
+  const double t = std::log(a.mid);
+  if (a.exact() && a.mid == 1.0) return {0.0, 0.0L};
+  const long double least = static_cast<long double>(a.mid) - a.rad;
+  if (!(least > 0.0L)) return unknown(t);
+  return checked(t, up(up(a.rad / (least * (1.0L - 0x1p-60L))) + libm4(t)));
+}
+inline FloatBall log1p(const FloatBall& a) {
+  using namespace float_ball;
+  const double t = std::log1p(a.mid);
+  if (a.exact() && a.mid == 0.0) return {0.0, 0.0L};
+  const long double least = 1.0L + (static_cast<long double>(a.mid) - a.rad);
+  if (!(least > 0.0L)) return unknown(t);
+  return checked(t, up(up(a.rad / (least * (1.0L - 0x1p-60L))) + libm4(t)));
+}
+// exp, sinh and cosh: the derivative at the ball's end farther from 0.
+inline FloatBall exp(const FloatBall& a) {
+  using namespace float_ball;
+  const double t = std::exp(a.mid);
+  if (a.exact() && a.mid == 0.0) return {1.0, 0.0L};
+  return checked(t, up(up(std::exp(static_cast<long double>(a.mid) + a.rad) * a.rad) + libm4(t)));
+}
+inline FloatBall sinh(const FloatBall& a) {
+  using namespace float_ball;
+  const double t = std::sinh(a.mid);
+  if (a.exact() && a.mid == 0.0) return {0.0, 0.0L};
+  return checked(t, up(up(std::cosh(reach(a)) * a.rad) + libm4(t)));
+}
+inline FloatBall cosh(const FloatBall& a) {
+  using namespace float_ball;
+  const double t = std::cosh(a.mid);
+  if (a.exact() && a.mid == 0.0) return {1.0, 0.0L};
+  return checked(t, up(up(std::sinh(reach(a)) * a.rad) + libm4(t)));
+}
+
+// ---- angles in degrees ----
+//
+// The cosine and sine of an angle in degrees, reduced first: modulo 360 (an
+// exact remainder in doubles), then to t within 45 degrees of the nearest
+// whole quarter turn q 90 (m - q 90 is exact: both are of one sign and within
+// a factor of two of each other, or q is 0), so that no cosine or sine near 0
+// is taken of a rounded angle near a quarter turn. t = 0 is exact, and so is
+// the sine of t = +-30. The decimal's distance from the float (the ball's
+// radius) moves both by that many degrees in radians.
+template <class N>
+struct Turn {
+  N cos, sin;
+};
+
+namespace float_ball {
+
+// (cos, sin) of t, |t| <= 45 degrees, turned by q quarter turns.
+inline Turn<FloatBall> quarter_turned(const FloatBall& t, int q) {
+  FloatBall c, s;
+  if (t.exact() && t.mid == 0.0) {
+    c = 1.0;
+    s = 0.0;
+  } else {
+    const FloatBall x = t * degree_in_radians();
+    c = cos(x);
+    s = (t.exact() && std::fabs(t.mid) == 30.0) ? FloatBall(std::copysign(0.5, t.mid)) : sin(x);
+    // The ball of t holds more than the one value: it moves both.
+    if (!t.exact()) {
+      c = checked(c.mid, up(c.rad + t.rad * 0.0175L));
+      s = checked(s.mid, up(s.rad + t.rad * 0.0175L));
+    }
+  }
+  switch (((q % 4) + 4) % 4) {
+    case 1: return {-s, c};
+    case 2: return {-c, -s};
+    case 3: return {s, -c};
+    default: return {c, s};
+  }
+}
+
+}  // namespace float_ball
+
+inline Turn<FloatBall> turn_of_degrees(const FloatBall& degrees) {
+  using namespace float_ball;
+  if (!degrees.finite()) return {unknown(0.0), unknown(0.0)};
+  const double m = std::fmod(degrees.mid, 360.0);
+  const double q = std::nearbyint(m / 90.0);
+  const double t = m - 90.0 * q;
+  return quarter_turned(FloatBall(t, degrees.rad), static_cast<int>(q));
+}
+
+inline FloatBall tan_degrees(const FloatBall& degrees) {
+  const Turn<FloatBall> t = turn_of_degrees(degrees);
+  return t.sin / t.cos;
+}
+
+// x pi / 180 and x 180 / pi.
+inline FloatBall radians(const FloatBall& degrees) { return degrees * degree_in_radians(); }
+inline FloatBall degrees(const FloatBall& radians) { return radians * radian_in_degrees(); }
+
+// degrees(atan2(y, x)): exact where both are exact and the point lies on an
+// axis or a diagonal.
+inline FloatBall atan2_degrees(const FloatBall& y, const FloatBall& x) {
+  if (y.exact() && x.exact()) {
+    if (y.mid == 0.0 && x.mid > 0.0) return 0.0;
+    if (y.mid == 0.0 && x.mid < 0.0) return 180.0;
+    if (x.mid == 0.0 && y.mid != 0.0) return y.mid > 0.0 ? 90.0 : -90.0;
+    if (std::fabs(x.mid) == std::fabs(y.mid) && x.mid != 0.0) {
+      const double a = x.mid > 0.0 ? 45.0 : 135.0;
+      return y.mid > 0.0 ? a : -a;
+    }
+  }
+  return degrees(atan2(y, x));
+}
+
+// In degrees, exact at the arguments whose angles are whole or sixths of a
+// half turn.
+inline FloatBall acos_degrees(const FloatBall& c) {
+  if (c.exact()) {
+    if (c.mid == 1.0) return 0.0;
+    if (c.mid == -1.0) return 180.0;
+    if (c.mid == 0.0) return 90.0;
+    if (c.mid == 0.5) return 60.0;
+    if (c.mid == -0.5) return 120.0;
+  }
+  return degrees(acos(c));
+}
+inline FloatBall asin_degrees(const FloatBall& s) {
+  if (s.exact()) {
+    if (s.mid == 0.0) return 0.0;
+    if (std::fabs(s.mid) == 1.0) return std::copysign(90.0, s.mid);
+    if (std::fabs(s.mid) == 0.5) return std::copysign(30.0, s.mid);
+  }
+  return degrees(asin(s));
+}
+inline FloatBall atan_degrees(const FloatBall& t) {
+  if (t.exact()) {
+    if (t.mid == 0.0) return 0.0;
+    if (std::fabs(t.mid) == 1.0) return std::copysign(45.0, t.mid);
+  }
+  return degrees(atan(t));
+}
 
 // ---- vectors in space ----
 

@@ -131,6 +131,7 @@ const std::vector<CapabilityEntry>& resolved_entries() {
       entry.solve = p.solve;
       entry.check = p.check;
       entry.points_first = p.points_first;
+      entry.shown = p.shown;
     }
     return out;
   }();
@@ -157,6 +158,7 @@ CapabilityProcedures capability_procedures(std::string_view key) {
       if (p.solve) found.solve = p.solve;
       if (p.check) found.check = p.check;
       if (p.points_first) found.points_first = p.points_first;
+      if (p.shown) found.shown = p.shown;
     }
   }
   return found;
@@ -219,9 +221,9 @@ ProcedureResult dispatch_entry(const CapabilityEntry& entry, const ProcedureInpu
   PyResult outcome = [&]() -> PyResult {
     if (std::optional<PyError> refused = refused_before_reading(entry, inputs)) return *std::move(refused);
     CapabilityArguments given = capability_arguments(entry, inputs);
-    return bind_given(entry.params(), entry.solve, std::span(given.data(), entry.count));
+    return bind_given(entry.params(), entry.solve, std::span(given.data(), entry.count), entry.shown);
   }();
-  return run_check(entry.form, entry.check, std::move(outcome), inputs);
+  return run_check(entry.form, entry.check, std::move(outcome), inputs, entry.shown, entry.params());
 }
 
 // The engine stores it in the model's dispatcher field.

@@ -44,6 +44,8 @@ struct CapabilityEntry {
   CheckFn check = nullptr;
   // The counts of the point list the solve reads first, from its listing.
   std::optional<PointCounts> points_first;
+  // The formulas of its shown values, from its listing.
+  const ShownFormulas* shown = nullptr;
 
   constexpr CapabilityEntry(std::string_view entry_key, std::initializer_list<BinderParam> inputs,
                             ResidualForm residual_form = ResidualForm::Verdict, SolveFn solve_fn = nullptr,

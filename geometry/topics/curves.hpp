@@ -5,6 +5,11 @@
 // refusal. Two of the checks are function values made over the rounded
 // outputs and called with values read from the inputs (the ellipse and the
 // helix); the others take the inputs dict and the rounded outputs dict.
+// Each capability writes the formula of its shown values once, over the float
+// certificate and the exact instance (shown.hpp), the ellipse's parameter
+// through the cosine and sine of its degrees reduced exactly; the procedures
+// keep their float steps, and a value beyond the floats is refused in the one
+// range form, decided on the exact values where the floats cannot tell.
 #pragma once
 
 #include <string_view>

@@ -22,11 +22,11 @@
 #include "geometry/frame/binding.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
-#include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
+#include "geometry/frame/shown.hpp"
 #include "geometry/topics/triangle_coords.hpp"
 #include "geometry/frame/vertex.hpp"
 
@@ -99,55 +99,6 @@ const std::vector<PyValue>* plain_coordinates(const PyValue& values) {
   return &v;
 }
 
-// The length of the open path through a flat list of coordinates x0, y0,
-// x1, y1, ... on the decimals as written, where a segment's float differences
-// may be off beyond the shown digits: a small step far from the origin
-// (separation_loses_digits) whose coordinates are not all whole numbers, each
-// of them up to half a unit from its decimal. Such a segment is the root of
-// its exact squared length. Every other one is its float length, within
-// 2^-46 of the length on its decimals (its points at least 2^-7 of their
-// coordinates apart, or whole numbers, which are their own decimals), and the
-// sum of those positive lengths is taken in doubles with its error carried
-// beside it. All of it is added at 128 bits and rounded once. Nothing when no segment loses digits, and for a list of other
-// than finite floats and ints in pairs. Counts no work.
-std::optional<double> exact_path_length(const PyValue& values) {
-  if (!values.is_list()) return std::nullopt;
-  const std::vector<PyValue>& v = values.list_items();
-  if (v.size() < 4 || v.size() % 2 != 0) return std::nullopt;
-  std::vector<double> c;
-  c.reserve(v.size());
-  for (const PyValue& x : v) {
-    const std::optional<double> d = float_operand(x);
-    if (!d || !std::isfinite(*d)) return std::nullopt;
-    c.push_back(*d);
-  }
-  const auto whole = [](double x) { return std::fabs(x) <= 0x1p53 && x == std::floor(x); };
-  std::vector<mpq_class> squares;
-  double sum = 0.0;
-  double carried = 0.0;  // the error of `sum`, added apart (Neumaier)
-  for (std::size_t k = 0; k + 3 < c.size(); k += 2) {
-    const bool loses = separation_loses_digits({c[k], c[k + 1]}, {c[k + 2], c[k + 3]}) &&
-                       !(whole(c[k]) && whole(c[k + 1]) && whole(c[k + 2]) && whole(c[k + 3]));
-    if (loses) {
-      std::array<mpq_class, 4> q;
-      for (std::size_t j = 0; j < 4; ++j) {
-        std::optional<mpq_class> r = uncounted([&] { return frame::decimal_rational(v[k + j]); });
-        if (!r) return std::nullopt;
-        q[j] = std::move(*r);
-      }
-      const mpq_class dx = q[2] - q[0], dy = q[3] - q[1];
-      squares.push_back(dx * dx + dy * dy);
-      continue;
-    }
-    const double length = std::hypot(c[k + 2] - c[k], c[k + 3] - c[k + 1]);
-    const double next = sum + length;
-    carried += std::fabs(sum) >= std::fabs(length) ? (sum - next) + length : (length - next) + sum;
-    sum = next;
-  }
-  if (squares.empty() || !std::isfinite(sum)) return std::nullopt;
-  return exact_root_sum(squares, {sum, carried});
-}
-
 }  // namespace
 
 PyResult polyline_length(PyValue points) {
@@ -171,12 +122,6 @@ PyResult polyline_length(PyValue points) {
     length = TRY(edge_lengths(pts, PyValue::from_bool(false)));
     count = TRY(py_len(pts)).as_int();
   }
-  // Small steps far from the origin: the length on the decimals as written
-  // where the float one strays from it (a native stretch after the counted
-  // steps, taking no work of its own).
-  if (const std::optional<double> exact = exact_path_length(points);
-      exact && strays_from_exact(length.as_float(), *exact))
-    length = num(*exact);
   // A segment or the sum beyond the largest float: no length to give.
   if (!std::isfinite(length.as_float())) return refuse_beyond_float("points", "length", "a shorter path");
   const PyValue segments = TRY(py_sub(integer(count), integer(1)));
@@ -284,17 +229,30 @@ PyResult polyline_plain_check(const PyValue& values, const PyValue& outputs) {
 }  // namespace
 
 PyResult run_check_polyline_length(PyValue inputs, PyValue outputs) {
-  const PyValue values = TRY(item(inputs, "points"));
-  PyResult plain = polyline_plain_check(values, outputs);
-  if (stopped_on_work(plain)) return plain;
-  // Small steps far from the origin: the float segments are off as the
-  // solve's were, so the shown length is judged against the one on the
-  // decimals as written as well.
-  const std::optional<double> exact = exact_path_length(values);
-  if (!exact) return plain;
-  const double error = shown_digits_error(TRY(item(outputs, "length")), *exact);
-  return digits_verdict(std::move(plain), error);
+  return polyline_plain_check(TRY(item(inputs, "points")), outputs);
 }
+
+namespace {
+
+// The length is the sum of the segments' lengths; the segments are one fewer
+// than the points.
+template <class N>
+void polyline_length_values(ShownValues<N>& s) {
+  const std::vector<std::array<N, 2>> p = s.points2("points");
+  if (p.size() < 2) return;
+  N length = distance2(p[0], p[1]);
+  for (std::size_t k = 2; k < p.size(); ++k) length = length + distance2(p[k - 1], p[k]);
+  s.value("length", length);
+  s.decision("segments", static_cast<std::int64_t>(p.size()) - 1);
+}
+
+constexpr std::pair<std::string_view, int> kPathPoints[] = {{"points", 2}};
+constexpr std::string_view kPathMoves[] = {"length"};
+constexpr ShownMove kPolylineMove{{}, kPathPoints, kPathMoves};
+constexpr ShownFormulas kPolylineShown{polyline_length_values<FloatBall>, polyline_length_values<ExactNumber>,
+                                       &kPolylineMove};
+
+}  // namespace
 
 namespace {
 
@@ -312,13 +270,6 @@ int circle_exponent(std::initializer_list<double> lengths) {
 }
 
 double as_double(const PyValue& v) { return float_operand(v).value_or(0.0); }
-
-// d[key] of a dict of numbers as a double, 0 when it is missing or no
-// number: for choosing a scale, never for a result.
-double number_at(const PyValue& dict, std::string_view key) {
-  PyResult v = item(dict, key);
-  return v.has_value() ? as_double(v.value()) : 0.0;
-}
 
 constexpr std::string_view kCentres = "the centres and radii";
 constexpr std::string_view kCircleAndLine = "the circle and the line";
@@ -423,24 +374,48 @@ PyResult tangent_residual(const PyValue& inputs, const PyValue& outputs) {
   return worst;
 }
 
-// The lengths of a circle figure's inputs and outputs, for judging it at
-// another scale.
-PyValue scaled_points(const PyValue& outputs, int k) { return with_scaled(outputs, {"length", "x1", "y1", "x2", "y2"}, k); }
-
 }  // namespace
 
-PyResult check_tangent_from_point(PyValue inputs, PyValue outputs) {
-  PyResult plain = tangent_residual(inputs, outputs);
-  if (!takes_second_look(plain)) return plain;
-  // A figure whose squares leave the normal floats: judged again at the
-  // scale the solve took it, which the relations do not depend on.
-  const auto in = [&](std::string_view name) { return number_at(inputs, name); };
-  const int k = circle_exponent({in("px") - in("cx"), in("py") - in("cy"), in("r")});
-  if (k == 0) return plain;
-  return uncounted([&] {
-    return tangent_residual(with_scaled(inputs, {"cx", "cy", "r", "px", "py"}, k), scaled_points(outputs, k));
-  });
+PyResult check_tangent_from_point(PyValue inputs, PyValue outputs) { return tangent_residual(inputs, outputs); }
+
+namespace {
+
+// With E = |P - C|^2 the point lies outside, on or inside the circle as
+// D = E - r^2 is positive, 0 or negative (inside is refused). Outside, the
+// tangent length is sqrt(D) and the touching points are C + a (P - C) +-
+// b perp(P - C) with a = r^2 / E, b = r sqrt(D) / E, perp(x, y) = (-y, x).
+template <class N>
+void tangent_from_point_values(ShownValues<N>& s) {
+  const N cx = s.number("cx"), cy = s.number("cy"), r = s.number("r");
+  const N px = s.number("px"), py = s.number("py");
+  const N dx = px - cx, dy = py - cy;
+  const N E = dx * dx + dy * dy;
+  const N D = E - r * r;
+  const int side = s.sign(D);
+  if (side < 0) return;
+  if (side == 0) {
+    s.value("length", 0.0);
+    s.value("x1", px);
+    s.value("y1", py);
+    s.value("x2", px);
+    s.value("y2", py);
+    return;
+  }
+  const N L = sqrt(D);
+  const N a = r * r / E, b = r * L / E;
+  s.value("length", L);
+  s.point_pair({"x1", "y1", "x2", "y2"}, {cx + a * dx - b * dy, cy + a * dy + b * dx},
+               {cx + a * dx + b * dy, cy + a * dy - b * dx});
 }
+
+// The length does not change when the circle and the point move together.
+constexpr std::pair<std::string_view, int> kTangentCoordinates[] = {{"cx", 0}, {"cy", 1}, {"px", 0}, {"py", 1}};
+constexpr std::string_view kTangentMoves[] = {"length"};
+constexpr ShownMove kTangentMove{kTangentCoordinates, {}, kTangentMoves};
+constexpr ShownFormulas kTangentShown{tangent_from_point_values<FloatBall>, tangent_from_point_values<ExactNumber>,
+                                      &kTangentMove};
+
+}  // namespace
 
 // ---- circle_line_intersection ----
 
@@ -570,102 +545,86 @@ PyResult circle_line_residual(const PyValue& inputs, const PyValue& outputs) {
 
 }  // namespace
 
-PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) {
-  PyResult plain = circle_line_residual(inputs, outputs);
-  if (!takes_second_look(plain)) return plain;
-  // A figure whose squares leave the normal floats: judged again at the
-  // scale the solve took it (the line's constant scales with the figure; the
-  // check balances the line as the solve does).
-  const int a = balancing_exponent(TRY(item(inputs, "a")), TRY(item(inputs, "b")));
-  const int e = circle_exponent({number_at(inputs, "r"), std::ldexp(number_at(inputs, "c"), a), number_at(inputs, "cx"),
-                                 number_at(inputs, "cy")});
-  if (e == 0) return plain;
-  return uncounted(
-      [&] { return circle_line_residual(with_scaled(inputs, {"cx", "cy", "r", "c"}, e), scaled_points(outputs, e)); });
+PyResult check_circle_line_intersection(PyValue inputs, PyValue outputs) { return circle_line_residual(inputs, outputs); }
+
+namespace {
+
+// The coordinates of the points an intersection does not have: None.
+template <class N>
+void no_points(ShownValues<N>& s, std::initializer_list<std::string_view> keys) {
+  for (const std::string_view key : keys) s.absent(key);
 }
+
+// The meeting points on the decimals: with d0 = a cx + b cy + c and n2 =
+// a^2 + b^2, the line misses, touches or cuts the circle as r^2 n2 - d0^2 is
+// negative, 0 or positive; the foot of the perpendicular from the centre is
+// C - (a, b) d0 / n2, and the two points lie sqrt(r^2 n2 - d0^2) / n2 times
+// (-b, a) to either side of it.
+template <class N>
+void circle_line_values(ShownValues<N>& s) {
+  const N cx = s.number("cx"), cy = s.number("cy"), r = s.number("r");
+  const N a = s.number("a"), b = s.number("b"), c = s.number("c");
+  const N d0 = a * cx + b * cy + c;
+  const N n2 = a * a + b * b;
+  const N disc = r * r * n2 - d0 * d0;
+  const int side = s.sign(disc);
+  if (side < 0) {
+    s.decision("count", 0);
+    no_points(s, {"x1", "y1", "x2", "y2"});
+    return;
+  }
+  const N fx = cx - a * d0 / n2, fy = cy - b * d0 / n2;
+  if (side == 0) {
+    s.decision("count", 1);
+    s.value("x1", fx);
+    s.value("y1", fy);
+    no_points(s, {"x2", "y2"});
+    return;
+  }
+  s.decision("count", 2);
+  const N k = sqrt(disc) / n2;
+  s.point_pair({"x1", "y1", "x2", "y2"}, {fx - b * k, fy + a * k}, {fx + b * k, fy - a * k});
+}
+constexpr ShownFormulas kCircleLineShown{circle_line_values<FloatBall>, circle_line_values<ExactNumber>};
+
+}  // namespace
 
 // ---- line_intersection ----
 
 namespace {
 
-// The intersection of two lines on exact rationals (the decimals of the
-// coefficients as written), each coordinate rounded once to the nearest
-// float; nothing for parallel lines. Counts no work.
-std::optional<std::pair<double, double>> exact_meeting(const std::array<PyValue, 6>& written) {
-  std::array<mpq_class, 6> q;
-  for (std::size_t i = 0; i < q.size(); ++i) {
-    const std::optional<mpq_class> v = uncounted([&] { return frame::decimal_rational(written[i]); });
-    if (!v) return std::nullopt;
-    q[i] = *v;
-  }
-  const mpq_class& a1 = q[0];
-  const mpq_class& b1 = q[1];
-  const mpq_class& c1 = q[2];
-  const mpq_class& a2 = q[3];
-  const mpq_class& b2 = q[4];
-  const mpq_class& c2 = q[5];
-  const mpq_class det = a1 * b2 - a2 * b1;
-  if (sgn(det) == 0) return std::nullopt;
-  return std::pair<double, double>{mpq_to_nearest_double(mpq_class((b1 * c2 - b2 * c1) / det)),
-                                   mpq_to_nearest_double(mpq_class((c1 * a2 - c2 * a1) / det))};
-}
-
-// The balls of the inputs (see FloatBall); none where one has no decimal
-// ball (a finite float, an int within 2^53), where the exact routes read the
-// same decimals.
-template <std::size_t N>
-std::optional<std::array<FloatBall, N>> input_balls(const std::array<PyValue, N>& written) {
-  std::array<FloatBall, N> out;
-  for (std::size_t i = 0; i < N; ++i) {
-    const std::optional<FloatBall> b = close_decimal_ball(written[i]);
-    if (!b) return std::nullopt;
-    out[i] = *b;
-  }
-  return out;
-}
-
-// The meeting point as exact_meeting takes it, as balls around the point on
-// the decimals; none where a coefficient has no ball. Where the determinant
-// may be 0 on the decimals the balls are infinite.
-std::optional<std::array<FloatBall, 2>> meeting_balls(const std::array<PyValue, 6>& written) {
-  const std::optional<std::array<FloatBall, 6>> q = input_balls(written);
-  if (!q) return std::nullopt;
-  const auto& [a1, b1, c1, a2, b2, c2] = *q;
-  const FloatBall det = a1 * b2 - a2 * b1;
-  return std::array<FloatBall, 2>{(b1 * c2 - b2 * c1) / det, (c1 * a2 - c2 * a1) / det};
-}
-
-// Whether a solve's coordinate, snapped at `zero_below`, is a number that
-// ball_keeps_snapped keeps against the ball (its reference is rounded once
-// from a rational).
-bool meeting_keeps(const PyValue& plain, const FloatBall& b, double zero_below) {
-  const std::optional<double> f = frame::float_operand(plain);
-  return f && ball_keeps_snapped(*f, b, zero_below);
-}
-
-// Whether a check's output `name` is a number whose digits the ball shows
-// right: shown_digits_error against its reference is then 0.0.
-bool shown_keeps(const PyValue& outputs, std::string_view name, const FloatBall& b) {
-  const PyResult shown = item(outputs, name);
-  if (!shown.has_value()) return false;
-  const std::optional<double> s = frame::float_operand(shown.value());
-  return s && ball_shows_digits(*s, b);
+// The intersection of two lines on the decimals of their coefficients as
+// written, Cramer's rule on Fractions, each coordinate rounded once (a
+// native stretch taking no work of its own); nothing where a coordinate lies
+// beyond the floats.
+std::optional<std::pair<PyValue, PyValue>> exact_meeting(const std::array<PyValue, 6>& written) {
+  PyResultOf<std::pair<PyValue, PyValue>> point = uncounted([&]() -> PyResultOf<std::pair<PyValue, PyValue>> {
+    std::array<PyValue, 6> q;
+    for (std::size_t i = 0; i < q.size(); ++i) q[i] = TRY(to_fraction(written[i]));
+    const auto& [a1, b1, c1, a2, b2, c2] = q;
+    const PyValue det = TRY(difference_of_products(a1, b2, a2, b1));
+    const PyValue x = TRY(float_times_power_of_two(TRY(py_truediv(TRY(difference_of_products(b1, c2, b2, c1)), det)), 0));
+    const PyValue y = TRY(float_times_power_of_two(TRY(py_truediv(TRY(difference_of_products(c1, a2, c2, a1)), det)), 0));
+    return std::pair{x, y};
+  });
+  if (point.is_error() || !is_finite_float(point.value().first) || !is_finite_float(point.value().second))
+    return std::nullopt;
+  return point.release_value();
 }
 
 // The size of the constants that a meeting point's noise is measured
-// against: each equation's constant with the larger of |a| and |b| brought
-// into [1, 2), the larger of the two and 1.0. The same for a line and for
-// its equation times a power of two or 1e14. A size beyond the floats is
-// taken as the largest float: it is at most twice the sum of the meeting
-// point's magnitudes, and an infinite one would snap every coordinate to 0.
-double unit_constant(const PyValue& a, const PyValue& b, const PyValue& c) {
+// against: the equation's constant with the larger of |a| and |b| brought
+// into [1, 2) (first balanced as the solve balances it). The same for a line
+// and for its equation times a power of two or 1e14. A size beyond the
+// floats is taken as the largest float: it is at most twice the sum of the
+// meeting point's magnitudes, and an infinite one would snap every
+// coordinate to 0.
+double unit_constant(const PyValue& a_in, const PyValue& b_in, const PyValue& c_in) {
+  const int balance = balancing_exponent(a_in, b_in);
+  const PyValue a = times_power_of_two(a_in, balance), b = times_power_of_two(b_in, balance);
+  const PyValue c = times_power_of_two(c_in, balance);
   const int k = unit_exponent(std::fmax(std::fabs(as_double(a)), std::fabs(as_double(b))), 0);
   return std::fmin(std::fabs(as_double(times_power_of_two(c, k))), std::numeric_limits<double>::max());
-}
-
-// snap_to_zero of an exact coordinate against that size, without steps.
-PyResult snapped_exact(double exact, double scale) {
-  return uncounted([&] { return snap_to_zero(num(exact), num(scale)); });
 }
 
 }  // namespace
@@ -690,8 +649,8 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   // The constants of the equations written with the larger of |a| and |b|
   // in [1, 2): the size of the meeting point that the noise is measured
   // against, the same for a line and for its equation times 1e14.
-  const PyValue u1 = num(unit_constant(a1, b1, c1));
-  const PyValue u2 = num(unit_constant(a2, b2, c2));
+  const PyValue u1 = num(unit_constant(written[0], written[1], written[2]));
+  const PyValue u2 = num(unit_constant(written[3], written[4], written[5]));
   // Parallel (or one line twice), exactly on the written decimals: in
   // floats 0.1 * 0.9 - 0.3 * 0.3 is about 1.4e-17, not 0. The constants play
   // no part, so equal and parallel distinct lines are refused alike.
@@ -705,52 +664,29 @@ PyResult line_intersection(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyVal
   const PyValue D = TRY(difference_of_products(a1, b2, a2, b1));
   PyValue x;
   PyValue y;
-  // The point on the decimals as written (there is one: the lines are not
-  // parallel on them), taken here unless balls may show it unneeded: where
-  // every coefficient has a ball, it has a decimal, and exact_meeting a point.
-  const std::optional<std::array<FloatBall, 2>> balls = meeting_balls(written);
-  std::optional<std::pair<double, double>> exact;
-  if (!balls || py_eq(D, integer(0))) {
-    exact = exact_meeting(written);
-    if (!exact) return refuse(std::string(msg::lines_parallel));
-  }
   if (py_eq(D, integer(0))) {
-    // Not parallel, yet D rounds to 0.0: the point on exact rationals, a
-    // work step standing for each coordinate's division.
+    // Not parallel, yet D rounds to 0.0: the point on the decimals, a work
+    // step standing for each coordinate's division.
     TRY(work_tick());
     TRY(work_tick());
-    x = num(exact->first);
-    y = num(exact->second);
+    const std::optional<std::pair<PyValue, PyValue>> exact = exact_meeting(written);
+    if (!exact) return refuse_beyond_float("line 1 and line 2", "intersection point", msg::meeting_bound);
+    x = exact->first;
+    y = exact->second;
   } else {
     // Noise within 1e-13 of the constants' size is 0.0; -0.0 never leaves.
     const PyValue scale = TRY(max_of({TRY(py_abs(u1)), TRY(py_abs(u2)), num(1.0)}));
     x = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(b1, c2, b2, c1)), D)), scale));
     y = TRY(snap_to_zero(TRY(py_truediv(TRY(difference_of_products(c1, a2, c2, a1)), D)), scale));
-    // Lines so nearly parallel that D keeps few of its digits, or a meeting
-    // point near the origin beside large constants, leave the quotients off
-    // in their shown digits: there a coordinate is the one on the decimals
-    // as written, rounded once and snapped as the float one is (a native
-    // stretch after the counted steps, taking no work of its own), unless
-    // the balls show that it would leave both as they are (it is then
-    // finite). The floor is snap_to_zero's, the same product of the same
-    // doubles.
-    const double zero_below = 1e-13 * std::fmax(1.0, scale.as_float());
-    const bool floats_kept =
-        balls && meeting_keeps(x, (*balls)[0], zero_below) && meeting_keeps(y, (*balls)[1], zero_below);
-    if (!floats_kept) {
-      if (!exact) exact = exact_meeting(written);
-      if (!exact) return refuse(std::string(msg::lines_parallel));
-      if (!all_finite_doubles({exact->first, exact->second}))
-        return refuse_beyond_float("line 1 and line 2", "intersection point", msg::meeting_bound);
-      const PyValue ex = TRY(snapped_exact(exact->first, scale.as_float()));
-      const PyValue ey = TRY(snapped_exact(exact->second, scale.as_float()));
-      if (strays_from_exact(x.as_float(), ex.as_float())) x = ex;
-      if (strays_from_exact(y.as_float(), ey.as_float())) y = ey;
-    }
   }
-  // A meeting point beyond the largest float is no answer.
-  if (!std::isfinite(x.as_float()) || !std::isfinite(y.as_float()))
-    return refuse_beyond_float("line 1 and line 2", "intersection point", msg::meeting_bound);
+  // A meeting point beyond the largest float: the one on the decimals where
+  // it is a float, else no answer.
+  if (!std::isfinite(x.as_float()) || !std::isfinite(y.as_float())) {
+    const std::optional<std::pair<PyValue, PyValue>> exact = exact_meeting(written);
+    if (!exact) return refuse_beyond_float("line 1 and line 2", "intersection point", msg::meeting_bound);
+    x = exact->first;
+    y = exact->second;
+  }
   return result_dict({{"x", x}, {"y", y}});
 }
 
@@ -780,35 +716,31 @@ PyResult run_check_line_intersection(PyValue inputs, PyValue outputs) {
   };
   const PyValue r1 = TRY(residual_of("a1", "b1", "c1"));
   const PyValue r2 = TRY(residual_of("a2", "b2", "c2"));
-  PyResult plain = max_of({r1, r2});
-  if (stopped_on_work(plain)) return plain;
-  // A point moved along two nearly parallel lines still meets both
-  // equations to their digits: every shown coordinate is judged against the
-  // point on the decimals as written as well. Where the equations passed the
-  // answer, a coordinate the solve snapped is judged against the exact one
-  // snapped alike; otherwise only against the exact one itself, for the
-  // exact look vouches on its own only for digits that are right.
-  std::array<PyValue, 6> written;
-  const char* names[] = {"a1", "b1", "c1", "a2", "b2", "c2"};
-  for (std::size_t i = 0; i < written.size(); ++i) written[i] = TRY(item(inputs, names[i]));
-  if (const std::optional<std::array<FloatBall, 2>> balls = meeting_balls(written);
-      balls && shown_keeps(outputs, "x", (*balls)[0]) && shown_keeps(outputs, "y", (*balls)[1]))
-    return digits_verdict(std::move(plain), 0.0);
-  const std::optional<std::pair<double, double>> exact = exact_meeting(written);
-  if (!exact) return plain;
-  const double scale = std::fmax(std::fmax(unit_constant(written[0], written[1], written[2]),
-                                           unit_constant(written[3], written[4], written[5])),
-                                 1.0);
-  const bool snapped_too = within_threshold(plain);
-  const auto error = [&](std::string_view name, double e) -> PyResultOf<double> {
-    const PyValue shown = TRY(item(outputs, name));
-    const double strict = shown_digits_error(shown, e);
-    if (!snapped_too) return strict;
-    return std::fmin(strict, shown_digits_error(shown, TRY(snapped_exact(e, scale)).as_float()));
-  };
-  const double worst = worst_error({TRY(error("x", exact->first)), TRY(error("y", exact->second))});
-  return digits_verdict(std::move(plain), worst);
+  return max_of({r1, r2});
 }
+
+namespace {
+
+// Cramer's rule on the decimals; each coordinate snapped at the size of the
+// constants the solve snaps it at (its magnitudes read as the solve reads
+// them).
+template <class N>
+void line_intersection_values(ShownValues<N>& s) {
+  const N a1 = s.number("a1"), b1 = s.number("b1"), c1 = s.number("c1");
+  const N a2 = s.number("a2"), b2 = s.number("b2"), c2 = s.number("c2");
+  const auto size = [&s](std::string_view a, std::string_view b, std::string_view c) {
+    return unit_constant(num(s.magnitude({a})), num(s.magnitude({b})), num(s.magnitude({c})));
+  };
+  const double scale = std::fmax(std::fmax(size("a1", "b1", "c1"), size("a2", "b2", "c2")), 1.0);
+  const N det = a1 * b2 - a2 * b1;
+  s.snapped("x", (b1 * c2 - b2 * c1) / det, scale);
+  s.snapped("y", (c1 * a2 - c2 * a1) / det, scale);
+}
+
+constexpr ShownFormulas kLineIntersectionShown{line_intersection_values<FloatBall>,
+                                               line_intersection_values<ExactNumber>};
+
+}  // namespace
 
 // ---- circle_circle_intersection ----
 
@@ -873,19 +805,6 @@ PyResult circle_circle_intersection(PyValue x1, PyValue y1, PyValue r1, PyValue 
   return pack_intersections(list_of({tuple_of({p1x, p1y}), tuple_of({p2x, p2y})}));
 }
 
-namespace {
-
-// The second look of the circles' check: each shown coordinate against the
-// points computed exactly on the decimals as written (the chord's foot and
-// half length exact, their roots at 128 bits), what lies beyond its 12-digit
-// rounding measured against the smaller radius. A small circle far from the origin has
-// 12-digit coordinates that move a point by more than the radius, so the
-// distances to the centres cannot tell whether its other digits are right;
-// this judges every digit. Counts no work.
-double exact_circles_residual(const PyValue& inputs, const std::vector<PyValue>& pts);
-
-}  // namespace
-
 PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
   // The centres from the inputs, the points from the outputs (the same
   // names, each from its own dict).
@@ -920,13 +839,9 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
     const PyValue e2 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dist(p, c2)), r2)))), r2));
     errors.push_back(TRY(max_of({e1, e2})));
   }
-  PyValue err = TRY(max_over(std::move(errors)));
+  const PyValue err = TRY(max_over(std::move(errors)));
   const double r1 = float_operand(TRY(item(inputs, "r1"))).value_or(NAN);
   const double r2 = float_operand(TRY(item(inputs, "r2"))).value_or(NAN);
-  // Points whose distances to the centres the floats or the rounding of their
-  // coordinates cannot resolve: every shown coordinate judged again against
-  // the exact points.
-  if (!(err.as_float() <= 1e-9)) err = num(uncounted([&] { return exact_circles_residual(inputs, pts); }));
   // Two reported points that are one (merged by the rounding), unless the
   // chord is shorter than that rounding.
   if (py_eq(count, integer(2)) && py_eq(TRY(dist(pts[0], pts[1])), integer(0))) {
@@ -940,97 +855,49 @@ PyResult check_circle_circle_intersection(PyValue inputs, PyValue outputs) {
 
 namespace {
 
-// A shown point against the exact point (fx + hx s, fy + hy s): the foot at
-// 128 bits plus or minus the half chord along the perpendicular.
-double exact_circles_residual(const PyValue& inputs, const std::vector<PyValue>& pts) {
-  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-  std::array<mpq_class, 6> q;
-  const char* names[] = {"x1", "y1", "r1", "x2", "y2", "r2"};
-  for (std::size_t i = 0; i < q.size(); ++i) {
-    PyResult v = item(inputs, names[i]);
-    if (v.is_error()) return kNan;
-    PyResultOf<mpq_class> e = exact_of(v.value());
-    if (e.is_error()) return kNan;
-    q[i] = e.value();
+// With d2 = |C2 - C1|^2, Q = (d2 + r1^2 - r2^2) / 2 and H2 = r1^2 - Q^2 / d2,
+// the circles meet in no, one or two points as H2 is negative, 0 or positive
+// (concentric circles meet nowhere): the foot of the common chord is
+// C1 + (Q / d2) (C2 - C1), and the points lie sqrt(H2 / d2) times
+// perp(C2 - C1) = (-dy, dx) to either side of it.
+template <class N>
+void circle_circle_values(ShownValues<N>& s) {
+  const N x1 = s.number("x1"), y1 = s.number("y1"), r1 = s.number("r1");
+  const N x2 = s.number("x2"), y2 = s.number("y2"), r2 = s.number("r2");
+  const N dx = x2 - x1, dy = y2 - y1;
+  const N d2 = dx * dx + dy * dy;
+  if (s.sign(d2) == 0) {
+    s.decision("count", 0);
+    no_points(s, {"x1", "y1", "x2", "y2"});
+    return;
   }
-  const mpq_class dx = q[3] - q[0], dy = q[4] - q[1];
-  const mpq_class d2 = dx * dx + dy * dy;
-  if (sgn(d2) == 0) return kNan;
-  const mpq_class Q = (d2 + q[2] * q[2] - q[5] * q[5]) / 2;
-  const mpq_class h2 = q[2] * q[2] - Q * Q / d2;
-  if (sgn(h2) < 0) return kNan;
-  const mpq_class floor = q[2] < q[5] ? q[2] : q[5];
-  const mpq_class floor_square = floor * floor;
-  // The foot F = C1 + (Q / d2) (dx, dy) is rational; the half chord along the
-  // unit normal is sqrt(h2 / d2) (-dy, dx).
-  const mpq_class fx = q[0] + Q / d2 * dx, fy = q[1] + Q / d2 * dy;
-  const mpq_class s2 = h2 / d2;
-  double worst = 0.0;
-  for (const PyValue& p : pts) {
-    // The point is one of the two: the smaller of its errors to each.
-    double best = kNan;
-    for (const int side : {1, -1}) {
-      const double ex = exact_error_beyond_rounding(p.tuple_items()[0], fx, -side * dy, s2, floor_square);
-      const double ey = exact_error_beyond_rounding(p.tuple_items()[1], fy, side * dx, s2, floor_square);
-      const double e = worst_error({ex, ey});
-      if (std::isnan(e)) continue;
-      if (!(best <= e)) best = e;
-    }
-    if (std::isnan(best)) return kNan;
-    worst = std::fmax(worst, best);
+  const N Q = (d2 + r1 * r1 - r2 * r2) * 0.5;
+  const N H2 = r1 * r1 - Q * Q / d2;
+  const int side = s.sign(H2);
+  if (side < 0) {
+    s.decision("count", 0);
+    no_points(s, {"x1", "y1", "x2", "y2"});
+    return;
   }
-  return worst;
+  const N q = Q / d2;
+  const N fx = x1 + q * dx, fy = y1 + q * dy;
+  if (side == 0) {
+    s.decision("count", 1);
+    s.value("x1", fx);
+    s.value("y1", fy);
+    no_points(s, {"x2", "y2"});
+    return;
+  }
+  s.decision("count", 2);
+  const N h = sqrt(H2 / d2);
+  s.point_pair({"x1", "y1", "x2", "y2"}, {fx - h * dy, fy + h * dx}, {fx + h * dy, fy - h * dx});
 }
+
+constexpr ShownFormulas kCircleCircleShown{circle_circle_values<FloatBall>, circle_circle_values<ExactNumber>};
 
 }  // namespace
 
 // ---- angle_between_lines ----
-
-namespace {
-
-// The angle between two lines on the decimals of their coefficients as
-// written, degrees(atan2(|cross|, |dot|)) at 128 bits, rounded once; nothing
-// for a coefficient that is no finite number or a line that is none. Counts
-// no work.
-std::optional<double> exact_angle(const std::array<PyValue, 4>& written) {
-  std::array<mpq_class, 4> q;
-  for (std::size_t i = 0; i < q.size(); ++i) {
-    const std::optional<mpq_class> v = uncounted([&] { return frame::decimal_rational(written[i]); });
-    if (!v) return std::nullopt;
-    q[i] = *v;
-  }
-  const mpq_class cross = q[0] * q[3] - q[2] * q[1];
-  const mpq_class dot = q[0] * q[2] + q[1] * q[3];
-  if (sgn(cross) == 0 && sgn(dot) == 0) return std::nullopt;
-  return exact_atan2_degrees(abs(cross), abs(dot), false);
-}
-
-// The same angle as a ball around the angle on the decimals; none where a
-// coefficient has no ball. Where the cross and dot products may both be 0 on
-// the decimals the ball is infinite. The reference, exact_atan2_degrees of
-// the exact products, lies within 2^-49 of the exact angle: atan2 of the
-// arguments rounded once moves by at most 2^-52 of itself (the angle's
-// condition against relative changes of its arguments is at most 1), atan2
-// errs by two units in its last place, the degrees' constant and product by
-// one and a half more.
-std::optional<FloatBall> angle_ball(const std::array<PyValue, 4>& written) {
-  const std::optional<std::array<FloatBall, 4>> q = input_balls(written);
-  if (!q) return std::nullopt;
-  const auto& [a1, b1, a2, b2] = *q;
-  return atan2(abs(a1 * b2 - a2 * b1), abs(a1 * a2 + b1 * b2)) * radian_in_degrees();
-}
-
-// Whether a solve's angle is a number that ball_keeps keeps against the
-// angle's ball, or, `shown`, a check's shown angle whose digits the ball
-// shows right.
-bool angle_keeps(const PyValue& angle, const std::array<PyValue, 4>& written, bool shown) {
-  const std::optional<double> f = frame::float_operand(angle);
-  if (!f) return false;
-  const std::optional<FloatBall> b = angle_ball(written);
-  return b && (shown ? ball_shows_digits(*f, *b) : ball_keeps(*f, *b));
-}
-
-}  // namespace
 
 PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyValue b2, PyValue c2) {
   // Line 1 completely, then line 2; the constants are checked and then
@@ -1056,17 +923,7 @@ PyResult angle_between_lines(PyValue a1, PyValue b1, PyValue c1, PyValue a2, PyV
   // Both atan2 arguments are >= 0, so the angle is 0 to 90 and never -0.0.
   const PyValue cross = TRY(difference_of_products(a1, b2, a2, b1));
   const PyValue dot = TRY(sum_of_products(a1, a2, b1, b2));
-  PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(TRY(py_abs(cross)), TRY(py_abs(dot))))));
-  // Lines so nearly parallel (or parallel on the decimals but not in
-  // floats) that the cross product keeps few of its digits, and likewise
-  // nearly perpendicular ones for the dot product: there the angle is the
-  // one on the decimals as written, rounded once (a native stretch after the
-  // counted steps, taking no work of its own).
-  // Where the angle's ball shows that the reference would leave it, the
-  // reference is not computed.
-  if (angle_keeps(angle, written, false)) return result_dict({{"angle", angle}});
-  if (const std::optional<double> exact = exact_angle(written); exact && strays_from_exact(angle.as_float(), *exact))
-    angle = num(*exact);
+  const PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(TRY(py_abs(cross)), TRY(py_abs(dot))))));
   return result_dict({{"angle", angle}});
 }
 
@@ -1101,28 +958,33 @@ PyResult check_angle_between_lines(PyValue inputs, PyValue outputs) {
   bool in_range = py_truthy(TRY(py_le(integer(0), angle)));
   if (in_range) in_range = py_truthy(TRY(py_le(angle, integer(90))));
   const PyValue range = in_range ? num(0.0) : num(1.0);
-  PyResult plain = max_of({e1, e2, range});
-  if (stopped_on_work(plain)) return plain;
-  // The absolute comparison of sines passes any angle below about 6e-8
-  // degrees for parallel lines: the shown angle is judged against the one
-  // on the decimals as written as well, unless the angle's ball shows its
-  // digits right.
-  if (angle_keeps(angle, {a1_in, b1_in, a2_in, b2_in}, true)) return digits_verdict(std::move(plain), 0.0);
-  const std::optional<double> exact = exact_angle({a1_in, b1_in, a2_in, b2_in});
-  if (!exact) return plain;
-  const double error = shown_digits_error(angle, *exact);
-  return digits_verdict(std::move(plain), error);
+  return max_of({e1, e2, range});
 }
 
 namespace {
 
+// The acute angle between the lines' normals (a, b): atan2 of the absolute
+// cross and dot products, in degrees.
+template <class N>
+void angle_between_lines_values(ShownValues<N>& s) {
+  const N a1 = s.number("a1"), b1 = s.number("b1"), a2 = s.number("a2"), b2 = s.number("b2");
+  s.value("angle", atan2_degrees(abs(a1 * b2 - a2 * b1), abs(a1 * a2 + b1 * b2)));
+}
+
+constexpr ShownFormulas kAngleBetweenLinesShown{angle_between_lines_values<FloatBall>,
+                                                angle_between_lines_values<ExactNumber>};
+
 constexpr CapabilityProcedures kProcedures[] = {
-    {"angle_between_lines", solve_with<angle_between_lines>, check_angle_between_lines},
-    {"circle_circle_intersection", solve_with<circle_circle_intersection>, check_circle_circle_intersection},
-    {"circle_line_intersection", solve_with<circle_line_intersection>, check_circle_line_intersection},
-    {"line_intersection", solve_with<line_intersection>, run_check_line_intersection},
-    {"polyline_length", solve_with<polyline_length>, run_check_polyline_length},
-    {"tangent_from_point", solve_with<tangent_from_point>, check_tangent_from_point},
+    {"angle_between_lines", solve_with<angle_between_lines>, check_angle_between_lines, std::nullopt,
+     &kAngleBetweenLinesShown},
+    {"circle_circle_intersection", solve_with<circle_circle_intersection>, check_circle_circle_intersection,
+     std::nullopt, &kCircleCircleShown},
+    {"circle_line_intersection", solve_with<circle_line_intersection>, check_circle_line_intersection, std::nullopt,
+     &kCircleLineShown},
+    {"line_intersection", solve_with<line_intersection>, run_check_line_intersection, std::nullopt,
+     &kLineIntersectionShown},
+    {"polyline_length", solve_with<polyline_length>, run_check_polyline_length, std::nullopt, &kPolylineShown},
+    {"tangent_from_point", solve_with<tangent_from_point>, check_tangent_from_point, std::nullopt, &kTangentShown},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "geometry/frame/binding.hpp"
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/readers.hpp"
+#include "geometry/frame/shown.hpp"
 
 namespace merido {
 
@@ -26,6 +27,8 @@ struct CapabilityProcedures {
   // read_points_2d within these counts: the dispatcher then refuses a list
   // over them as that reading would, before the list is made.
   std::optional<PointCounts> points_first = std::nullopt;
+  // The formulas of its shown values (shown.hpp), where it has them.
+  const ShownFormulas* shown = nullptr;
 };
 
 // The listings of the topic modules, one function per module.

@@ -10,17 +10,12 @@
 // that capture the rounded outputs and receive the inputs as positional
 // arguments; `run_check_<key>` makes and calls them.
 //
-// No product on the way to a measure over- or underflows where the measure
-// itself is a float: the sphere and the Platonic solids work at their one
-// length's power-of-two scale where they must, the solids of two or three
-// lengths carry an exponent of its own for every value, so lengths many
-// orders of magnitude apart keep every digit; each measure is rounded once,
-// a subnormal length is the decimal it prints as, and measures beyond the
-// largest float are refused in the one range form. A check whose plain
-// comparisons overflow or underflow takes a second look at a power-of-two
-// scale (frame::checked_at_scale); a solid of two or three lengths with one
-// outside [2^-300, 2^300], or whose float recomputation does not stand, is
-// judged digit by digit against its measures computed exactly too.
+// Each capability writes the formula of its shown values once, over the
+// float certificate and the exact instance (shown.hpp); the procedures keep
+// their plain float steps, and the shown values settle every digit. A
+// measure beyond the largest float is refused in the one range form, decided
+// on the exact measures where the floats cannot tell (an overflow on the
+// way, or a measure near the end of their range).
 #pragma once
 
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <climits>
 #include <cstddef>
 #include <initializer_list>
 #include <limits>
@@ -12,20 +13,20 @@
 #include <utility>
 #include <vector>
 
-#include <gmpxx.h>
-
 #include "engine/core/answer.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pyconv.hpp"
 #include "engine/runtime/pyfmt.hpp"
 #include "geometry/frame/checkmath.hpp"
+#include "geometry/frame/exact.hpp"
 #include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
 #include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/shown.hpp"
 
 namespace merido {
 
@@ -87,22 +88,6 @@ PyValue scaled_to_unit_order(const PyValue& v) {
   return tuple_of({times_power_of_two(items[0], k), times_power_of_two(items[1], k), times_power_of_two(items[2], k)});
 }
 
-// The exact rationals of a vector tuple's decimals (to_fraction of each);
-// none when it is not a tuple of three finite floats or ints.
-std::optional<std::array<mpq_class, 3>> decimal_vector(const PyValue& v) {
-  if (!v.is_tuple() || v.tuple_items().size() != 3) return std::nullopt;
-  std::array<mpq_class, 3> out;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::optional<mpq_class> x = decimal_rational(v.tuple_items()[i]);
-    if (!x) return std::nullopt;
-    out[i] = *x;
-  }
-  return out;
-}
-
-std::array<mpq_class, 3> decimal_cross(const std::array<mpq_class, 3>& p, const std::array<mpq_class, 3>& q) {
-  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
-}
 
 }  // namespace
 
@@ -175,6 +160,22 @@ PyResult line_plane_intersection(PyValue x0, PyValue y0, PyValue z0, PyValue dx,
   return result_dict({{"x", fx}, {"y", fy}, {"z", fz}, {"t", ft}});
 }
 
+// The meeting point on the decimals: t = -(n . P0 + d) / (n . v) and X = P0 +
+// t v (the solve's own exact values, converted once).
+template <class N>
+void line_plane_intersection_values(ShownValues<N>& s) {
+  const N x0 = s.number("x0"), y0 = s.number("y0"), z0 = s.number("z0");
+  const N dx = s.number("dx"), dy = s.number("dy"), dz = s.number("dz");
+  const N a = s.number("a"), b = s.number("b"), c = s.number("c");
+  const N t = -(a * x0 + b * y0 + c * z0 + s.number("d")) / (a * dx + b * dy + c * dz);
+  s.value("x", x0 + t * dx);
+  s.value("y", y0 + t * dy);
+  s.value("z", z0 + t * dz);
+  s.value("t", t);
+}
+constexpr ShownFormulas kLinePlaneIntersectionShown{line_plane_intersection_values<FloatBall>,
+                                                    line_plane_intersection_values<ExactNumber>};
+
 namespace {
 
 PyResult line_plane_residual(const PyValue& inputs, const PyValue& outputs) {
@@ -203,52 +204,10 @@ PyResult line_plane_residual(const PyValue& inputs, const PyValue& outputs) {
   return max_of({e_plane, e_line});
 }
 
-constexpr Degree kLinePlaneLengths[] = {{"x0", 1}, {"y0", 1}, {"z0", 1}, {"d", 1}};
-constexpr Degree kLinePlanePoint[] = {{"x", 1}, {"y", 1}, {"z", 1}, {"t", 1}};
-constexpr Degree kPlaneCoefficients[] = {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}};
-
 }  // namespace
 
 PyResult check_line_plane_intersection(PyValue inputs, PyValue outputs) {
-  PyResult plain = line_plane_residual(inputs, outputs);
-  if (!takes_second_look(plain)) return plain;
-  // Coordinates or coefficients whose squares leave the floats: the same
-  // comparisons on the figure scaled by powers of two, one for its lengths
-  // (the points, the parameter and d, never taking a value of at least 1
-  // below 1) and one for the plane's coefficients, of which both errors are
-  // independent.
-  std::vector<PyValue> lengths;
-  for (std::string_view key : {"x0", "y0", "z0"}) lengths.push_back(TRY(item(inputs, key)));
-  for (std::string_view key : {"x", "y", "z"}) lengths.push_back(TRY(item(outputs, key)));
-  const int k = kept_above_one(kept_above_one(figure_exponent(lengths, 0), inputs, kLinePlaneLengths), outputs,
-                               kLinePlanePoint);
-  const int j = figure_exponent({TRY(item(inputs, "a")), TRY(item(inputs, "b")), TRY(item(inputs, "c"))}, 0);
-  if (k != 0 || j != 0) {
-    const PyValue at_scale = scaled_entries(scaled_entries(inputs, kLinePlaneLengths, k), kPlaneCoefficients, j);
-    PyResult scaled_look = line_plane_residual(at_scale, scaled_entries(outputs, kLinePlanePoint, k));
-    if (!takes_second_look(scaled_look)) return scaled_look;
-  }
-  // Coordinates of very different sizes, whose float products the
-  // comparisons lose below or beyond the floats: each shown value judged
-  // against the exact intersection, digit by digit.
-  std::array<mpq_class, 10> q;
-  const char* const keys[] = {"x0", "y0", "z0", "dx", "dy", "dz", "a", "b", "c", "d"};
-  for (std::size_t i = 0; i < 10; ++i) {
-    PyResult v = item(inputs, keys[i]);
-    if (v.is_error()) return plain;
-    const std::optional<mpq_class> x = decimal_rational(v.value());
-    if (!x) return plain;
-    q[i] = *x;
-  }
-  const mpq_class den = q[6] * q[3] + q[7] * q[4] + q[8] * q[5];
-  if (sgn(den) == 0) return plain;
-  const mpq_class t = -(q[6] * q[0] + q[7] * q[1] + q[8] * q[2] + q[9]) / den;
-  double worst = 0.0;
-  const char* const shown[] = {"x", "y", "z"};
-  for (std::size_t i = 0; i < 3; ++i)
-    worst = worst_error({worst, shown_digits_error(TRY(item(outputs, shown[i])), mpq_to_nearest_double(q[i] + t * q[3 + i]))});
-  worst = worst_error({worst, shown_digits_error(TRY(item(outputs, "t")), mpq_to_nearest_double(t))});
-  return exact_verdict(std::move(plain), worst);
+  return line_plane_residual(inputs, outputs);
 }
 
 // ---- angle_between_planes ----
@@ -259,16 +218,6 @@ namespace {
 // when it lies outside [2^-250, 2^250], where the products of two normals'
 // coefficients and their squares would leave the normal floats; 0 inside.
 int normal_scale(const PyValue& normal) { return unit_exponent(largest_magnitude(normal), 250); }
-
-// Whether the float length of n1 x n2 has lost more than three bits to
-// cancellation: below an eighth of the product of the normals' largest
-// coefficients, the size of its terms. Counts no work: it only chooses the
-// route.
-bool cross_cancels(const PyValue& length, const PyValue& n1, const PyValue& n2) {
-  const double norms = largest_magnitude(n1) * largest_magnitude(n2);
-  const std::optional<double> x = float_operand(length);
-  return x && *x < 0.125 * norms;
-}
 
 }  // namespace
 
@@ -301,44 +250,22 @@ PyResult angle_between_planes(PyValue a1, PyValue b1, PyValue c1, PyValue a2, Py
     // the vector scaled by a power of two, scaled back.
     sine_part = scaled_items(TRY(norm3(scaled_items(cross, k))), -k);
   }
-  if (cross_cancels(sine_part, m1, m2)) {
-    // Nearly parallel normals: the float cross product keeps few digits (the
-    // coefficients' own half units are its whole error); its length is taken
-    // from the exact one, on the decimals the coefficients print as, at the
-    // normals' scales. No work step: it is the same step's exact value.
-    const auto u = decimal_vector(n1), v = decimal_vector(n2);
-    if (u && v) {
-      const std::array<mpq_class, 3> c = decimal_cross(*u, *v);
-      mpq_class squared = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-      const int e = 2 * (k1 + k2);
-      if (e > 0) mpq_mul_2exp(squared.get_mpq_t(), squared.get_mpq_t(), static_cast<unsigned long>(e));
-      if (e < 0) mpq_div_2exp(squared.get_mpq_t(), squared.get_mpq_t(), static_cast<unsigned long>(-e));
-      sine_part = num(rational_sqrt(squared));
-    }
-  }
   const PyValue cosine_part = TRY(py_abs(TRY(dot3(m1, m2))));
-  PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
-  if (const std::optional<double> deg = float_operand(angle); deg && *deg < 0x1p-960) {
-    // An angle so small that its radians lie among the subnormals keeps few
-    // of its bits there (and the normals' parts that make it may have been
-    // lost below the floats at their scales): the tangent |n1 x n2| / |n1 .
-    // n2| exactly on the decimals, its root at the scale 2^200 (atan is the
-    // identity at such angles), in degrees, scaled back and rounded once.
-    const auto u = decimal_vector(n1), v = decimal_vector(n2);
-    if (u && v) {
-      const std::array<mpq_class, 3> c = decimal_cross(*u, *v);
-      const mpq_class dot = (*u)[0] * (*v)[0] + (*u)[1] * (*v)[1] + (*u)[2] * (*v)[2];
-      if (sgn(dot) != 0) {
-        mpq_class tangent_sq = (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / (dot * dot);
-        mpq_mul_2exp(tangent_sq.get_mpq_t(), tangent_sq.get_mpq_t(), 400);
-        const double scaled_tangent = rational_sqrt(tangent_sq);
-        if (scaled_tangent < 0x1p-700) angle = num(std::ldexp(scaled_tangent * (180.0 / 3.141592653589793), -200));
-      }
-    }
-  }
+  const PyValue angle = TRY(py_math_call("degrees", TRY(py_math_atan2(sine_part, cosine_part))));
   // Never -0.0, so no 0.0 is added.
   return result_dict({{"angle", angle}});
 }
+
+// The angle on the decimals, atan2(|n1 x n2|, |n1 . n2|) in degrees: exact
+// for parallel and for perpendicular planes (0 and 90).
+template <class N>
+void angle_between_planes_values(ShownValues<N>& s) {
+  const std::array<N, 3> n1{s.number("a1"), s.number("b1"), s.number("c1")};
+  const std::array<N, 3> n2{s.number("a2"), s.number("b2"), s.number("c2")};
+  s.value("angle", atan2_degrees(norm3(cross3(n1, n2)), abs(dot3(n1, n2))));
+}
+constexpr ShownFormulas kAngleBetweenPlanesShown{angle_between_planes_values<FloatBall>,
+                                                 angle_between_planes_values<ExactNumber>};
 
 namespace {
 
@@ -376,102 +303,10 @@ PyResult run_check_angle_between_planes(PyValue inputs, PyValue outputs) {
   const PyValue n1 = TRY(input_tuple(inputs, {"a1", "b1", "c1"}));
   const PyValue n2 = TRY(input_tuple(inputs, {"a2", "b2", "c2"}));
   const std::array<PyValue, 2> normals{n1, n2};
-  PyResult plain = py_call(closure, normals);
-  if (!takes_second_look(plain)) return plain;
-  // Normals whose squares leave the floats: the same comparisons, of ratios
-  // that do not depend on the normals' lengths, on each normal scaled by the
-  // power of two that brings its largest coefficient into [1, 2).
-  const std::array<PyValue, 2> at_scale{scaled_items(n1, unit_exponent(largest_magnitude(n1), 0)),
-                                        scaled_items(n2, unit_exponent(largest_magnitude(n2), 0))};
-  return py_call(closure, at_scale);
+  return py_call(closure, normals);
 }
 
 // ---- skew_lines_distance ----
-
-namespace {
-
-// The three doubles of a vector tuple; none when it is not one.
-std::optional<std::array<double, 3>> float_vector(const PyValue& v) {
-  if (!v.is_tuple() || v.tuple_items().size() != 3) return std::nullopt;
-  std::array<double, 3> out{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::optional<double> x = float_operand(v.tuple_items()[i]);
-    if (!x) return std::nullopt;
-    out[i] = *x;
-  }
-  return out;
-}
-
-double length_of(const std::array<double, 3>& v) { return std::hypot(v[0], v[1], v[2]); }
-
-std::array<double, 3> cross_of(const std::array<double, 3>& p, const std::array<double, 3>& q) {
-  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
-}
-
-// Whether the float cross product of two directions has lost more than three
-// bits to cancellation: shorter than an eighth of the product of their
-// lengths. Counts no work: it only chooses the route.
-bool directions_nearly_parallel(const PyValue& d1, const PyValue& d2) {
-  const auto u = float_vector(d1), v = float_vector(d2);
-  return u && v && length_of(cross_of(*u, *v)) < 0.125 * length_of(*u) * length_of(*v);
-}
-
-// Whether a step of the skew distance loses more than three bits to
-// cancellation, judged on the doubles: the difference of the points against
-// the points, the directions' cross product against the directions, and the
-// projection (or, for parallel lines, the cross product with the direction)
-// against the vectors it is made of. Counts no work: it only chooses the
-// route.
-bool skew_cancels(const PyValue& p1, const PyValue& d1, const PyValue& p2, const PyValue& d2, bool parallel) {
-  const auto a = float_vector(p1), u = float_vector(d1), b = float_vector(p2), v = float_vector(d2);
-  if (!a || !u || !b || !v) return false;
-  const std::array<double, 3> w{(*b)[0] - (*a)[0], (*b)[1] - (*a)[1], (*b)[2] - (*a)[2]};
-  if (length_of(w) < 0.125 * std::fmax(length_of(*a), length_of(*b))) return true;
-  if (parallel) return length_of(cross_of(w, *u)) < 0.125 * length_of(w) * length_of(*u);
-  const std::array<double, 3> n = cross_of(*u, *v);
-  if (length_of(n) < 0.125 * length_of(*u) * length_of(*v)) return true;
-  return std::fabs(w[0] * n[0] + w[1] * n[1] + w[2] * n[2]) < 0.125 * length_of(w) * length_of(n);
-}
-
-// The squared distance between the lines, exactly, on the decimals the
-// inputs print as: ((P2 - P1) . (D1 x D2))^2 / |D1 x D2|^2, and for parallel
-// lines |(P2 - P1) x D1|^2 / |D1|^2.
-std::optional<mpq_class> exact_skew_square(const PyValue& p1, const PyValue& d1, const PyValue& p2, const PyValue& d2,
-                                           bool parallel) {
-  const auto a = decimal_vector(p1), u = decimal_vector(d1), b = decimal_vector(p2), v = decimal_vector(d2);
-  if (!a || !u || !b || !v) return std::nullopt;
-  const std::array<mpq_class, 3> w{(*b)[0] - (*a)[0], (*b)[1] - (*a)[1], (*b)[2] - (*a)[2]};
-  const auto dot = [](const std::array<mpq_class, 3>& p, const std::array<mpq_class, 3>& q) {
-    return mpq_class(p[0] * q[0] + p[1] * q[1] + p[2] * q[2]);
-  };
-  if (parallel) {
-    const std::array<mpq_class, 3> c = decimal_cross(w, *u);
-    const mpq_class length_sq = dot(*u, *u);
-    if (sgn(length_sq) == 0) return std::nullopt;
-    return mpq_class(dot(c, c) / length_sq);
-  }
-  const std::array<mpq_class, 3> n = decimal_cross(*u, *v);
-  const mpq_class length_sq = dot(n, n);
-  if (sgn(length_sq) == 0) return std::nullopt;
-  const mpq_class along = dot(w, n);
-  return mpq_class(along * along / length_sq);
-}
-
-// Whether carried() keeps the float distance against the exact one:
-// |(P2 - P1) . (D1 x D2)| / |D1 x D2|, and for parallel lines |(P2 - P1) x
-// D1| / |D1|, as balls on the decimals.
-bool skew_ball_carries(const PyValue& distance, const PyValue& p1, const PyValue& d1, const PyValue& p2,
-                       const PyValue& d2, bool parallel) {
-  const auto a = decimal_vector_ball(p1), u = decimal_vector_ball(d1), b = decimal_vector_ball(p2),
-             v = decimal_vector_ball(d2);
-  if (!a || !u || !b || !v) return false;
-  const BallVector w = minus(*b, *a);
-  if (parallel) return carries_ball(distance, length(cross(w, *u)) / length(*u));
-  const BallVector n = cross(*u, *v);
-  return carries_ball(distance, abs(dot(w, n)) / length(n));
-}
-
-}  // namespace
 
 PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
   // All four vectors are read before either direction is tested.
@@ -520,33 +355,40 @@ PyResult skew_lines_distance(PyValue p1, PyValue d1, PyValue p2, PyValue d2) {
       along = TRY(py_abs(TRY(dot3(w, n))));
     }
     // Directions so nearly parallel that their float cross product cancels
-    // to zero, though the decimals' is not: no float quotient; the exact
-    // distance below stands for it.
+    // to zero, though the decimals' is not: no float quotient; the shown
+    // value is the distance on the decimals.
     distance = py_eq(length, integer(0)) ? num(std::numeric_limits<double>::quiet_NaN())
                                          : TRY(py_truediv(along, length));
     parallel = "no";
   }
   distance = scaled_items(distance, -k);
-  // Nearly parallel directions, nearly intersecting lines or nearby points:
-  // a float cross product, dot product or difference of the solve cancels to
-  // a few of its digits (the inputs' own half units are its whole error); the
-  // squared distance is then taken exactly, on the decimals the inputs print
-  // as, and its root once.
-  if (skew_cancels(p1, d1, p2, d2, parallel == "yes")) {
-    if (const std::optional<mpq_class> square = exact_skew_square(p1, d1, p2, d2, parallel == "yes"))
-      distance = num(rational_sqrt(*square));
-  } else if (skew_ball_carries(distance, p1, d1, p2, d2, parallel == "yes")) {
-    // The distance's own bound in doubles shows its digits: the exact one
-    // could not change it.
-  } else if (const std::optional<mpq_class> square = exact_skew_square(p1, d1, p2, d2, parallel == "yes")) {
-    // Elsewhere the exact distance stands where the float one does not carry
-    // its 12 digits: directions of very different magnitudes whose scaled
-    // cross product loses a component below the floats.
-    distance = carried(distance, rational_sqrt(*square));
-  }
-  if (!is_finite_float(distance)) return refuse_beyond_float("p1 and p2", "distance", msg::skew_distance_bound);
+  // A distance beyond the largest float is refused; the NaN of a normal that
+  // cancelled to zero is no value of its own.
+  if (const std::optional<double> f = float_operand(distance); f && std::isinf(*f))
+    return refuse_beyond_float("p1 and p2", "distance", msg::skew_distance_bound);
   return result_dict({{"distance", distance}, {"parallel", text(parallel)}});
 }
+
+// The distance on the decimals, with the solve's exact decision: the lines
+// are parallel exactly where the decimal directions' cross product n is 0,
+// and then the distance is |(P2 - P1) x d1| / |d1|, elsewhere |(P2 - P1) .
+// n| / |n|.
+template <class N>
+void skew_lines_distance_values(ShownValues<N>& s) {
+  const std::array<N, 3> p1 = s.vector3("p1"), d1 = s.vector3("d1");
+  const std::array<N, 3> w = minus3(s.vector3("p2"), p1);
+  const std::array<N, 3> n = cross3(d1, s.vector3("d2"));
+  const N squared = dot3(n, n);
+  if (s.sign(squared) == 0) {
+    s.label("parallel", "yes");
+    s.value("distance", norm3(cross3(w, d1)) / norm3(d1));
+  } else {
+    s.label("parallel", "no");
+    s.value("distance", abs(dot3(w, n)) / sqrt(squared));
+  }
+}
+constexpr ShownFormulas kSkewLinesDistanceShown{skew_lines_distance_values<FloatBall>,
+                                                skew_lines_distance_values<ExactNumber>};
 
 namespace {
 
@@ -595,129 +437,10 @@ PyResult skew_residual_by_normal_equations(const PyValue& inputs, const PyValue&
   return skew_gap(outputs, w0, D1, D2, s, t);
 }
 
-// The same comparison with the closest points found from the common normal,
-// on directions (and a normal) scaled by powers of two: the normal equations
-// cancel for nearly parallel directions (a c - b^2 loses every digit) and
-// their products leave the floats for directions of extreme magnitude, where
-// the cross products keep their digits.
-PyResult skew_residual_by_common_normal(const PyValue& inputs, const PyValue& outputs) {
-  const PyValue P1 = TRY(as_tuple(TRY(item(inputs, "p1"))));
-  const PyValue D1 = scaled_to_unit_order(TRY(as_tuple(TRY(item(inputs, "d1")))));
-  const PyValue P2 = TRY(as_tuple(TRY(item(inputs, "p2"))));
-  const PyValue D2 = scaled_to_unit_order(TRY(as_tuple(TRY(item(inputs, "d2")))));
-  const PyValue w0 = TRY(sub3(P1, P2));
-  PyValue s = num(0.0);
-  PyValue t;
-  if (py_eq(TRY(item(outputs, "parallel")), text("yes"))) {
-    // P1 against its foot on line 2.
-    t = TRY(py_truediv(TRY(dot3(D2, w0)), TRY(dot3(D2, D2))));
-  } else {
-    // s = ((P2 - P1) x D2).n / n.n and t = ((P2 - P1) x D1).n / n.n, with
-    // one n of each product scaled by the same power of two (m), which the
-    // quotients do not depend on, so that n.m stays a normal float.
-    const PyValue n = TRY(cross3(D1, D2));
-    const PyValue m = scaled_to_unit_order(n);
-    const PyValue nm = TRY(dot3(n, m));
-    s = TRY(py_neg(TRY(py_truediv(TRY(dot3(TRY(cross3(w0, D2)), m)), nm))));
-    t = TRY(py_neg(TRY(py_truediv(TRY(dot3(TRY(cross3(w0, D1)), m)), nm))));
-  }
-  return skew_gap(outputs, w0, D1, D2, s, t);
-}
-
-}  // namespace
-
-namespace {
-
-PyResult skew_residual(PyValue inputs, PyValue outputs) {
-  // The normal equations judge every answer they can; the common normal
-  // judges the ones where they fail or cancel.
-  PyResult plain = skew_residual_by_normal_equations(inputs, outputs);
-  if (within_threshold(plain)) return plain;
-  return skew_residual_by_common_normal(inputs, outputs);
-}
-
-// The vector input as a tuple of its exact decimals; none unless it holds
-// three finite floats or ints.
-std::optional<std::array<mpq_class, 3>> decimal_input(const PyValue& inputs, std::string_view key) {
-  PyResult v = item(inputs, key);
-  if (v.is_error()) return std::nullopt;
-  PyResult t = as_tuple(v.value());
-  if (t.is_error()) return std::nullopt;
-  return decimal_vector(t.value());
-}
-
-// The skew check's comparison with the closest points found from the normal
-// equations in exact rationals: the reported distance against the length of
-// w0 + s D1 - t D2, relative to |w0| and 1.0 at the least. None when an input
-// is not three finite numbers or the reported distance is not a float.
-std::optional<double> skew_gap_exactly(const PyValue& inputs, const PyValue& outputs) {
-  const auto p1 = decimal_input(inputs, "p1"), d1 = decimal_input(inputs, "d1");
-  const auto p2 = decimal_input(inputs, "p2"), d2 = decimal_input(inputs, "d2");
-  PyResult distance = item(outputs, "distance");
-  PyResult parallel = item(outputs, "parallel");
-  if (!p1 || !d1 || !p2 || !d2 || distance.is_error() || parallel.is_error()) return std::nullopt;
-  const std::optional<double> reported = float_operand(distance.value());
-  if (!reported) return std::nullopt;
-  const auto dot = [](const std::array<mpq_class, 3>& u, const std::array<mpq_class, 3>& v) {
-    return mpq_class(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]);
-  };
-  const std::array<mpq_class, 3> w0{(*p1)[0] - (*p2)[0], (*p1)[1] - (*p2)[1], (*p1)[2] - (*p2)[2]};
-  const mpq_class a = dot(*d1, *d1), b = dot(*d1, *d2), c = dot(*d2, *d2), d = dot(*d1, w0), e = dot(*d2, w0);
-  mpq_class s, t;
-  const bool is_parallel = parallel.value().is_str() && parallel.value().as_str() == "yes";
-  const mpq_class den = a * c - b * b;
-  if (is_parallel || sgn(den) == 0) {
-    if (sgn(c) == 0) return std::nullopt;
-    t = e / c;
-  } else {
-    s = (b * e - c * d) / den;
-    t = (a * e - b * d) / den;
-  }
-  std::array<mpq_class, 3> connecting;
-  for (std::size_t i = 0; i < 3; ++i) connecting[i] = w0[i] + s * (*d1)[i] - t * (*d2)[i];
-  const double length = rational_sqrt(dot(connecting, connecting));
-  const double w0_length = rational_sqrt(dot(w0, w0));
-  return std::fabs(*reported - length) / std::fmax(1.0, w0_length);
-}
-
-constexpr Degree kSkewPoints[] = {{"p1", 1}, {"p2", 1}};
-constexpr Degree kSkewDistance[] = {{"distance", 1}};
-
 }  // namespace
 
 PyResult check_skew_lines_distance(PyValue inputs, PyValue outputs) {
-  // Nearly parallel directions that are not exactly parallel: the float
-  // cross product and the normal equations keep few digits of the common
-  // normal (the directions' own half units are its whole error), and would
-  // confirm a distance as far off as they are; the exact normal equations
-  // judge alone.
-  {
-    PyResult d1 = item(inputs, "d1"), d2 = item(inputs, "d2"), parallel = item(outputs, "parallel");
-    if (d1.has_value() && d2.has_value() && parallel.has_value() && parallel.value().is_str() &&
-        parallel.value().as_str() == "no") {
-      PyResult u1 = as_tuple(d1.value()), u2 = as_tuple(d2.value());
-      if (u1.has_value() && u2.has_value() && directions_nearly_parallel(u1.value(), u2.value())) {
-        if (const std::optional<double> exact = skew_gap_exactly(inputs, outputs)) return num(*exact);
-      }
-    }
-  }
-  PyResult plain = skew_residual(inputs, outputs);
-  if (!takes_second_look(plain)) return plain;
-  // Points whose difference's squares leave the floats: the same comparisons
-  // with both points scaled by the power of two that brings that difference
-  // into [1, 2), never taking the distance of at least 1 below 1.
-  const PyValue w0 = TRY(sub3(TRY(as_tuple(TRY(item(inputs, "p1")))), TRY(as_tuple(TRY(item(inputs, "p2"))))));
-  const int k = kept_above_one(unit_exponent(largest_magnitude(w0), 0), outputs, kSkewDistance);
-  if (k != 0) {
-    PyResult at_scale = skew_residual(scaled_entries(inputs, kSkewPoints, k), scaled_entries(outputs, kSkewDistance, k));
-    if (!takes_second_look(at_scale)) return at_scale;
-  }
-  // Nearly parallel directions of decimals that are no doubles (3.000000001):
-  // the float cross product and the normal equations keep fewer digits than
-  // the distance shows. The normal equations again, exactly, on the decimals
-  // the inputs print as.
-  const std::optional<double> exact = skew_gap_exactly(inputs, outputs);
-  return exact ? num(*exact) : plain;
+  return skew_residual_by_normal_equations(inputs, outputs);
 }
 
 // ---- solid_angle_cone ----
@@ -731,19 +454,22 @@ PyResult solid_angle_cone(PyValue half_angle) {
   const PyValue s = TRY(py_math_call("sin", TRY(py_truediv(TRY(py_math_call("radians", a)), integer(2)))));
   const PyValue four_pi = TRY(py_mul(integer(4), pi()));
   const PyValue square = TRY(py_pow(s, integer(2)));
-  PyValue solid_angle = TRY(py_mul(four_pi, square));
+  const PyValue solid_angle = TRY(py_mul(four_pi, square));
   // From the unrounded solid angle.
-  PyValue fraction = TRY(py_truediv(solid_angle, TRY(py_mul(integer(4), pi()))));
-  if (const std::optional<double> sq = float_operand(square); sq && *sq != 0.0 && !std::isnormal(*sq)) {
-    // A square below the normal floats keeps only the bits above 2^-1074:
-    // the solid angle as (4 pi s) s and the fraction as s s, each rounded
-    // once into the subnormals. No work step: the same products' values.
-    const double sine = s.as_float();
-    solid_angle = num(four_pi.as_float() * sine * sine);
-    fraction = num(sine * sine);
-  }
+  const PyValue fraction = TRY(py_truediv(solid_angle, TRY(py_mul(integer(4), pi()))));
   return result_dict({{"solid_angle", solid_angle}, {"fraction_of_sphere", fraction}});
 }
+
+// The solid angle on the decimal half-angle, 4 pi sin^2(a / 2), and its
+// fraction of the sphere, sin^2(a / 2).
+template <class N>
+void solid_angle_cone_values(ShownValues<N>& s) {
+  const N sine = turn_of_degrees(s.number("half_angle") * 0.5).sin;
+  const N square = sine * sine;
+  s.value("solid_angle", 4.0 * pi_of<N>() * square);
+  s.value("fraction_of_sphere", square);
+}
+constexpr ShownFormulas kSolidAngleConeShown{solid_angle_cone_values<FloatBall>, solid_angle_cone_values<ExactNumber>};
 
 PyResult check_solid_angle_cone(PyValue inputs, PyValue outputs) {
   // The cosine form, on the half-angle as bound.
@@ -777,22 +503,6 @@ int normal_balancing_exponent(const PyValue& a, const PyValue& b, const PyValue&
   return balancing_exponent(*largest, *largest);
 }
 
-// Whether the float value s of a x + b y + c z + d has lost more than three
-// bits to cancellation: below an eighth of the sum of its terms' magnitudes.
-// Counts no work: it only chooses the route.
-bool equation_cancels(const PyValue& s, std::span<const PyValue> coefficients, std::span<const PyValue> point) {
-  const std::optional<double> value = float_operand(s);
-  if (!value) return false;
-  double terms = 0.0;
-  auto c = coefficients.begin();
-  for (auto p = point.begin(); p != point.end() && c != coefficients.end(); ++p, ++c) {
-    const std::optional<double> x = float_operand(*c);
-    const std::optional<double> y = float_operand(*p);
-    if (!x || !y) return false;
-    terms += std::fabs(*x * *y);
-  }
-  return std::fabs(*value) < 0.125 * terms;
-}
 
 }  // namespace
 
@@ -809,8 +519,6 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
     c = std::move(plane[2]);
     d = std::move(plane[3]);
   }
-  // The plane's equation at P, exactly, for a point nearly on the plane.
-  const PyValue given_a = a, given_b = b, given_c = c, given_d = d;
   // A normal whose squares leave the normal floats: the same plane with its
   // coefficients scaled by a power of two.
   const int e = normal_balancing_exponent(a, b, c);
@@ -826,87 +534,44 @@ PyResult point_plane_distance(PyValue px, PyValue py, PyValue pz, PyValue a, PyV
   const PyValue k = TRY(py_add(TRY(py_add(TRY(py_mul(a, a)), TRY(py_mul(b, b)))), TRY(py_mul(c, c))));
   // The plane's equation at P: ((a px + b py) + c pz) + d.
   const PyValue apx_bpy = TRY(py_add(TRY(py_mul(a, px)), TRY(py_mul(b, py))));
-  PyValue s = TRY(py_add(TRY(py_add(apx_bpy, TRY(py_mul(c, pz)))), d));
-  // A point nearly on the plane: the sum cancels to a few of its digits (the
-  // inputs' own half units are its whole error), and the exact value of the
-  // decimals the inputs print as, at the plane's scale, stands for it.
-  const std::array<PyValue, 4> plane{a, b, c, d};
-  const std::array<PyValue, 4> homogeneous{px, py, pz, num(1.0)};
-  if (equation_cancels(s, plane, homogeneous)) {
-    std::optional<mpq_class> exact = mpq_class(0);
-    const PyValue coefficients[] = {given_a, given_b, given_c, given_d};
-    const PyValue point[] = {px, py, pz, integer(1)};
-    for (std::size_t i = 0; i < 4 && exact; ++i) {
-      const std::optional<mpq_class> x = decimal_rational(coefficients[i]);
-      const std::optional<mpq_class> y = decimal_rational(point[i]);
-      if (!x || !y) exact.reset();
-      else *exact += *x * *y;
-    }
-    if (exact) {
-      if (const std::optional<mpq_class> q = py_to_rational(exact_times_power_of_two(py_fraction_new(*exact), e)))
-        s = num(mpq_to_nearest_double(*q));
-    }
-  }
+  const PyValue s = TRY(py_add(TRY(py_add(apx_bpy, TRY(py_mul(c, pz)))), d));
   // The distance |s| / |n|.
-  PyValue distance = TRY(py_truediv(TRY(py_abs(s)), TRY(sqrt_of(k))));
+  const PyValue distance = TRY(py_truediv(TRY(py_abs(s)), TRY(sqrt_of(k))));
   // P - (n s) / k per coordinate, then + 0.0 against a negative zero.
   const auto foot = [&](const PyValue& p, const PyValue& coefficient) -> PyResult {
     const PyValue shift = TRY(py_truediv(TRY(py_mul(coefficient, s)), k));
     return py_add(TRY(py_sub(p, shift)), num(0.0));
   };
-  PyValue fx = TRY(foot(px, a));
-  PyValue fy = TRY(foot(py, b));
-  PyValue fz = TRY(foot(pz, c));
-  // The distance and the foot exactly, on the decimals, where the floats
-  // lost digits: a plane whose normal nearly lies along one axis, of
-  // coefficients of very different sizes, leaves a coordinate of the foot a
-  // small difference of large ones, and a product a px beyond the floats
-  // leaves s infinite although the distance and the foot are not.
-  bool kept = false;
-  {
-    // Where the measures' own bounds in doubles show the float values'
-    // digits, the exact ones could not change them.
-    std::array<FloatBall, 7> v;
-    const PyValue given[] = {given_a, given_b, given_c, given_d, px, py, pz};
-    bool read = true;
-    for (std::size_t i = 0; i < 7 && read; ++i) {
-      const std::optional<FloatBall> b = decimal_ball(given[i]);
-      if (b) v[i] = *b;
-      read = b.has_value();
-    }
-    if (read) {
-      const FloatBall k_ball = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-      const FloatBall s_ball = v[0] * v[4] + v[1] * v[5] + v[2] * v[6] + v[3];
-      const FloatBall along = s_ball / k_ball;
-      kept = carries_ball(distance, abs(s_ball) / sqrt(k_ball)) && carries_ball(fx, v[4] - v[0] * along) &&
-             carries_ball(fy, v[5] - v[1] * along) && carries_ball(fz, v[6] - v[2] * along);
-    }
-  }
-  if (!kept) {
-    const PyValue given[] = {given_a, given_b, given_c, given_d, px, py, pz};
-    std::array<mpq_class, 7> q;
-    bool exact = true;
-    for (std::size_t i = 0; i < 7 && exact; ++i) {
-      const std::optional<mpq_class> x = decimal_rational(given[i]);
-      if (x) q[i] = *x;
-      exact = exact && x.has_value();
-    }
-    if (exact) {
-      const mpq_class k_exact = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
-      const mpq_class s_exact = q[0] * q[4] + q[1] * q[5] + q[2] * q[6] + q[3];
-      const mpq_class along = s_exact / k_exact;
-      distance = carried(distance, rational_sqrt(s_exact * along));
-      fx = carried(fx, mpq_to_nearest_double(q[4] - q[0] * along));
-      fy = carried(fy, mpq_to_nearest_double(q[5] - q[1] * along));
-      fz = carried(fz, mpq_to_nearest_double(q[6] - q[2] * along));
-    }
-  }
-  for (const PyValue* v : std::initializer_list<const PyValue*>{&distance, &fx, &fy, &fz}) {
-    if (!std::isfinite(v->as_float()))
-      return refuse_beyond_float("the point and the plane", "distance", msg::plane_distance_bound);
-  }
+  const PyValue fx = TRY(foot(px, a));
+  const PyValue fy = TRY(foot(py, b));
+  const PyValue fz = TRY(foot(pz, c));
+  // A distance beyond the largest float is refused. Where only a product on
+  // the way left the floats (a px, or a coefficient times s, beyond them
+  // while the distance and the foot are not), the floats are answered as
+  // they are: the shown values are those on the decimals, and a value that
+  // has none within the floats is refused by the check.
+  if (is_finite_float(s) && !is_finite_float(distance))
+    return refuse_beyond_float("the point and the plane", "distance", msg::plane_distance_bound);
   return result_dict({{"distance", distance}, {"fx", fx}, {"fy", fy}, {"fz", fz}});
 }
+
+// The distance and the foot on the decimals: with s = a px + b py + c pz + d
+// and k = a^2 + b^2 + c^2, the distance |s| / sqrt(k) and the foot P - n s /
+// k (the plane's scaling by a power of two changes neither).
+template <class N>
+void point_plane_distance_values(ShownValues<N>& s) {
+  const N px = s.number("px"), py = s.number("py"), pz = s.number("pz");
+  const N a = s.number("a"), b = s.number("b"), c = s.number("c");
+  const N k = a * a + b * b + c * c;
+  const N value = a * px + b * py + c * pz + s.number("d");
+  const N along = value / k;
+  s.value("distance", abs(value) / sqrt(k));
+  s.value("fx", px - a * along);
+  s.value("fy", py - b * along);
+  s.value("fz", pz - c * along);
+}
+constexpr ShownFormulas kPointPlaneDistanceShown{point_plane_distance_values<FloatBall>,
+                                                 point_plane_distance_values<ExactNumber>};
 
 namespace {
 
@@ -942,56 +607,40 @@ PyResult point_plane_residual(PyValue inputs, PyValue outputs) {
   return max_of({e1, e2, e3});
 }
 
-constexpr Degree kPointPlaneLengths[] = {{"px", 1}, {"py", 1}, {"pz", 1}, {"d", 1}};
-constexpr Degree kPointPlaneMeasures[] = {{"distance", 1}, {"fx", 1}, {"fy", 1}, {"fz", 1}};
-
 }  // namespace
 
-PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) {
-  PyResult plain = point_plane_residual(inputs, outputs);
-  if (!takes_second_look(plain)) return plain;
-  // Coordinates or a foot whose squares leave the floats: the same
-  // comparisons on the figure's lengths scaled by the power of two that
-  // brings the largest of them into [1, 2), but never so far down that the
-  // check's own scale, max(|P|, |d| / |n|), goes below 1: each error is
-  // divided by it (at least 1), and stays the same relative error.
-  const std::optional<double> d = float_operand(TRY(item(inputs, "d")));
-  const std::optional<double> a = float_operand(TRY(item(inputs, "a")));
-  const std::optional<double> b = float_operand(TRY(item(inputs, "b")));
-  const std::optional<double> c = float_operand(TRY(item(inputs, "c")));
-  // The normal's length; 0 (no scale of its own) when a coefficient is not a float.
-  const double n = a && b && c ? std::hypot(*a, *b, *c) : 0.0;
-  const double point = largest_magnitude(TRY(input_tuple(inputs, {"px", "py", "pz"})));
-  const double figure = std::fmax(point, largest_magnitude(TRY(input_tuple(outputs, {"distance", "fx", "fy", "fz"}))));
-  double own_scale = point;
-  if (d && n > 0.0) own_scale = std::fmax(own_scale, std::fabs(*d) / n);
-  int k = unit_exponent(figure, 0);
-  if (k < 0 && own_scale >= 1.0 && std::isfinite(own_scale)) k = std::max(k, -std::ilogb(own_scale));
-  if (k >= 0) return plain;
-  return point_plane_residual(scaled_entries(inputs, kPointPlaneLengths, k), scaled_entries(outputs, kPointPlaneMeasures, k));
-}
+PyResult check_point_plane_distance(PyValue inputs, PyValue outputs) { return point_plane_residual(inputs, outputs); }
 
 // ---- plane_through_points ----
 
 namespace {
 
+// The binary exponent of a nonzero exact value: ilogb of its float at a
+// power-of-two scale where that float is normal (each scaling of the exact
+// value is exact); INT_MIN for 0, or where none is found.
+int exact_exponent(const PyValue& q) {
+  int k = 0;
+  for (int tries = 0; tries < 8; ++tries) {
+    const PyResult f = float_times_power_of_two(q, k);
+    if (f.is_error()) return INT_MIN;
+    const double x = std::fabs(f.value().as_float());
+    if (std::isnormal(x)) return std::ilogb(x) - k;
+    if (std::isnan(x)) return INT_MIN;
+    k += std::isinf(x) ? -1000 : 1000;
+  }
+  return INT_MIN;
+}
+
 // 0 when the exact squared length converts to a normal float; otherwise the
 // e for which 2^-e times the largest of the exact components lies within a
-// factor 2 of 1.
+// factor 2 of 1. Counts no work.
 int normal_exponent(const PyValue& squares, std::span<const PyValue> components) {
   PyResult as_float = py_float(squares);
   if (as_float.has_value() && std::isnormal(as_float.value().as_float())) return 0;
-  long largest = std::numeric_limits<long>::min();
-  for (const PyValue& c : components) {
-    const std::optional<mpq_class> q = py_to_rational(c);
-    if (!q || sgn(*q) == 0) continue;
-    // |c| = n / d lies in [2^(bits(n) - bits(d) - 1), 2^(bits(n) - bits(d) + 1)).
-    const long e = static_cast<long>(mpz_sizeinbase(q->get_num_mpz_t(), 2)) -
-                   static_cast<long>(mpz_sizeinbase(q->get_den_mpz_t(), 2));
-    largest = std::max(largest, e);
-  }
-  if (largest == std::numeric_limits<long>::min()) return 0;
-  return static_cast<int>(largest);
+  int largest = INT_MIN;
+  // A zero component has no exponent (INT_MIN) and is passed over.
+  for (const PyValue& c : components) largest = std::max(largest, exact_exponent(c));
+  return largest == INT_MIN ? 0 : largest;
 }
 
 }  // namespace
@@ -1051,6 +700,29 @@ PyResult plane_through_points(PyValue points) {
   return result_dict({{"a", a}, {"b", b}, {"c", c}, {"d", d_unit}});
 }
 
+// The plane on the decimals: the normal n = (B - A) x (C - A) with its first
+// nonzero component made positive (an exact sign, as the solve takes it), a,
+// b, c = n / |n| and d = -n . A / |n|.
+template <class N>
+void plane_through_points_values(ShownValues<N>& s) {
+  const std::vector<std::array<N, 3>> p = s.points3("points");
+  if (p.size() != 3) return;
+  std::array<N, 3> n = cross3(minus3(p[1], p[0]), minus3(p[2], p[0]));
+  for (const N& component : n) {
+    const int side = s.sign(component);
+    if (side == 0) continue;
+    if (side < 0) n = {-n[0], -n[1], -n[2]};
+    break;
+  }
+  const N length = norm3(n);
+  s.value("a", n[0] / length);
+  s.value("b", n[1] / length);
+  s.value("c", n[2] / length);
+  s.value("d", -dot3(n, p[0]) / length);
+}
+constexpr ShownFormulas kPlaneThroughPointsShown{plane_through_points_values<FloatBall>,
+                                                 plane_through_points_values<ExactNumber>};
+
 namespace {
 
 // The check's value: the largest of the unit-length error, each point's
@@ -1094,19 +766,29 @@ PyResult plane_through_points_terms(const PyValue& inputs, const PyValue& output
 
 PyResult check_plane_through_points(PyValue inputs, PyValue outputs) {
   // The check scores its own value by the shared rules, so that the runner
-  // takes the float it returns as the residual unchanged.
-  return num(verdict_residual(plane_through_points_terms(inputs, outputs)));
+  // takes the float it returns as the residual unchanged. A stop on the work
+  // limit passes on as the error it is (the runner scores it NaN as well),
+  // so that the runner sees the check stopped and no judgement of the values
+  // stands for it.
+  PyResult terms = plane_through_points_terms(inputs, outputs);
+  if (terms.is_error() && terms.error().kind == PyErrorKind::Unsupported) return terms;
+  return num(verdict_residual(std::move(terms)));
 }
 
 namespace {
 
 constexpr CapabilityProcedures kProcedures[] = {
-    {"angle_between_planes", solve_with<angle_between_planes>, run_check_angle_between_planes},
-    {"line_plane_intersection", solve_with<line_plane_intersection>, check_line_plane_intersection},
-    {"plane_through_points", solve_with<plane_through_points>, check_plane_through_points},
-    {"point_plane_distance", solve_with<point_plane_distance>, check_point_plane_distance},
-    {"skew_lines_distance", solve_with<skew_lines_distance>, check_skew_lines_distance},
-    {"solid_angle_cone", solve_with<solid_angle_cone>, check_solid_angle_cone},
+    {"angle_between_planes", solve_with<angle_between_planes>, run_check_angle_between_planes, std::nullopt,
+     &kAngleBetweenPlanesShown},
+    {"line_plane_intersection", solve_with<line_plane_intersection>, check_line_plane_intersection, std::nullopt,
+     &kLinePlaneIntersectionShown},
+    {"plane_through_points", solve_with<plane_through_points>, check_plane_through_points, std::nullopt,
+     &kPlaneThroughPointsShown},
+    {"point_plane_distance", solve_with<point_plane_distance>, check_point_plane_distance, std::nullopt,
+     &kPointPlaneDistanceShown},
+    {"skew_lines_distance", solve_with<skew_lines_distance>, check_skew_lines_distance, std::nullopt,
+     &kSkewLinesDistanceShown},
+    {"solid_angle_cone", solve_with<solid_angle_cone>, check_solid_angle_cone, std::nullopt, &kSolidAngleConeShown},
 };
 
 }  // namespace

@@ -11,12 +11,10 @@
 // planes is a runtime function value that captures the rounded outputs and
 // receives the two normals; `run_check_angle_between_planes` makes and calls it.
 //
-// Where a float step cancels to a few of its digits (nearly parallel normals
-// or directions, a point nearly on a plane), the value of that step is taken
-// exactly on the decimals the inputs print as and rounded once; normals,
-// directions and differences whose squares would leave the normal floats are
-// taken at a power-of-two scale, which the measures do not depend on or are
-// scaled back from.
+// Normals, directions and differences whose squares would leave the normal
+// floats are taken at a power-of-two scale, which the measures do not depend
+// on or are scaled back from. Each shown value is the formula's value on the
+// decimals the inputs print as (shown.hpp), listed beside the procedures.
 #pragma once
 
 #include <string_view>
@@ -95,8 +93,9 @@ PyResult check_point_plane_distance(PyValue inputs, PyValue outputs);
 // {"a", "b", "c", "d"}: the plane through three points with a unit normal
 // whose first nonzero component is positive.
 PyResult plane_through_points(PyValue points);
-// Scores its own answer: always a float, the residual itself, or NaN (after
-// the "check error" line) when the check could not be evaluated.
+// Scores its own answer: a float, the residual itself, or NaN (after the
+// "check error" line) when the check could not be evaluated; a stop on the
+// work limit passes on as its error.
 PyResult check_plane_through_points(PyValue inputs, PyValue outputs);
 
 }  // namespace merido

@@ -53,8 +53,7 @@ PyResult reflect_point_line(PyValue px, PyValue py, PyValue a, PyValue b, PyValu
 // displacement is from the line's normal, both relative to the coordinates.
 PyResult check_reflect_point_line(PyValue inputs, PyValue outputs);
 
-// {"x", "y"}: C + k (P - C); where P - C or the sum cancels, its exact value
-// on the decimals the inputs print as, rounded once.
+// {"x", "y"}: C + k (P - C).
 PyResult dilate_point(PyValue px, PyValue py, PyValue k, PyValue cx, PyValue cy);
 // The larger error of P' - C against k (P - C), relative to the scale of the
 // figure; scored by the check itself (an error 1.0, NaN 1.0).
@@ -66,8 +65,7 @@ PyResult check_dilate_point(PyValue inputs, PyValue outputs);
 // direction.
 PyResult rotate_point_3d(PyValue point, PyValue axis, PyValue angle);
 // The change of the part along the axis and the distance of the perpendicular
-// part from the turned perpendicular part of the point; where that fails, the
-// same on the axis scaled as the solve scaled it.
+// part from the turned perpendicular part of the point.
 PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs);
 
 // ---- points on the sphere ----
@@ -86,40 +84,32 @@ PyResult latlon_radians(const PyValue& lat, const PyValue& lon, std::string_view
 PyResult haversine_angle(const PyValue& p, const PyValue& q);
 
 // {"central_angle" (degrees), "distance" (in the radius's unit)}: the
-// haversine angle, taken on the exact steps between the decimal degrees for
-// points within about 1.8 degrees of each other or of antipodes.
+// haversine angle.
 PyResult great_circle_distance(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2, PyValue radius);
 // The rounded angle against the dot and cross products of the unit vectors,
 // and the distance against the radius times the angle.
 PyResult check_great_circle_distance(PyValue inputs, PyValue outputs);
 
-// {"bearing"}: degrees clockwise from north, in [0, 360). Points within about
-// 1.8 degrees of each other (or of antipodes) take the forward azimuth on the
-// exact steps between the decimal degrees, its x rewritten without the
-// difference of nearly equal products.
+// {"bearing"}: degrees clockwise from north, in [0, 360), the forward
+// azimuth; points exactly opposite on their decimals are refused as well.
 PyResult initial_bearing(PyValue lat1, PyValue lon1, PyValue lat2, PyValue lon2);
 // The direction of the rounded bearing in the tangent plane at the start
-// against the tangent of the great circle toward the destination; where that
-// fails, against the tangent built from the chord between the points on the
-// exact steps, which keeps its digits however close they are.
+// against the tangent of the great circle toward the destination.
 PyResult check_initial_bearing(PyValue inputs, PyValue outputs);
 
-// {"excess" (degrees), "area"}: L'Huilier's theorem on the haversine sides
-// (great_circle_distance's central angles); an area beyond the largest float
-// is refused in the one range form.
+// {"excess" (degrees), "area"}: L'Huilier's theorem on the haversine sides;
+// an area beyond the largest float is refused in the one range form.
 PyResult spherical_triangle_area(PyValue points, PyValue radius);
-// The excess again from the triple product of the unit vectors (for a small
-// triangle, of the chords from its first vertex); scored by the check itself
-// (an error 1.0, NaN 1.0); a radius whose square leaves the floats judged at
-// a power-of-two scale.
+// The excess again from the triple product of the unit vectors; scored by the
+// check itself (an error 1.0, NaN 1.0, the work limit passed on).
 PyResult check_spherical_triangle_area(PyValue inputs, PyValue outputs);
 
 // ---- surfaces ----
 
 // {"gaussian", "mean"} of z = A x^2 + B xy + C y^2 + D x + E y + F above
-// (x0, y0), with the upward normal; a nearly degenerate 4 A C - B^2 taken
-// exactly, and curvatures beyond the largest float refused in the one range
-// form.
+// (x0, y0), with the upward normal; slopes whose squares leave the floats
+// taken at a power-of-two scale, and curvatures beyond the largest float
+// refused in the one range form.
 PyResult surface_curvature(PyValue A, PyValue B, PyValue C, PyValue D, PyValue E, PyValue x0, PyValue y0,
                            PyValue F);
 // Both curvatures again from the fundamental forms of the Monge patch, with

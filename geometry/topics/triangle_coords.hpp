@@ -67,20 +67,6 @@ PyResult sort_points(const PyValue& points);
 // other than two items fails Value "unpack".
 PyResult pack_intersections(const PyValue& points);
 
-// Whether a float value strays from the one computed exactly on the
-// decimals as written (rounded once) by more than its 12 shown digits can
-// hide: by more than 2^-46 of the exact value, or at all from an exact 0.
-// NaN strays. The procedures that take their values in floats replace a
-// value that strays with the exact one.
-bool strays_from_exact(double value, double exact);
-
-// A check's answer after its look at the shown digits, `exact_error` from
-// shown_digits_error against the values on the decimals as written: as
-// exact_verdict, except that a plain answer that fails stands as it is when
-// the shown digits fail too. The look tightens a plain pass, and vouches
-// for a plain failure only where every shown digit is right.
-PyResult digits_verdict(PyResult plain, double exact_error);
-
 // ---- the capabilities ----
 
 PyResult triangle_circumcircle(PyValue points);

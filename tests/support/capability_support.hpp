@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "engine/core/pack.hpp"
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/check_runner.hpp"
+#include "geometry/model/dispatch.hpp"
 
 namespace merido::capability_test {
 
@@ -80,5 +83,14 @@ class MdDebug {
   MdDebug(const MdDebug&) = delete;
   MdDebug& operator=(const MdDebug&) = delete;
 };
+
+// The residual the check runner gives an answer of `key` with these rounded
+// outputs: the capability's check combined with the judgement of the shown
+// values, as a request's answer is judged.
+inline double judged_residual(std::string_view key, const ProcedureInputs& inputs, PyValue outputs) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  if (entry == nullptr) return std::nan("");
+  return residual_of(run_check(entry->form, entry->check, std::move(outputs), inputs, entry->shown, entry->params()));
+}
 
 }  // namespace merido::capability_test

@@ -51,6 +51,7 @@ class Big {
   friend Big sin(const Big& a) { return apply(mpfr_sin, a); }
   friend Big sqrt(const Big& a) { return apply(mpfr_sqrt, a); }
   friend Big atan2(const Big& y, const Big& x) { return apply(mpfr_atan2, y, x); }
+  static Big of(int (*fn)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), const Big& a) { return apply(fn, a); }
   static Big degree() {
     Big r;
     mpfr_const_pi(r.v_, MPFR_RNDN);
@@ -481,6 +482,80 @@ TEST(FloatBall, AFewPlacedDecimalIsHeldCloserThanHalfAUnit) {
   EXPECT_TRUE(close_decimal_ball(f(12.0))->exact());
   EXPECT_FALSE(close_decimal_ball(PyValue::from_int((std::int64_t{1} << 53) + 1)).has_value());
   EXPECT_FALSE(close_decimal_ball(f(kInf)).has_value());
+}
+
+
+// The functions the formulas take of balls: each ball holds the function of
+// every value of its argument's ball, against MPFR at 512 bits of the
+// function of the decimal.
+TEST(FloatBall, FunctionsHoldTheirExactValues) {
+  std::mt19937_64 rng(20261217);
+  using Fn = FloatBall (*)(const FloatBall&);
+  using Ref = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+  struct Case {
+    const char* name;
+    Fn f;
+    Ref ref;
+    double low, high;  // the arguments' range
+  };
+  const Case cases[] = {
+      {"atan", [](const FloatBall& x) { return atan(x); }, mpfr_atan, -1e6, 1e6},
+      {"asin", [](const FloatBall& x) { return asin(x); }, mpfr_asin, -0.999999, 0.999999},
+      {"acos", [](const FloatBall& x) { return acos(x); }, mpfr_acos, -0.999999, 0.999999},
+      {"atanh", [](const FloatBall& x) { return atanh(x); }, mpfr_atanh, -0.999999, 0.999999},
+      {"log", [](const FloatBall& x) { return log(x); }, mpfr_log, 1e-300, 1e300},
+      {"log1p", [](const FloatBall& x) { return log1p(x); }, mpfr_log1p, -0.999999, 1e10},
+      {"exp", [](const FloatBall& x) { return exp(x); }, mpfr_exp, -700.0, 700.0},
+      {"asinh", [](const FloatBall& x) { return asinh(x); }, mpfr_asinh, -1e10, 1e10},
+      {"sinh", [](const FloatBall& x) { return sinh(x); }, mpfr_sinh, -700.0, 700.0},
+      {"cosh", [](const FloatBall& x) { return cosh(x); }, mpfr_cosh, -700.0, 700.0},
+      {"tan", [](const FloatBall& x) { return tan(x); }, mpfr_tan, -1.5, 1.5},
+  };
+  for (const Case& c : cases) {
+    std::uniform_real_distribution<double> in(c.low, c.high);
+    for (int trial = 0; trial < 3000; ++trial) {
+      double x = in(rng);
+      // Short decimals as a user writes them, half of the time.
+      if (trial % 2 == 0 && std::fabs(x) < 1e6) x = std::round(x * 1000.0) / 1000.0;
+      if (!(x > c.low && x < c.high)) continue;
+      const FloatBall b = c.f(ball(x));
+      const Big exact = Big::of(c.ref, Big(x));
+      EXPECT_TRUE(!b.finite() || exact.within(b)) << c.name << "(" << x << ")";
+    }
+  }
+}
+
+// Degrees: cos and sin of an angle reduced to within 45 degrees of a
+// quarter turn hold the exact values near every quarter turn, and the arc
+// functions in degrees hold theirs.
+TEST(FloatBall, DegreeFunctionsHoldTheirExactValues) {
+  std::mt19937_64 rng(68);
+  std::uniform_int_distribution<int> quarter(-8, 8), power(1, 15);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int trial = 0; trial < 5000; ++trial) {
+    const double t = trial % 2 == 0 ? 90.0 * quarter(rng) + unit(rng) * std::pow(10.0, -power(rng))
+                                    : unit(rng) * 1e6;
+    const Turn<FloatBall> turn = turn_of_degrees(ball(t));
+    const Big radians = Big(t) * Big::degree();
+    // The reference's own pi at 512 bits leaves it that far from an exact 0.
+    const auto widened = [](FloatBall b) { return FloatBall(b.mid, b.rad + 0x1p-500L); };
+    EXPECT_TRUE(cos(radians).within(widened(turn.cos))) << "cos " << t;
+    EXPECT_TRUE(sin(radians).within(widened(turn.sin))) << "sin " << t;
+    const double y = unit(rng), x = unit(rng);
+    const FloatBall a = atan2_degrees(ball(y), ball(x));
+    EXPECT_TRUE(!a.finite() || (atan2(Big(y), Big(x)) / Big::degree()).within(a)) << "atan2 " << y << " " << x;
+    const FloatBall c = acos_degrees(ball(y));
+    EXPECT_TRUE(!c.finite() || (Big::of(mpfr_acos, Big(y)) / Big::degree()).within(c)) << "acos " << y;
+  }
+  // Exact at whole quarter turns, at the sixths and on the axes.
+  EXPECT_TRUE(turn_of_degrees(FloatBall(90.0)).cos.exact());
+  EXPECT_EQ(turn_of_degrees(FloatBall(90.0)).cos.mid, 0.0);
+  EXPECT_EQ(turn_of_degrees(FloatBall(-180.0)).sin.mid, 0.0);
+  EXPECT_TRUE(turn_of_degrees(FloatBall(-180.0)).sin.exact());
+  EXPECT_TRUE(turn_of_degrees(FloatBall(30.0)).sin.exact());
+  EXPECT_EQ(turn_of_degrees(FloatBall(30.0)).sin.mid, 0.5);
+  EXPECT_EQ(atan2_degrees(FloatBall(-2.0), FloatBall(-2.0)).mid, -135.0);
+  EXPECT_TRUE(acos_degrees(FloatBall(-0.5)).exact());
 }
 
 }  // namespace

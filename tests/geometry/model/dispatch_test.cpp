@@ -198,8 +198,10 @@ CapabilityEntry with_fakes(std::string_view key, SolveFn solve = echo_solve, Che
   CapabilityEntry e = *find_capability_entry(key);
   e.solve = solve;
   e.check = check;
-  // The counts the real solve reads its points in are not the fake's.
+  // The counts the real solve reads its points in are not the fake's, nor
+  // are the real formulas of the shown values.
   e.points_first.reset();
+  e.shown = nullptr;
   return e;
 }
 

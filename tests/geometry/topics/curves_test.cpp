@@ -5,9 +5,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <gmpxx.h>
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyerror.hpp"
@@ -15,6 +19,10 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/exact_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/shown_support.hpp"
+#include "tests/support/stretch_support.hpp"
 
 namespace merido {
 namespace {
@@ -54,10 +62,25 @@ void expect_outcomes(std::span<const Outcome> rows) {
 }
 
 PyValue floats(std::vector<double> values) { return py_list_from_floats(values); }
+PyValue f(double x) { return PyValue::from_float(x); }
+PyValue i(std::int64_t n) { return PyValue::from_int(n); }
+
+using stretch_test::dict_of;
+using stretch_test::outputs_or;
+// One call of a check natively or counted, and the comparison of the two.
+using stretch_test::check_outcome;
+using stretch_test::expect_same_check;
 
 std::string repr_of(const PyResult& r) {
   if (r.is_error()) return "error " + r.error().message;
   return repr(r.value());
+}
+
+// A double as a reply shows it: its 12 significant digits, read back.
+double twelve_digits(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.12g", v);
+  return std::strtod(text, nullptr) + 0.0;
 }
 
 // A work budget `extra` steps beyond the count so far, for one scope.
@@ -84,9 +107,10 @@ TEST(EllipseCurvature, WorkedExampleAndPointsAroundTheEllipse) {
       // The end of the major axis; 1 / curvature is 1.7999999999999998 before rounding.
       {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 0.0}}),
        "curvature=0.555555555556 radius_of_curvature=1.8 x=5.0 y=0.0", 5e-13, 1.2e-12},
-      // The cosine of 90 degrees in radians is not 0, and 12 significant digits keep it.
+      // The end of the minor axis: cos 90 degrees is 0, where the cosine of
+      // its radians is 6.1e-17.
       {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 90.0}}),
-       "curvature=0.12 radius_of_curvature=8.33333333333 x=3.06161699787e-16 y=3.0", 0.0, 1e-11},
+       "curvature=0.12 radius_of_curvature=8.33333333333 x=0.0 y=3.0", 0.0, 1e-11},
       // a is the semi-axis along x whatever its size.
       {"ellipse_curvature", inputs_of({{"a", 3.0}, {"b", 5.0}, {"t", 0.0}}),
        "curvature=0.12 radius_of_curvature=8.33333333333 x=3.0 y=0.0", 0.0, 1e-11},
@@ -97,9 +121,9 @@ TEST(EllipseCurvature, WorkedExampleAndPointsAroundTheEllipse) {
        "curvature=0.3125 radius_of_curvature=3.2 x=5.0 y=0.0", 0.0, 0.0},
       {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", -30.0}}),
        "curvature=0.320019343976 radius_of_curvature=3.1248111054 x=4.33012701892 y=-1.5", 0.0, 1e-11},
-      // t is not reduced to a range.
+      // t is not reduced to a range; sin 180 degrees is 0.
       {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 180.0}}),
-       "curvature=0.555555555556 radius_of_curvature=1.8 x=-5.0 y=3.67394039744e-16", 0.0, 1e-11},
+       "curvature=0.555555555556 radius_of_curvature=1.8 x=-5.0 y=0.0", 0.0, 1e-11},
       {"ellipse_curvature", inputs_of({{"a", 1.0}, {"b", 1.0}, {"t", 37.0}}),
        "curvature=1.0 radius_of_curvature=1.0 x=0.798635510047 y=0.601815023152", 0.0, 1e-11},
       // sin(-0.0) is -0.0; the added 0.0 makes it 0.0.
@@ -151,19 +175,75 @@ TEST(EllipseCurvature, ParametersOfManyTurnsAndAxisEndsOfFlatEllipses) {
        "a^2 up to 1.7e308"},
   };
   expect_outcomes(beyond);
-  // The check judges with the sine and cosine of t as written: the values of
-  // the float radians, which the relations on the same radians pass, are
-  // refused.
+  // The values of the float radians of 3600000030 degrees, which the
+  // check's relations on the same radians pass, are refused: they are not the
+  // digits of the exact values.
   const ProcedureInputs turns = inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 3600000030.0}});
   const auto residual_for = [&](double k, double radius, double x, double y) {
     const PyValue outputs = py_dict_new({{py_str_new("curvature"), PyValue::from_float(k)},
                                          {py_str_new("radius_of_curvature"), PyValue::from_float(radius)},
                                          {py_str_new("x"), PyValue::from_float(x)},
                                          {py_str_new("y"), PyValue::from_float(y)}});
-    return residual_of(run_check(ResidualForm::PlainNumber, run_check_ellipse_curvature, outputs, turns));
+    return judged_residual("ellipse_curvature", turns, outputs);
   };
   EXPECT_LE(residual_for(0.320019343976, 3.1248111054, 4.33012701892, 1.5), 1e-11);
   EXPECT_GT(residual_for(0.32001934357, 3.12481110937, 4.33012701694, 1.50000000206), 1e-9);
+}
+
+// Near a quarter turn the cosine or sine of the float radians is off in its
+// leading digits (the radians of 89.9999 degrees lie 7.9e-17 from the
+// angle, beside a cosine of 1.7e-6): the coordinates are the exact ones.
+// The first three are a 5, b 3 at 89.9999, 89.99999999 and 270.0000000001
+// degrees (mpmath at 60 digits: x 8.72664625996722e-6, 8.72664625997165e-10
+// and 8.72664625997165e-12, the curvature at 89.9999 0.120000000000351),
+// where x came out 8.72664626036e-06, 8.72664469316e-10 and
+// 8.72543448845e-12; then seeded ellipses at k 90 +- 10^-j degrees, each
+// coordinate against 5 cos t and 3 sin t at 256 bits on the decimal of t
+// reduced exactly by quarter turns, and each reply the same with the float
+// certificate of the shown values off.
+TEST(EllipseCurvature, CoordinatesNearQuarterTurnsAreTheExactOnes) {
+  const Case cases[] = {
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 89.9999}}),
+       "curvature=0.12 radius_of_curvature=8.33333333331 x=8.72664625997e-6 y=3.0", 0.0, 1e-11},
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 89.99999999}}),
+       "curvature=0.12 radius_of_curvature=8.33333333333 x=8.72664625997e-10 y=3.0", 0.0, 1e-11},
+      {"ellipse_curvature", inputs_of({{"a", 5.0}, {"b", 3.0}, {"t", 270.0000000001}}),
+       "curvature=0.12 radius_of_curvature=8.33333333333 x=8.72664625997e-12 y=-3.0", 0.0, 1e-11},
+  };
+  expect_cases(cases);
+  const std::uint64_t seed = 20261217;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> axis(1, 2000);
+  for (int k = -4; k <= 8; ++k) {
+    for (int j = 1; j <= 12; ++j) {
+      for (const char sign : {'+', '-'}) {
+        // k 90 +- 10^-j as a decimal m 10^-j, and the semi-axes in hundredths.
+        std::int64_t power = 1;
+        for (int p = 0; p < j; ++p) power *= 10;
+        const std::int64_t m = 90 * k * power + (sign == '+' ? 1 : -1);
+        char t_text[64];
+        std::snprintf(t_text, sizeof t_text, "%llde-%d", static_cast<long long>(m), j);
+        const double t = std::strtod(t_text, nullptr);
+        const mpq_class a_exact(axis(rng), 100), b_exact(axis(rng), 100);
+        const double a = a_exact.get_d(), b = b_exact.get_d();
+        const std::string label = std::string(t_text) + " a " + std::to_string(a) + " b " + std::to_string(b);
+        // The double of t prints as k 90 +- 10^-j, or as the decimal of 17
+        // digits nearest to it where that has more: the reference takes it.
+        const mpq_class t_decimal = test::decimal_rational(t);
+        const ProcedureInputs inputs = inputs_of({{"a", a}, {"b", b}, {"t", t}});
+        const ProcedureResult r = dispatch_capability("ellipse_curvature", inputs);
+        ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+        const auto& outputs = std::get<ProcedureComputed>(r).outputs;
+        const double x = test::times_turn(test::decimal_rational(a), t_decimal, false);
+        const double y = test::times_turn(test::decimal_rational(b), t_decimal, true);
+        EXPECT_EQ(std::stod(json_write(outputs[2].value)), twelve_digits(x)) << label << " x";
+        EXPECT_EQ(std::stod(json_write(outputs[3].value)), twelve_digits(y)) << label << " y";
+        EXPECT_LE(residual_of(r), 1e-9) << label;
+        EXPECT_EQ(reply_of("ellipse_curvature", inputs, true), reply_of("ellipse_curvature", inputs, false)) << label;
+      }
+    }
+  }
 }
 
 TEST(EllipseCurvature, RefusalsInTheirOrderAndTinySemiAxes) {
@@ -279,7 +359,7 @@ TEST(CurvatureOfGraph, RefusalsInTheirOrder) {
   expect_outcomes(rows);
 }
 
-TEST(CurvatureOfGraph, TermsThatCancelAtX0AreTakenOnTheDecimals) {
+TEST(CurvatureOfGraph, TermsThatCancelAtX0ShowTheExactDerivatives) {
   // (x - 1)^3 near its triple root: y' = 3 (x0 - 1)^2 = 1.2e-21 and y'' =
   // 6 (x0 - 1) = 1.2e-10 on the decimal of x0 (by hand), where Horner's rule
   // on the floats gave the slope 0.0 and the curvature 1.20000009929e-10.
@@ -293,12 +373,20 @@ TEST(CurvatureOfGraph, TermsThatCancelAtX0AreTakenOnTheDecimals) {
        "curvature=0.0000313298500033 radius_of_curvature=31918.4419937 slope=2.00307668755e-7", 0.0, 1e-9},
   };
   expect_cases(cases);
-  // The check judges the shown values against the exact derivatives: the
-  // float ones, which its own float differences passed, are refused.
+  // y = 0.1 x^3 - 0.3 x^2 is straight at 1 (y'' = 0.6 x - 0.6), where the
+  // floats' y'' is 1.1e-16: no radius, and a curvature of 0.
+  const Outcome straight[] = {
+      {"curvature_of_graph", inputs_of({{"coefficients", {0.1, -0.3, 0, 0}}, {"x0", 1.0}}),
+       "curvature=0.0 radius_of_curvature=null slope=-0.3"},
+  };
+  expect_outcomes(straight);
+  // The shown values are judged against the exact derivatives: the float
+  // ones, which the check's own float differences pass, are refused.
   const PyValue old = py_dict_new({{py_str_new("curvature"), PyValue::from_float(1.20000009929e-10)},
                                    {py_str_new("radius_of_curvature"), PyValue::from_float(8333332643.83)},
                                    {py_str_new("slope"), PyValue::from_float(0.0)}});
-  EXPECT_GE(residual_of(run_check(ResidualForm::PlainNumber, check_curvature_of_graph, old, root)), 1.0);
+  EXPECT_LE(residual_of(run_check(ResidualForm::PlainNumber, check_curvature_of_graph, old, root)), 1e-9);
+  EXPECT_GT(judged_residual("curvature_of_graph", root, old), 1e-9);
   // A curvature below the smallest float where the graph bends (y'' = 6e-79
   // under a slope of 2.3e84): its radius is beyond the largest float, not
   // absent.
@@ -340,14 +428,14 @@ TEST(ParabolaArcLength, ClosedFormForEitherOrderAndSign) {
        1e-15},
       {"parabola_arc_length", inputs_of({{"a", 2.0}, {"b", -3.0}, {"x0", -1.0}, {"x1", 4.0}}),
        "length=28.112553817", 0.0, 1e-11},
-      // Too steep over too wide an interval for 64 panels in x: the panels
-      // over the slope's angle judge.
+      // Too steep over too wide an interval for the check's 64 panels in x
+      // (it misses by 1.1e-8 and 1.6e-8): the shown digits are vouched for.
       {"parabola_arc_length", inputs_of({{"a", 100.0}, {"b", 0.0}, {"x0", -50.0}, {"x1", 50.0}}),
        "length=500000.052017", 0.0, 1e-11},
       {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", -1000.0}, {"x1", 1000.0}}),
        "length=2000004.39702", 0.0, 1e-11},
-      // A tiny a beside a large b: F(u1) - F(u0) cancels, and the rise is
-      // taken without the difference (by hand, 100.004999885005749...).
+      // A tiny a beside a large b: F(u1) - F(u0) cancels in the floats, and
+      // the shown length is the exact one (by hand, 100.004999885005749...).
       {"parabola_arc_length", inputs_of({{"a", 1e-8}, {"b", 100.0}, {"x0", 0.0}, {"x1", 1.0}}),
        "length=100.004999885", 0.0, 1e-12},
       {"parabola_arc_length", inputs_of({{"a", -1e-8}, {"b", -100.0}, {"x0", 0.0}, {"x1", 1.0}}),
@@ -366,8 +454,8 @@ TEST(ParabolaArcLength, ClosedFormForEitherOrderAndSign) {
 TEST(ParabolaArcLength, ShortIntervalsAndSlopesNearTheVertex) {
   // Each float lies up to half a unit from its decimal: where the interval
   // is short beside its ends, or the slope 2 a x + b nearly cancels, those
-  // half units reach the shown digits, and the slopes and the interval are
-  // taken on the decimals (references by mpmath at 200 digits).
+  // half units reach the shown digits of the floats, and the shown lengths
+  // are the exact ones on the decimals (references by mpmath at 200 digits).
   const Case cases[] = {
       // 1.8e-10 long near -7.48: 1.7219028269660e-8 (the floats gave
       // 1.72190638826e-8).
@@ -405,6 +493,45 @@ TEST(ParabolaArcLength, QuadratureSumsEachPanelWithCompensation) {
   };
   EXPECT_EQ(check_with(1.4789428575445973), 0.0);
   EXPECT_GT(check_with(1.4789428575445975), 0.0);
+}
+
+TEST(ParabolaArcLength, CheckPanelsNativelyAsTheCountedLoop) {
+  const std::uint64_t seed = 20261226;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  struct Row {
+    PyValue a, b, x0, x1;
+  };
+  std::vector<Row> rows;
+  for (int k = 0; k < 6; ++k) rows.push_back({f(unit(rng) * 5), f(unit(rng) * 5), f(unit(rng) * 3), f(unit(rng) * 3)});
+  const std::int64_t two_52 = std::int64_t{1} << 52;
+  const Row fixed[] = {
+      {i(1), i(0), i(0), i(1)},                    // the worked example, in ints
+      {f(1.0), f(0.0), f(1.0), f(0.0)},            // the ends the other way round
+      {i(two_52), f(1.0), f(0.0), f(1e-10)},       // 2 a exact in a double
+      {i(two_52 + 1), f(1.0), f(0.0), f(1e-10)},   // beyond it: the counted loop alone
+      {f(-0.25), i(3), i(-2), f(4.5)},
+      {f(0.0), f(2.0), f(0.0), f(1.0)},            // a straight line
+      {f(2.0), f(0.0), f(0.5), f(0.5)},            // an empty interval
+      {f(1e-300), f(1e-300), f(0.0), f(1e-300)},   // squares that underflow
+      {f(1e200), f(0.0), f(0.0), f(1.0)},          // squares that overflow
+      {PyValue::from_bool(true), f(0.0), f(0.0), f(1.0)},
+      {f(kNan), f(0.0), f(0.0), f(1.0)},
+      {f(1.0), f(0.0), f(0.0), f(kInf)},
+  };
+  rows.insert(rows.end(), std::begin(fixed), std::end(fixed));
+  const PyValue fallback = dict_of({{"length", f(1.0)}});
+  for (const Row& row : rows) {
+    const PyValue inputs = dict_of({{"a", row.a}, {"b", row.b}, {"x0", row.x0}, {"x1", row.x1}, {"c", f(0.0)}});
+    expect_same_check(check_parabola_arc_length, inputs,
+                outputs_or(parabola_arc_length(row.a, row.b, row.x0, row.x1, f(0.0)), fallback));
+  }
+  const PyValue example = dict_of({{"a", i(1)}, {"b", i(0)}, {"x0", i(0)}, {"x1", i(1)}, {"c", f(0.0)}});
+  EXPECT_LT(std::stod(check_outcome(check_parabola_arc_length, example,
+                          parabola_arc_length(i(1), i(0), i(0), i(1), f(0.0)).value(), true)
+                          .answer),
+            1e-13);
 }
 
 TEST(ParabolaArcLength, RefusalsAndTheDefaultConstant) {

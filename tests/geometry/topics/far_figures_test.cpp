@@ -1,4 +1,4 @@
-// Small polygons and triangles far from the origin, against references
+// Small polygons far from the origin, against references
 // computed here at 256 bits (GMP rationals, MPFR for roots and angles) on the
 // decimals as written: seeded figures of sizes 1 to 1e-6 moved by 1e4 to
 // 1e12, with positive, negative and mixed offsets. For each capability:
@@ -30,7 +30,6 @@
 #include "geometry/frame/frame.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/topics/polygons.hpp"
-#include "geometry/topics/triangle_coords.hpp"
 #include "tests/support/exact_support.hpp"
 #include "tests/support/mpfr_support.hpp"
 #include "tests/support/seed_support.hpp"
@@ -42,7 +41,6 @@ using frame::num;
 
 using test::degrees_of;
 using test::nearest;
-using test::over_root_sum;
 using test::root_sum;
 using test::unit_of;
 
@@ -201,62 +199,6 @@ std::vector<Case> polygon_cases(const std::vector<Point>& pts) {
   return cases;
 }
 
-std::vector<Case> triangle_cases(const std::vector<Point>& pts, const Point& q) {
-  const std::vector<ExactPoint> p = exact(pts);
-  const mpq_class s2 = twice_area(p);
-  const mpq_class a2 = squared(p[1], p[2]), b2 = squared(p[0], p[2]), c2 = squared(p[0], p[1]);
-  std::vector<Case> cases;
-  {
-    Case c = base_case("triangle_coordinates", pts, check_triangle_coordinates);
-    const mpq_class four_k = 2 * abs(s2);
-    c.refs = {{"area", nearest(abs(s2) / 2)},
-              {"perimeter", root_sum({a2, b2, c2})},
-              {"gx", nearest((p[0].x + p[1].x + p[2].x) / 3)},
-              {"gy", nearest((p[0].y + p[1].y + p[2].y) / 3)},
-              {"angle_A", degrees_of(four_k, b2 + c2 - a2)},
-              {"angle_B", degrees_of(four_k, a2 + c2 - b2)},
-              {"angle_C", degrees_of(four_k, a2 + b2 - c2)}};
-    cases.push_back(std::move(c));
-  }
-  {
-    Case c = base_case("triangle_incircle", pts, check_triangle_incircle);
-    c.refs = {{"ix", over_root_sum({a2, b2, c2}, {p[0].x, p[1].x, p[2].x})},
-              {"iy", over_root_sum({a2, b2, c2}, {p[0].y, p[1].y, p[2].y})},
-              {"radius", over_root_sum({a2, b2, c2}, {}, abs(s2))}};
-    cases.push_back(std::move(c));
-  }
-  {
-    Case c = base_case("triangle_orthocenter", pts, check_triangle_orthocenter);
-    const mpq_class bx = p[1].x - p[0].x, by = p[1].y - p[0].y, cx = p[2].x - p[0].x, cy = p[2].y - p[0].y;
-    const mpq_class k = bx * cx + by * cy;
-    const mpq_class det = (cx - bx) * cy - (cy - by) * cx;
-    c.refs = {{"hx", nearest(p[0].x - (cy - by) * k / det)}, {"hy", nearest(p[0].y + (cx - bx) * k / det)}};
-    cases.push_back(std::move(c));
-  }
-  {
-    Case c = base_case("triangle_circumcircle", pts, check_triangle_circumcircle);
-    const mpq_class bx = p[1].x - p[0].x, by = p[1].y - p[0].y, cx = p[2].x - p[0].x, cy = p[2].y - p[0].y;
-    const mpq_class d = 2 * (bx * cy - by * cx);
-    const mpq_class ox = (cy * (bx * bx + by * by) - by * (cx * cx + cy * cy)) / d;
-    const mpq_class oy = (bx * (cx * cx + cy * cy) - cx * (bx * bx + by * by)) / d;
-    c.refs = {{"cx", nearest(p[0].x + ox)}, {"cy", nearest(p[0].y + oy)}, {"radius", root_sum({ox * ox + oy * oy})}};
-    cases.push_back(std::move(c));
-  }
-  {
-    Case c = base_case("barycentric_coordinates", pts, check_barycentric_coordinates);
-    c.inputs.emplace("px", BoundValue{q.first});
-    c.inputs.emplace("py", BoundValue{q.second});
-    c.check_inputs = frame::result_dict(
-        {{"px", num(q.first)}, {"py", num(q.second)}, {"points", py_list_from_floats(flat(pts))}});
-    const ExactPoint e{test::decimal_rational(q.first), test::decimal_rational(q.second)};
-    c.refs = {{"l1", nearest(twice_area({e, p[1], p[2]}) / s2)},
-              {"l2", nearest(twice_area({p[0], e, p[2]}) / s2)},
-              {"l3", nearest(twice_area({p[0], p[1], e}) / s2)}};
-    cases.push_back(std::move(c));
-  }
-  return cases;
-}
-
 // ---- running a case ----
 
 // The shown value of a reference's name in a computed answer.
@@ -361,36 +303,6 @@ TEST(FarFigures, PolygonsShowTheExactMeasuresOfTheirDecimals) {
   // Every figure is answered, its three answers shown: a float shoelace sum
   // that cancels to zero far out is no reason to call a polygon flat.
   EXPECT_EQ(shown, 3 * figures);
-}
-
-TEST(FarFigures, TrianglesShowTheExactMeasuresOfTheirDecimals) {
-  const std::uint64_t seed = test::test_seed(61102);
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 rng(seed);
-  int shown = 0, figures = 0;
-  for (int i = 0; i < 60; ++i) {
-    std::vector<std::pair<mpq_class, mpq_class>> shape;
-    for (int k = 0; k < 3; ++k) shape.emplace_back(decimal_between(rng, -5, 5), decimal_between(rng, -5, 5));
-    const mpq_class x0 = shape[0].first, y0 = shape[0].second;
-    const mpq_class area = (shape[1].first - x0) * (shape[2].second - y0) - (shape[1].second - y0) * (shape[2].first - x0);
-    // Nearly collinear vertices are another matter than the distance.
-    if (abs(area) < 2) continue;
-    const Placement at = placement(rng);
-    const std::vector<Point> pts = placed(shape, at.scale, at.ox, at.oy);
-    const std::vector<Point> inside =
-        placed({{(shape[0].first + shape[1].first + 2 * shape[2].first) / 4,
-                 (shape[0].second + shape[1].second + 2 * shape[2].second) / 4}},
-               at.scale, at.ox, at.oy);
-    std::string text;
-    for (const Point& p : pts) text += std::to_string(p.first) + " " + std::to_string(p.second) + ", ";
-    SCOPED_TRACE(at.text + ": " + text);
-    if (twice_area(exact(pts)) == 0) continue;
-    ++figures;
-    for (const Case& c : triangle_cases(pts, inside[0])) run_case(c, shown);
-  }
-  // Most are answered; an incentre or orthocentre that the snapping floor
-  // takes to 0.0 is refused.
-  EXPECT_GT(shown, 4 * figures);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "geometry/topics/intersections.hpp"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +20,13 @@
 #include "engine/runtime/pyjson.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/binding.hpp"
-#include "geometry/frame/float_ball.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/model/model.hpp"
-#include "tests/support/ball_keeping_support.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/exact_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/seed_support.hpp"
+#include "tests/support/shown_support.hpp"
 
 namespace merido {
 namespace {
@@ -121,8 +124,10 @@ TEST(Intersections, DocumentedAnswers) {
       {"tangent_from_point", tangent(0, 0, 5, 3, 4), "Computed length=0.0 x1=3.0 y1=4.0 x2=3.0 y2=4.0", 0.0},
       // In floats 1 + 1e-18 is 1 and the length would be 0.
       {"tangent_from_point", tangent(0, 0, 1, 1, 1e-9), "Computed length=1e-9 x1=1.0 y1=0.0 x2=1.0 y2=2e-9", 1e-15},
+      // Nothing is snapped, and y2 is exactly 0 on the decimals: the floats'
+      // -1.38777878078e-17 is no digit of it.
       {"tangent_from_point", tangent(-0.3, 0, 0.5, 0.2, 0.1),
-       "Computed length=0.1 x1=0.161538461538 y1=0.192307692308 x2=0.2 y2=-1.38777878078e-17", 1e-11},
+       "Computed length=0.1 x1=0.161538461538 y1=0.192307692308 x2=0.2 y2=0.0", 1e-11},
 
       {"circle_line_intersection", circle_line(0, 0, 5, -1, 1, -1), "Computed count=2 x1=-4.0 y1=-3.0 x2=3.0 y2=4.0",
        0.0},
@@ -130,9 +135,10 @@ TEST(Intersections, DocumentedAnswers) {
        0.0},
       {"circle_line_intersection", circle_line(0, 0, 5, 3, 4, -25), "Computed count=1 x1=3.0 y1=4.0 x2=null y2=null",
        0.0},
-      // (0, 5) on paper; the tiny x is reported, not snapped.
+      // (0, 5) on the decimals: the floats' x of 4.4408920985e-16 is no digit
+      // of it.
       {"circle_line_intersection", circle_line(0, 0, 5, 3, 5, -25),
-       "Computed count=2 x1=4.4408920985e-16 y1=5.0 x2=4.41176470588 y2=2.35294117647", 1e-12},
+       "Computed count=2 x1=0.0 y1=5.0 x2=4.41176470588 y2=2.35294117647", 1e-12},
       {"circle_line_intersection", circle_line(0, 0, 5, 3, 4, -26), "Computed count=0 x1=null y1=null x2=null y2=null",
        0.0},
       {"circle_line_intersection", circle_line(1, -1, 2, 0, 1, -2), "Computed count=0 x1=null y1=null x2=null y2=null",
@@ -581,16 +587,19 @@ TEST(Intersections, TheAngleQuestionHasItsForm) {
   EXPECT_TRUE(documented);
 }
 
-// ---- the float values that their balls keep ----
+// ---- the shown values against the exact ones ----
 
-using capability_test::Answered;
-using capability_test::answered;
+using capability_test::expect_reference_answer;
+using capability_test::judged_residual;
+using capability_test::ReferenceCase;
+using capability_test::shown_answer;
+using capability_test::ShownAnswer;
 
 // Seeded pairs of lines: ordinary ones of a few decimals and whole numbers,
 // and near-degenerate ones (nearly parallel or perpendicular, meeting near
 // the origin beside large constants, and normals whose cross product
 // cancels to 10^-1.8 to 10^-3 of its terms, where the float angle and point
-// lie near the exact route's threshold).
+// lie near where their certificate stops deciding).
 std::array<double, 6> random_lines(std::mt19937_64& rng, int family) {
   std::uniform_real_distribution<double> u(-10.0, 10.0);
   const auto decimals = [&](double x) { return std::round(x * 1000.0) / 1000.0; };
@@ -626,32 +635,318 @@ std::array<double, 6> random_lines(std::mt19937_64& rng, int family) {
   return v;
 }
 
-TEST(Intersections, FloatsKeptByTheirBallsAreTheAnswersOfTheExactRoutes) {
-  // Every reply, residual and work count with the balls' keeping as without
-  // it, where the exact values decide every float; ordinary lines keep their
-  // floats (the exact routes are not taken for them).
+TEST(Intersections, TheFloatCertificateShowsWhatTheExactValuesShow) {
+  // Every reply, residual and work count with the float certificate as with
+  // the exact values alone; the values of ordinary lines are settled by the
+  // certificate, short of the few whose bound reaches across a rounding of
+  // their 12th digit.
   std::mt19937_64 rng(1217);
-  int ordinary = 0, ordinary_kept = 0, kept_elsewhere = 0;
+  int ordinary = 0, ordinary_exact = 0, settled_exactly = 0;
   for (int trial = 0; trial < 30000; ++trial) {
     const int family = trial % 2 == 0 ? 4 : trial % 8 / 2;
     const auto [a1, b1, c1, a2, b2, c2] = random_lines(rng, family);
     for (const char* key : {"line_intersection", "angle_between_lines"}) {
       const ProcedureInputs inputs = two_lines(a1, b1, c1, a2, b2, c2);
-      const Answered with = answered(key, inputs, true);
-      const Answered without = answered(key, inputs, false);
+      const ShownAnswer with = shown_answer(key, inputs, false);
+      const ShownAnswer without = shown_answer(key, inputs, true);
       EXPECT_EQ(with.text, without.text) << key << " family " << family << " trial " << trial;
       EXPECT_EQ(with.work, without.work) << key << " family " << family << " trial " << trial;
-      EXPECT_EQ(without.kept, 0u);
       if (family <= 1) {
         ++ordinary;
-        ordinary_kept += with.kept > 0;
+        ordinary_exact += with.exact_settled > 0;
       } else {
-        kept_elsewhere += with.kept > 0;
+        settled_exactly += with.exact_settled > 0;
       }
     }
   }
-  EXPECT_GT(ordinary_kept, ordinary * 9 / 10);
-  EXPECT_GT(kept_elsewhere, 0);
+  EXPECT_LT(10 * ordinary_exact, ordinary);
+  EXPECT_GT(settled_exactly, 0);
+}
+
+// ---- against references computed here ----
+//
+// Each value at 256 bits on the decimals as written (GMP rationals, MPFR for
+// the roots and the angles), rounded once: every answer shows it to its 12th
+// digit, the references as shown pass the check runner, and each moved by
+// three units of its 12th digit does not.
+
+mpq_class dec(double x) { return test::decimal_rational(x); }
+
+std::string text_of(const std::vector<double>& v) {
+  std::string t;
+  char buf[40];
+  for (double x : v) {
+    std::snprintf(buf, sizeof buf, "%.17g ", x);
+    t += buf;
+  }
+  return t;
+}
+
+// A decimal of `digits` places in [-bound, bound], as its double.
+double decimal(std::mt19937_64& rng, double bound, int digits) {
+  const double scale = std::pow(10.0, digits);
+  std::uniform_int_distribution<std::int64_t> pick(static_cast<std::int64_t>(-bound * scale),
+                                                    static_cast<std::int64_t>(bound * scale));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", digits, static_cast<double>(pick(rng)) / scale);
+  return std::strtod(buf, nullptr);
+}
+
+// A value of random sign and a magnitude of 10^lo to 10^hi, rounded to six
+// significant digits.
+double magnitude(std::mt19937_64& rng, int lo, int hi) {
+  std::uniform_real_distribution<double> e(lo, hi);
+  std::uniform_int_distribution<int> sign(0, 1);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", (sign(rng) ? -1.0 : 1.0) * std::pow(10.0, e(rng)));
+  return std::strtod(buf, nullptr);
+}
+
+double as_decimal(const char* format, double x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, x);
+  return std::strtod(buf, nullptr);
+}
+
+ReferenceCase line_references(const std::string& key, const std::vector<double>& c) {
+  ReferenceCase k;
+  k.key = key;
+  k.inputs = two_lines(c[0], c[1], c[2], c[3], c[4], c[5]);
+  k.text = text_of(c);
+  const mpq_class a1 = dec(c[0]), b1 = dec(c[1]), c1 = dec(c[2]), a2 = dec(c[3]), b2 = dec(c[4]), c2 = dec(c[5]);
+  if (key == "line_intersection") {
+    const mpq_class D = a1 * b2 - a2 * b1;
+    // The snap's bound: 1e-13 times the larger constant of the equations
+    // with max(|a|, |b|) brought into [1, 2), at least 1.
+    const auto unit = [](double a, double b, double cc) {
+      return std::ldexp(std::fabs(cc), -std::ilogb(std::fmax(std::fabs(a), std::fabs(b))));
+    };
+    const double snap = 1e-13 * std::fmax(1.0, std::fmax(unit(c[0], c[1], c[2]), unit(c[3], c[4], c[5])));
+    k.refs = {{"x", test::nearest((b1 * c2 - b2 * c1) / D), snap}, {"y", test::nearest((c1 * a2 - c2 * a1) / D), snap}};
+  } else {
+    k.refs = {{"angle", test::degrees_of(abs(a1 * b2 - a2 * b1), abs(a1 * a2 + b1 * b2))}};
+  }
+  return k;
+}
+
+TEST(Intersections, NearlyParallelLinesShowTheirExactMeetingPointAndAngle) {
+  const std::uint64_t seed = test::test_seed(71301);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> places(7, 12), kind(0, 2);
+  int figures = 0, answered = 0;
+  for (int i = 0; i < 80; ++i) {
+    const double a1 = decimal(rng, 5, 6), b1 = decimal(rng, 5, 6);
+    if (a1 == 0 && b1 == 0) continue;
+    std::vector<double> c;
+    switch (kind(rng)) {
+      case 0: {
+        // One coefficient a unit of its last written place away.
+        const int d = places(rng);
+        char format[16];
+        std::snprintf(format, sizeof format, "%%.%df", d);
+        c = {a1, b1, decimal(rng, 100, 2), as_decimal(format, a1 + std::pow(10.0, -d)), b1, decimal(rng, 100, 2)};
+        break;
+      }
+      case 1:
+        // Parallel on the decimals (ten times the first line), not in floats.
+        c = {a1, b1, decimal(rng, 100, 2), a1 * 10, b1 * 10, decimal(rng, 100, 2)};
+        break;
+      default: {
+        // Meeting at x0 near the origin, the constants of size 100.
+        const double x0 = magnitude(rng, -12, -2), y0 = decimal(rng, 20, 3);
+        const double a2 = decimal(rng, 5, 3), b2 = decimal(rng, 5, 3);
+        c = {a1, b1, -(a1 * x0 + b1 * y0), a2, b2, -(a2 * x0 + b2 * y0)};
+        break;
+      }
+    }
+    const bool parallel = dec(c[0]) * dec(c[4]) == dec(c[3]) * dec(c[1]);
+    figures += parallel ? 1 : 2;
+    if (!parallel) answered += expect_reference_answer(line_references("line_intersection", c));
+    answered += expect_reference_answer(line_references("angle_between_lines", c));
+  }
+  // Lines that are not parallel have a meeting point in floats, and every
+  // pair an angle: each is answered.
+  EXPECT_EQ(answered, figures);
+}
+
+TEST(Intersections, SmallStepsFarFromTheOriginShowTheExactLength) {
+  const std::uint64_t seed = test::test_seed(71304);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> exponent(6, 15), count(2, 8), step(-999, 999);
+  int answered = 0;
+  for (int i = 0; i < 40; ++i) {
+    // Points 0.001 apart on a grid around (o, -o / 3).
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(exponent(rng)));
+    const mpq_class o(power);
+    std::vector<double> v;
+    const int n = count(rng);
+    for (int k = 0; k < n; ++k) {
+      v.push_back(test::nearest(o + mpq_class(step(rng), 1000)));
+      v.push_back(test::nearest(-o / 3 + mpq_class(step(rng), 1000)));
+    }
+    ReferenceCase c;
+    c.key = "polyline_length";
+    c.inputs = path(v);
+    c.text = text_of(v);
+    std::vector<mpq_class> squares;
+    for (int k = 0; k + 1 < n; ++k) {
+      const mpq_class dx = dec(v[2 * k + 2]) - dec(v[2 * k]), dy = dec(v[2 * k + 3]) - dec(v[2 * k + 1]);
+      squares.push_back(dx * dx + dy * dy);
+    }
+    c.refs = {{"length", test::root_sum(squares)}};
+    c.exact_outputs = {{"segments", PyValue::from_int(n - 1)}};
+    answered += expect_reference_answer(c);
+  }
+  EXPECT_EQ(answered, 40);
+}
+
+TEST(Intersections, TangentLinesWithExtremeCoefficientsTouchOnce) {
+  const std::uint64_t seed = test::test_seed(71305);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  const int exponents[] = {-300, -250, -200, -120, 120, 200, 250, 290};
+  std::uniform_int_distribution<int> pick(0, 7), tenths(-99, 99), radius(1, 99), side(0, 1);
+  for (int i = 0; i < 40; ++i) {
+    // The line 3x + 4y + c = 0 times 10^e, at distance r from the centre: it
+    // touches the circle on the decimals, whatever e.
+    const int e = exponents[pick(rng)];
+    const int x10 = tenths(rng), y10 = tenths(rng), r10 = radius(rng);
+    const int c10 = -(3 * x10 + 4 * y10) + (side(rng) ? 5 : -5) * r10;
+    char a[32], b[32], cc[32];
+    std::snprintf(a, sizeof a, "3e%d", e);
+    std::snprintf(b, sizeof b, "4e%d", e);
+    std::snprintf(cc, sizeof cc, "%de%d", c10, e - 1);
+    ReferenceCase k;
+    k.key = "circle_line_intersection";
+    k.inputs = circle_line(x10 / 10.0, y10 / 10.0, r10 / 10.0, std::strtod(a, nullptr), std::strtod(b, nullptr),
+                           std::strtod(cc, nullptr));
+    k.text = std::string(a) + " " + b + " " + cc + " centre " + std::to_string(x10) + " " + std::to_string(y10) +
+             " r " + std::to_string(r10) + " tenths";
+    // The foot of the perpendicular: centre - 3 s / 25 (3, 4) for s the
+    // line's value at the centre, in tenths.
+    const mpq_class s(3 * x10 + 4 * y10 + c10, 10);
+    k.refs = {{"x1", test::nearest(mpq_class(x10, 10) - 3 * s / 25)},
+              {"y1", test::nearest(mpq_class(y10, 10) - 4 * s / 25)}};
+    k.exact_outputs = {{"count", PyValue::from_int(1)}, {"x2", PyValue()}, {"y2", PyValue()}};
+    EXPECT_TRUE(expect_reference_answer(k));
+  }
+}
+
+// Two points of a reply named x1, y1 and x2, y2, from exact coordinates in
+// either order: the order the reply's sort gives them (x, then y, rounded to
+// 9 decimals).
+std::vector<capability_test::ShownReference> point_references(std::array<double, 2> p, std::array<double, 2> q) {
+  const auto key = [](const std::array<double, 2>& t) {
+    return std::pair{std::round(t[0] * 1e9) / 1e9, std::round(t[1] * 1e9) / 1e9};
+  };
+  if (key(q) < key(p)) std::swap(p, q);
+  return {{"x1", p[0]}, {"y1", p[1]}, {"x2", q[0]}, {"y2", q[1]}};
+}
+
+// base + coefficient sqrt(q), rounded once.
+double plus_root(const mpq_class& base, const mpq_class& coefficient, const mpq_class& q) {
+  test::ReferenceReal r(q), b(base), c(coefficient);
+  mpfr_sqrt(r.get(), r.get(), MPFR_RNDN);
+  mpfr_mul(r.get(), r.get(), c.get(), MPFR_RNDN);
+  mpfr_add(r.get(), r.get(), b.get(), MPFR_RNDN);
+  return r.to_double();
+}
+
+TEST(Intersections, SmallCirclesFarFromTheOriginShowTheirExactPoints) {
+  // Circles of radii 1e-6 to 1 at offsets 1 to 1e12 from the origin, met by a
+  // second circle, by a line through them, or seen from a point outside: the
+  // points are the foot of a chord, rational on the decimals, plus and minus
+  // a root along its normal.
+  const std::uint64_t seed = test::test_seed(61001);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> offset(0, 12), size(0, 6), sign(0, 1);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), spread(0.2, 1.8), reach(1.05, 4.0);
+  int figures = 0, answered = 0;
+  for (int i = 0; i < 150; ++i) {
+    const double at = std::pow(10.0, offset(rng)) * (sign(rng) ? -1 : 1);
+    const int e = size(rng);
+    const double r = std::pow(10.0, -e);
+    // The figure's decimals: three places beyond the radius's first digit.
+    const int places = e + 3;
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%df", places);
+    const double cx = as_decimal(format, at + unit(rng)), cy = as_decimal(format, unit(rng) * 100);
+    const double r1 = as_decimal(format, r * spread(rng)), r2 = as_decimal(format, r * spread(rng));
+    const mpq_class x1 = dec(cx), y1 = dec(cy), R1 = dec(r1), R2 = dec(r2);
+    ++figures;
+    switch (i % 3) {
+      case 0: {
+        // A second circle whose centre lies between |r1 - r2| and r1 + r2 away.
+        const double d = std::fabs(r1 - r2) + (r1 + r2 - std::fabs(r1 - r2)) * (0.1 + 0.8 * std::fabs(unit(rng)));
+        const double angle = unit(rng) * 3.14159;
+        const double x2 = as_decimal(format, cx + d * std::cos(angle)), y2 = as_decimal(format, cy + d * std::sin(angle));
+        const mpq_class X2 = dec(x2), Y2 = dec(y2), dx = X2 - x1, dy = Y2 - y1, d2 = dx * dx + dy * dy;
+        // Centres that the decimals merge, or circles that no longer cross.
+        if (sgn(d2) == 0 || sgn(R1 * R1 * d2 * 4 - (d2 + R1 * R1 - R2 * R2) * (d2 + R1 * R1 - R2 * R2)) <= 0) {
+          --figures;
+          continue;
+        }
+        const mpq_class Q = (d2 + R1 * R1 - R2 * R2) / 2, H2 = R1 * R1 - Q * Q / d2;
+        ReferenceCase k;
+        k.key = "circle_circle_intersection";
+        k.inputs = two_circles(cx, cy, r1, x2, y2, r2);
+        k.text = text_of({cx, cy, r1, x2, y2, r2});
+        const mpq_class fx = x1 + Q / d2 * dx, fy = y1 + Q / d2 * dy, s2 = H2 / d2;
+        k.refs = point_references({plus_root(fx, -dy, s2), plus_root(fy, dx, s2)},
+                                  {plus_root(fx, dy, s2), plus_root(fy, -dx, s2)});
+        k.exact_outputs = {{"count", PyValue::from_int(2)}};
+        answered += expect_reference_answer(k);
+        break;
+      }
+      case 1: {
+        // A line of typed coefficients through the circle, its distance from
+        // the centre below the radius.
+        const double a = decimal(rng, 5, 2), b = decimal(rng, 5, 2) + 6;
+        const double c = as_decimal(format, -(a * cx + b * cy) + 0.8 * unit(rng) * r1 * std::hypot(a, b));
+        const mpq_class A = dec(a), B = dec(b), C = dec(c);
+        const mpq_class d0 = A * x1 + B * y1 + C, n2 = A * A + B * B, disc = R1 * R1 * n2 - d0 * d0;
+        if (sgn(disc) <= 0) {
+          --figures;
+          continue;
+        }
+        ReferenceCase k;
+        k.key = "circle_line_intersection";
+        k.inputs = circle_line(cx, cy, r1, a, b, c);
+        k.text = text_of({cx, cy, r1, a, b, c});
+        const mpq_class fx = x1 - A * d0 / n2, fy = y1 - B * d0 / n2, s2 = disc / (n2 * n2);
+        k.refs = point_references({plus_root(fx, -B, s2), plus_root(fy, A, s2)}, {plus_root(fx, B, s2), plus_root(fy, -A, s2)});
+        k.exact_outputs = {{"count", PyValue::from_int(2)}};
+        answered += expect_reference_answer(k);
+        break;
+      }
+      default: {
+        // A point 1.05 to 4 radii from the centre.
+        const double f = reach(rng), angle = unit(rng) * 3.14159;
+        const double px = as_decimal(format, cx + f * r1 * std::cos(angle)), py = as_decimal(format, cy + f * r1 * std::sin(angle));
+        const mpq_class X = dec(px), Y = dec(py), dx = X - x1, dy = Y - y1, E = dx * dx + dy * dy, D = E - R1 * R1;
+        if (sgn(D) <= 0) {
+          --figures;
+          continue;
+        }
+        ReferenceCase k;
+        k.key = "tangent_from_point";
+        k.inputs = tangent(cx, cy, r1, px, py);
+        k.text = text_of({cx, cy, r1, px, py});
+        // T = C + (r^2 / E) (P - C) -+ (r sqrt(D) / E) perp(P - C).
+        const mpq_class a = R1 * R1 / E, fx = x1 + a * dx, fy = y1 + a * dy, s2 = R1 * R1 * D / (E * E);
+        k.refs = point_references({plus_root(fx, -dy, s2), plus_root(fy, dx, s2)}, {plus_root(fx, dy, s2), plus_root(fy, -dx, s2)});
+        k.refs.push_back({"length", test::root_sum({D})});
+        answered += expect_reference_answer(k);
+        break;
+      }
+    }
+  }
+  // Every such figure has its points in floats, and is answered.
+  EXPECT_EQ(answered, figures);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The checks that take a second look, against references computed here at
 // 256 bits (MPFR) on the decimals as written: seeded figures around the case
-// that made each look necessary (small circles and triangles far from the
-// origin, sectors of small angles, annuli of nearly equal radii). Every answer
+// that made each look necessary (sectors of small angles, annuli of nearly
+// equal radii). Every answer
 // the capability gives must agree with the reference to its last shown digit,
 // the check must accept the reference rounded to 12 digits, and it must refuse
 // the same value off by 4e-9 of itself (of 1 below 1, where the checks
@@ -24,9 +24,7 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/circles_triangles.hpp"
-#include "geometry/topics/intersections.hpp"
 #include "geometry/topics/quads_conics.hpp"
-#include "geometry/topics/triangle_coords.hpp"
 #include "tests/support/seed_support.hpp"
 
 namespace merido {
@@ -57,11 +55,6 @@ class Big {
   mpfr_t v_;
 };
 
-Big operator+(const Big& a, const Big& b) {
-  Big r;
-  mpfr_add(r.get(), a.get(), b.get(), MPFR_RNDN);
-  return r;
-}
 Big operator-(const Big& a, const Big& b) {
   Big r;
   mpfr_sub(r.get(), a.get(), b.get(), MPFR_RNDN);
@@ -70,16 +63,6 @@ Big operator-(const Big& a, const Big& b) {
 Big operator*(const Big& a, const Big& b) {
   Big r;
   mpfr_mul(r.get(), a.get(), b.get(), MPFR_RNDN);
-  return r;
-}
-Big operator/(const Big& a, const Big& b) {
-  Big r;
-  mpfr_div(r.get(), a.get(), b.get(), MPFR_RNDN);
-  return r;
-}
-Big root(const Big& a) {
-  Big r;
-  mpfr_sqrt(r.get(), a.get(), MPFR_RNDN);
   return r;
 }
 
@@ -120,145 +103,6 @@ PyValue rounded_outputs(const PyValue& result) {
 double residual(const PyResult& r) {
   if (r.is_error()) return 1.0;
   return r.value().as_float();
-}
-
-// ---- circle_circle_intersection ----
-
-struct Circles {
-  std::string x1, y1, r1, x2, y2, r2;
-};
-
-// The two points, in the solve's order before sorting: the foot of the
-// common chord plus and minus the half chord across the centre line.
-std::array<std::pair<Big, Big>, 2> exact_points(const Circles& c) {
-  const Big x1(c.x1), y1(c.y1), r1(c.r1), x2(c.x2), y2(c.y2), r2(c.r2);
-  const Big dx = x2 - x1, dy = y2 - y1;
-  const Big d2 = dx * dx + dy * dy;
-  const Big d = root(d2);
-  const Big a = (d2 + r1 * r1 - r2 * r2) / (Big(2.0) * d);
-  const Big h = root(r1 * r1 - a * a);
-  const Big ux = dx / d, uy = dy / d;
-  const Big mx = x1 + a * ux, my = y1 + a * uy;
-  return {std::pair{mx - h * uy, my + h * ux}, std::pair{mx + h * uy, my - h * ux}};
-}
-
-PyValue circle_inputs(const Circles& c) {
-  return frame::result_dict({{"x1", num(value_of(c.x1))},
-                             {"y1", num(value_of(c.y1))},
-                             {"r1", num(value_of(c.r1))},
-                             {"x2", num(value_of(c.x2))},
-                             {"y2", num(value_of(c.y2))},
-                             {"r2", num(value_of(c.r2))}});
-}
-
-PyValue circle_outputs(double x1, double y1, double x2, double y2) {
-  return frame::result_dict({{"count", frame::integer(2)},
-                             {"x1", num(rounded(x1))},
-                             {"y1", num(rounded(y1))},
-                             {"x2", num(rounded(x2))},
-                             {"y2", num(rounded(y2))}});
-}
-
-TEST(SecondLooks, FarSmallCirclesAgreeWithTheExactPointsToTheirLastDigit) {
-  const std::uint64_t seed = test::test_seed(61001);
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 rng(seed);
-  int solved = 0;
-  for (int i = 0; i < 150; ++i) {
-    Circles c;
-    c.x1 = decimal(rng, 1e7, 9e8, 3);
-    c.y1 = decimal(rng, -50, 50, 3);
-    c.r1 = decimal(rng, 0.001, 0.002, 4);
-    c.r2 = decimal(rng, 0.001, 0.002, 4);
-    // The second centre a few ten-thousandths away, written as a decimal.
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value_of(c.x1) + value_of(decimal(rng, 0.0003, 0.0012, 4)));
-    c.x2 = text;
-    std::snprintf(text, sizeof text, "%.4f", value_of(c.y1) + value_of(decimal(rng, -0.0006, 0.0006, 4)));
-    c.y2 = text;
-    SCOPED_TRACE(c.x1 + " " + c.y1 + " " + c.r1 + ", " + c.x2 + " " + c.y2 + " " + c.r2);
-    const Big dx = Big(c.x2) - Big(c.x1), dy = Big(c.y2) - Big(c.y1);
-    const Big d = root(dx * dx + dy * dy);
-    const double dd = d.to_double(), s1 = value_of(c.r1), s2 = value_of(c.r2);
-    if (!(dd < s1 + s2 && dd > std::fabs(s1 - s2))) continue;
-    const auto ref = exact_points(c);
-    const PyValue inputs = circle_inputs(c);
-    // The answer, when the check accepts it, shows the exact points.
-    PyResult answer = circle_circle_intersection(num(value_of(c.x1)), num(value_of(c.y1)), num(s1),
-                                                 num(value_of(c.x2)), num(value_of(c.y2)), num(s2));
-    ASSERT_FALSE(answer.is_error());
-    const PyValue shown = rounded_outputs(answer.value());
-    if (residual(check_circle_circle_intersection(inputs, shown)) <= 1e-9) {
-      ++solved;
-      const double sx1 = frame::item(shown, "x1").value().as_float();
-      const double sy1 = frame::item(shown, "y1").value().as_float();
-      const double sx2 = frame::item(shown, "x2").value().as_float();
-      const double sy2 = frame::item(shown, "y2").value().as_float();
-      const bool direct = agrees_to_shown_digits(sy1, ref[0].second) && agrees_to_shown_digits(sy2, ref[1].second);
-      const int first = direct ? 0 : 1;
-      EXPECT_TRUE(agrees_to_shown_digits(sx1, ref[first].first)) << sx1;
-      EXPECT_TRUE(agrees_to_shown_digits(sy1, ref[first].second)) << sy1;
-      EXPECT_TRUE(agrees_to_shown_digits(sx2, ref[1 - first].first)) << sx2;
-      EXPECT_TRUE(agrees_to_shown_digits(sy2, ref[1 - first].second)) << sy2;
-    }
-    // The exact points rounded pass; a y off by 4e-9 of itself does not.
-    const double ax = ref[0].first.to_double(), ay = ref[0].second.to_double();
-    const double bx = ref[1].first.to_double(), by = ref[1].second.to_double();
-    EXPECT_LE(residual(check_circle_circle_intersection(inputs, circle_outputs(ax, ay, bx, by))), 1e-9);
-    EXPECT_GT(residual(check_circle_circle_intersection(inputs, circle_outputs(ax, perturbed(ay), bx, by))),
-              1e-9);
-  }
-  EXPECT_GT(solved, 50);
-}
-
-// ---- triangle_circumcircle ----
-
-TEST(SecondLooks, FarSmallCircumcirclesAgreeWithTheExactCircleToTheirLastDigit) {
-  const std::uint64_t seed = test::test_seed(61002);
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 rng(seed);
-  int solved = 0;
-  for (int i = 0; i < 150; ++i) {
-    std::array<std::string, 6> v;
-    v[0] = decimal(rng, 1e5, 1e8, 3);
-    v[1] = decimal(rng, -1e3, 1e3, 3);
-    char text[64];
-    for (int k = 2; k < 6; ++k) {
-      std::snprintf(text, sizeof text, "%.5f", value_of(v[k % 2]) + value_of(decimal(rng, -0.002, 0.002, 5)));
-      v[k] = text;
-    }
-    SCOPED_TRACE(v[0] + " " + v[1] + ", " + v[2] + " " + v[3] + ", " + v[4] + " " + v[5]);
-    const Big ax(v[0]), ay(v[1]);
-    const Big bx = Big(v[2]) - ax, by = Big(v[3]) - ay, cx = Big(v[4]) - ax, cy = Big(v[5]) - ay;
-    const Big d = Big(2.0) * (bx * cy - by * cx);
-    if (std::fabs(d.to_double()) < 1e-9) continue;
-    const Big b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-    const Big ox = (cy * b2 - by * c2) / d, oy = (bx * c2 - cx * b2) / d;
-    const Big centre_x = ax + ox, centre_y = ay + oy, radius = root(ox * ox + oy * oy);
-    std::vector<double> coordinates;
-    for (const std::string& s : v) coordinates.push_back(value_of(s));
-    const PyValue points = py_list_from_floats(coordinates);
-    const PyValue inputs = frame::result_dict({{"points", points}});
-    PyResult answer = triangle_circumcircle(points);
-    ASSERT_FALSE(answer.is_error()) << answer.error().message;
-    const PyValue shown = rounded_outputs(answer.value());
-    if (residual(check_triangle_circumcircle(inputs, shown)) <= 1e-9) {
-      ++solved;
-      EXPECT_TRUE(agrees_to_shown_digits(frame::item(shown, "cx").value().as_float(), centre_x));
-      EXPECT_TRUE(agrees_to_shown_digits(frame::item(shown, "cy").value().as_float(), centre_y));
-      EXPECT_TRUE(agrees_to_shown_digits(frame::item(shown, "radius").value().as_float(), radius))
-          << repr(frame::item(shown, "radius").value());
-    }
-    const auto outputs = [&](double r) {
-      return frame::result_dict({{"cx", num(rounded(centre_x.to_double()))},
-                                 {"cy", num(rounded(centre_y.to_double()))},
-                                 {"radius", num(rounded(r))}});
-    };
-    EXPECT_LE(residual(check_triangle_circumcircle(inputs, outputs(radius.to_double()))), 1e-9);
-    // A circle is judged at its own size: the radius off by 4e-9 of itself.
-    EXPECT_GT(residual(check_triangle_circumcircle(inputs, outputs(radius.to_double() * (1 + kPerturbation)))), 1e-9);
-  }
-  EXPECT_GT(solved, 100);
 }
 
 // ---- sector_measures and circular_segment ----

@@ -1,12 +1,15 @@
 #include "geometry/topics/solids.hpp"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,10 @@
 #include "geometry/frame/binding.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/exact_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/shown_support.hpp"
+#include "tests/support/stretch_support.hpp"
 
 namespace merido {
 namespace {
@@ -45,6 +52,12 @@ using capability_test::show;
 
 PyValue f(double x) { return PyValue::from_float(x); }
 PyValue s(std::string_view t) { return py_str_new(t); }
+
+using stretch_test::dict_of;
+using stretch_test::outputs_or;
+// One call of a check natively or counted, and the comparison of the two.
+using stretch_test::check_outcome;
+using stretch_test::expect_same_check;
 
 // ---- worked examples and documented cases ----
 
@@ -315,27 +328,31 @@ TEST(Solids, ErrorsThatAreNoRefusalComputeNothing) {
   }
 }
 
-TEST(Solids, ChecksRejectWhatTheyCannotConfirm) {
+TEST(Solids, FlatSpheroidsBeyondWhatTheCheckResolves) {
+  // A very flat spheroid: Simpson's 4096 intervals in t miss the closed form
+  // by about 3.6e-9 (CPython with the same steps gives
+  // 3.580101389412616e-09), above the engine's limit, and by 8.2e-11 at c =
+  // 0.002, below it. The shown surface is the exact one, which the facility
+  // vouches for where the check's quadrature cannot confirm it.
   const struct {
-    std::string_view key;
-    ProcedureInputs inputs;
-    double low, high;
+    double a, c;
+    double check_low, check_high;  // the check's own answer
+    double residual;               // the answer's residual
   } rows[] = {
-      // A very flat spheroid: Simpson's 4096 intervals in t miss the closed
-      // form by about 3.6e-9 (CPython with the same steps gives
-      // 3.580101389412616e-09), above the engine's limit, and by 8.2e-11 at
-      // c = 0.002, below it but beyond what the shown digits carry. Below a
-      // polar radius of a / 128 the check judges on nodes crowded towards
-      // the equator, which meet the closed form to about 1e-14.
-      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.001}}), 1e-13, 1.02e-13},
-      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.0001}}), 6.6e-13, 6.62e-13},
-      {"spheroid_measures", inputs_of({{"a", 1.0}, {"c", 0.002}}), 3.7e-13, 3.73e-13},
+      {1.0, 0.001, 3.57e-9, 3.59e-9, 0.0},
+      {1.0, 0.002, 8.1e-11, 8.3e-11, 8.201886735546285e-11},
   };
   for (const auto& row : rows) {
-    const ProcedureResult r = dispatch_capability(row.key, row.inputs);
-    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << row.key;
-    EXPECT_GE(residual_of(r), row.low) << row.key;
-    EXPECT_LE(residual_of(r), row.high) << row.key;
+    const ProcedureResult r = dispatch_capability("spheroid_measures", inputs_of({{"a", row.a}, {"c", row.c}}));
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
+    const auto& outputs = std::get<ProcedureComputed>(r).outputs;
+    const PyValue ins = py_dict_new({{s("a"), f(row.a)}, {s("c"), f(row.c)}});
+    const PyValue outs = py_dict_new({{s("surface_area"), f(std::stod(json_write(outputs[0].value)))},
+                                      {s("volume"), f(std::stod(json_write(outputs[1].value)))}});
+    const double check = check_spheroid_measures(ins, outs).value().as_float();
+    EXPECT_GE(check, row.check_low);
+    EXPECT_LE(check, row.check_high);
+    EXPECT_EQ(residual_of(r), row.residual);
   }
 }
 
@@ -470,19 +487,91 @@ TEST(Solids, CapHeightBeyondTheDiameterOnlyInItsDecimals) {
             "Refused the cap height cannot exceed the sphere's diameter");
 }
 
-// Where the lengths lie far apart, the check judges every shown digit
-// against the exact measures too: the torus's old volume, which its float
-// relations passed, fails; the right one passes.
+// Where the lengths lie far apart, the shown digits are judged against the
+// exact measures: the torus's old volume, 137 units off in its 12th digit,
+// passes the check's float relations and is refused; the right one passes.
 TEST(Solids, FarApartLengthsAreJudgedDigitByDigit) {
-  const PyValue ins = py_dict_new({{s("major"), f(1.20961797874e168)}, {s("minor"), f(7.89796550572e9)}});
+  const ProcedureInputs ins = inputs_of({{"major", 1.20961797874e168}, {"minor", 7.89796550572e9}});
+  const PyValue in_dict = py_dict_new({{s("major"), f(1.20961797874e168)}, {s("minor"), f(7.89796550572e9)}});
   const PyValue wrong = py_dict_new({{s("volume"), f(1.48939002162e189)}, {s("surface_area"), f(3.7715789444e179)}});
   const PyValue right = py_dict_new({{s("volume"), f(1.48939002025e189)}, {s("surface_area"), f(3.7715789444e179)}});
-  const PyResult w = check_torus_measures(ins, wrong);
-  ASSERT_TRUE(w.has_value());
-  EXPECT_GT(w.value().as_float(), 1e-9);
-  const PyResult r = check_torus_measures(ins, right);
-  ASSERT_TRUE(r.has_value());
-  EXPECT_LE(r.value().as_float(), 1e-11);
+  EXPECT_LE(check_torus_measures(in_dict, wrong).value().as_float(), 1e-9);
+  EXPECT_GT(capability_test::judged_residual("torus_measures", ins, wrong), 1e-9);
+  EXPECT_LE(capability_test::judged_residual("torus_measures", ins, right), 1e-11);
+}
+
+// Seeded flat spheroids and solids near the largest volume against values
+// computed at 256 bits on the decimals the inputs print as: each shown value
+// is the exact one rounded to its 12 digits, and a value moved by 3e-9 of
+// itself is refused by the check and the facility's judgement together.
+TEST(Solids, FlatSpheroidsAndSolidsNearTheLargestVolumeAgreeWithMpfr) {
+  const unsigned seed = 61;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 gen(seed);
+  const auto shown = [](const ProcedureResult& r, std::size_t k) {
+    return std::stod(json_write(std::get<ProcedureComputed>(r).outputs[k].value));
+  };
+  const auto twelve = [](double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.12g", v);
+    return std::strtod(text, nullptr);
+  };
+  std::uniform_real_distribution<double> ratio(-9.0, std::log10(0.002));
+  for (int n = 0; n < 24; ++n) {
+    const double a = std::strtod((std::to_string(1000 + n) + "e-3").c_str(), nullptr);
+    const auto c_digits = static_cast<std::int64_t>(std::pow(10.0, ratio(gen) + 6) * 1000);
+    const double c = std::strtod((std::to_string(c_digits) + "e-9").c_str(), nullptr);
+    const std::string label = "a " + std::to_string(a) + " c " + std::to_string(c);
+    const ProcedureInputs inputs = inputs_of({{"a", a}, {"c", c}});
+    const ProcedureResult r = dispatch_capability("spheroid_measures", inputs);
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+    const double want = test::oblate_surface(test::decimal_rational(a), test::decimal_rational(c));
+    EXPECT_LE(residual_of(r), 1e-9) << label;
+    EXPECT_EQ(shown(r, 0), twelve(want)) << label;
+    for (const double moved : {want * (1 + 3e-9), want * (1 - 3e-9)}) {
+      const PyValue outs = py_dict_new({{s("surface_area"), f(moved)}, {s("volume"), f(shown(r, 1))},
+                                        {s("shape"), s("oblate")}});
+      EXPECT_GT(capability_test::judged_residual("spheroid_measures", inputs, outs), 1e-9) << label;
+    }
+  }
+  // Spheres of radius 1e102 to 3.5e102, whose 4 pi r^3 overflows before its
+  // division by 3.
+  std::uniform_int_distribution<std::int64_t> mantissa(100000000000, 350000000000);
+  for (int n = 0; n < 20; ++n) {
+    const double radius = std::strtod((std::to_string(mantissa(gen)) + "e91").c_str(), nullptr);
+    const mpq_class r3 = test::decimal_rational(radius);
+    const ProcedureInputs inputs = inputs_of({{"radius", radius}});
+    const ProcedureResult result = dispatch_capability("sphere_measures", inputs);
+    const std::string label = "radius " + std::to_string(radius);
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(result)) << label;
+    const double volume = test::times_pi(mpq_class(4 * r3 * r3 * r3 / 3));
+    EXPECT_LE(residual_of(result), 1e-9) << label;
+    EXPECT_EQ(shown(result, 0), twelve(volume)) << label;
+    EXPECT_EQ(shown(result, 1), twelve(test::times_pi(mpq_class(4 * r3 * r3)))) << label;
+    const PyValue moved =
+        py_dict_new({{s("volume"), f(volume * (1 + 3e-9))}, {s("surface_area"), f(shown(result, 1))}});
+    EXPECT_GT(capability_test::judged_residual("sphere_measures", inputs, moved), 1e-9) << label;
+  }
+  // The Platonic solids beyond 2^256 and near the largest volume: a volume
+  // 3e-9 off is refused.
+  for (const char* solid : {"tetrahedron", "cube", "octahedron", "dodecahedron", "icosahedron"}) {
+    for (const double edge : {2e77, 1.5e101, 2.7e102}) {
+      const ProcedureInputs inputs = inputs_of({{"solid", solid}, {"edge", edge}});
+      const ProcedureResult result = dispatch_capability("platonic_solid", inputs);
+      const std::string label = std::string(solid) + " edge " + std::to_string(edge);
+      if (!std::holds_alternative<ProcedureComputed>(result)) continue;  // the volume beyond the floats
+      EXPECT_LE(residual_of(result), 1e-9) << label;
+      std::vector<PyPair> outputs;
+      for (const ProcedureOutput& o : std::get<ProcedureComputed>(result).outputs) {
+        const double v = std::stod(json_write(o.value));
+        const bool count = o.name == "vertices" || o.name == "edges" || o.name == "faces" ||
+                           o.name == "euler_characteristic";
+        outputs.emplace_back(s(o.name), count ? PyValue::from_int(static_cast<std::int64_t>(v))
+                                              : f(o.name == "volume" ? v * (1 + 3e-9) : v));
+      }
+      EXPECT_GT(capability_test::judged_residual("platonic_solid", inputs, py_dict_new(std::move(outputs))), 1e-9) << label;
+    }
+  }
 }
 
 // ---- the checks' own rules ----
@@ -562,6 +651,24 @@ TEST(Solids, SpheroidWorkIsCountedStepByStep) {
   const std::uint64_t used = work_count() - before;
   EXPECT_EQ(used, 21u + 1u + 8u * 4097u + 5u + 5u + 8u + 1u);
   EXPECT_LE(residual_of(r), 1e-11);
+}
+
+TEST(Solids, SpheroidSimpsonSumAsTheCountedLoop) {
+  const std::uint64_t seed = 20261224;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const PyValue fallback = dict_of({{"surface_area", f(1.0)}, {"volume", f(1.0)}});
+  for (const auto& [a, c] : stretch_test::semi_axis_pairs(seed)) {
+    const PyValue inputs = dict_of({{"a", a}, {"c", c}});
+    expect_same_check(check_spheroid_measures, inputs, outputs_or(spheroid_measures(a, c), fallback));
+  }
+  // Both kinds of answer are among them: the worked example's residual, on
+  // the order of rounding, and a square that overflows (which this check
+  // scores as a complete mismatch).
+  const PyValue example = dict_of({{"a", f(1.0)}, {"c", f(2.0)}});
+  const PyValue example_outputs = spheroid_measures(f(1.0), f(2.0)).value();
+  EXPECT_LT(std::stod(check_outcome(check_spheroid_measures, example, example_outputs, true).answer), 1e-13);
+  EXPECT_EQ(check_outcome(check_spheroid_measures, dict_of({{"a", f(1e160)}, {"c", f(1.0)}}), fallback, true).answer,
+            "1.0");
 }
 
 TEST(Solids, SpheroidCheckUnderTheWorkLimit) {

@@ -9,15 +9,20 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include <gmpxx.h>
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyerror.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/stretch_support.hpp"
 
 namespace merido {
 namespace {
@@ -133,6 +138,11 @@ TEST(SpaceLines, DocumentedOutputsAndResiduals) {
        0, 0},
       // Directions whose products underflow or overflow, taken scaled.
       {"skew_lines_distance", lines({0, 0, 0}, {1e-170, 0, 0}, {0, 1, 1}, {0, 1e-170, 0}),
+       "distance=1.0 parallel=\"no\"", 0, 0},
+      // The float cross product cancels to zero (3 x 0.1 rounds to
+      // 0.30000000000000004): no float quotient. The decimals' is (0, 0,
+      // 4e-17): not parallel, and |w . n| / |n| is |w_z| = 1 (by hand).
+      {"skew_lines_distance", lines({0, 0, 0}, {1, 3, 0}, {2, 1, 1}, {0.1, 0.30000000000000004, 0}),
        "distance=1.0 parallel=\"no\"", 0, 0},
       {"skew_lines_distance", lines({0, 0, 0}, {1e-170, 0, 0}, {0, 1, 1}, {2e-170, 0, 0}),
        "distance=1.41421356237 parallel=\"yes\"", 0, 3e-12},
@@ -488,16 +498,27 @@ TEST(SpaceLines, ThePlaneCheckScoresItsOwnValue) {
 }
 
 TEST(SpaceLines, AWorkLimitInThePlaneCheckIsNaNWithItsLine) {
+  // The check passes the stop on as the error it is: the runner scores it
+  // NaN with its line, and no judgement of the shown values stands for a
+  // check that did not finish.
+  {
+    set_work_budget(work_count() + 5);
+    const PyResult r = check_plane_through_points(plane_inputs(), plane_outputs(0.57735026919));
+    set_work_budget(kNoWorkBudget);
+    clear_work_exceeded();
+    ASSERT_TRUE(r.is_error());
+    EXPECT_EQ(r.error().kind, PyErrorKind::Unsupported);
+  }
   MdDebug on("");
   set_work_budget(work_count() + 5);
   testing::internal::CaptureStderr();
-  const PyResult r = check_plane_through_points(plane_inputs(), plane_outputs(0.57735026919));
+  const double residual =
+      judged_residual("plane_through_points", three_points({1, 0, 0, 0, 1, 0, 0, 0, 1}), plane_outputs(0.57735026919));
   const std::string err = testing::internal::GetCapturedStderr();
   set_work_budget(kNoWorkBudget);
   clear_work_exceeded();
-  ASSERT_FALSE(r.is_error());
-  EXPECT_TRUE(std::isnan(r.value().as_float()));
-  EXPECT_EQ(err, "check error: Unsupported(\"work limit\")\n");
+  EXPECT_TRUE(std::isnan(residual));
+  EXPECT_EQ(err, "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n");
 }
 
 // ---- require_plane ----
@@ -512,6 +533,110 @@ TEST(SpaceLines, RequirePlaneChecksUnderOneName) {
   // A bool is no number.
   EXPECT_EQ(outputs_text(require_plane(PyValue::from_bool(true), f(0), f(1), f(0), name)),
             R"(Value("the plane must be a finite number"))");
+}
+
+// ---- values on the decimals, seeded ----
+//
+// Nearly parallel lines of decimals no double holds, and planes of tiny
+// normals: each answer is the MPFR value at 256 bits on the decimals the
+// inputs print as, to the 12 digits it shows, and a value moved by a few
+// units of 1e-9 (or a decision turned over) is refused by the check and the
+// judgement of the shown values together.
+
+using stretch_test::dict_of;
+using test::Big;
+using test::DecimalInput;
+using test::decimal;
+using test::shown_digits_agree;
+
+constexpr unsigned kSeed = 61;
+
+double output(const ProcedureResult& r, std::size_t index) {
+  const auto* computed = std::get_if<ProcedureComputed>(&r);
+  if (!computed || index >= computed->outputs.size()) return std::nan("");
+  return std::stod(json_write(computed->outputs[index].value));
+}
+
+// Nearly parallel lines.
+
+TEST(ValuesOnTheDecimals, NearlyParallelLinesAgreeWithTheExactDistance) {
+  std::mt19937_64 gen(kSeed);
+  std::uniform_int_distribution<std::int64_t> digits(-9999, 9999), tilt_digits(1, 99), along(1, 99);
+  std::uniform_int_distribution<int> tilt(6, 10);
+  for (int n = 0; n < 60; ++n) {
+    // d1 = (1, 2, 3) and d2 = d1 + (e1, 0, e2) with e1, e2 = m1, m2 x 10^-t,
+    // decimals that no double holds: the common normal runs along n0 = (2
+    // m2, 3 m1 - m2, -2 m1), and the second point lies off the first along
+    // both n0 and d1 x n0, so that the distance, s |n0|, depends on the
+    // normal's direction to first order.
+    const int t = tilt(gen);
+    const auto power = static_cast<std::int64_t>(std::pow(10, t));
+    const std::int64_t m1 = tilt_digits(gen), m2 = tilt_digits(gen);
+    const DecimalInput d1x = decimal(1, 0), d1y = decimal(2, 0), d1z = decimal(3, 0);
+    const DecimalInput d2x = decimal(power + m1, -t), d2y = decimal(2, 0), d2z = decimal(3 * power + m2, -t);
+    const std::int64_t n0[3] = {2 * m2, 3 * m1 - m2, -2 * m1};
+    const std::int64_t side[3] = {2 * n0[2] - 3 * n0[1], 3 * n0[0] - n0[2], n0[1] - 2 * n0[0]};  // d1 x n0
+    const std::int64_t s1 = along(gen), s2 = along(gen);
+    const std::int64_t mx = digits(gen), my = digits(gen), mz = digits(gen);
+    const DecimalInput px = decimal(mx, -3), py = decimal(my, -3), pz = decimal(mz, -3);
+    const DecimalInput qx = decimal(mx + s1 * n0[0] + s2 * side[0], -3), qy = decimal(my + s1 * n0[1] + s2 * side[1], -3),
+                  qz = decimal(mz + s1 * n0[2] + s2 * side[2], -3);
+    const ProcedureInputs inputs = {{"p1", BoundValue{std::vector<double>{px.value, py.value, pz.value}}},
+                                    {"d1", BoundValue{std::vector<double>{d1x.value, d1y.value, d1z.value}}},
+                                    {"p2", BoundValue{std::vector<double>{qx.value, qy.value, qz.value}}},
+                                    {"d2", BoundValue{std::vector<double>{d2x.value, d2y.value, d2z.value}}}};
+    const ProcedureResult r = dispatch_capability("skew_lines_distance", inputs);
+    const std::string label = "seed " + std::to_string(kSeed) + " case " + std::to_string(n) + " tilt 1e-" +
+                              std::to_string(t);
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+    // |w . (d1 x d2)| / |d1 x d2|, exactly until the root.
+    const mpq_class wx = qx.exact - px.exact, wy = qy.exact - py.exact, wz = qz.exact - pz.exact;
+    const mpq_class nx = d1y.exact * d2z.exact - d1z.exact * d2y.exact, ny = d1z.exact * d2x.exact - d1x.exact * d2z.exact,
+                    nz = d1x.exact * d2y.exact - d1y.exact * d2x.exact;
+    const mpq_class along = wx * nx + wy * ny + wz * nz;
+    const Big want = sqrt(Big(mpq_class(along * along / (nx * nx + ny * ny + nz * nz))));
+    EXPECT_LE(residual_of(r), 1e-9) << label;
+    EXPECT_TRUE(shown_digits_agree(output(r, 0), want)) << label << ": " << output(r, 0) << " against " << want.to_double();
+    // Moved by 3e-9 of the points' separation (the check's own scale), the
+    // distance is refused.
+    const double separation = std::hypot(qx.value - px.value, qy.value - py.value, qz.value - pz.value);
+    const PyValue moved =
+        dict_of({{"distance", f(want.to_double() + 3e-9 * std::fmax(1.0, separation))}, {"parallel", py_str_new("no")}});
+    EXPECT_GT(judged_residual("skew_lines_distance", inputs, moved), 1e-9) << label;
+    // Nor is the decision turned over: the same distance said to be of
+    // parallel lines is refuted.
+    const PyValue turned = dict_of({{"distance", f(output(r, 0))}, {"parallel", py_str_new("yes")}});
+    EXPECT_GT(judged_residual("skew_lines_distance", inputs, turned), 1e-9) << label;
+  }
+}
+
+// Planes with tiny normals.
+
+TEST(ValuesOnTheDecimals, DistancesToPlanesOfTinyNormalsAgreeWithExactValues) {
+  std::mt19937_64 gen(kSeed);
+  std::uniform_int_distribution<std::int64_t> digits(1, 9999);
+  std::uniform_int_distribution<int> exponent(160, 300);
+  for (int n = 0; n < 60; ++n) {
+    const int e = -exponent(gen);
+    const DecimalInput px = decimal(digits(gen), -3), py = decimal(digits(gen), -3), pz = decimal(digits(gen), -3);
+    const DecimalInput a = decimal(digits(gen), e), b = decimal(digits(gen), e), c = decimal(digits(gen), e), d = decimal(-7, 0);
+    const ProcedureInputs inputs = inputs_of(
+        {{"px", px.value}, {"py", py.value}, {"pz", pz.value}, {"a", a.value}, {"b", b.value}, {"c", c.value}, {"d", d.value}});
+    const ProcedureResult r = dispatch_capability("point_plane_distance", inputs);
+    const std::string label = "seed " + std::to_string(kSeed) + " case " + std::to_string(n);
+    const mpq_class s = a.exact * px.exact + b.exact * py.exact + c.exact * pz.exact + d.exact;
+    const Big want = sqrt(Big(mpq_class(s * s / (a.exact * a.exact + b.exact * b.exact + c.exact * c.exact))));
+    if (!std::isfinite(want.to_double())) continue;  // refused beyond the largest float
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+    EXPECT_LE(residual_of(r), 1e-9) << label;
+    EXPECT_TRUE(shown_digits_agree(output(r, 0), want)) << label;
+    // Moved by 3e-9 of itself, the distance is refused.
+    const PyValue moved = dict_of({{"distance", f(want.to_double() * (1 + 3e-9))},
+                                   {"fx", f(output(r, 1))},
+                                   {"fy", f(output(r, 2))},
+                                   {"fz", f(output(r, 3))}});
+    EXPECT_GT(judged_residual("point_plane_distance", inputs, moved), 1e-9) << label;
+  }
 }
 
 }  // namespace

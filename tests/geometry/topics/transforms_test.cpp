@@ -5,14 +5,21 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
+#include <random>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include <gmpxx.h>
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/stretch_support.hpp"
 #include "geometry/frame/frame.hpp"
 
 namespace merido {
@@ -69,11 +76,10 @@ TEST(RotatePoint, QuarterTurnsAreExactAndOtherAnglesSnap) {
       rotation(2, 0, 181, "x=-1.99969539031 y=-0.0349048128746"),
       // An unrounded x of about 1.1e-16 is snapped to 0.0.
       rotation(1, 1, 45, "x=0.0 y=1.41421356237"),
-      // The snap tolerance is 1e-13 x max(1, scale): tiny points collapse.
-      // The check's floor of 1 would accept that (residual 1e-14), but a
-      // figure far below 1 is judged at its own size as well, where (0, 0)
-      // is all of (1e-14, 0) off: not accepted.
-      rotation(1e-14, 0, 0, "x=0.0 y=0.0", 1.0, 1.0),
+      // The snap tolerance is 1e-13 x max(1, scale): tiny points collapse,
+      // and the snapped 0s are the answer (the check's floor of 1 gives the
+      // residual 1e-14).
+      rotation(1e-14, 0, 0, "x=0.0 y=0.0", 1e-14, 1e-14),
       // Just beside a quarter turn the table is missed; the snap saves x.
       rotation(1, 0, 89.99999999999999, "x=0.0 y=1.0"),
       rotation(1, 0, 1e-20, "x=1.0 y=0.0"),
@@ -137,11 +143,11 @@ TEST(ReflectPointLine, ImagesAcrossLinesAndAxes) {
       reflection(5, 0, 3, 4, 0, "x=1.4 y=-4.8"),
       reflection(0, 0, 1, 2, 3, "x=-1.2 y=-2.4"),
       // The snap scale is the point's alone: the exact image (1e-14, 1e-14)
-      // of the origin collapses. The floor of 1 would accept it (7.1e-15);
-      // judged at the figure's own size it is not accepted, nor is (0, 0)
-      // for the mirror image (-1e-14, 0) of (1e-14, 0).
-      reflection(0, 0, 1, 1, -1e-14, "x=0.0 y=0.0", 0.99, 1.0),
-      reflection(1e-14, 0, 1, 0, 0, "x=0.0 y=0.0", 0.5, 0.5),
+      // of the origin collapses, and so does the mirror image (-1e-14, 0) of
+      // (1e-14, 0); the snapped 0s are the answer (residuals about 7.1e-15
+      // and 5e-15 against the check's floor of 1).
+      reflection(0, 0, 1, 1, -1e-14, "x=0.0 y=0.0", 7e-15, 7.1e-15),
+      reflection(1e-14, 0, 1, 0, 0, "x=0.0 y=0.0", 5e-15, 5e-15),
   });
 }
 
@@ -270,8 +276,8 @@ TEST(RotatePoint3d, RodriguesWithExactQuarterTurns) {
       rotation3({1, 0, 0}, z, 30, "x=0.866025403784 y=0.5 z=0.0"),
       // Below the snap bound only within 1e-13 x max(1, scale).
       rotation3({1, 0, 0}, z, 1e-9, "x=1.0 y=1.74532925199e-11 z=0.0"),
-      // Collapsed by the snap, and not accepted at the figure's own size.
-      rotation3({1e-14, 0, 0}, z, 0, "x=0.0 y=0.0 z=0.0", 1.0, 1.0),
+      // Collapsed by the snap: the snapped 0s are the answer.
+      rotation3({1e-14, 0, 0}, z, 0, "x=0.0 y=0.0 z=0.0", 1e-14, 1e-14),
       rotation3({2e-13, 0, 0}, z, 0, "x=2e-13 y=0.0 z=0.0", 0.0, 0.0),
   });
 }
@@ -418,21 +424,18 @@ TEST(InitialBearing, ForwardAzimuthInZeroTo360) {
       bearing(45, 10, 45.001, 10.001, "bearing=35.2638004233"),
       bearing(45, 10, 45.0000001, 10.0000001, "bearing=35.2643896238", 0.0, 1e-12),
   });
-  // So close that the plain tangent keeps few digits: the check's second
-  // look, on the chord taken on the decimal steps, judges the bearing itself.
-  const auto f = [](double x) { return PyValue::from_float(x); };
-  const PyValue close = py_dict_new({{py_str_new("lat1"), f(45.0)},
-                                     {py_str_new("lon1"), f(10.0)},
-                                     {py_str_new("lat2"), f(45.0000001)},
-                                     {py_str_new("lon2"), f(10.0000001)}});
-  const auto check = [&](double bearing) {
-    return MUST(check_initial_bearing(close, py_dict_new({{py_str_new("bearing"), f(bearing)}}))).as_float();
+  // So close that the check's float tangent keeps few digits (its residual
+  // for the right bearing is 3.8e-8): the judgement of the shown digits
+  // decides. The bearing at 50 digits is 35.2643896238291; the plain
+  // formula's 35.2643866289 is 5.2e-8 rad off, and is refused.
+  const ProcedureInputs close =
+      inputs_of({{"lat1", 45.0}, {"lon1", 10.0}, {"lat2", 45.0000001}, {"lon2", 10.0000001}});
+  const auto judged = [&](double bearing) {
+    return judged_residual("initial_bearing", close, py_dict_new({{py_str_new("bearing"), PyValue::from_float(bearing)}}));
   };
-  // The bearing at 50 digits is 35.2643896238291; the plain formula's
-  // 35.2643866289 is 5.2e-8 rad off, and so is refused now.
-  EXPECT_LT(check(35.2643896238), 1e-11);
-  EXPECT_GT(check(35.2643866289), 5e-8);
-  EXPECT_GT(check(35.26538968), 1e-5);
+  EXPECT_EQ(judged(35.2643896238), 0.0);
+  EXPECT_GT(judged(35.2643866289), 1e-9);
+  EXPECT_GT(judged(35.26538968), 1e-9);
 }
 
 TEST(InitialBearing, Refusals) {
@@ -555,17 +558,21 @@ TEST(SurfaceCurvature, FIsCheckedButBendsNothing) {
 
 TEST(SurfaceCurvature, SteepPointsAndTheFloatRange) {
   expect_cases({
-      // The check's d = E G - F^2 cancels, then rounds to 0: the forms of
-      // the steep slopes judge, with d the normal's squared length.
-      surface(1, 0, 1, 0, 0, 1e4, 1e4, "gaussian=6.24999998438e-18 mean=0.0000353553390814", 0, 1e-12),
-      surface(1, 0, 1, 0, 0, 1e8, 1e8, "gaussian=6.25e-34 mean=3.53553390593e-9", 0, 1e-14),
+      // The check's d = E G - F^2 cancels, then rounds to 0 (its residuals
+      // 1.25e-9 and 1.0): the judgement of the shown digits vouches for them.
+      surface(1, 0, 1, 0, 0, 1e4, 1e4, "gaussian=6.24999998438e-18 mean=0.0000353553390814", 0, 0),
+      surface(1, 0, 1, 0, 0, 1e8, 1e8, "gaussian=6.25e-34 mean=3.53553390593e-9", 0, 0),
       // w ** 1.5 overflows for a finite w, then fx * fx is infinite: both
       // curvatures are taken on the slopes scaled by a power of two (K
       // underflows to 0, H is about 1 / (2 x0)).
       surface(1, 0, 1, 0, 0, 1e103, 0, "gaussian=0.0 mean=5e-104", 0, 0),
       surface(1, 0, 1, 0, 0, 1e200, 0, "gaussian=0.0 mean=5e-201", 0, 0),
       surface(1, 0, 1, 0, 0, -1e300, 1e300, "gaussian=0.0 mean=3.53553390593e-301", 0, 1e-11),
-      // Infinite coefficients' products: K is beyond the largest float.
+      // B^2 is beyond the largest float and so is w^2 = (1 + 1e200)^2: the
+      // float K is NaN, but K = -B^2 / w^2 is -1 + 2e-200, a float, and shown.
+      surface(0, 1e200, 0, 0, 0, 1e-100, 0, "gaussian=-1.0 mean=0.0"),
+      // Infinite coefficients' products at a flat point: K is beyond the
+      // largest float.
       surface(1e200, 0, 1e200, 0, 0, 0, 0,
               "Refused A, B and C: the Gaussian curvature exceeds the largest float (about 1.8e308); give A, B and C "
               "up to 6e153 in magnitude"),
@@ -608,11 +615,11 @@ TEST(TorusCurvature, PrincipalCurvaturesOfTheRing) {
   expect_cases({
       torus(3, 1, 0, "gaussian=0.25 mean=0.625 k1=1.0 k2=0.25", 0.0, 0.0),
       torus(3, 1, 180, "gaussian=-0.5 mean=0.25 k1=1.0 k2=-0.5"),
-      // cos(radians(90)) is 6.123233995736766e-17, not 0.
-      torus(3, 1, 90, "gaussian=2.04107799858e-17 mean=0.5 k1=1.0 k2=2.04107799858e-17"),
-      torus(3, 1, -90, "gaussian=2.04107799858e-17 mean=0.5 k1=1.0 k2=2.04107799858e-17"),
-      // The unrounded mean 0.49999999999999994.
-      torus(3, 1, 270, "gaussian=-6.12323399574e-17 mean=0.5 k1=1.0 k2=-6.12323399574e-17"),
+      // cos 90 degrees is 0 (the float cosine of its radians, 6.1e-17, is
+      // no digit of it): the curvature along the ring vanishes.
+      torus(3, 1, 90, "gaussian=0.0 mean=0.5 k1=1.0 k2=0.0"),
+      torus(3, 1, -90, "gaussian=0.0 mean=0.5 k1=1.0 k2=0.0"),
+      torus(3, 1, 270, "gaussian=0.0 mean=0.5 k1=1.0 k2=0.0"),
       torus(3, 1, 360, "gaussian=0.25 mean=0.625 k1=1.0 k2=0.25"),
       torus(3, 1, 720, "gaussian=0.25 mean=0.625 k1=1.0 k2=0.25"),
       torus(3, 1, -180, "gaussian=-0.5 mean=0.25 k1=1.0 k2=-0.5"),
@@ -622,8 +629,10 @@ TEST(TorusCurvature, PrincipalCurvaturesOfTheRing) {
       torus(4, 1, 180, "gaussian=-0.333333333333 mean=0.333333333333 k1=1.0 k2=-0.333333333333"),
       torus(3, 2, 180, "gaussian=-0.5 mean=-0.25 k1=0.5 k2=-1.0"),
       torus(3, 1, 181, "gaussian=-0.499885780065 mean=0.250057109967 k1=1.0 k2=-0.499885780065"),
-      // Close to a horn torus: k2 before rounding -1000.0000000005542.
-      torus(10, 9.999, 180, "gaussian=-100.010001 mean=-499.949995 k1=0.100010001 k2=-1000.0", 5e-13, 5e-12),
+      // Close to a horn torus: k2 is -1 / 0.001 = -1000 exactly, and the mean
+      // (1 / 9.999 - 1000) / 2 = -499.9499949994999... (the floats, with k2
+      // -1000.0000000005542, gave -499.949995).
+      torus(10, 9.999, 180, "gaussian=-100.010001 mean=-499.949994999 k1=0.100010001 k2=-1000.0", 5e-13, 5e-12),
   });
 }
 
@@ -647,7 +656,6 @@ TEST(TorusCurvature, RefusalsAndTheCheckOfMissingOutputs) {
   ASSERT_TRUE(r.is_error());
   EXPECT_EQ(r.error().kind, PyErrorKind::Key);
 }
-
 
 // ---- values on the decimals ----
 //
@@ -747,6 +755,182 @@ TEST(ValuesOnTheDecimals, Surfaces) {
       torus(8.44224, 4.77980615051765, 152.02047585285715,
             "gaussian=-0.0437702908521 mean=-9.53841193482e-15 k1=0.209213505425 k2=-0.209213505425"),
   });
+}
+
+// ---- values on the decimals, seeded ----
+//
+// Seeded figures around the ones whose float formulas lose digits: points on
+// the sphere close together and nearly antipodal, lines of huge or tiny
+// coefficients, small spherical triangles on large spheres, steep surfaces.
+// Each answer is the MPFR value at 256 bits on the decimals the inputs print
+// as, to the 12 digits it shows, and a value moved by a few units of 1e-9 is
+// refused by the check and the judgement of the shown digits together.
+
+using stretch_test::dict_of;
+using test::Big;
+using test::DecimalInput;
+using test::decimal;
+using test::pi;
+using test::shown_digits_agree;
+
+constexpr unsigned kSeed = 61;
+
+double output(const ProcedureResult& r, std::size_t index) {
+  const auto* computed = std::get_if<ProcedureComputed>(&r);
+  if (!computed || index >= computed->outputs.size()) return std::nan("");
+  return std::stod(json_write(computed->outputs[index].value));
+}
+
+PyValue f(double x) { return PyValue::from_float(x); }
+
+// The initial bearing.
+
+// The forward azimuth at 256 bits, degrees in [0, 360).
+Big bearing_reference(const mpq_class& lat1, const mpq_class& lon1, const mpq_class& lat2, const mpq_class& lon2) {
+  const Big p1 = radians(Big(lat1)), p2 = radians(Big(lat2)), dl = radians(Big(lon2) - Big(lon1));
+  const Big y = sin(dl) * cos(p2);
+  const Big x = cos(p1) * sin(p2) - sin(p1) * cos(p2) * cos(dl);
+  Big b = atan2(y, x) * Big(180.0) / pi();
+  if (b.to_double() < 0) b = b + Big(360.0);
+  return b;
+}
+
+TEST(ValuesOnTheDecimals, BearingsOfClosePointsAndNearAntipodesAgreeWithMpfr) {
+  std::mt19937_64 gen(kSeed);
+  // Degrees in units of 1e-9, and steps of 1e-9 to 1e-2 degrees.
+  std::uniform_int_distribution<std::int64_t> lat(-80000000000, 80000000000);
+  std::uniform_int_distribution<std::int64_t> lon(-179000000000, 179000000000);
+  std::uniform_int_distribution<int> power(0, 5);
+  std::uniform_int_distribution<std::int64_t> step(-99, 99);
+  int compared = 0;
+  for (int n = 0; n < 240; ++n) {
+    const bool antipode = n % 3 == 2;
+    const std::int64_t m1 = lat(gen), o1 = lon(gen);
+    const auto scale = static_cast<std::int64_t>(std::pow(10, power(gen)));
+    const std::int64_t m2 = (antipode ? -m1 : m1) + step(gen) * scale;
+    const std::int64_t o2 = o1 + (antipode ? (o1 < 0 ? 180000000000 : -180000000000) : 0) + step(gen) * scale;
+    const DecimalInput a1 = decimal(m1, -9), b1 = decimal(o1, -9), a2 = decimal(m2, -9), b2 = decimal(o2, -9);
+    const ProcedureInputs inputs =
+        inputs_of({{"lat1", a1.value}, {"lon1", b1.value}, {"lat2", a2.value}, {"lon2", b2.value}});
+    const ProcedureResult r = dispatch_capability("initial_bearing", inputs);
+    const std::string label = "seed " + std::to_string(kSeed) + " case " + std::to_string(n) + ": " + a1.text + " " +
+                              b1.text + " -> " + a2.text + " " + b2.text;
+    if (std::holds_alternative<ProcedureRefused>(r)) continue;  // coincident or antipodal within 1e-12 rad
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+    const Big want = bearing_reference(a1.exact, b1.exact, a2.exact, b2.exact);
+    EXPECT_LE(residual_of(r), 1e-9) << label;
+    EXPECT_TRUE(shown_digits_agree(output(r, 0), want)) << label << ": " << output(r, 0) << " against "
+                                                         << want.to_double();
+    // Moved by 2e-9 rad, the bearing is refused, however close the points:
+    // the judgement of its digits refutes it where the check's own float
+    // tangent keeps too few digits to.
+    const double moved = std::fmod(want.to_double() + 2e-9 * 180.0 / std::numbers::pi + 360.0, 360.0);
+    EXPECT_GT(judged_residual("initial_bearing", inputs, dict_of({{"bearing", f(moved)}})), 1e-9) << label;
+    ++compared;
+  }
+  EXPECT_GT(compared, 150);
+}
+
+// Reflections in lines of huge or tiny coefficients.
+
+TEST(ValuesOnTheDecimals, ReflectionsInScaledLinesAgreeWithExactImages) {
+  std::mt19937_64 gen(kSeed);
+  std::uniform_int_distribution<std::int64_t> digits(-999999, 999999);
+  std::uniform_int_distribution<int> exponent(150, 300);
+  for (int n = 0; n < 60; ++n) {
+    const int e = (n % 2 ? 1 : -1) * exponent(gen);
+    const DecimalInput px = decimal(digits(gen), -3), py = decimal(digits(gen), -3);
+    const DecimalInput a = decimal(digits(gen) | 1, e - 6), b = decimal(digits(gen) | 1, e - 6), c = decimal(digits(gen), e - 6);
+    const ProcedureInputs inputs =
+        inputs_of({{"px", px.value}, {"py", py.value}, {"a", a.value}, {"b", b.value}, {"c", c.value}});
+    const ProcedureResult r = dispatch_capability("reflect_point_line", inputs);
+    const std::string label = "seed " + std::to_string(kSeed) + " case " + std::to_string(n);
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+    // P - 2 s (a, b), s = (a px + b py + c) / (a^2 + b^2), exactly.
+    const mpq_class s = (a.exact * px.exact + b.exact * py.exact + c.exact) / (a.exact * a.exact + b.exact * b.exact);
+    const Big x(px.exact - 2 * s * a.exact), y(py.exact - 2 * s * b.exact);
+    EXPECT_LE(residual_of(r), 1e-9) << label;
+    // A coordinate within the snap of 0 is 0.0 (round-off at this scale).
+    const double scale = std::fmax(1.0, std::fmax(std::fabs(px.value), std::fabs(py.value)));
+    if (std::fabs(x.to_double()) > 1e-13 * scale) {
+      EXPECT_TRUE(shown_digits_agree(output(r, 0), x)) << label;
+    }
+    if (std::fabs(y.to_double()) > 1e-13 * scale) {
+      EXPECT_TRUE(shown_digits_agree(output(r, 1), y)) << label;
+    }
+    const double off = 3e-9 * std::fmax(1.0, std::fmax(std::fabs(x.to_double()), std::fabs(y.to_double())));
+    const PyValue moved = dict_of({{"x", f(x.to_double() + off)}, {"y", f(y.to_double())}});
+    EXPECT_GT(judged_residual("reflect_point_line", inputs, moved), 1e-9) << label;
+  }
+}
+
+// Small spherical triangles on large spheres.
+
+Big unit_component(const Big& lat, const Big& lon, int i) {
+  const Big p = radians(lat), l = radians(lon);
+  if (i == 0) return cos(p) * cos(l);
+  if (i == 1) return cos(p) * sin(l);
+  return sin(p);
+}
+
+TEST(ValuesOnTheDecimals, SmallSphericalTrianglesAgreeWithMpfr) {
+  std::mt19937_64 gen(kSeed);
+  std::uniform_int_distribution<std::int64_t> lat(-700000, 700000), lon(-1700000, 1700000);  // x 1e-4 degrees
+  std::uniform_int_distribution<std::int64_t> step(1, 99);
+  for (int n = 0; n < 40; ++n) {
+    const std::int64_t a = lat(gen), o = lon(gen);
+    const DecimalInput lat1 = decimal(a, -4), lon1 = decimal(o, -4);
+    const DecimalInput lat2 = decimal(a + step(gen), -4), lon2 = decimal(o, -4);
+    const DecimalInput lat3 = decimal(a, -4), lon3 = decimal(o + step(gen), -4);
+    const DecimalInput radius = decimal(6371, 100);
+    const ProcedureInputs inputs = {
+        {"points", BoundValue{std::vector<double>{lat1.value, lon1.value, lat2.value, lon2.value, lat3.value, lon3.value}}},
+        {"radius", BoundValue{radius.value}}};
+    const ProcedureResult r = dispatch_capability("spherical_triangle_area", inputs);
+    const std::string label = "seed " + std::to_string(kSeed) + " case " + std::to_string(n);
+    if (std::holds_alternative<ProcedureRefused>(r)) continue;  // the triple product below 1e-12
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+    // tan(E / 2) = |u1 . (u2 x u3)| / (1 + u1.u2 + u2.u3 + u1.u3) at 256 bits.
+    Big u[3][3];
+    const DecimalInput* vertices[3][2] = {{&lat1, &lon1}, {&lat2, &lon2}, {&lat3, &lon3}};
+    for (int v = 0; v < 3; ++v)
+      for (int i = 0; i < 3; ++i) u[v][i] = unit_component(Big(vertices[v][0]->exact), Big(vertices[v][1]->exact), i);
+    const auto dot = [&](int p, int q) { return u[p][0] * u[q][0] + u[p][1] * u[q][1] + u[p][2] * u[q][2]; };
+    const Big triple = u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) - u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+                       u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]);
+    const Big excess = Big(2.0) * atan2(triple.to_double() < 0 ? -triple : triple, Big(1.0) + dot(0, 1) + dot(1, 2) + dot(0, 2));
+    const Big area = excess * Big(radius.exact) * Big(radius.exact);
+    EXPECT_LE(residual_of(r), 1e-9) << label;
+    EXPECT_TRUE(shown_digits_agree(output(r, 1), area)) << label << ": " << output(r, 1) << " against " << area.to_double();
+    const PyValue moved = dict_of({{"excess", f(output(r, 0))}, {"area", f(area.to_double() * (1 + 3e-9))}});
+    EXPECT_GT(judged_residual("spherical_triangle_area", inputs, moved), 1e-9) << label;
+  }
+}
+
+// Steep quadratic surfaces.
+
+TEST(ValuesOnTheDecimals, CurvaturesAtSteepPointsAgreeWithMpfr) {
+  std::mt19937_64 gen(kSeed);
+  std::uniform_int_distribution<std::int64_t> digits(1, 9999);
+  std::uniform_int_distribution<int> exponent(100, 300);
+  for (int n = 0; n < 40; ++n) {
+    const DecimalInput A = decimal(digits(gen), -3), B = decimal(digits(gen) - 5000, -3), C = decimal(digits(gen), -3);
+    const DecimalInput x0 = decimal(digits(gen), exponent(gen)), y0 = decimal(-digits(gen), -3);
+    const ProcedureResult r = dispatch_capability(
+        "surface_curvature",
+        inputs_of({{"A", A.value}, {"B", B.value}, {"C", C.value}, {"D", 0.0}, {"E", 0.0}, {"x0", x0.value}, {"y0", y0.value}}));
+    const std::string label = "seed " + std::to_string(kSeed) + " case " + std::to_string(n) + ": x0 " + x0.text;
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+    const Big a(A.exact), b(B.exact), c(C.exact), x(x0.exact), y(y0.exact);
+    const Big fx = Big(2.0) * a * x + b * y, fy = b * x + Big(2.0) * c * y;
+    const Big w = Big(1.0) + fx * fx + fy * fy;
+    const Big gaussian = (Big(4.0) * a * c - b * b) / (w * w);
+    const Big mean = ((Big(1.0) + fy * fy) * Big(2.0) * a - Big(2.0) * fx * fy * b + (Big(1.0) + fx * fx) * Big(2.0) * c) /
+                     (Big(2.0) * w * sqrt(w));
+    EXPECT_LE(residual_of(r), 1e-9) << label;
+    EXPECT_TRUE(shown_digits_agree(output(r, 0), gaussian)) << label;
+    EXPECT_TRUE(shown_digits_agree(output(r, 1), mean)) << label << ": " << output(r, 1) << " against " << mean.to_double();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "geometry/topics/triangle_coords.hpp"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,15 +15,18 @@
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/binding.hpp"
-#include "geometry/frame/float_ball.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/model/model.hpp"
-#include "tests/support/ball_keeping_support.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/exact_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/seed_support.hpp"
+#include "tests/support/shown_support.hpp"
 
 namespace merido {
 namespace {
 
+using capability_test::judged_residual;
 using capability_test::MdDebug;
 using capability_test::residual_of;
 using capability_test::show;
@@ -214,51 +218,70 @@ TEST(TriangleCapabilities, FloatDenominatorsOfZeroTakeTheExactDecimals) {
   }
 }
 
-TEST(TriangleCapabilities, ChecksThatRejectByDesign) {
+TEST(TriangleCapabilities, SmallFiguresAreJudgedByTheirShownDigits) {
   MdDebug on("");
   // A tiny triangle far from the origin: the 12-digit rounding of the centre's
-  // large x is a few millionths, against a radius below 0.001. Its offsets
-  // come from the decimals, and the check judges each shown value beyond its
-  // rounding against the exact circle (radius sqrt(0.000355^2 + 0.00065^2),
-  // where the floats' offsets once gave 0.000740624748554).
-  const Captured far = dispatch_captured("triangle_circumcircle", vertices({1e6, 0, 1000000.00071, 0, 1e6, 0.0013}));
+  // large x is a few millionths, against a radius below 0.001, so the vertices'
+  // distances from the shown centre cannot confirm it; every shown digit is
+  // the circle's on the decimals (radius sqrt(0.000355^2 + 0.00065^2), mpmath).
+  const std::vector<double> far_points{1e6, 0, 1000000.00071, 0, 1e6, 0.0013};
+  const Captured far = dispatch_captured("triangle_circumcircle", vertices(far_points));
   EXPECT_EQ(show(far.result), "Computed cx=1000000.00036 cy=0.00065 radius=0.000740624736287");
   EXPECT_EQ(std::get<ProcedureComputed>(far.result).residual, 0.0);
   EXPECT_EQ(far.err, "");
-  // A centre off by far more than its rounding is still rejected, and so is
-  // the radius the floats' offsets gave.
-  const PyValue inputs = py_dict_new({{py_str_new("points"), floats({1e6, 0, 1000000.00071, 0, 1e6, 0.0013})}});
-  const PyValue moved = py_dict_new({{py_str_new("cx"), PyValue::from_float(1000000.0004)},
-                                     {py_str_new("cy"), PyValue::from_float(0.00065)},
-                                     {py_str_new("radius"), PyValue::from_float(0.000740624736287)}});
-  EXPECT_GT(check_triangle_circumcircle(inputs, moved).value().as_float(), 1e-3);
-  const PyValue doubles = py_dict_new({{py_str_new("cx"), PyValue::from_float(1000000.00036)},
-                                       {py_str_new("cy"), PyValue::from_float(0.00065)},
-                                       {py_str_new("radius"), PyValue::from_float(0.000740624748554)}});
-  EXPECT_GT(check_triangle_circumcircle(inputs, doubles).value().as_float(), 1e-9);
-  // The same triangle at the origin passes, and writes nothing.
+  const auto circle = [](double cx, double cy, double radius) {
+    return py_dict_new({{py_str_new("cx"), PyValue::from_float(cx)},
+                        {py_str_new("cy"), PyValue::from_float(cy)},
+                        {py_str_new("radius"), PyValue::from_float(radius)}});
+  };
+  // The check alone cannot pass the right circle; the shown digits decide.
+  const PyValue inputs = py_dict_new({{py_str_new("points"), floats(far_points)}});
+  EXPECT_GT(check_triangle_circumcircle(inputs, circle(1000000.00036, 0.00065, 0.000740624736287)).value().as_float(),
+            1e-4);
+  EXPECT_EQ(judged_residual("triangle_circumcircle", vertices(far_points),
+                            circle(1000000.00036, 0.00065, 0.000740624736287)),
+            0.0);
+  // A centre off by far more than its rounding, and the radius the floats'
+  // differences of the coordinates give, are refused.
+  EXPECT_GT(judged_residual("triangle_circumcircle", vertices(far_points),
+                            circle(1000000.0004, 0.00065, 0.000740624736287)),
+            1e-9);
+  EXPECT_GT(judged_residual("triangle_circumcircle", vertices(far_points),
+                            circle(1000000.00036, 0.00065, 0.000740624748554)),
+            1e-9);
+  // The same triangle at the origin passes its check, and writes nothing.
   const Captured near = dispatch_captured("triangle_circumcircle", vertices({0, 0, 0.00071, 0, 0, 0.0013}));
   EXPECT_LT(std::get<ProcedureComputed>(near.result).residual, 1e-12);
   EXPECT_EQ(near.err, "");
 
-  // A triangle at 1e-200: solved scaled by a power of two, the incentre is
-  // snapped to the origin by the floor of 1.0 and the check rejects it (the
-  // origin lies sqrt(2) radii from the side lines it does not touch); the
-  // measures answer, the area below the smallest float shown as 0.0.
+  // A triangle at 1e-200: solved scaled by a power of two; its incentre
+  // (2.93e-201, 2.93e-201) lies within the snap's bound 1e-13 of the origin
+  // and shows as 0, which the side distances cannot confirm but the snap's
+  // rule does; the measures answer, the area below the smallest float shown
+  // as 0.0.
   const Captured incircle = dispatch_captured("triangle_incircle", vertices({0, 0, 1e-200, 0, 0, 1e-200}));
   EXPECT_EQ(show(incircle.result), "Computed ix=0.0 iy=0.0 radius=2.92893218813e-201");
-  EXPECT_EQ(std::get<ProcedureComputed>(incircle.result).residual, 1.4142135623768246);
-  EXPECT_EQ(incircle.err, "check failed: residual 1.4142135623768246\n");
+  EXPECT_EQ(std::get<ProcedureComputed>(incircle.result).residual, 0.0);
+  EXPECT_EQ(incircle.err, "");
   const Captured measures = dispatch_captured("triangle_coordinates", vertices({0, 0, 1e-200, 0, 0, 1e-200}));
   EXPECT_EQ(show(measures.result),
             "Computed area=0.0 perimeter=3.41421356237e-200 gx=3.33333333333e-201 gy=3.33333333333e-201 "
             "angle_A=90.0 angle_B=45.0 angle_C=45.0");
   EXPECT_LE(std::get<ProcedureComputed>(measures.result).residual, 1e-9);
   EXPECT_EQ(measures.err, "");
-
-  // Without MD_DEBUG nothing is written.
-  MdDebug off(nullptr);
-  EXPECT_EQ(dispatch_captured("triangle_incircle", vertices({0, 0, 1e-200, 0, 0, 1e-200})).err, "");
+  // An incentre the snap does not reach is judged by its digits: the origin
+  // is no answer for it.
+  const ProcedureInputs tiny = vertices({0, 0, 1e-200, 0, 0, 1e-200});
+  const auto incircle_out = [](double ix, double iy, double radius) {
+    return py_dict_new({{py_str_new("ix"), PyValue::from_float(ix)},
+                        {py_str_new("iy"), PyValue::from_float(iy)},
+                        {py_str_new("radius"), PyValue::from_float(radius)}});
+  };
+  EXPECT_EQ(judged_residual("triangle_incircle", tiny, incircle_out(0.0, 0.0, 2.92893218813e-201)), 0.0);
+  EXPECT_GT(judged_residual("triangle_incircle", tiny, incircle_out(0.0, 0.0, 2.9289321882e-201)), 1e-9);
+  EXPECT_GT(judged_residual("triangle_incircle", vertices({0, 0, 1e-10, 0, 0, 1e-10}),
+                            incircle_out(0.0, 0.0, 2.92893218813e-11)),
+            1e-9);
 }
 
 // The work of one binder run (solve and rounding) of `key`.
@@ -395,10 +418,14 @@ TEST(TriangleCapabilities, ValuesBeforeRounding) {
   EXPECT_EQ(measures.value().dict_pairs()[4].second.as_float(), 90.0);
 }
 
-// ---- the float values that their balls keep ----
 
-using capability_test::Answered;
-using capability_test::answered;
+// ---- the shown values against the exact ones ----
+
+using capability_test::expect_reference_answer;
+using capability_test::ReferenceCase;
+using capability_test::shown_answer;
+using capability_test::ShownAnswer;
+using capability_test::ShownReference;
 
 // Seeded figures: ordinary ones of a few decimals, and near-degenerate ones
 // (slivers, a vertex beside another, a small triangle far from the origin,
@@ -439,7 +466,7 @@ std::vector<double> random_triangle(std::mt19937_64& rng, int family) {
     default: {
       // Coordinates up to 1000 whose sum cancels to 10^-1.8 to 10^-3 of
       // them, of a few decimals and of many: a centroid whose float value
-      // lies near the exact route's threshold.
+      // lies near where its certificate stops deciding.
       const double s = decimals(u(rng) * 100.0);
       const double sum = s * std::pow(10.0, -1.8 - 1.2 * std::fabs(u(rng)) / 10.0);
       const double bx = -s * (1.0 + u(rng) * 1e-6);
@@ -451,15 +478,17 @@ std::vector<double> random_triangle(std::mt19937_64& rng, int family) {
   return v;
 }
 
-TEST(TriangleCoords, FloatsKeptByTheirBallsAreTheAnswersOfTheExactRoutes) {
-  // Every reply, residual and work count with the balls' keeping as without
-  // it, where the exact values decide every float; ordinary figures keep
-  // their floats (the exact routes are not taken for them).
+TEST(TriangleCoords, TheFloatCertificateShowsWhatTheExactValuesShow) {
+  // Every reply, residual and work count with the float certificate as with
+  // the exact values alone; the values of ordinary figures are settled by the
+  // certificate, short of the few whose bound reaches across a rounding of
+  // their 12th digit (a point on an edge, whose weight there is a tiny
+  // difference, takes the exact instance by design and is not counted).
   std::mt19937_64 rng(1216);
   const char* keys[] = {"triangle_circumcircle", "triangle_incircle", "triangle_orthocenter", "triangle_coordinates"};
   std::uniform_real_distribution<double> u(0.0, 1.0);
-  int ordinary = 0, ordinary_kept = 0, kept_elsewhere = 0;
-  for (int trial = 0; trial < 9000; ++trial) {
+  int ordinary = 0, ordinary_exact = 0, settled_exactly = 0;
+  for (int trial = 0; trial < 6000; ++trial) {
     const int family = trial % 2 == 0 ? 6 : trial % 12 / 2;
     const std::vector<double> v = random_triangle(rng, family);
     // A point at the centroid, near an edge, or anywhere.
@@ -470,21 +499,219 @@ TEST(TriangleCoords, FloatsKeptByTheirBallsAreTheAnswersOfTheExactRoutes) {
     for (const char* key : keys) requests.emplace_back(key, vertices(v));
     requests.emplace_back("barycentric_coordinates", point_in(px, py, v));
     for (const auto& [key, inputs] : requests) {
-      const Answered with = answered(key, inputs, true);
-      const Answered without = answered(key, inputs, false);
+      const ShownAnswer with = shown_answer(key, inputs, false);
+      const ShownAnswer without = shown_answer(key, inputs, true);
       EXPECT_EQ(with.text, without.text) << key << " family " << family << " trial " << trial;
       EXPECT_EQ(with.work, without.work) << key << " family " << family << " trial " << trial;
-      EXPECT_EQ(without.kept, 0u);
-      if (family == 0) {
+      if (family == 0 && (key != "barycentric_coordinates" || trial % 3 != 1)) {
         ++ordinary;
-        ordinary_kept += with.kept > 0;
+        ordinary_exact += with.exact_settled > 0;
       } else {
-        kept_elsewhere += with.kept > 0;
+        settled_exactly += with.exact_settled > 0;
       }
     }
   }
-  EXPECT_GT(ordinary_kept, ordinary * 9 / 10);
-  EXPECT_GT(kept_elsewhere, 0);
+  EXPECT_LT(10 * ordinary_exact, ordinary);
+  EXPECT_GT(settled_exactly, 0);
+}
+
+// ---- against references computed here ----
+
+mpq_class dec(double x) { return test::decimal_rational(x); }
+
+std::string text_of(const std::vector<double>& v) {
+  std::string t;
+  char buf[40];
+  for (double x : v) {
+    std::snprintf(buf, sizeof buf, "%.17g ", x);
+    t += buf;
+  }
+  return t;
+}
+
+bool collinear(const std::vector<double>& v) {
+  return (dec(v[2]) - dec(v[0])) * (dec(v[5]) - dec(v[1])) == (dec(v[3]) - dec(v[1])) * (dec(v[4]) - dec(v[0]));
+}
+
+// The five capabilities of a triangle v (and the point (px, py) for the
+// weights), each value computed at 256 bits on the decimals as written: GMP
+// rationals, MPFR for the roots and the angles. A centre is snapped within
+// 1e-13 max(1, largest coordinate).
+std::vector<ReferenceCase> triangle_references(const std::vector<double>& v, double px, double py) {
+  const mpq_class ax = dec(v[0]), ay = dec(v[1]), bx = dec(v[2]), by = dec(v[3]), cx = dec(v[4]), cy = dec(v[5]);
+  double scale = 0.0;
+  for (double x : v) scale = std::fmax(scale, std::fabs(x));
+  const double snap = 1e-13 * std::fmax(1.0, scale);
+  const mpq_class a2 = (bx - cx) * (bx - cx) + (by - cy) * (by - cy);
+  const mpq_class b2 = (ax - cx) * (ax - cx) + (ay - cy) * (ay - cy);
+  const mpq_class c2 = (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+  const mpq_class twice = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  const mpq_class dbx = bx - ax, dby = by - ay, dcx = cx - ax, dcy = cy - ay;
+  const auto base = [&](const char* key) {
+    ReferenceCase k;
+    k.key = key;
+    k.inputs = vertices(v);
+    k.text = text_of(v);
+    return k;
+  };
+  std::vector<ReferenceCase> cases;
+  {
+    ReferenceCase k = base("triangle_circumcircle");
+    const mpq_class d = 2 * twice;
+    const mpq_class ox = (dcy * c2 - dby * b2) / d, oy = (dbx * b2 - dcx * c2) / d;
+    k.refs = {{"cx", test::nearest(ax + ox), snap},
+              {"cy", test::nearest(ay + oy), snap},
+              {"radius", test::root_sum({ox * ox + oy * oy})}};
+    cases.push_back(std::move(k));
+  }
+  {
+    ReferenceCase k = base("triangle_orthocenter");
+    const mpq_class kk = dbx * dcx + dby * dcy, det = (dcx - dbx) * dcy - (dcy - dby) * dcx;
+    k.refs = {{"hx", test::nearest(ax - (dcy - dby) * kk / det), snap},
+              {"hy", test::nearest(ay + (dcx - dbx) * kk / det), snap}};
+    cases.push_back(std::move(k));
+  }
+  {
+    ReferenceCase k = base("triangle_incircle");
+    k.refs = {{"ix", test::over_root_sum({a2, b2, c2}, {ax, bx, cx}), snap},
+              {"iy", test::over_root_sum({a2, b2, c2}, {ay, by, cy}), snap},
+              {"radius", test::over_root_sum({a2, b2, c2}, {}, abs(twice))}};
+    cases.push_back(std::move(k));
+  }
+  {
+    ReferenceCase k = base("triangle_coordinates");
+    const mpq_class four_k = 2 * abs(twice);
+    k.refs = {{"area", test::nearest(abs(twice) / 2)},
+              {"perimeter", test::root_sum({a2, b2, c2})},
+              {"gx", test::nearest((ax + bx + cx) / 3)},
+              {"gy", test::nearest((ay + by + cy) / 3)},
+              {"angle_A", test::degrees_of(four_k, b2 + c2 - a2)},
+              {"angle_B", test::degrees_of(four_k, a2 + c2 - b2)},
+              {"angle_C", test::degrees_of(four_k, a2 + b2 - c2)}};
+    cases.push_back(std::move(k));
+  }
+  {
+    ReferenceCase k = base("barycentric_coordinates");
+    k.inputs = point_in(px, py, v);
+    const mpq_class qx = dec(px), qy = dec(py);
+    const auto cross = [](const mpq_class& ox, const mpq_class& oy, const mpq_class& ux, const mpq_class& uy,
+                          const mpq_class& wx, const mpq_class& wy) {
+      return mpq_class((ux - ox) * (wy - oy) - (uy - oy) * (wx - ox));
+    };
+    k.refs = {{"l1", test::nearest(cross(qx, qy, bx, by, cx, cy) / twice)},
+              {"l2", test::nearest(cross(ax, ay, qx, qy, cx, cy) / twice)},
+              {"l3", test::nearest(cross(ax, ay, bx, by, qx, qy) / twice)}};
+    cases.push_back(std::move(k));
+  }
+  return cases;
+}
+
+// A decimal of `digits` places in [-bound, bound], as its double.
+double decimal(std::mt19937_64& rng, double bound, int digits) {
+  const double scale = std::pow(10.0, digits);
+  std::uniform_int_distribution<std::int64_t> pick(static_cast<std::int64_t>(-bound * scale),
+                                                    static_cast<std::int64_t>(bound * scale));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", digits, static_cast<double>(pick(rng)) / scale);
+  return std::strtod(buf, nullptr);
+}
+
+// A value of random sign and a magnitude of 10^lo to 10^hi, rounded to six
+// significant digits.
+double magnitude(std::mt19937_64& rng, int lo, int hi) {
+  std::uniform_real_distribution<double> e(lo, hi);
+  std::uniform_int_distribution<int> sign(0, 1);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", (sign(rng) ? -1.0 : 1.0) * std::pow(10.0, e(rng)));
+  return std::strtod(buf, nullptr);
+}
+
+// A triangle of the family, and a point for its weights.
+struct TriangleFigure {
+  std::vector<double> v;
+  double px, py;
+};
+
+TriangleFigure nearly_collinear(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> t(0.1, 0.9), w(-1.0, 2.0), lift(-14.0, -5.0);
+  const double ax = decimal(rng, 100, 3), ay = decimal(rng, 100, 3), bx = decimal(rng, 100, 3), by = decimal(rng, 100, 3);
+  const double s = t(rng), h = std::pow(10.0, lift(rng));
+  // C near the segment AB, lifted by h of its length; P anywhere near.
+  const double cx = ax + s * (bx - ax) - h * (by - ay), cy = ay + s * (by - ay) + h * (bx - ax);
+  const double l2 = w(rng), l3 = w(rng);
+  return {{ax, ay, bx, by, cx, cy}, (1 - l2 - l3) * ax + l2 * bx + l3 * cx, (1 - l2 - l3) * ay + l2 * by + l3 * cy};
+}
+
+TriangleFigure mixed_magnitudes(std::mt19937_64& rng) {
+  std::vector<double> v;
+  for (int k = 0; k < 6; ++k) v.push_back(magnitude(rng, -12, 12));
+  return {v, magnitude(rng, -6, 6), magnitude(rng, -6, 6)};
+}
+
+// A small triangle of three-place decimals scaled by 1, 1e-3 or 1e-6 and
+// moved by 1e4 to 1e12 on one axis or both, the point inside it.
+TriangleFigure far_small(std::mt19937_64& rng) {
+  std::uniform_int_distribution<int> scale_pick(0, 2), exponent(2, 6), sign(0, 5), place(-5000, 5000);
+  const mpq_class scale(1, static_cast<unsigned long>(std::pow(1000, scale_pick(rng))));
+  mpz_class power;
+  mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(2 * exponent(rng)));
+  const auto offset = [&](int pick) { return pick == 0 ? mpq_class(0) : pick % 2 == 0 ? mpq_class(power) : mpq_class(-power); };
+  const int sx = sign(rng), sy = sign(rng);
+  const mpq_class ox = offset(sx), oy = offset(sx == 0 && sy == 0 ? 1 : sy);
+  std::vector<mpq_class> shape;
+  for (int k = 0; k < 6; ++k) shape.push_back(mpq_class(place(rng), 1000));
+  std::vector<double> v;
+  for (int k = 0; k < 6; ++k) v.push_back(test::nearest((k % 2 == 0 ? ox : oy) + scale * shape[k]));
+  const mpq_class qx = (shape[0] + shape[2] + 2 * shape[4]) / 4, qy = (shape[1] + shape[3] + 2 * shape[5]) / 4;
+  return {v, test::nearest(ox + scale * qx), test::nearest(oy + scale * qy)};
+}
+
+// A triangle of a few thousandths beside a coordinate of 1e5 to 1e8: the
+// circumcircle whose 12 shown digits of x move it by more than its vertices'
+// distances resolve.
+TriangleFigure far_sliver(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> far(1e5, 1e8), near(-1e3, 1e3), step(-0.002, 0.002);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", far(rng));
+  const double x0 = std::strtod(text, nullptr);
+  std::snprintf(text, sizeof text, "%.3f", near(rng));
+  const double y0 = std::strtod(text, nullptr);
+  std::vector<double> v{x0, y0};
+  for (int k = 2; k < 6; ++k) {
+    std::snprintf(text, sizeof text, "%.5f", (k % 2 == 0 ? x0 : y0) + step(rng));
+    v.push_back(std::strtod(text, nullptr));
+  }
+  return {v, (v[0] + v[2] + v[4]) / 3, (v[1] + v[3] + v[5]) / 3};
+}
+
+TEST(TriangleCoords, EveryShownValueIsTheExactOne) {
+  // Nearly collinear triangles, mixed magnitudes of 1e-12 to 1e12, small
+  // triangles far from the origin: whatever the floats lose, every answer
+  // shows the exact values, and the triangles that have values in floats
+  // are answered.
+  const struct {
+    const char* name;
+    TriangleFigure (*figure)(std::mt19937_64&);
+    std::uint64_t seed;
+  } families[] = {
+      {"nearly collinear", nearly_collinear, 71302},
+      {"mixed magnitudes", mixed_magnitudes, 71303},
+      {"far and small", far_small, 61102},
+      {"far sliver", far_sliver, 61002},
+  };
+  for (const auto& family : families) {
+    const std::uint64_t seed = test::test_seed(family.seed);
+    SCOPED_TRACE(std::string(family.name) + " seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed);
+    int figures = 0, answered = 0;
+    for (int i = 0; i < 60; ++i) {
+      const TriangleFigure f = family.figure(rng);
+      if (collinear(f.v)) continue;
+      ++figures;
+      for (const ReferenceCase& c : triangle_references(f.v, f.px, f.py)) answered += expect_reference_answer(c);
+    }
+    EXPECT_EQ(answered, 5 * figures);
+  }
 }
 
 }  // namespace

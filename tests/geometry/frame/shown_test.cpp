@@ -1,0 +1,277 @@
+#include "geometry/frame/shown.hpp"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/num.hpp"
+#include "geometry/frame/check_runner.hpp"
+#include "tests/support/seed_support.hpp"
+
+namespace merido {
+namespace {
+
+PyValue f(double x) { return PyValue::from_float(x); }
+
+PyValue dict_of(std::initializer_list<std::pair<const char*, PyValue>> items) {
+  std::vector<PyPair> pairs;
+  for (const auto& [k, v] : items) pairs.emplace_back(py_str_new(k), v);
+  return py_dict_new(std::move(pairs));
+}
+
+double number(const PyValue& dict, const char* key) {
+  for (const PyPair& p : dict.dict_pairs()) {
+    if (p.first.as_str() == key) return p.second.as_float();
+  }
+  ADD_FAILURE() << "no " << key;
+  return NAN;
+}
+
+// A toy capability of two inputs: "third" is a / 3, "gap" is a - b snapped at
+// the larger magnitude of the two, "root" is sqrt(a^2 + b^2) - |a| (which
+// cancels where b is small beside a).
+constexpr BinderParam kParams[] = {"a", "b"};
+
+template <class N>
+void toy_values(ShownValues<N>& s) {
+  const N a = s.number("a"), b = s.number("b");
+  s.value("third", a / 3);
+  s.snapped("gap", a - b, s.magnitude({"a", "b"}));
+  s.value("root", sqrt(a * a + b * b) - abs(a));
+}
+constexpr ShownFormulas kToy{toy_values<FloatBall>, toy_values<ExactNumber>};
+
+// The toy's plain procedure on doubles, as a counted procedure computes it.
+PyValue toy_plain(double a, double b) {
+  const double gap = a - b;
+  const double scale = std::fmax(std::fabs(a), std::fabs(b));
+  return dict_of({{"third", f(a / 3)},
+                  {"gap", f(std::fabs(gap) <= 1e-13 * std::fmax(1.0, scale) ? 0.0 : gap)},
+                  {"root", f(std::sqrt(a * a + b * b) - std::fabs(a))}});
+}
+
+// The rule's value of an output, computed independently: MPFR at 2000 bits
+// on the decimals, rounded once to a double, then to 12 digits.
+double rule_value(double a_in, double b_in, const char* key) {
+  mpfr_t a, b, r, t;
+  mpfr_inits2(2000, a, b, r, t, nullptr);
+  mpfr_set_str(a, py_float_repr(a_in).c_str(), 10, MPFR_RNDN);
+  mpfr_set_str(b, py_float_repr(b_in).c_str(), 10, MPFR_RNDN);
+  const std::string k = key;
+  double out = 0.0;
+  if (k == "third") {
+    mpfr_div_ui(r, a, 3, MPFR_RNDN);
+  } else if (k == "gap") {
+    mpfr_sub(r, a, b, MPFR_RNDN);
+    mpfr_abs(t, r, MPFR_RNDN);
+    const double z = 1e-13 * std::fmax(1.0, std::fmax(std::fabs(a_in), std::fabs(b_in)));
+    if (mpfr_cmp_d(t, z) <= 0) mpfr_set_zero(r, 1);
+  } else {
+    mpfr_mul(r, a, a, MPFR_RNDN);
+    mpfr_mul(t, b, b, MPFR_RNDN);
+    mpfr_add(r, r, t, MPFR_RNDN);
+    mpfr_sqrt(r, r, MPFR_RNDN);
+    mpfr_abs(t, a, MPFR_RNDN);
+    mpfr_sub(r, r, t, MPFR_RNDN);
+  }
+  out = rounded_to_12_digits(mpfr_get_d(r, MPFR_RNDN));
+  mpfr_clears(a, b, r, t, nullptr);
+  return out;
+}
+
+PyValue settled(double a, double b) {
+  const std::vector<PyValue> args{f(a), f(b)};
+  return settle_shown(kToy, ShownInputs(kParams, args), toy_plain(a, b));
+}
+
+struct Switches {
+  explicit Switches(bool exact) { shown_switches.exact_values = exact; }
+  ~Switches() { shown_switches = ShownSwitches{}; }
+};
+
+TEST(ShownValues, SettleShowsTheRulesDigits) {
+  struct Row {
+    double a, b;
+    const char* why;
+  };
+  const std::vector<Row> rows = {
+      {3.0, 4.0, "whole numbers: every value exact"},
+      {0.1, 0.3, "decimals"},
+      {1e8, 1e-4, "root cancels: sqrt(a^2 + b^2) - a keeps few float digits"},
+      {0.3, 0.1 + 0.2, "a - b is 0.3 - 0.30000000000000004 on the decimals: within the snap"},
+      {1e-300, 3e-300, "tiny, below the snap's floor of 1"},
+      {123456.789, -0.000123, "mixed"},
+  };
+  for (const Row& r : rows) {
+    for (const bool exact : {false, true}) {
+      const Switches s(exact);
+      const PyValue out = settled(r.a, r.b);
+      for (const char* key : {"third", "gap", "root"}) {
+        EXPECT_EQ(rounded_to_12_digits(number(out, key)), rule_value(r.a, r.b, key))
+            << key << " of " << r.a << ", " << r.b << " (" << r.why << ")" << (exact ? " exact values" : "");
+      }
+    }
+  }
+}
+
+// The float certificate may keep a float only where the exact instance
+// would show the same digits: the two modes agree on every value, here on
+// values near a rounding boundary of their 12th digit, where a float one unit
+// in its last place away shows other digits.
+TEST(ShownValues, TheFloatCertificateChangesNoValue) {
+  const std::uint64_t seed = test::test_seed(68);
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::uint64_t kept = 0, replaced = 0;
+  for (int k = 0; k < 20000; ++k) {
+    // a / 3 near a boundary: a = 3 (m + 5e-12) 10^e with m of 11 places.
+    const double m = std::floor(mantissa(rng) * 1e11) / 1e11 + 5e-12;
+    const double a = 3.0 * m * std::pow(10.0, exponent(rng));
+    const double b = mantissa(rng);
+    PyValue plain, exact;
+    {
+      const Switches s(false);
+      plain = settled(a, b);
+      kept += shown_switches.kept;
+      replaced += shown_switches.replaced;
+    }
+    {
+      const Switches s(true);
+      exact = settled(a, b);
+    }
+    for (const char* key : {"third", "gap", "root"}) {
+      ASSERT_EQ(number(plain, key), number(exact, key)) << key << " of " << py_float_repr(a) << " seed " << seed;
+      ASSERT_EQ(rounded_to_12_digits(number(plain, key)), rule_value(a, b, key)) << key << " of " << py_float_repr(a);
+    }
+  }
+  // Both routes were taken.
+  EXPECT_GT(kept, 0u);
+  EXPECT_GT(replaced, 0u);
+}
+
+// A planted unsound criterion: radii ten times too small keep floats whose
+// digits the exact values do not show, and the comparison of the two modes
+// sees it. "root" cancels to about 3e-12 of itself for these inputs, where
+// the true radius leaves about half of the values to the exact instance.
+TEST(ShownValues, APlantedLooseBoundIsCaught) {
+  const std::uint64_t seed = test::test_seed(6868);
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> small(0.005, 0.02);
+  int differ = 0;
+  for (int k = 0; k < 2000; ++k) {
+    const double a = 1.0 + small(rng), b = small(rng);
+    PyValue plain, exact, sound;
+    {
+      const Switches s(false);
+      sound = settled(a, b);
+      shown_switches.planted_radius_factor = 0.1L;
+      plain = settled(a, b);
+    }
+    {
+      const Switches s(true);
+      exact = settled(a, b);
+    }
+    ASSERT_EQ(number(sound, "root"), number(exact, "root")) << py_float_repr(a) << " " << py_float_repr(b);
+    if (number(plain, "root") != number(exact, "root")) ++differ;
+  }
+  EXPECT_GT(differ, 0) << "seed " << seed;
+}
+
+ShownJudgement judged(double a, double b, double third, double gap, double root) {
+  const PyValue inputs = dict_of({{"a", f(a)}, {"b", f(b)}});
+  const PyValue shown = dict_of({{"third", f(third)}, {"gap", f(gap)}, {"root", f(root)}});
+  return judge_shown(kToy, ShownInputs(kParams, inputs), shown);
+}
+
+TEST(ShownValues, TheJudgementAllowsOneUnitOfTheTwelfthDigit) {
+  using Kind = ShownJudgement::Kind;
+  // 1 / 3 = 0.333333333333|33: one unit off is allowed, two are not.
+  for (const bool exact : {false, true}) {
+    const Switches s(exact);
+    EXPECT_EQ(judged(1.0, 0.5, 0.333333333333, 0.5, 0.118033988750).kind, Kind::Vouches);
+    EXPECT_EQ(judged(1.0, 0.5, 0.333333333334, 0.5, 0.118033988750).kind, Kind::Vouches);
+    const ShownJudgement off = judged(1.0, 0.5, 0.333333333335, 0.5, 0.118033988750);
+    EXPECT_EQ(off.kind, Kind::Refutes);
+    EXPECT_NEAR(off.error, 1.6667, 1e-3);
+    // A float residue where the exact value is 0 is refused; the snapped
+    // output's 0 within its bound is allowed.
+    EXPECT_EQ(judged(0.1, 0.1, 0.0333333333333, 0.0, 0.0414213562373).kind, Kind::Vouches);
+    EXPECT_EQ(judged(2.0, 0.0, 0.666666666667, 2.0, 2.22044604925e-16).kind, Kind::Refutes);
+    EXPECT_EQ(judged(1.0, 1.0 + 1e-14, 0.333333333333, 0.0, 0.414213562373).kind, Kind::Vouches);
+    EXPECT_EQ(judged(1.0, 1.0 + 1e-12, 0.333333333333, 0.0, 0.414213562373).kind, Kind::Refutes);
+  }
+  // An output the formulas do not know leaves the judgement to the values.
+  const PyValue inputs = dict_of({{"a", f(1.0)}, {"b", f(0.5)}});
+  const PyValue shown =
+      dict_of({{"third", f(0.333333333333)}, {"gap", f(0.5)}, {"root", f(0.11803398875)}, {"other", f(1.0)}});
+  EXPECT_EQ(judge_shown(kToy, ShownInputs(kParams, inputs), shown).kind, ShownJudgement::Kind::VouchesValues);
+}
+
+TEST(ShownValues, OneRuleCombinesACheckWithTheJudgement) {
+  using Kind = ShownJudgement::Kind;
+  struct Row {
+    VerdictKind check;
+    double residual;
+    Kind judgement;
+    double error;
+    double combined;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Row> rows = {
+      {VerdictKind::Pass, 3e-16, Kind::Vouches, 0.0, 3e-16},
+      {VerdictKind::Fail, 2e-9, Kind::Vouches, 0.0, 0.0},
+      {VerdictKind::Fail, nan, Kind::Vouches, 0.0, 0.0},
+      {VerdictKind::Pass, 3e-16, Kind::Refutes, 2.5, 2.5},
+      {VerdictKind::Fail, 2e-9, Kind::VouchesValues, 0.0, 2e-9},
+      {VerdictKind::Pass, 1e-12, Kind::VouchesValues, 0.0, 1e-12},
+      {VerdictKind::Stopped, nan, Kind::Vouches, 0.0, nan},
+  };
+  for (const Row& r : rows) {
+    const double c = combined_residual({r.check, r.residual}, {r.judgement, r.error});
+    if (std::isnan(r.combined)) {
+      EXPECT_TRUE(std::isnan(c));
+    } else {
+      EXPECT_EQ(c, r.combined);
+    }
+  }
+}
+
+// The cosine and sine of an input angle in degrees: a decimal of few places
+// is reduced on its digits, so that the ball near a quarter turn keeps the
+// digits the exact value has.
+TEST(ShownValues, DegreeInputsAreReducedOnTheirDecimals) {
+  constexpr BinderParam params[] = {"t"};
+  for (const char* text : {"89.9999", "90.0000001", "269.99999999", "-180.000001", "1e-9", "44.99999999", "360"}) {
+    const double t = std::strtod(text, nullptr);
+    const std::vector<PyValue> args{f(t)};
+    const ShownInputs in(params, args);
+    const PyValue none = PyValue::none();
+    ShownValues<FloatBall> ball(in, none);
+    ShownValues<ExactNumber> exact(in, none);
+    const Turn<FloatBall> b = ball.turn_degrees("t");
+    Turn<ExactNumber> e;
+    {
+      const WorkingBits at(1024);
+      e = exact.turn_degrees("t");
+    }
+    for (int k = 0; k < 2; ++k) {
+      const FloatBall& x = k == 0 ? b.cos : b.sin;
+      const ExactNumber& y = k == 0 ? e.cos : e.sin;
+      const double v = y.nearest_ends()->first;
+      // The ball holds the exact value and keeps its 12 digits.
+      EXPECT_LE(std::fabs(static_cast<long double>(v) - x.mid), x.rad + std::fabs(v) * 0x1p-52L) << text;
+      EXPECT_LE(x.rad, std::fabs(v) * 1e-14L + 1e-300L) << text << (k == 0 ? " cos" : " sin");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace merido
