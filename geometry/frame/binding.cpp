@@ -74,7 +74,7 @@ PyResult bind_call(std::span<const BinderParam> params, SolveFn solve, const PyV
 }
 
 PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::span<std::optional<PyValue>> given,
-                    const ShownFormulas* shown) {
+                    const ShownFormulas* shown, ShownSettlement* settlement) {
   std::vector<PyValue> values;
   values.reserve(params.size());
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -95,7 +95,7 @@ PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::spa
   // shared, not copied).
   const std::vector<PyValue> args = values;
   PyValue result = TRY(solve(std::move(values)));
-  result = settle_shown(*shown, ShownInputs(params, args), std::move(result));
+  result = settle_shown(*shown, ShownInputs(params, args), std::move(result), settlement);
   return round_result_items(result);
 }
 

@@ -21,6 +21,7 @@
 namespace merido {
 
 struct ShownFormulas;
+struct ShownSettlement;
 
 namespace msg {
 inline constexpr std::string_view fn_takes_fewer_positional = "fn() takes fewer positional arguments";
@@ -68,9 +69,9 @@ PyResult bind_call(std::span<const BinderParam> params, SolveFn solve, const PyV
 // same first missing argument and the same rounded result, without the tuple
 // and the dict. `given` has one slot per parameter. With `shown`, the solve's
 // result has its values settled by the capability's formulas (settle_shown)
-// before they are rounded.
+// before they are rounded, what was found kept in `settlement` where given.
 PyResult bind_given(std::span<const BinderParam> params, SolveFn solve, std::span<std::optional<PyValue>> given,
-                    const ShownFormulas* shown = nullptr);
+                    const ShownFormulas* shown = nullptr, ShownSettlement* settlement = nullptr);
 
 // The str of a name of the model (an input symbol, an output key), made once
 // per thread and shared after: runtime values never leave their thread. The

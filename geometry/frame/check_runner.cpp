@@ -172,7 +172,8 @@ PyResult round_outputs(PyValue v) {
 }
 
 ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs,
-                          const ShownFormulas* shown, std::span<const BinderParam> params) {
+                          const ShownFormulas* shown, std::span<const BinderParam> params,
+                          const ShownSettlement* settlement) {
   assert(check != nullptr);
   if (outcome.is_error()) {
     PyError error = outcome.release_error();
@@ -201,12 +202,16 @@ ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, co
     computed.residual = residual_of(form, check(std::move(ins), outs));
   } else {
     PyResult answer = check(ins, outs);
-    const bool stopped = answer.is_error() && answer.error().kind == PyErrorKind::Unsupported;
+    // A check that ran past the work limit stopped, whatever it made of the
+    // step that stopped it (some turn it into a NaN, which no judgement may
+    // vouch for).
+    const bool stopped =
+        (answer.is_error() && answer.error().kind == PyErrorKind::Unsupported) || work_count() > work_budget();
     const double residual = residual_of(form, std::move(answer));
     const VerdictKind kind =
         stopped ? VerdictKind::Stopped : residual <= kResidualThreshold ? VerdictKind::Pass : VerdictKind::Fail;
     computed.residual =
-        combined_residual({kind, residual}, judge_shown(*shown, ShownInputs(params, ins), outs));
+        combined_residual({kind, residual}, judge_shown(*shown, ShownInputs(params, ins), outs, settlement));
   }
   // An output that cannot be shown is no answer, whatever the check said of
   // it: a passing residual becomes NaN (a failing one stands, as it is).

@@ -246,6 +246,33 @@ bool keeps(const PyValue& plain, double digits) {
   return false;
 }
 
+// An output as the settlement keeps it, before any enclosure settles it.
+template <class N>
+ShownSettlement::Entry entry_of(const ShownOutput<N>& out) {
+  ShownSettlement::Entry e;
+  e.key = out.key;
+  e.index = out.index;
+  e.as = out.as;
+  e.decision = out.decision;
+  e.labelled = out.labelled;
+  e.label = out.label;
+  return e;
+}
+
+// Records the enclosure that settled a slot.
+void enclose(std::vector<ShownSettlement::Entry>& entries, const Slot& slot, const Ends& e) {
+  for (ShownSettlement::Entry& en : entries) {
+    if (en.key == slot.first && en.index == slot.second) {
+      en.enclosed = true;
+      en.low = e.low;
+      en.high = e.high;
+      en.within = e.within;
+      en.beyond = e.beyond;
+      return;
+    }
+  }
+}
+
 // The result dict with the slots' values replaced by the settled digits.
 PyValue with_replacements(const PyValue& result, const std::map<Slot, double>& replaced) {
   std::vector<PyPair> pairs;
@@ -596,9 +623,15 @@ template class ShownValues<ExactNumber>;
 
 // ---- settling ----
 
-PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, PyValue result) {
+PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, PyValue result,
+                     ShownSettlement* settlement) {
+  if (settlement) *settlement = ShownSettlement{};
   if (!result.is_dict() || !formulas.ball || !formulas.exact) return result;
   std::map<Slot, double> replaced;
+  // What the settlement keeps, from the first instance that decided its
+  // signs.
+  std::vector<ShownSettlement::Entry> entries;
+  bool taken = false;
   // The slots left open by the ball; every slot when it decides nothing.
   std::vector<Slot> open;
   bool all_open = shown_switches.exact_values;
@@ -607,12 +640,16 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
     formulas.ball(ball);
     all_open = ball.undecided();
     if (!all_open) {
+      taken = ball.decisions_taken();
+      entries.reserve(ball.outputs().size());
+      for (const ShownOutput<FloatBall>& out : ball.outputs()) entries.push_back(entry_of(out));
       for (const ShownOutput<FloatBall>& out : ball.outputs()) {
         if (out.as == ShownAs::Decision) continue;
         const PyValue* plain = slot_value(result, out.key, out.index);
         if (!number_in(plain)) continue;
         const std::optional<Ends> e = ends_of(out.value, out.zero_below);
         const std::optional<double> digits = e ? rule_digits(*e, out.as) : std::nullopt;
+        if (digits) enclose(entries, Slot{out.key, out.index}, *e);
         if (!digits) {
           open.emplace_back(out.key, out.index);
         } else if (keeps(*plain, *digits)) {
@@ -641,6 +678,7 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
           const std::optional<double> digits = e ? rule_digits(*e, out.as) : std::nullopt;
           if (!digits) continue;
           open.erase(it);
+          enclose(entries, slot, *e);
           const PyValue* plain = slot_value(result, out.key, out.index);
           if (keeps(*plain, *digits)) {
             ++shown_switches.kept;
@@ -660,6 +698,11 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
       ShownValues<ExactNumber> exact(inputs, result);
       formulas.exact(exact);
       if (exact.undecided()) continue;
+      if (all_open && first) {
+        taken = exact.decisions_taken();
+        entries.reserve(exact.outputs().size());
+        for (const ShownOutput<ExactNumber>& out : exact.outputs()) entries.push_back(entry_of(out));
+      }
       std::size_t left = 0;
       for (const ShownOutput<ExactNumber>& out : exact.outputs()) {
         if (out.as == ShownAs::Decision) continue;
@@ -676,6 +719,7 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
           continue;
         }
         w->second = false;
+        enclose(entries, slot, *e);
         ++shown_switches.exact_settled;
         if (keeps(*plain, *digits)) {
           ++shown_switches.kept;
@@ -686,6 +730,10 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
       first = false;
       if (left == 0) break;
     }
+  }
+  if (settlement && !taken && !entries.empty()) {
+    settlement->kept = true;
+    settlement->entries = std::move(entries);
   }
   if (replaced.empty()) return result;
   shown_switches.replaced += replaced.size();
@@ -760,8 +808,53 @@ std::vector<ShownRange> shown_ranges(const ShownFormulas& formulas, const ShownI
 
 // ---- judging ----
 
-ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& outputs) {
+namespace {
+
+// Whether every output of the dict is one the formulas give.
+bool all_known(const PyValue& outputs, const std::vector<std::string_view>& known) {
+  for (const PyPair& p : outputs.dict_pairs()) {
+    if (!p.first.is_str()) return false;
+    if (std::find(known.begin(), known.end(), std::string_view(p.first.as_str())) == known.end()) return false;
+  }
+  return true;
+}
+
+// The judgement from a kept settlement, where it vouches: each shown value
+// accepted by the enclosure that settled it, each decision the one taken.
+// Anything else is judged by the formulas again, so that a refutation and
+// its error are theirs.
+std::optional<ShownJudgement> judge_settled(const ShownSettlement& settlement, const PyValue& outputs) {
+  std::vector<std::string_view> known;
+  known.reserve(settlement.entries.size());
+  for (const ShownSettlement::Entry& en : settlement.entries) {
+    known.push_back(en.key);
+    const PyValue* v = slot_value(outputs, en.key, en.index);
+    if (en.as == ShownAs::Decision) {
+      const bool alike = v && (en.labelled ? v->is_str() && std::string_view(v->as_str()) == en.label
+                                           : v->is_int() && v->as_int() == en.decision);
+      if (!alike) return std::nullopt;
+      continue;
+    }
+    if (en.as == ShownAs::Absent) {
+      if (!v || !v->is_none()) return std::nullopt;
+      continue;
+    }
+    const std::optional<double> s = number_in(v);
+    if (!s || !en.enclosed) return std::nullopt;
+    if (!accepts_all(*s, Ends{en.low, en.high, en.within, en.beyond}, en.as)) return std::nullopt;
+  }
+  if (!all_known(outputs, known)) return ShownJudgement{ShownJudgement::Kind::VouchesValues, 0.0};
+  return ShownJudgement{ShownJudgement::Kind::Vouches, 0.0};
+}
+
+}  // namespace
+
+ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& outputs,
+                           const ShownSettlement* settlement) {
   if (!outputs.is_dict() || !formulas.ball || !formulas.exact) return {ShownJudgement::Kind::VouchesValues, 0.0};
+  if (settlement && settlement->kept) {
+    if (const std::optional<ShownJudgement> vouched = judge_settled(*settlement, outputs)) return *vouched;
+  }
   // The slots the ball leaves open, with their shown values.
   struct Open {
     ShownAs as;
@@ -887,12 +980,7 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
     if (first || left > 0) refute(kNan);
   }
   if (refuted) return {ShownJudgement::Kind::Refutes, error};
-  if (partial) return {ShownJudgement::Kind::VouchesValues, 0.0};
-  for (const PyPair& p : outputs.dict_pairs()) {
-    if (!p.first.is_str()) return {ShownJudgement::Kind::VouchesValues, 0.0};
-    if (std::find(known.begin(), known.end(), std::string_view(p.first.as_str())) == known.end())
-      return {ShownJudgement::Kind::VouchesValues, 0.0};
-  }
+  if (partial || !all_known(outputs, known)) return {ShownJudgement::Kind::VouchesValues, 0.0};
   return {ShownJudgement::Kind::Vouches, 0.0};
 }
 

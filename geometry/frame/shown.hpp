@@ -272,11 +272,39 @@ struct ShownFormulas {
   const ShownMove* move = nullptr;
 };
 
+// What settling found for one request, kept by the dispatcher between the
+// solve and the check: each output the formulas give, with the enclosure
+// that settled its value (none where no precision did) or the decision the
+// formulas took. The judgement of the same request reads these instead of
+// evaluating the formulas again; it still compares every shown value with
+// the enclosure. Not kept where a formula read a decision back from the
+// result (the check's outputs are the rounded ones, so it may read another).
+struct ShownSettlement {
+  struct Entry {
+    std::string_view key;
+    std::int64_t index = -1;
+    ShownAs as = ShownAs::Value;
+    // Value and Snapped: whether an enclosure settled it, and that
+    // enclosure's nearest doubles and its place against the snap's bound.
+    bool enclosed = false;
+    double low = 0.0, high = 0.0;
+    bool within = false, beyond = false;
+    // Decision.
+    std::int64_t decision = 0;
+    bool labelled = false;
+    std::string_view label = {};
+  };
+  bool kept = false;
+  std::vector<Entry> entries;
+};
+
 // The solve's result dict with each value the formulas give shown by the
 // rule: the procedure's float where it shows the settled digits, the settled
 // digits elsewhere. A value no precision settles is left as it is (the
-// judgement refuses it). Anything but a dict comes back unchanged.
-PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, PyValue result);
+// judgement refuses it). Anything but a dict comes back unchanged. With
+// `settlement`, what was found is kept there for judge_shown.
+PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, PyValue result,
+                     ShownSettlement* settlement = nullptr);
 
 // Where the exact value of an output lies against the floats, for a
 // procedure's own decisions on what its reply will show, taken before it is
@@ -322,7 +350,12 @@ struct ShownJudgement {
   // units of its 12th digit (at least 1), or NaN where none is known.
   double error = 0.0;
 };
-ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& outputs);
+// With a kept `settlement` of the same request, the judgement vouches from
+// its enclosures and decisions where each shown value is one they accept and
+// each decision the one taken; anything else is judged by the formulas
+// again. Either way the verdict is the one the formulas give.
+ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& outputs,
+                           const ShownSettlement* settlement = nullptr);
 
 // A check's verdict on the rounded outputs, as its residual scores it.
 enum class VerdictKind : std::uint8_t { Pass, Fail, Stopped };

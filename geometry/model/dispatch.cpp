@@ -218,12 +218,14 @@ ProcedureResult dispatch_entry(const CapabilityEntry& entry, const ProcedureInpu
   // before the check makes its own from the inputs: a list of a million
   // coordinates is then held once at a time, and a list over its solve's
   // bound is refused without being made at all.
+  // What settling the shown values found, for the check's judgement of them.
+  ShownSettlement settlement;
   PyResult outcome = [&]() -> PyResult {
     if (std::optional<PyError> refused = refused_before_reading(entry, inputs)) return *std::move(refused);
     CapabilityArguments given = capability_arguments(entry, inputs);
-    return bind_given(entry.params(), entry.solve, std::span(given.data(), entry.count), entry.shown);
+    return bind_given(entry.params(), entry.solve, std::span(given.data(), entry.count), entry.shown, &settlement);
   }();
-  return run_check(entry.form, entry.check, std::move(outcome), inputs, entry.shown, entry.params());
+  return run_check(entry.form, entry.check, std::move(outcome), inputs, entry.shown, entry.params(), &settlement);
 }
 
 // The engine stores it in the model's dispatcher field.

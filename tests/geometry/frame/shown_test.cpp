@@ -215,6 +215,37 @@ TEST(ShownValues, TheJudgementAllowsOneUnitOfTheTwelfthDigit) {
   EXPECT_EQ(judge_shown(kToy, ShownInputs(kParams, inputs), shown).kind, ShownJudgement::Kind::VouchesValues);
 }
 
+// The check's judgement reads what settling found for the same request; its
+// verdict (and error) is the one the formulas give when evaluated again, for
+// the settled values, for values shown otherwise, and with the float
+// certificate off.
+TEST(ShownValues, TheJudgementOfASettlementIsTheFormulas) {
+  struct Row {
+    double a, b;
+    double nudge;  // added to the shown "third" (0 shows the settled value)
+  };
+  const std::vector<Row> rows = {{3.0, 4.0, 0.0},        {0.1, 0.3, 0.0},    {1e8, 1e-4, 0.0},
+                                 {0.3, 0.1 + 0.2, 0.0},  {1.0, 0.5, 2e-12},  {1e-300, 3e-300, 0.0},
+                                 {123456.789, -0.000123, 0.0}, {7.0, 7.0, -5e-12}};
+  for (const Row& r : rows) {
+    for (const bool exact : {false, true}) {
+      const Switches s(exact);
+      const std::vector<PyValue> args{f(r.a), f(r.b)};
+      ShownSettlement settlement;
+      const PyValue out = settle_shown(kToy, ShownInputs(kParams, args), toy_plain(r.a, r.b), &settlement);
+      ASSERT_TRUE(settlement.kept);
+      const PyValue inputs = dict_of({{"a", f(r.a)}, {"b", f(r.b)}});
+      const PyValue shown = dict_of({{"third", f(rounded_to_12_digits(number(out, "third")) + r.nudge)},
+                                     {"gap", f(rounded_to_12_digits(number(out, "gap")))},
+                                     {"root", f(rounded_to_12_digits(number(out, "root")))}});
+      const ShownJudgement again = judge_shown(kToy, ShownInputs(kParams, inputs), shown);
+      const ShownJudgement read = judge_shown(kToy, ShownInputs(kParams, inputs), shown, &settlement);
+      EXPECT_EQ(read.kind, again.kind) << r.a << " " << r.b << " " << r.nudge << (exact ? " exact values" : "");
+      EXPECT_EQ(read.error, again.error) << r.a << " " << r.b << " " << r.nudge;
+    }
+  }
+}
+
 TEST(ShownValues, OneRuleCombinesACheckWithTheJudgement) {
   using Kind = ShownJudgement::Kind;
   struct Row {

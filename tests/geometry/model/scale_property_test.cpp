@@ -16,11 +16,12 @@
 // differ by the scale, so they may differ by one unit in the twelfth digit and
 // no more. Past that k (inputs still finite) the answer must be the one range
 // refusal, "<inputs>: the <quantity> exceeds the largest float (about
-// 1.8e308); give <bound>". For k < 0 the capabilities snap round-off below
-// 1e-13 to zero (a floor of 1.0 on their scale), so a refusal is allowed there
-// and a zero where the scaled value is below that floor, but never another
-// wrong value. Values that would fall below the smallest normal float are not
-// sampled.
+// 1.8e308); give <bound>". For k < 0 an output the capability snaps is shown
+// as 0 where its value lies below the snap's bound (1e-13 on a floor of 1.0
+// on its scale), so a zero is allowed where the scaled value is below that
+// bound; the answer is SOLVED as at any other scale, never a refusal nor
+// another wrong value. Values that would fall below the smallest normal float
+// are not sampled.
 #include <gtest/gtest.h>
 #include <gmpxx.h>
 
@@ -462,10 +463,7 @@ std::string verdict(const Scaling& row, const Answer& base, const Answer& answer
     if (range_refusal(answer)) return "";
     return "wants the range refusal, got " + std::string(outcome_text(answer.outcome)) + " " + answer.message;
   }
-  if (answer.outcome != Outcome::Solved) {
-    if (k < 0) return "";
-    return std::string(outcome_text(answer.outcome)) + " " + answer.message;
-  }
+  if (answer.outcome != Outcome::Solved) return std::string(outcome_text(answer.outcome)) + " " + answer.message;
   const std::string why = values_mismatch(row, base, answer, k);
   if (!why.empty() && points_tie(base, k) && value_named(answer.values, "x2") &&
       values_mismatch(row, base, points_exchanged(answer), k).empty()) {
