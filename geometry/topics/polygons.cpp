@@ -408,10 +408,6 @@ PyResult reflex_count(const PyValue& angles) {
   return py_sum(list_of(std::move(ones)));
 }
 
-}  // namespace
-
-namespace {
-
 // The smallest double that shows as more than 180 at 12 digits, and the
 // midpoint below it: an exact angle is shown above 180 exactly when it lies
 // above that midpoint (its nearest double is then that double or a larger
