@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
+#include <limits>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/shown.hpp"
 #include "geometry/frame/hull.hpp"
 #include "geometry/frame/polygon.hpp"
 #include "geometry/topics/procedures.hpp"
@@ -37,11 +39,6 @@ namespace {
 // (the validator has its own).
 PyResult read_vertices(const PyValue& values) {
   return read_points_2d(values, text("points"), integer(3), PyValue::none());
-}
-
-// A check's vertex list, read again from its inputs without counting steps.
-PyResult uncounted_vertices(const PyValue& inputs) {
-  return uncounted([&]() -> PyResult { return read_vertices(TRY(item(inputs, "points"))); });
 }
 
 // (i + 1) % n: the + is a counted step, the % is not.
@@ -87,143 +84,53 @@ std::optional<Scaled> scaled_when_beyond(const PyValue& pts, bool from_first, in
   return Scaled{list_of(std::move(scaled)), factor};
 }
 
-// ---- small polygons far from the origin ----
+// ---- exact decisions ----
 //
-// The float formulas work on the coordinates as they are: far from the origin
-// the shoelace products and the edges' differences keep errors of the
-// coordinates' own last places, which for a small polygon reach its shown
-// digits. There the values are computed again exactly on the decimals and
-// rounded once (a native stretch after the counted steps, taking no work of
-// its own), and the check judges every shown digit against the same exact
-// values.
+// The float shoelace sum of a small polygon far from the origin, or of a thin
+// one, may cancel to the wrong sign, and the float turn at a nearly straight
+// vertex may take the wrong side. The words and counts a reply shows are
+// decided exactly instead, natively, without work steps of their own.
 
-// Whether the float route may be off beyond the shown digits: the shoelace
-// sum or an edge's or an offset's difference loses digits.
-bool far_polygon(const PyValue& pts) { return shoelace_loses_digits(pts) || vertices_lose_digits(pts); }
-
-// The exact decimals of a vertex list, or nothing when a coordinate has
-// none (the float route's values then stand, and so does the plain check).
-std::optional<std::vector<ExactPoint>> exact_vertices(const PyValue& pts) {
-  PyResultOf<std::vector<ExactPoint>> p = uncounted([&] { return exact_points(pts); });
-  if (p.is_error()) return std::nullopt;
-  return p.release_value();
-}
-
-// The squared lengths of the edges of the closed polygon.
-std::vector<mpq_class> edge_squares(const std::vector<ExactPoint>& p) {
-  std::vector<mpq_class> squares;
-  for (std::size_t k = 0; k < p.size(); ++k) {
-    const ExactPoint& i = p[k];
-    const ExactPoint& j = p[(k + 1) % p.size()];
-    const mpq_class dx = j[0] - i[0], dy = j[1] - i[1];
-    squares.push_back(dx * dx + dy * dy);
+// The orientation of a simple polygon on its decimals: 1 counterclockwise, -1
+// clockwise. It is the turn at the lowest vertex (the leftmost of the
+// lowest), a vertex of the hull where the boundary turns as it does around
+// the whole polygon; that turn is never straight, since a straight one would
+// have a neighbour lower, or level and further left. Floats order as the
+// decimals they print as.
+PyResultOf<int> exact_orientation(const PyValue& pts) {
+  const std::vector<PyValue>& v = pts.list_items();
+  const std::size_t n = v.size();
+  const auto at = [&](std::size_t k, std::size_t axis) {
+    return float_operand(v[k].tuple_items()[axis]).value_or(0.0);
+  };
+  std::size_t low = 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (at(k, 1) < at(low, 1) || (at(k, 1) == at(low, 1) && at(k, 0) < at(low, 0))) low = k;
   }
-  return squares;
+  const int turn = TRY(uncounted([&] { return xcross_sign(v[(low + n - 1) % n], v[low], v[(low + 1) % n]); }));
+  return turn < 0 ? -1 : 1;
 }
 
-// Area, perimeter and orientation of a polygon, exactly, each rounded once.
-struct ExactMeasures {
-  double area, perimeter;
-  bool ccw;
-};
+// The shown values of a vertex list are its points' decimals.
+constexpr std::pair<std::string_view, int> kPolygonPoints[] = {{"points", 2}};
 
-std::optional<ExactMeasures> exact_measures(const PyValue& pts) {
-  const std::optional<std::vector<ExactPoint>> p = exact_vertices(pts);
-  if (!p) return std::nullopt;
-  const mpq_class twice = exact_twice_signed_area(*p);
-  const mpq_class area = abs(twice) / 2;
-  const ExactMeasures m{mpq_to_nearest_double(area), exact_root_sum(edge_squares(*p)), sgn(twice) > 0};
-  if (!all_finite_doubles({m.area, m.perimeter})) return std::nullopt;
-  return m;
-}
+// ---- formulas over either number type ----
 
-// The centroid of a polygon, exactly, each coordinate rounded once; nothing
-// for a zero area (the validator refused it) or values beyond the floats.
-std::optional<std::pair<double, double>> exact_centroid(const PyValue& pts) {
-  const std::optional<std::vector<ExactPoint>> p = exact_vertices(pts);
-  if (!p) return std::nullopt;
-  mpq_class a(0), sx(0), sy(0);
-  for (std::size_t k = 0; k < p->size(); ++k) {
-    const ExactPoint& i = (*p)[k];
-    const ExactPoint& j = (*p)[(k + 1) % p->size()];
-    const mpq_class w = i[0] * j[1] - j[0] * i[1];
-    a += w;
-    sx += (i[0] + j[0]) * w;
-    sy += (i[1] + j[1]) * w;
+template <class N>
+using Point2 = std::array<N, 2>;
+
+// Twice the signed shoelace area, each vertex taken relative to the first:
+// the same exact value, and a float certificate that keeps the digits of a
+// polygon away from the origin.
+template <class N>
+N twice_signed_area(const std::vector<Point2<N>>& p) {
+  const N x0 = p[0][0], y0 = p[0][1];
+  N sum = 0.0;
+  for (std::size_t k = 1; k + 1 < p.size(); ++k) {
+    sum = sum + ((p[k][0] - x0) * (p[k + 1][1] - y0) - (p[k + 1][0] - x0) * (p[k][1] - y0));
   }
-  if (sgn(a) == 0) return std::nullopt;
-  const double cx = mpq_to_nearest_double(sx / (3 * a)), cy = mpq_to_nearest_double(sy / (3 * a));
-  if (!all_finite_doubles({cx, cy})) return std::nullopt;
-  return std::pair{cx, cy};
+  return sum;
 }
-
-// The centroid's coordinates as float balls on the decimals (see FloatBall):
-// the moments relative to the first vertex, as the solve takes them, which
-// are the exact centroid's moments on the decimals, the first vertex's
-// decimal included. Nothing for a vertex without a ball or an area whose
-// ball holds 0 (the quotients then know nothing).
-std::optional<std::pair<FloatBall, FloatBall>> centroid_balls(const PyValue& pts) {
-  if (!pts.is_list()) return std::nullopt;
-  std::vector<std::array<FloatBall, 2>> v;
-  v.reserve(pts.list_items().size());
-  for (const PyValue& p : pts.list_items()) {
-    if (!p.is_tuple() || p.tuple_items().size() != 2) return std::nullopt;
-    const std::optional<FloatBall> x = decimal_ball(p.tuple_items()[0]), y = decimal_ball(p.tuple_items()[1]);
-    if (!x || !y) return std::nullopt;
-    v.push_back({*x, *y});
-  }
-  if (v.size() < 3) return std::nullopt;
-  for (std::size_t k = v.size(); k-- > 0;) v[k] = {v[k][0] - v[0][0], v[k][1] - v[0][1]};
-  FloatBall a = exact_ball(0.0), sx = exact_ball(0.0), sy = exact_ball(0.0);
-  for (std::size_t k = 0; k < v.size(); ++k) {
-    const std::array<FloatBall, 2>& i = v[k];
-    const std::array<FloatBall, 2>& j = v[(k + 1) % v.size()];
-    const FloatBall w = i[0] * j[1] - j[0] * i[1];
-    a = a + w;
-    sx = sx + (i[0] + j[0]) * w;
-    sy = sy + (i[1] + j[1]) * w;
-  }
-  const FloatBall thrice = scaled(a, 3.0);
-  if (!thrice.positive() && !thrice.negative()) return std::nullopt;
-  const std::optional<FloatBall> x0 = decimal_ball(pts.list_items()[0].tuple_items()[0]);
-  const std::optional<FloatBall> y0 = decimal_ball(pts.list_items()[0].tuple_items()[1]);
-  return std::pair{sx / thrice + *x0, sy / thrice + *y0};
-}
-
-// A float value, unless its 12 digits differ from those of the exact value
-// (rounded once): then the exact one.
-PyValue shown_or_exact(const PyValue& computed, double exact) {
-  if (computed.is_float() && rounded_to_12_digits(computed.as_float()) == rounded_to_12_digits(exact)) return computed;
-  return num(exact);
-}
-
-// The interior angle at every vertex, exactly (180 - degrees(atan2(turn,
-// dot)) of the exact edges, the turn signed by the exact orientation), each
-// rounded once and then to the 12 digits the solve rounds its angles to.
-std::optional<std::vector<double>> exact_interior_angles(const PyValue& pts) {
-  const std::optional<std::vector<ExactPoint>> p = exact_vertices(pts);
-  if (!p) return std::nullopt;
-  const int s = sgn(exact_twice_signed_area(*p)) > 0 ? 1 : -1;
-  const std::size_t n = p->size();
-  std::vector<double> angles;
-  for (std::size_t k = 0; k < n; ++k) {
-    const ExactPoint& a = (*p)[(k + n - 1) % n];
-    const ExactPoint& b = (*p)[k];
-    const ExactPoint& c = (*p)[(k + 1) % n];
-    const mpq_class ux = b[0] - a[0], uy = b[1] - a[1], vx = c[0] - b[0], vy = c[1] - b[1];
-    const mpq_class turning = s * (ux * vy - uy * vx);
-    // 180 - degrees(atan2(t, d)) is degrees(atan2(t, -d)) for t >= 0, and 360
-    // more for t < 0: taken so, a sharp angle is not the small difference of
-    // 180 and a turn near it, which keeps only the digits above the precision.
-    const mpq_class reversed = -(ux * vx + uy * vy);
-    const double from_reversed = exact_atan2_degrees(turning, reversed, false);
-    const double interior = sgn(turning) < 0 ? 360.0 + from_reversed : from_reversed;
-    if (!std::isfinite(interior)) return std::nullopt;
-    angles.push_back(rounded_to_12_digits(interior));
-  }
-  return angles;
-}
-
 
 }  // namespace
 
@@ -237,14 +144,11 @@ PyResult polygon_area(PyValue points) {
   const PyValue area = TRY(py_abs(signed_area));
   const PyValue perimeter = TRY(edge_lengths(pts, PyValue::from_bool(true)));
   if (!is_finite_float(perimeter)) return refuse_beyond_float("points", "perimeter", msg::area_bound);
-  // Validation refused a zero sum, so "clockwise" means a negative one.
-  const bool ccw = py_truthy(TRY(py_lt(integer(0), signed_area)));
-  if (far_polygon(pts)) {
-    if (const std::optional<ExactMeasures> exact = exact_measures(pts)) {
-      const PyValue turning = text(exact->ccw ? "counterclockwise" : "clockwise");
-      return result_dict({{"area", num(exact->area)}, {"perimeter", num(exact->perimeter)}, {"orientation", turning}});
-    }
-  }
+  // Validation refused a zero sum, so "clockwise" means a negative one. The
+  // comparison is the procedure's step; the word is the exact orientation's,
+  // which the float sum of a small polygon far out may get wrong.
+  TRY(py_lt(integer(0), signed_area));
+  const bool ccw = TRY(exact_orientation(pts)) > 0;
   const PyValue orientation = text(ccw ? "counterclockwise" : "clockwise");
   return result_dict({{"area", area}, {"perimeter", perimeter}, {"orientation", orientation}});
 }
@@ -306,24 +210,32 @@ PyResult polygon_area_residual(const PyValue& inputs, const PyValue& outputs) {
 
 }  // namespace
 
-PyResult check_polygon_area(PyValue inputs, PyValue outputs) {
-  PyResult plain = polygon_area_residual(inputs, outputs);
-  if (stopped_on_work(plain)) return plain;
-  // A polygon whose float recomputation may be off beyond the shown digits
-  // is judged on its exact measures too, digit by digit; so is one whose
-  // plain look fails, as where the trapezoid products leave the double range
-  // that the shoelace products keep. A polygon without exact decimals keeps
-  // the plain look.
-  const PyValue pts = TRY(uncounted_vertices(inputs));
-  if (!far_polygon(pts) && !takes_second_look(plain)) return plain;
-  const std::optional<ExactMeasures> exact = exact_measures(pts);
-  if (!exact) return plain;
-  const PyValue turning = text(exact->ccw ? "counterclockwise" : "clockwise");
-  const double e_orientation = py_eq(TRY(item(outputs, "orientation")), turning) ? 0.0 : 1.0;
-  const double error = worst_error({shown_digits_error(TRY(item(outputs, "area")), exact->area),
-                                    shown_digits_error(TRY(item(outputs, "perimeter")), exact->perimeter), e_orientation});
-  return far_polygon(pts) ? exact_verdict(std::move(plain), error) : exact_look_verdict(std::move(plain), error);
+PyResult check_polygon_area(PyValue inputs, PyValue outputs) { return polygon_area_residual(inputs, outputs); }
+
+namespace {
+
+// The area and perimeter on the decimals, and the orientation decided by
+// the sign of the area. Both measures move with nothing.
+template <class N>
+void polygon_area_values(ShownValues<N>& s) {
+  const std::vector<Point2<N>> p = s.points2("points");
+  if (p.size() < 3) return;
+  const N twice = twice_signed_area(p);
+  const int side = s.sign(twice);
+  if (side == 0) return;
+  s.label("orientation", side > 0 ? "counterclockwise" : "clockwise");
+  s.value("area", (side > 0 ? twice : -twice) / 2.0);
+  N perimeter = distance2(p.back(), p[0]);
+  for (std::size_t k = 0; k + 1 < p.size(); ++k) perimeter = perimeter + distance2(p[k], p[k + 1]);
+  s.value("perimeter", perimeter);
 }
+
+constexpr std::string_view kAreaMoves[] = {"area", "perimeter"};
+constexpr ShownMove kAreaMove{{}, kPolygonPoints, kAreaMoves};
+constexpr ShownFormulas kPolygonAreaShown{polygon_area_values<FloatBall>, polygon_area_values<ExactNumber>,
+                                          &kAreaMove};
+
+}  // namespace
 
 // ---- polygon_centroid ----
 
@@ -361,13 +273,14 @@ PyResult polygon_centroid(PyValue points) {
     sy = TRY(py_iadd(sy, TRY(py_mul(TRY(py_add(yi, yj)), w))));
   }
   // Moments whose float sum of w comes out 0 (products that underflow or
-  // cancel; the exact area is not 0, validation saw to that): the centroid
-  // is the exact one, after the steps the two quotients would take.
+  // cancel; the exact area is not 0, validation saw to that): after the
+  // steps the two quotients would take, the first vertex stands in for the
+  // centroid, whose shown digits are the exact centroid's (the shown values
+  // replace every float whose digits are not those).
   if (py_eq(a, integer(0))) {
-    if (const std::optional<std::pair<double, double>> exact = exact_centroid(given)) {
-      for (int k = 0; k < 6; ++k) TRY(work_tick());
-      return result_dict({{"cx", num(exact->first)}, {"cy", num(exact->second)}});
-    }
+    for (int k = 0; k < 6; ++k) TRY(work_tick());
+    const auto [gx, gy] = TRY(unpack<2>(TRY(py_getitem(given, integer(0)))));
+    return result_dict({{"cx", gx}, {"cy", gy}});
   }
   // 3A is formed afresh for each coordinate; the first vertex comes back last.
   PyValue cx = TRY(py_add(TRY(py_truediv(sx, TRY(py_mul(integer(3), a)))), x0));
@@ -375,29 +288,6 @@ PyResult polygon_centroid(PyValue points) {
   if (scaled) {
     cx = num(cx.as_float() / scaled->factor);
     cy = num(cy.as_float() / scaled->factor);
-  }
-  // The offsets from the first vertex keep the coordinates' last places: a
-  // small polygon far out takes its centroid exactly.
-  if (vertices_lose_digits(given)) {
-    if (const std::optional<std::pair<double, double>> exact = exact_centroid(given)) {
-      return result_dict({{"cx", num(exact->first)}, {"cy", num(exact->second)}});
-    }
-  }
-  // Elsewhere the moments may still cancel, or leave the double range in one
-  // axis while the other keeps it (a polygon long in x and short in y, whose
-  // scaled moments in y underflow): a coordinate whose 12 digits differ from
-  // the exact centroid's takes the exact one. Where the balls of the exact
-  // coordinates show that every reference they allow rounds to the float
-  // values' 12 digits, the comparison keeps both, and the exact centroid is
-  // not computed.
-  if (const auto balls = centroid_balls(given); balls && cx.is_float() && cy.is_float() &&
-                                                ball_rounds_alike(cx.as_float(), balls->first) &&
-                                                ball_rounds_alike(cy.as_float(), balls->second)) {
-    return result_dict({{"cx", cx}, {"cy", cy}});
-  }
-  if (const std::optional<std::pair<double, double>> exact = exact_centroid(given)) {
-    cx = shown_or_exact(cx, exact->first);
-    cy = shown_or_exact(cy, exact->second);
   }
   return result_dict({{"cx", cx}, {"cy", cy}});
 }
@@ -455,35 +345,34 @@ PyResult polygon_centroid_residual(const PyValue& inputs, const PyValue& outputs
 
 }  // namespace
 
-PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) {
-  PyResult plain = polygon_centroid_residual(inputs, outputs);
-  if (stopped_on_work(plain)) return plain;
-  // Each shown coordinate against the exact centroid. The fan's offsets are
-  // measured against the polygon's reach in its larger axis, so they cannot
-  // see the digits of a coordinate much smaller than that reach (a polygon
-  // long in x and short in y), nor, for a small polygon far out, the
-  // coordinates' last places that the fan keeps.
-  const PyValue pts = TRY(uncounted_vertices(inputs));
-  const auto verdict = [&](double error) {
-    return vertices_lose_digits(pts) ? exact_verdict(std::move(plain), error) : exact_look_verdict(std::move(plain), error);
-  };
-  // Where the balls of the exact coordinates show both shown ones within a
-  // unit of every reference they allow, the exact look finds no error. A
-  // ball exists only for vertices with decimals and an area away from 0,
-  // where the exact centroid exists too (within the floats, as the balls'
-  // ends are).
-  if (const auto balls = centroid_balls(pts)) {
-    const PyResult shown_x = item(outputs, "cx"), shown_y = item(outputs, "cy");
-    const std::optional<double> x = shown_x.has_value() ? float_operand(shown_x.value()) : std::nullopt;
-    const std::optional<double> y = shown_y.has_value() ? float_operand(shown_y.value()) : std::nullopt;
-    if (x && y && ball_shows_digits(*x, balls->first) && ball_shows_digits(*y, balls->second)) return verdict(0.0);
+PyResult check_polygon_centroid(PyValue inputs, PyValue outputs) { return polygon_centroid_residual(inputs, outputs); }
+
+namespace {
+
+// The centroid on the decimals: the area-weighted moments of the fan around
+// the first vertex, over three times its area. The centroid moves with its
+// polygon, so it takes no move: its digits are those of its own magnitude.
+template <class N>
+void polygon_centroid_values(ShownValues<N>& s) {
+  const std::vector<Point2<N>> p = s.points2("points");
+  if (p.size() < 3) return;
+  const N x0 = p[0][0], y0 = p[0][1];
+  N a = 0.0, sx = 0.0, sy = 0.0;
+  for (std::size_t k = 1; k + 1 < p.size(); ++k) {
+    const N xi = p[k][0] - x0, yi = p[k][1] - y0, xj = p[k + 1][0] - x0, yj = p[k + 1][1] - y0;
+    const N w = xi * yj - xj * yi;
+    a = a + w;
+    sx = sx + (xi + xj) * w;
+    sy = sy + (yi + yj) * w;
   }
-  const std::optional<std::pair<double, double>> exact = exact_centroid(pts);
-  if (!exact) return plain;
-  const double error = worst_error({shown_digits_error(TRY(item(outputs, "cx")), exact->first),
-                                    shown_digits_error(TRY(item(outputs, "cy")), exact->second)});
-  return verdict(error);
+  s.value("cx", x0 + sx / (3.0 * a));
+  s.value("cy", y0 + sy / (3.0 * a));
 }
+
+constexpr ShownFormulas kPolygonCentroidShown{polygon_centroid_values<FloatBall>,
+                                              polygon_centroid_values<ExactNumber>};
+
+}  // namespace
 
 // ---- polygon_interior_angles ----
 
@@ -509,21 +398,6 @@ PyResult orientation_sign(const PyValue& pts) {
   return py_neg(integer(1));
 }
 
-// Whether a list of angles holds one within 0.1 degree of 0 or of 360. An
-// angle near 0 is 180 less a turn of nearly 180: the subtraction keeps the
-// turn's absolute error (some 1e-14 degree, half a unit in the last place of
-// 180 among it), which reaches the 12 digits an angle that small shows. And
-// the float cross product of two edges that nearly double back may take the
-// wrong sign, which makes such a vertex reflex, just below 360.
-bool has_sharp_angle(const PyValue& angles) {
-  if (!angles.is_list()) return false;
-  for (const PyValue& a : angles.list_items()) {
-    const std::optional<double> x = frame::float_operand(a);
-    if (x && (std::fabs(*x) < 0.1 || std::fabs(360.0 - *x) < 0.1)) return true;
-  }
-  return false;
-}
-
 // The count of angles above 180 degrees: sum(1 for a in angles if 180 < a).
 PyResult reflex_count(const PyValue& angles) {
   std::vector<PyValue> ones;
@@ -533,6 +407,79 @@ PyResult reflex_count(const PyValue& angles) {
   }
   return py_sum(list_of(std::move(ones)));
 }
+
+// The smallest double that shows as more than 180 at 12 digits, and the
+// midpoint below it: an exact angle is shown above 180 exactly when it lies
+// above that midpoint (its nearest double is then that double or a larger
+// one; exactly on it, which no angle of decimals is, it would round to even).
+// The midpoint is the double below plus half the gap, a power of two: a sum
+// each instance takes exactly, or within its ball.
+struct ShownAbove180 {
+  double below, half_gap;
+};
+
+ShownAbove180 shown_above_180() {
+  double t = 180.0000000005;
+  while (rounded_to_12_digits(t) > 180.0) t = std::nextafter(t, 0.0);
+  while (rounded_to_12_digits(t) <= 180.0) t = std::nextafter(t, 400.0);
+  const double below = std::nextafter(t, 0.0);
+  return {below, (t - below) / 2.0};
+}
+
+// Whether a number is nearer to being positive than negative, for a choice
+// between two forms of one value: a ball's middle, an exact number's ends.
+bool leans_positive(const FloatBall& x) { return x.mid > 0.0; }
+bool leans_positive(const ExactNumber& x) {
+  const std::optional<std::pair<double, double>> e = x.nearest_ends();
+  return e && e->first + e->second > 0.0;
+}
+
+// The interior angle at every vertex on the decimals: 180 less the turn from
+// the edge arriving to the edge leaving, the turn positive towards the
+// interior by the orientation's sign. Where the edges meet at less than a
+// right angle, the same angle is taken as the turn from the reversed
+// arriving edge, atan2(t, -d), and 360 more for a reflex vertex: so that no
+// angle near 0 or 360 is the difference of 180 and a turn near it, and no
+// atan2 is taken near its cut. Which of the two is taken decides nothing:
+// they are the same number. The reflex count is of the angles shown above
+// 180; the sum is (n - 2) 180.
+template <class N>
+void polygon_interior_angles_values(ShownValues<N>& s) {
+  const std::vector<Point2<N>> p = s.points2("points");
+  const std::size_t n = p.size();
+  if (n < 3) return;
+  const int orientation = s.sign(twice_signed_area(p));
+  if (orientation == 0) return;
+  static const ShownAbove180 above = shown_above_180();
+  const N threshold = N(above.below) + N(above.half_gap);
+  std::int64_t reflex = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Point2<N>& a = p[(k + n - 1) % n];
+    const Point2<N>& b = p[k];
+    const Point2<N>& c = p[(k + 1) % n];
+    const N ux = b[0] - a[0], uy = b[1] - a[1], vx = c[0] - b[0], vy = c[1] - b[1];
+    const N cross = ux * vy - uy * vx;
+    const N turning = orientation > 0 ? cross : -cross;
+    const N dot = ux * vx + uy * vy;
+    int side = 1;
+    if (!leans_positive(dot)) {
+      side = s.sign(turning);
+      if (side == 0) return;
+    }
+    const N interior = leans_positive(dot) ? 180.0 - atan2_degrees(turning, dot)
+                       : side > 0          ? atan2_degrees(turning, -dot)
+                                           : 360.0 + atan2_degrees(turning, -dot);
+    s.item("angles", k, interior);
+    if (s.sign(interior - threshold) > 0) ++reflex;
+  }
+  s.value("angle_sum", 180.0 * static_cast<double>(n - 2));
+  s.decision("reflex_vertices", reflex);
+}
+
+constexpr std::string_view kAngleMoves[] = {"angles"};
+constexpr ShownMove kAngleMove{{}, kPolygonPoints, kAngleMoves};
+constexpr ShownFormulas kInteriorAnglesShown{polygon_interior_angles_values<FloatBall>,
+                                             polygon_interior_angles_values<ExactNumber>, &kAngleMove};
 
 }  // namespace
 
@@ -545,7 +492,12 @@ PyResult polygon_interior_angles(PyValue points) {
   if (const std::optional<Scaled> scaled = scaled_when_beyond(pts, false, 500)) pts = scaled->points;
   const PyValue n = TRY(py_len(pts));
   const PyValue s = TRY(orientation_sign(pts));
+  // The orientation on the decimals, which a shoelace sum that cancels may
+  // get wrong (every float angle is then on the wrong side of 180).
+  const int exact_s = TRY(exact_orientation(given));
   std::vector<PyValue> angles;
+  // Whether each vertex turns away from the interior, exactly.
+  std::vector<bool> reflex_turn;
   for (std::int64_t k = 0; k < count_of(n); ++k) {
     const Corner v = TRY(corner(pts, integer(k), n));
     // The edge arriving at b and the edge leaving it.
@@ -566,27 +518,41 @@ PyResult polygon_interior_angles(PyValue points) {
     // Rounded here: the binder leaves the items of a list as they are, and the
     // reflex count below reads the rounded angles.
     angles.push_back(TRY(round_outputs(interior)));
+    const auto u = static_cast<std::size_t>(k);
+    const std::vector<PyValue>& g = given.list_items();
+    const std::size_t m = g.size();
+    const int side = TRY(uncounted([&] { return xcross_sign(g[(u + m - 1) % m], g[u], g[(u + 1) % m]); }));
+    reflex_turn.push_back(side * exact_s < 0);
   }
-  PyValue angle_list = list_of(std::move(angles));
+  const PyValue angle_list = list_of(std::move(angles));
   const PyValue angle_sum = TRY(py_float(TRY(py_mul(TRY(py_sub(n, integer(2))), integer(180)))));
-  PyValue reflex = TRY(reflex_count(angle_list));
-  // Edges whose differences keep the coordinates' last places, a sharp
-  // vertex, or a shoelace sum that cancels (whose sign, the orientation that
-  // tells a convex vertex from a reflex one, may then be wrong): the angles of
-  // the exact edges, and the reflex count read off them.
-  if (vertices_lose_digits(given) || has_sharp_angle(angle_list) || shoelace_loses_digits(given)) {
-    if (const std::optional<std::vector<double>> exact = exact_interior_angles(given)) {
-      std::vector<PyValue> values;
-      std::int64_t above = 0;
-      for (const double a : *exact) {
-        values.push_back(num(a));
-        if (a > 180.0) ++above;
-      }
-      angle_list = list_of(std::move(values));
-      reflex = integer(above);
-    }
+  TRY(reflex_count(angle_list));
+  // The count is of the angles shown above 180: the vertices that turn away
+  // from the interior, exactly, but for one whose angle rounds to 180. A
+  // float orientation or turn of the wrong sign (a shoelace sum that
+  // cancels, a nearly straight vertex, edges that keep the coordinates' last
+  // places far out) puts a float angle on the wrong side of 180; the shown
+  // values replace it by the exact angle's digits.
+  std::int64_t reflex = 0;
+  bool doubt = false;
+  for (std::size_t k = 0; k < reflex_turn.size(); ++k) {
+    const bool above = frame::float_operand(angle_list.list_items()[k]).value_or(0.0) > 180.0;
+    if (reflex_turn[k] && above) ++reflex;
+    doubt = doubt || (reflex_turn[k] && !above);
   }
-  return result_dict({{"angles", angle_list}, {"angle_sum", angle_sum}, {"reflex_vertices", reflex}});
+  PyValue result = result_dict({{"angles", angle_list}, {"angle_sum", angle_sum}, {"reflex_vertices", integer(reflex)}});
+  if (!doubt) return result;
+  // A vertex that turns away from the interior whose float angle is not
+  // above 180 (a float turn or orientation of the wrong sign, products that
+  // leave the floats): the count is read off the angles as they will be
+  // shown, settled here as the reply settles them.
+  static constexpr BinderParam kPoints[] = {"points"};
+  const PyValue settled = settle_shown(kInteriorAnglesShown, ShownInputs(kPoints, std::span(&points, 1)), result);
+  reflex = 0;
+  for (const PyValue& a : TRY(item(settled, "angles")).list_items()) {
+    if (frame::float_operand(a).value_or(0.0) > 180.0) ++reflex;
+  }
+  return result_dict({{"angles", angle_list}, {"angle_sum", angle_sum}, {"reflex_vertices", integer(reflex)}});
 }
 
 namespace {
@@ -642,41 +608,7 @@ PyResult interior_angles_residual(const PyValue& inputs, const PyValue& outputs)
 }  // namespace
 
 PyResult check_polygon_interior_angles(PyValue inputs, PyValue outputs) {
-  PyResult plain = interior_angles_residual(inputs, outputs);
-  if (stopped_on_work(plain)) return plain;
-  // Edges whose differences keep the coordinates' last places, a sharp
-  // vertex, whose angle the cosine route cannot resolve to its shown digits,
-  // or a shoelace sum that cancels, whose sign the cosine route relies on:
-  // every shown angle against the exact one, the reflex count against the
-  // exact angles' and the sum against (n - 2) 180 exactly. So too where the
-  // plain look fails: its acos loses half the digits of an angle near 0 or
-  // 180 (a vertex on a slanted straight edge), and the exact angles judge
-  // the shown ones instead.
-  const PyValue pts = TRY(uncounted_vertices(inputs));
-  const PyResult shown = item(outputs, "angles");
-  if (!vertices_lose_digits(pts) && !(shown.has_value() && has_sharp_angle(shown.value())) &&
-      !shoelace_loses_digits(pts) && !takes_second_look(plain)) {
-    return plain;
-  }
-  const std::optional<std::vector<double>> exact = exact_interior_angles(pts);
-  if (!exact) return plain;
-  const PyValue angles = TRY(item(outputs, "angles"));
-  // Far vertices take the exact verdict; the other exact looks keep a plain
-  // failure as it is.
-  const auto verdict = [&](double error) {
-    return vertices_lose_digits(pts) ? exact_verdict(std::move(plain), error) : exact_look_verdict(std::move(plain), error);
-  };
-  if (!angles.is_list() || angles.list_items().size() != exact->size()) return verdict(1.0);
-  double worst = 0.0;
-  std::int64_t above = 0;
-  for (std::size_t k = 0; k < exact->size(); ++k) {
-    worst = worst_error({worst, shown_digits_error(angles.list_items()[k], (*exact)[k])});
-    if ((*exact)[k] > 180.0) ++above;
-  }
-  const auto n = static_cast<double>(exact->size());
-  const double e_sum = shown_digits_error(TRY(item(outputs, "angle_sum")), (n - 2.0) * 180.0);
-  const double e_reflex = py_eq(TRY(item(outputs, "reflex_vertices")), integer(above)) ? 0.0 : 1.0;
-  return verdict(worst_error({worst, e_sum, e_reflex}));
+  return interior_angles_residual(inputs, outputs);
 }
 
 // ---- polygon_is_convex ----
@@ -748,6 +680,33 @@ PyResult check_polygon_is_convex(PyValue inputs, PyValue outputs) {
   const PyValue expected = text(py_eq(ap, ah) ? "yes" : "no");
   return PyValue::from_bool(py_eq(verdict, expected));
 }
+
+namespace {
+
+// Convex when every turn that is not straight has one sign, exactly: the
+// turn at each vertex between its neighbours, as the solve takes it.
+template <class N>
+void polygon_is_convex_values(ShownValues<N>& s) {
+  const std::vector<Point2<N>> p = s.points2("points");
+  const std::size_t n = p.size();
+  if (n < 3) return;
+  bool left = false, right = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Point2<N>& o = p[k];
+    const Point2<N>& a = p[(k + 1) % n];
+    const Point2<N>& b = p[(k + 2) % n];
+    const int side = s.sign((a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]));
+    if (s.undecided()) return;
+    left = left || side > 0;
+    right = right || side < 0;
+  }
+  s.label("convex", left && right ? "no" : "yes");
+}
+
+constexpr ShownFormulas kPolygonIsConvexShown{polygon_is_convex_values<FloatBall>,
+                                              polygon_is_convex_values<ExactNumber>};
+
+}  // namespace
 
 // ---- pick_lattice_points ----
 
@@ -862,6 +821,61 @@ PyResult check_pick_lattice_points(PyValue inputs, PyValue outputs) {
                tuple_of({TRY(item(outputs, "interior_points")), interior_ref})}));
 }
 
+namespace {
+
+// A number that is a whole number below 2^53 in magnitude, exactly, as an
+// int; nothing for any other.
+std::optional<std::int64_t> whole_of(const FloatBall& x) {
+  if (!x.exact() || !(std::fabs(x.mid) < 0x1p53) || std::trunc(x.mid) != x.mid) return std::nullopt;
+  return static_cast<std::int64_t>(x.mid);
+}
+std::optional<std::int64_t> whole_of(const ExactNumber& x) {
+  if (!x.is_rational()) return std::nullopt;
+  const std::optional<std::pair<double, double>> e = x.nearest_ends();
+  if (!e || !(std::fabs(e->first) < 0x1p53) || std::trunc(e->first) != e->first) return std::nullopt;
+  if ((x - ExactNumber(e->first)).sign() != 0) return std::nullopt;
+  return static_cast<std::int64_t>(e->first);
+}
+
+// Where every coordinate is a whole number below 2^53, which is its own
+// decimal: the area, and the lattice points of the boundary and of the
+// interior by Pick's relation, the interior's where it stays within 63 bits.
+// Larger floats are counted by the solve on their binary values, which their
+// decimals need not be: there the check's recount vouches for the answer.
+template <class N>
+void pick_lattice_points_values(ShownValues<N>& s) {
+  const std::vector<Point2<N>> p = s.points2("points");
+  const std::size_t n = p.size();
+  if (n < 3) return;
+  std::vector<std::array<std::int64_t, 2>> w;
+  w.reserve(n);
+  for (const Point2<N>& q : p) {
+    const std::optional<std::int64_t> x = whole_of(q[0]), y = whole_of(q[1]);
+    if (!x || !y) return;
+    w.push_back({*x, *y});
+  }
+  s.value("area", abs(twice_signed_area(p)) / 2.0);
+  std::int64_t boundary = 0, twice = 0;
+  bool fits = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::array<std::int64_t, 2>& i = w[k];
+    const std::array<std::int64_t, 2>& j = w[(k + 1) % n];
+    // Differences within 2^54, their gcds' sum within 400 2^54.
+    boundary += std::gcd(j[0] - i[0], j[1] - i[1]);
+    std::int64_t first = 0, second = 0, term = 0;
+    fits = fits && !__builtin_mul_overflow(i[0], j[1], &first) && !__builtin_mul_overflow(j[0], i[1], &second) &&
+           !__builtin_sub_overflow(first, second, &term) && !__builtin_add_overflow(twice, term, &twice);
+  }
+  s.decision("boundary_points", boundary);
+  if (fits && twice != std::numeric_limits<std::int64_t>::min()) {
+    s.decision("interior_points", ((twice < 0 ? -twice : twice) - boundary + 2) / 2);
+  }
+}
+
+constexpr ShownFormulas kPickShown{pick_lattice_points_values<FloatBall>, pick_lattice_points_values<ExactNumber>};
+
+}  // namespace
+
 // ---- regular_polygon_measures ----
 
 namespace {
@@ -924,18 +938,29 @@ PyResult regular_polygon_residual(const PyValue& inputs, const PyValue& outputs)
 }  // namespace
 
 PyResult check_regular_polygon_measures(PyValue inputs, PyValue outputs) {
-  PyResult plain = regular_polygon_residual(inputs, outputs);
-  if (!takes_second_look(plain)) return plain;
-  // A side whose squares leave the normal floats: judged again on the
-  // polygon scaled by the power of two that brings its side into [1, 2).
-  const int k = unit_exponent(largest_magnitude(TRY(item(inputs, "side"))), 200);
-  if (k == 0) return plain;
-  return uncounted([&] {
-    return regular_polygon_residual(
-        with_scaled(inputs, {"side"}, k),
-        with_scaled(with_scaled(outputs, {"perimeter", "apothem", "circumradius"}, k), {"area"}, 2 * k));
-  });
+  return regular_polygon_residual(inputs, outputs);
 }
+
+namespace {
+
+// The measures on the decimals, the half angle at the centre 180 / n taken
+// in degrees (reduced exactly): apothem s / (2 tan), circumradius s / (2 sin),
+// area n s a / 2, perimeter n s.
+template <class N>
+void regular_polygon_measures_values(ShownValues<N>& s) {
+  const N n = s.number("n"), side = s.number("side");
+  const Turn<N> half = turn_of_degrees(180.0 / n);
+  const N apothem = side * half.cos / (2.0 * half.sin);
+  s.value("area", n * side * apothem / 2.0);
+  s.value("perimeter", n * side);
+  s.value("apothem", apothem);
+  s.value("circumradius", side / (2.0 * half.sin));
+}
+
+constexpr ShownFormulas kRegularMeasuresShown{regular_polygon_measures_values<FloatBall>,
+                                              regular_polygon_measures_values<ExactNumber>};
+
+}  // namespace
 
 // ---- regular_polygon_angles ----
 
@@ -967,18 +992,40 @@ PyResult check_regular_polygon_angles(PyValue inputs, PyValue outputs) {
   return max_rel_diff_of({{supplement, num(180.0)}, {turn, num(360.0)}, {isum, total}, {d, pairs}});
 }
 
+namespace {
+
+// The angles in degrees are rational: (n - 2) 180 / n, 360 / n and
+// (n - 2) 180; the diagonals are n (n - 3) / 2.
+template <class N>
+void regular_polygon_angles_values(ShownValues<N>& s) {
+  const N n = s.number("n");
+  s.value("interior_angle", (n - 2.0) * 180.0 / n);
+  s.value("exterior_angle", 360.0 / n);
+  s.value("interior_sum", (n - 2.0) * 180.0);
+  if (const std::optional<std::int64_t> k = whole_of(n)) s.decision("diagonals", *k * (*k - 3) / 2);
+}
+
+constexpr ShownFormulas kRegularAnglesShown{regular_polygon_angles_values<FloatBall>,
+                                            regular_polygon_angles_values<ExactNumber>};
+
+}  // namespace
+
 // ---- the listing ----
 
 namespace {
 
 constexpr CapabilityProcedures kProcedures[] = {
-    {"pick_lattice_points", solve_with<pick_lattice_points>, check_pick_lattice_points},
-    {"polygon_area", solve_with<polygon_area>, check_polygon_area},
-    {"polygon_centroid", solve_with<polygon_centroid>, check_polygon_centroid},
-    {"polygon_interior_angles", solve_with<polygon_interior_angles>, check_polygon_interior_angles},
-    {"polygon_is_convex", solve_with<polygon_is_convex>, check_polygon_is_convex},
-    {"regular_polygon_angles", solve_with<regular_polygon_angles>, check_regular_polygon_angles},
-    {"regular_polygon_measures", solve_with<regular_polygon_measures>, check_regular_polygon_measures},
+    {"pick_lattice_points", solve_with<pick_lattice_points>, check_pick_lattice_points, std::nullopt, &kPickShown},
+    {"polygon_area", solve_with<polygon_area>, check_polygon_area, std::nullopt, &kPolygonAreaShown},
+    {"polygon_centroid", solve_with<polygon_centroid>, check_polygon_centroid, std::nullopt, &kPolygonCentroidShown},
+    {"polygon_interior_angles", solve_with<polygon_interior_angles>, check_polygon_interior_angles, std::nullopt,
+     &kInteriorAnglesShown},
+    {"polygon_is_convex", solve_with<polygon_is_convex>, check_polygon_is_convex, std::nullopt,
+     &kPolygonIsConvexShown},
+    {"regular_polygon_angles", solve_with<regular_polygon_angles>, check_regular_polygon_angles, std::nullopt,
+     &kRegularAnglesShown},
+    {"regular_polygon_measures", solve_with<regular_polygon_measures>, check_regular_polygon_measures, std::nullopt,
+     &kRegularMeasuresShown},
 };
 
 }  // namespace

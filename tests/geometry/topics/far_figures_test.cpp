@@ -4,10 +4,10 @@
 // 1e12, with positive, negative and mixed offsets. For each capability:
 // - the answer, when the check passes it, shows every value to its last
 //   digit (within one unit of the 12th significant digit);
-// - the check passes the reference rounded to 12 digits;
-// - the check refuses the reference with one value moved by three units of
-//   its 12th digit, which an allowance wider than the shown digits lets
-//   through.
+// - the check runner (the check and the judgement of the shown digits)
+//   passes the reference rounded to 12 digits;
+// - it refuses the reference with one value moved by three units of its
+//   12th digit, which an allowance wider than the shown digits lets through.
 // MERIDO_TEST_SEED changes the seed.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/model/dispatch.hpp"
-#include "geometry/topics/polygons.hpp"
+#include "tests/support/capability_support.hpp"
 #include "tests/support/exact_support.hpp"
 #include "tests/support/mpfr_support.hpp"
 #include "tests/support/seed_support.hpp"
@@ -127,15 +127,11 @@ struct Reference {
   double value;
 };
 
-using Check = std::function<PyResult(PyValue, PyValue)>;
-
 struct Case {
   std::string key;
   ProcedureInputs inputs;
-  PyValue check_inputs;
   std::vector<Reference> refs;  // angles as "angles[k]"
   std::vector<std::pair<std::string, PyValue>> exact_texts;  // outputs compared as they are
-  Check check;
 };
 
 std::vector<double> flat(const std::vector<Point>& pts) {
@@ -147,12 +143,10 @@ std::vector<double> flat(const std::vector<Point>& pts) {
   return v;
 }
 
-Case base_case(std::string key, const std::vector<Point>& pts, Check check) {
+Case base_case(std::string key, const std::vector<Point>& pts) {
   Case c;
   c.key = std::move(key);
   c.inputs.emplace("points", BoundValue{flat(pts)});
-  c.check_inputs = frame::result_dict({{"points", py_list_from_floats(flat(pts))}});
-  c.check = std::move(check);
   return c;
 }
 
@@ -162,7 +156,7 @@ std::vector<Case> polygon_cases(const std::vector<Point>& pts) {
   const mpq_class s2 = twice_area(p);
   std::vector<Case> cases;
   {
-    Case c = base_case("polygon_area", pts, check_polygon_area);
+    Case c = base_case("polygon_area", pts);
     std::vector<mpq_class> edges;
     for (std::size_t k = 0; k < n; ++k) edges.push_back(squared(p[k], p[(k + 1) % n]));
     c.refs = {{"area", nearest(abs(s2) / 2)}, {"perimeter", root_sum(edges)}};
@@ -170,7 +164,7 @@ std::vector<Case> polygon_cases(const std::vector<Point>& pts) {
     cases.push_back(std::move(c));
   }
   {
-    Case c = base_case("polygon_centroid", pts, check_polygon_centroid);
+    Case c = base_case("polygon_centroid", pts);
     mpq_class sx = 0, sy = 0;
     for (std::size_t k = 0; k < n; ++k) {
       const ExactPoint &a = p[k], &b = p[(k + 1) % n];
@@ -182,7 +176,7 @@ std::vector<Case> polygon_cases(const std::vector<Point>& pts) {
     cases.push_back(std::move(c));
   }
   {
-    Case c = base_case("polygon_interior_angles", pts, check_polygon_interior_angles);
+    Case c = base_case("polygon_interior_angles", pts);
     const int s = s2 > 0 ? 1 : -1;
     std::int64_t reflex = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -238,10 +232,9 @@ PyValue outputs_of(const Case& c, const std::string& moved) {
   return py_dict_new(std::move(items));
 }
 
-double residual_of(const PyResult& r) {
-  if (r.is_error()) return 1.0;
-  if (r.value().is_bool()) return r.value().as_bool() ? 0.0 : 1.0;
-  return r.value().as_float();
+// The check runner's residual of these outputs.
+double judged(const Case& c, const std::string& moved) {
+  return capability_test::judged_residual(c.key, c.inputs, outputs_of(c, moved));
 }
 
 // Runs every claim of the header on one case; counts the answers shown.
@@ -255,12 +248,12 @@ void run_case(const Case& c, int& shown) {
       EXPECT_TRUE(agrees(v, r.value)) << r.name << " shown " << v << " exact " << r.value;
     }
   }
-  EXPECT_LE(residual_of(c.check(c.check_inputs, outputs_of(c, ""))), 1e-9) << "the exact values rounded";
+  EXPECT_LE(judged(c, ""), 1e-9) << "the exact values rounded";
   for (const Reference& r : c.refs) {
     // The angle sum is (n - 2) 180 whatever the figure; a zero cannot move by
     // units of its 12th digit.
     if (r.name == "angle_sum" || r.value == 0.0) continue;
-    EXPECT_GT(residual_of(c.check(c.check_inputs, outputs_of(c, r.name))), 1e-9) << r.name << " moved";
+    EXPECT_GT(judged(c, r.name), 1e-9) << r.name << " moved";
   }
 }
 

@@ -25,7 +25,6 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/enclosing.hpp"
-#include "geometry/topics/polygons.hpp"
 #include "geometry/topics/proximity.hpp"
 #include "tests/support/exact_support.hpp"
 #include "tests/support/seed_support.hpp"
@@ -263,68 +262,6 @@ TEST(NearDegenerate, OverlapsOfPolygonsOfVeryDifferentSizes) {
   run({0, 0, 0.3, 0, 0.3, 0.3, 0, 0.3}, {0.3, 0.1, 0.7, 0.1, 0.7, 0.2, 0.3, 0.2}, 0.0, std::nan(""));
 }
 
-TEST(NearDegenerate, CentroidOfAPolygonLongInOneAxis) {
-  // 3e296 long in x, under 1 high: scaled by the power of two of its x
-  // reach, the moments in y underflow, and the floats gave the first
-  // vertex's y. The check's fan measures offsets against that reach.
-  const std::vector<double> long_thin{0, 0.35, -2.8e296, 0.2, 3.1e238, 0.9};
-  const std::vector<ExactPoint> v = exact(long_thin);
-  mpq_class a = 0, sy = 0;
-  for (std::size_t k = 0; k < v.size(); ++k) {
-    const ExactPoint& i = v[k];
-    const ExactPoint& j = v[(k + 1) % v.size()];
-    const mpq_class w = i.first * j.second - j.first * i.second;
-    a += w;
-    sy += (i.second + j.second) * w;
-  }
-  const PyValue out = answered(polygon_centroid(floats(long_thin)));
-  expect_exact(dict_of({{"points", floats(long_thin)}}), out, check_polygon_centroid, {{"cy", nearest(sy / (3 * a))}},
-               {{"cy", 0.35}});
-}
-
-TEST(NearDegenerate, SharpAnglesOfNeedles) {
-  const auto angles_of = [](const PyValue& out) {
-    std::vector<double> a;
-    const PyResult list = frame::item(out, "angles");
-    if (list.is_error() || !list.value().is_list()) return a;
-    for (const PyValue& v : list.value().list_items()) a.push_back(v.as_float());
-    return a;
-  };
-  // 180 less a turn near 180 keeps an absolute error of 1e-14 degree: the
-  // floats gave 1.14567910714e-10 for the two sharp angles. Their tangent is
-  // 2e-12, so each is degrees(atan(2e-12)).
-  const std::vector<double> needle{0, 0, 1, 0, 0.5, 1e-12};
-  const PyValue inputs = dict_of({{"points", floats(needle)}});
-  const PyValue out = answered(polygon_interior_angles(floats(needle)));
-  const std::vector<double> a = angles_of(out);
-  ASSERT_EQ(a.size(), 3u);
-  EXPECT_TRUE(agrees(a[0], 1.14591559026e-10)) << a[0];
-  EXPECT_TRUE(agrees(a[1], 1.14591559026e-10)) << a[1];
-  EXPECT_EQ(a[2], 180.0);
-  EXPECT_LE(residual(check_polygon_interior_angles(inputs, out)), 1e-9);
-  const PyValue floats_gave = dict_of({{"angles", py_list_new({num(1.14567910714e-10), num(1.14567910714e-10), num(180.0)})},
-                                       {"angle_sum", num(180.0)},
-                                       {"reflex_vertices", frame::integer(0)}});
-  EXPECT_GT(residual(check_polygon_interior_angles(inputs, floats_gave)), 1e-9);
-  // A needle whose float cross products take the wrong sign at both sharp
-  // vertices: the floats made them reflex, and the check refused them.
-  const std::vector<double> wrong_sign{-6.109825430386251, 11.912715486664704, -9.6379109443988308925099773,
-                                       20.815712362759637, -9.521675030200772, 20.522395214724185};
-  const PyValue signed_out = answered(polygon_interior_angles(floats(wrong_sign)));
-  const std::vector<double> b = angles_of(signed_out);
-  ASSERT_EQ(b.size(), 3u);
-  EXPECT_TRUE(agrees(b[0], 2.4181222589e-15)) << b[0];
-  EXPECT_TRUE(agrees(b[1], 7.09786602381e-14)) << b[1];
-  EXPECT_EQ(shown(signed_out, "reflex_vertices"), 0.0);
-  EXPECT_LE(residual(check_polygon_interior_angles(dict_of({{"points", floats(wrong_sign)}}), signed_out)), 1e-9);
-  // A vertex on a slanted straight edge: the check's acos of a cosine just
-  // above -1 gave 179.9999988 and refused the right 180.0.
-  const std::vector<double> straight{2, -1, 1, 0, -1, 2, -1, 0, -2, -1};
-  const PyValue flat_out = answered(polygon_interior_angles(floats(straight)));
-  EXPECT_EQ(angles_of(flat_out), (std::vector<double>{45.0, 180.0, 45.0, 225.0, 45.0}));
-  EXPECT_LE(residual(check_polygon_interior_angles(dict_of({{"points", floats(straight)}}), flat_out)), 1e-9);
-}
-
 TEST(NearDegenerate, NearDuplicatesAndNearTies) {
   // The query 1e-9 from a candidate as decimals; 3.700000001 and 3.7 are
   // 9.99999638651e-10 apart as floats.
@@ -388,20 +325,12 @@ TEST(NearDegenerate, CirclesOnTheDecimals) {
                {{"cx", nearest(c.x)}, {"cy", nearest(c.y)}, {"radius", root(c.r2)}}, {{"cy", -0.89999735178}});
 }
 
-TEST(NearDegenerate, AThinPolygonWhoseFloatAreaCancelsToZero) {
+TEST(NearDegenerate, APointOnAThinPolygonWhoseFloatAreaCancelsToZero) {
   // Simple, with the area 4.75e-15 on its decimals, though its float
-  // shoelace sum cancels to exactly 0: validation took it for flat.
+  // shoelace sum cancels to exactly 0: validation took it for flat. (Its
+  // measures are the polygon tests'.)
   const std::vector<double> thin{9.662886017599295,   -3.0149000614259016, -2.1295442459483009, 4.034663966318918,
                                  -1.7105056640511158, 3.784160953185906,   -2.475426249798751,  4.241433671773585};
-  const std::vector<ExactPoint> v = exact(thin);
-  ASSERT_NE(sgn(twice_area(v)), 0);
-  const PyValue inputs = dict_of({{"points", floats(thin)}});
-  const PyValue area = answered(polygon_area(floats(thin)));
-  expect_exact(inputs, area, check_polygon_area, {{"area", nearest(abs(twice_area(v)) / 2)}}, {});
-  EXPECT_EQ(word(area, "orientation"), twice_area(v) > 0 ? "counterclockwise" : "clockwise");
-  EXPECT_LE(residual(check_polygon_centroid(inputs, answered(polygon_centroid(floats(thin))))), 1e-9);
-  EXPECT_LE(residual(check_polygon_interior_angles(inputs, answered(polygon_interior_angles(floats(thin))))), 1e-9);
-  EXPECT_EQ(word(answered(polygon_is_convex(floats(thin))), "convex"), "no");
   const PyValue where = answered(point_in_polygon(num(-2.0247846004740047), num(3.972038213035665), floats(thin)));
   EXPECT_EQ(word(where, "location"), "boundary");
 }

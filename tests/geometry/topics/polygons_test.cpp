@@ -2,7 +2,6 @@
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
-#include <mpfr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -18,10 +17,18 @@
 #include "geometry/frame/polygon.hpp"
 #include "geometry/frame/readers.hpp"
 #include "geometry/frame/vertex.hpp"
+#include "tests/support/capability_support.hpp"
 #include "tests/support/exact_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/shown_support.hpp"
 
 namespace merido {
 namespace {
+
+using capability_test::judged_residual;
+using capability_test::reply_of;
+using capability_test::residual_of;
+using test::nearest;
 
 ProcedureInputs points(std::vector<double> coordinates) {
   ProcedureInputs inputs;
@@ -118,16 +125,15 @@ TEST(PolygonArea, FarFromTheOriginTheMeasuresAreThoseOfTheDecimals) {
       run("polygon_area", points({1000000, 1000000, 1000001, 1000000, 1000001.3, 1000001.1, 1000000, 1000001}));
   EXPECT_EQ(far.outputs, R"(area=1.2 perimeter=4.44401590614 orientation="counterclockwise")");
   EXPECT_LE(far.residual, 1e-9);
-  // The check judges every shown digit: the float route's old values fail it,
-  // each alone, and so does a wrong orientation word.
-  const PyValue inputs = py_dict_new(
-      {{py_str_new("points"), py_list_from_floats(std::vector<double>{1000000, 1000000, 1000001, 1000000, 1000001.3,
-                                                                      1000001.1, 1000000, 1000001})}});
+  // The answer is judged on every shown digit: the floats' values fail, each
+  // alone, and so does a wrong orientation word.
+  const ProcedureInputs inputs =
+      points({1000000, 1000000, 1000001, 1000000, 1000001.3, 1000001.1, 1000000, 1000001});
   const auto residual = [&](double area, double perimeter, std::string_view word = "counterclockwise") {
-    const PyValue outputs = py_dict_new({{py_str_new("area"), PyValue::from_float(area)},
-                                         {py_str_new("perimeter"), PyValue::from_float(perimeter)},
-                                         {py_str_new("orientation"), py_str_new(word)}});
-    return check_polygon_area(inputs, outputs).release_value().as_float();
+    return judged_residual("polygon_area", inputs,
+                           py_dict_new({{py_str_new("area"), PyValue::from_float(area)},
+                                        {py_str_new("perimeter"), PyValue::from_float(perimeter)},
+                                        {py_str_new("orientation"), py_str_new(word)}}));
   };
   EXPECT_LE(residual(1.2, 4.44401590614), 1e-9);
   EXPECT_GT(residual(1.20001220703, 4.44401590614), 1e-9);
@@ -241,16 +247,6 @@ TEST(PolygonCentroid, TheCheckMeasuresTheClaimedPoint) {
   EXPECT_NEAR(claimed(2.01, 1.0), 0.01 / 2.01, 1e-12);
 }
 
-// The nearest double to a rational.
-double nearest_double(const mpq_class& q) {
-  mpfr_t r;
-  mpfr_init2(r, 53);
-  mpfr_set_q(r, q.get_mpq_t(), MPFR_RNDN);
-  const double d = mpfr_get_d(r, MPFR_RNDN);
-  mpfr_clear(r);
-  return d;
-}
-
 // The centroid of a vertex list on its decimals, each coordinate rounded once.
 std::pair<double, double> decimal_centroid(const std::vector<double>& v) {
   const std::size_t n = v.size() / 2;
@@ -264,7 +260,7 @@ std::pair<double, double> decimal_centroid(const std::vector<double>& v) {
     sx += (xi + xj) * w;
     sy += (yi + yj) * w;
   }
-  return {nearest_double(mpq_class(sx / (3 * a))), nearest_double(mpq_class(sy / (3 * a)))};
+  return {nearest(mpq_class(sx / (3 * a))), nearest(mpq_class(sy / (3 * a)))};
 }
 
 // Seeded star-shaped polygons: ordinary ones of 3-decimal coordinates, thin
@@ -593,6 +589,194 @@ TEST(RegularPolygonAngles, WorkedExamples) {
   });
   // A text n cannot be compared: nothing computed.
   EXPECT_EQ(run("regular_polygon_angles", sides(BoundValue{std::string("six")})).outputs, "NotComputed");
+}
+
+// ---- the shown values ----
+
+// A shown number of a computed answer: an output, or item `index` of a list.
+double shown_number(const ProcedureResult& r, std::string_view name, int index = -1) {
+  const auto* computed = std::get_if<ProcedureComputed>(&r);
+  if (computed == nullptr) {
+    ADD_FAILURE() << name << ": not computed";
+    return std::nan("");
+  }
+  for (const ProcedureOutput& out : computed->outputs) {
+    if (out.name != name) continue;
+    const JsonValue& v = index < 0 ? out.value : out.value.as_array()[static_cast<std::size_t>(index)];
+    return std::strtod(v.number_text().c_str(), nullptr);
+  }
+  ADD_FAILURE() << "no output " << name;
+  return std::nan("");
+}
+
+bool within_a_unit(double shown, double exact) {
+  if (exact == 0.0 || shown == 0.0) return shown == exact;
+  return std::fabs(shown - exact) <= 1.0001 * test::unit_of(shown);
+}
+
+PyValue float_list(std::vector<double> v) { return py_list_from_floats(v); }
+
+// Figures whose float formulas keep few of the digits they show: each shown
+// value is that of the decimals (references computed here on rationals, or
+// as the closed forms the comments give), the answer passes, and the value
+// the floats gave is refused by the judgement of the shown digits.
+TEST(PolygonShown, FiguresWhereTheFloatsAloneWereWrong) {
+  {
+    // 3e296 long in x, under 1 high: scaled by the power of two of its x
+    // reach, the moments in y underflow, and the floats gave the first
+    // vertex's y.
+    const std::vector<double> long_thin{0, 0.35, -2.8e296, 0.2, 3.1e238, 0.9};
+    mpq_class a = 0, sy = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t j = (k + 1) % 3;
+      const mpq_class xi = test::decimal_rational(long_thin[2 * k]), yi = test::decimal_rational(long_thin[2 * k + 1]);
+      const mpq_class xj = test::decimal_rational(long_thin[2 * j]), yj = test::decimal_rational(long_thin[2 * j + 1]);
+      const mpq_class w = xi * yj - xj * yi;
+      a += w;
+      sy += (yi + yj) * w;
+    }
+    const ProcedureResult r = dispatch_capability("polygon_centroid", points(long_thin));
+    const double cx = shown_number(r, "cx"), cy = shown_number(r, "cy");
+    EXPECT_TRUE(within_a_unit(cy, nearest(mpq_class(sy / (3 * a))))) << cy;
+    EXPECT_LE(residual_of(r), 1e-9);
+    const auto judged = [&](double y) {
+      return judged_residual("polygon_centroid", points(long_thin),
+                             py_dict_new({{py_str_new("cx"), PyValue::from_float(cx)},
+                                          {py_str_new("cy"), PyValue::from_float(y)}}));
+    };
+    EXPECT_GT(judged(0.35), 1e-9);
+  }
+  {
+    // 180 less a turn near 180 keeps an absolute error of 1e-14 degree: the
+    // floats gave 1.14567910714e-10 for the two sharp angles, whose tangent
+    // is 2e-12, so each is degrees(atan(2e-12)) = 1.14591559026e-10.
+    const std::vector<double> needle{0, 0, 1, 0, 0.5, 1e-12};
+    const ProcedureResult r = dispatch_capability("polygon_interior_angles", points(needle));
+    EXPECT_TRUE(within_a_unit(shown_number(r, "angles", 0), 1.14591559026e-10));
+    EXPECT_TRUE(within_a_unit(shown_number(r, "angles", 1), 1.14591559026e-10));
+    EXPECT_EQ(shown_number(r, "angles", 2), 180.0);
+    EXPECT_LE(residual_of(r), 1e-9);
+    const PyValue floats_gave =
+        py_dict_new({{py_str_new("angles"), float_list({1.14567910714e-10, 1.14567910714e-10, 180.0})},
+                     {py_str_new("angle_sum"), PyValue::from_float(180.0)},
+                     {py_str_new("reflex_vertices"), PyValue::from_int(0)}});
+    EXPECT_GT(judged_residual("polygon_interior_angles", points(needle), floats_gave), 1e-9);
+  }
+  {
+    // A needle whose float cross products take the wrong sign at both sharp
+    // vertices, which the floats made reflex.
+    const std::vector<double> wrong_sign{-6.109825430386251, 11.912715486664704, -9.6379109443988308925099773,
+                                         20.815712362759637, -9.521675030200772, 20.522395214724185};
+    const ProcedureResult r = dispatch_capability("polygon_interior_angles", points(wrong_sign));
+    EXPECT_TRUE(within_a_unit(shown_number(r, "angles", 0), 2.4181222589e-15));
+    EXPECT_TRUE(within_a_unit(shown_number(r, "angles", 1), 7.09786602381e-14));
+    EXPECT_EQ(shown_number(r, "reflex_vertices"), 0.0);
+    EXPECT_LE(residual_of(r), 1e-9);
+  }
+  {
+    // A vertex on a slanted straight edge: the check's acos of a cosine just
+    // above -1 gives 179.9999988, and the right 180.0 stands.
+    const Shown straight = run("polygon_interior_angles", points({2, -1, 1, 0, -1, 2, -1, 0, -2, -1}));
+    EXPECT_EQ(straight.outputs, "angles=[45.0,180.0,45.0,225.0,45.0] angle_sum=540.0 reflex_vertices=1");
+    EXPECT_LE(straight.residual, 1e-9);
+  }
+  {
+    // Simple, with the area 4.75e-15 on its decimals, though its float
+    // shoelace sum cancels to exactly 0 (the validator lets it through).
+    const std::vector<double> thin{9.662886017599295,   -3.0149000614259016, -2.1295442459483009, 4.034663966318918,
+                                   -1.7105056640511158, 3.784160953185906,   -2.475426249798751,  4.241433671773585};
+    mpq_class twice = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t j = (k + 1) % 4;
+      twice += test::decimal_rational(thin[2 * k]) * test::decimal_rational(thin[2 * j + 1]) -
+               test::decimal_rational(thin[2 * j]) * test::decimal_rational(thin[2 * k + 1]);
+    }
+    ASSERT_NE(sgn(twice), 0);
+    const ProcedureResult area = dispatch_capability("polygon_area", points(thin));
+    EXPECT_TRUE(within_a_unit(shown_number(area, "area"), nearest(mpq_class(abs(twice) / 2))));
+    EXPECT_NE(run("polygon_area", points(thin)).outputs.find(twice > 0 ? "\"counterclockwise\"" : "\"clockwise\""),
+              std::string::npos);
+    EXPECT_LE(residual_of(area), 1e-9);
+    EXPECT_LE(run("polygon_centroid", points(thin)).residual, 1e-9);
+    EXPECT_LE(run("polygon_interior_angles", points(thin)).residual, 1e-9);
+    EXPECT_EQ(run("polygon_is_convex", points(thin)).outputs, R"(convex="no")");
+  }
+}
+
+// With the float certificate off every value is settled by the exact
+// instance: the replies, residuals and work are the same, for ordinary,
+// far, tiny, huge, thin and lattice figures of every capability.
+TEST(PolygonShown, TheExactInstanceGivesTheSameReplies) {
+  const std::vector<std::vector<double>> figures{
+      {0, 0, 4, 0, 4, 4, 2, 1, 0, 4},
+      {0, 0.1, 0.1, 0.2, 0.2, 0.3, 0.2, 1, 0, 1},
+      {1000000, 1000000, 1000001, 1000000, 1000001.3, 1000001.1, 1000000, 1000001},
+      {1e12 + 0.001, -1e12, 1e12 + 0.004, -1e12, 1e12 + 0.004, -1e12 + 0.002, 1e12 + 0.002, -1e12 + 0.001},
+      {0, 0, 4e-150, 0, 4e-150, 2e-150, 0, 2e-150},
+      {1e300, 1e300, 1.6e301, 1e300, 1e300, 3.1e301},
+      {0, 0, 1, 0, 0.5, 1e-12},
+      {0, 0, 1, 0, 2, -1e-13, 2, 2, 0, 2},
+      {0, 0, 6, 0, 6, 6, 4, 6, 4, 2, 2, 2, 2, 6, 0, 6},
+  };
+  for (const std::vector<double>& f : figures) {
+    for (const std::string_view key :
+         {"polygon_area", "polygon_centroid", "polygon_interior_angles", "polygon_is_convex", "pick_lattice_points"}) {
+      EXPECT_EQ(reply_of(key, points(f), false), reply_of(key, points(f), true)) << key;
+    }
+  }
+  for (const std::int64_t n : {3, 4, 6, 7, 13, 200}) {
+    for (const double side : {1.0, 0.1, 4e-200, 3e150}) {
+      const ProcedureInputs inputs = [&] {
+        ProcedureInputs in;
+        in.emplace("n", BoundValue{n});
+        in.emplace("side", BoundValue{side});
+        return in;
+      }();
+      EXPECT_EQ(reply_of("regular_polygon_measures", inputs, false), reply_of("regular_polygon_measures", inputs, true));
+      EXPECT_EQ(reply_of("regular_polygon_angles", inputs, false), reply_of("regular_polygon_angles", inputs, true));
+    }
+  }
+}
+
+// The regular polygon's angles are rational in degrees: each is shown as its
+// rational's nearest double to 12 digits, for every n.
+TEST(RegularPolygonAngles, EachAngleIsItsRationalRounded) {
+  for (std::int64_t n = 3; n <= 1000; ++n) {
+    ProcedureInputs inputs;
+    inputs.emplace("n", BoundValue{n});
+    const ProcedureResult r = dispatch_capability("regular_polygon_angles", inputs);
+    const mpq_class interior((n - 2) * 180, n), exterior(360, n);
+    EXPECT_EQ(shown_number(r, "interior_angle"), rounded_to_12_digits(nearest(mpq_class(interior)))) << n;
+    EXPECT_EQ(shown_number(r, "exterior_angle"), rounded_to_12_digits(nearest(mpq_class(exterior)))) << n;
+  }
+}
+
+// The counts are decisions: a count off by one is refused whatever the
+// check makes of it, and so is a wrong word.
+TEST(PolygonShown, WrongCountsAndWordsAreRefused) {
+  const auto pick = [](std::int64_t boundary, std::int64_t interior) {
+    return judged_residual("pick_lattice_points", points({0, 0, 4, 0, 0, 6}),
+                           py_dict_new({{py_str_new("area"), PyValue::from_float(12.0)},
+                                        {py_str_new("boundary_points"), PyValue::from_int(boundary)},
+                                        {py_str_new("interior_points"), PyValue::from_int(interior)}}));
+  };
+  EXPECT_EQ(pick(12, 7), 0.0);
+  EXPECT_GT(pick(13, 7), 1e-9);
+  EXPECT_GT(pick(12, 6), 1e-9);
+  const auto angles = [](std::int64_t reflex) {
+    return judged_residual("polygon_interior_angles", points({0, 0, 2, 0, 2, 2, 1, 1, 0, 2}),
+                           py_dict_new({{py_str_new("angles"), float_list({90, 90, 45, 270, 45})},
+                                        {py_str_new("angle_sum"), PyValue::from_float(540.0)},
+                                        {py_str_new("reflex_vertices"), PyValue::from_int(reflex)}}));
+  };
+  EXPECT_EQ(angles(1), 0.0);
+  EXPECT_GT(angles(0), 1e-9);
+  const auto convex = [](std::string_view word) {
+    return judged_residual("polygon_is_convex", points({0, 0.1, 0.1, 0.2, 0.2, 0.3, 0.2, 1, 0, 1}),
+                           py_dict_new({{py_str_new("convex"), py_str_new(word)}}));
+  };
+  EXPECT_EQ(convex("yes"), 0.0);
+  EXPECT_GT(convex("no"), 1e-9);
 }
 
 // ---- the call rules, for a capability whose one parameter is points ----
