@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -18,11 +19,10 @@
 #include "engine/runtime/pymethods.hpp"
 #include "engine/runtime/small_fraction.hpp"
 #include "geometry/frame/checkmath.hpp"
-#include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
-#include "geometry/frame/magnitudes.hpp"
-#include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
+#include "geometry/frame/shown.hpp"
+#include "geometry/topics/procedures.hpp"
 
 namespace merido {
 
@@ -55,6 +55,21 @@ constexpr std::uint64_t kPythagorasExcessSteps = 5 * kOperatorSteps;
 
 // ---- circle_measures ----
 
+namespace {
+
+// pi r^2, 2 pi r and 2 r on the decimal of the radius, with pi itself.
+template <class N>
+void circle_measures_values(ShownValues<N>& s) {
+  const N r = s.number("radius");
+  const N pi = pi_of<N>();
+  s.value("area", pi * r * r);
+  s.value("circumference", 2.0 * pi * r);
+  s.value("diameter", 2.0 * r);
+}
+constexpr ShownFormulas kCircleShown{circle_measures_values<FloatBall>, circle_measures_values<ExactNumber>};
+
+}  // namespace
+
 PyResult circle_measures(PyValue radius) {
   const PyValue r = TRY(require_positive(radius, text("radius")));
   const PyValue area = TRY(py_mul(TRY(py_mul(pi(), r)), r));
@@ -77,70 +92,39 @@ PyResult check_circle_measures(PyValue inputs, PyValue outputs) {
 
 // ---- annulus_area ----
 
+namespace {
+
+// pi (R - r)(R + r) on the decimals of the radii: radii so nearly equal that
+// their floats' difference keeps few digits still show the ring's own.
+template <class N>
+void annulus_area_values(ShownValues<N>& s) {
+  const N R = s.number("outer"), r = s.number("inner");
+  s.value("area", pi_of<N>() * (R - r) * (R + r));
+}
+constexpr ShownFormulas kAnnulusShown{annulus_area_values<FloatBall>, annulus_area_values<ExactNumber>};
+
+}  // namespace
+
 PyResult annulus_area(PyValue outer, PyValue inner) {
   const PyValue big = TRY(require_positive(outer, text("outer radius")));
   const PyValue small = TRY(require_positive(inner, text("inner radius")));
   if (py_truthy(TRY(py_le(big, small)))) return refuse("the inner radius must be smaller than the outer radius");
   // pi (R - r)(R + r): the factored form, which the check does not use.
-  // Radii so nearly equal that their floats' difference keeps fewer digits
-  // than the shown ones (each float lies up to half a unit from its decimal,
-  // so the difference may be off by 2^-52 R, beyond 2^-46 of it below 2^-6
-  // R) take the difference of the decimals, rounded once.
-  const double R = big.as_float(), r = small.as_float();
-  const PyValue gap = R - r < 0x1p-6 * R ? TRY(py_float(TRY(py_sub(TRY(to_fraction(big)), TRY(to_fraction(small))))))
-                                         : TRY(py_sub(big, small));
-  const PyValue scaled = TRY(py_mul(pi(), gap));
+  const PyValue scaled = TRY(py_mul(pi(), TRY(py_sub(big, small))));
   const PyValue area = TRY(py_mul(scaled, TRY(py_add(big, small))));
   if (!std::isfinite(area.as_float())) return refuse_beyond_float("outer radius", "area", msg::annulus_area_bound);
   return result_dict({{"area", area}});
 }
 
-namespace {
-
-// The check's plain comparison: the area against the difference of the two
-// circles' areas, and the float error that difference may carry.
-struct AnnulusPlain {
-  PyValue residual, big, small;
-  double error_bound = 0.0;
-  double difference = 0.0;
-};
-
-PyResultOf<AnnulusPlain> annulus_plain(const PyValue& inputs, const PyValue& a) {
+PyResult check_annulus_area(PyValue inputs, PyValue outputs) {
+  // The area against the difference of the two circles' areas. Where that
+  // difference cancels (radii nearly equal) or a square overflows (radii
+  // beyond 1.3e154), this test says little either way; the shown digits are
+  // judged on the decimals as every shown value is.
+  const PyValue a = TRY(item(outputs, "area"));
   const PyValue big = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "outer")), integer(2)))));
   const PyValue small = TRY(py_mul(pi(), TRY(py_pow(TRY(item(inputs, "inner")), integer(2)))));
-  const PyValue difference = TRY(py_sub(big, small));
-  // Each area is within two units in its last place.
-  const double error_bound = 0x1p-51 * (std::fabs(big.as_float()) + std::fabs(small.as_float()));
-  return AnnulusPlain{TRY(rel_diff(a, difference)), big, small, error_bound, difference.as_float()};
-}
-
-}  // namespace
-
-PyResult check_annulus_area(PyValue inputs, PyValue outputs) {
-  const PyValue a = TRY(item(outputs, "area"));
-  PyResultOf<AnnulusPlain> plain = annulus_plain(inputs, a);
-  // When the areas' error is more than 1e-12 of their difference, the
-  // difference cannot vouch for the shown digits either way.
-  if (!plain.is_error() && !(plain.value().error_bound > 1e-12 * std::fabs(plain.value().difference)) &&
-      plain.value().residual.as_float() <= 1e-9)
-    return plain.value().residual;
-  // An Overflow of a square (radii beyond 1.3e154 whose ring's area is a
-  // float) is judged exactly too; any other error stands.
-  if (plain.is_error() && plain.error().kind != PyErrorKind::Overflow) return plain.release_error();
-  // Radii so close that the difference of the two areas cancels: the same
-  // reference pi (R^2 - r^2) with the difference of the squares exact,
-  // judged as rel_diff judges, after the difference is formed once more;
-  // and every shown digit against it.
-  if (!plain.is_error()) TRY(py_sub(plain.value().big, plain.value().small));
-  return uncounted([&]() -> PyResult {
-    const mpq_class pi_q = TRY(exact_of(pi()));
-    const mpq_class R = TRY(exact_of(TRY(item(inputs, "outer"))));
-    const mpq_class r = TRY(exact_of(TRY(item(inputs, "inner"))));
-    const mpq_class zero(0), one(1);
-    const mpq_class ring = pi_q * (R * R - r * r);
-    const PyValue judged = num(exact_rel_error(a, ring, zero, zero, one));
-    return exact_verdict(judged, shown_digits_error(a, mpq_to_nearest_double(ring)));
-  });
+  return rel_diff(a, TRY(py_sub(big, small)));
 }
 
 // ---- the exact native stretch of the triangle sides ----
@@ -436,6 +420,36 @@ PyResult check_triangle_classify(PyValue inputs, PyValue outputs) {
   return PyValue::from_bool(py_eq(by_sides, TRY(py_getitem(words, n))));
 }
 
+namespace {
+
+// Whether two sides are equal, by the sign of their difference: two inputs
+// whose doubles are equal print as one decimal, so the float filter decides
+// equality as well as every difference its ball keeps away from 0.
+template <class N>
+bool equal_sides(ShownValues<N>& s, const N& x, const N& y) {
+  if constexpr (std::is_same_v<N, FloatBall>) {
+    if (x.finite() && y.finite() && x.mid == y.mid) return true;
+  }
+  return s.sign(x - y) == 0;
+}
+
+// The words on the decimals of the sides. The largest angle is opposite the
+// longest side x, where y^2 + z^2 - x^2 is the least of the three such
+// excesses: the triangle is obtuse where one excess is negative, right where
+// none is and one is 0, acute where all are positive.
+template <class N>
+void triangle_classify_values(ShownValues<N>& s) {
+  const N a = s.number("a"), b = s.number("b"), c = s.number("c");
+  const bool ab = equal_sides(s, a, b), bc = equal_sides(s, b, c), ac = equal_sides(s, a, c);
+  s.label("by_sides", ab && bc ? kSideWords[0] : ab || bc || ac ? kSideWords[1] : kSideWords[2]);
+  const int excess[] = {s.sign(b * b + c * c - a * a), s.sign(a * a + c * c - b * b), s.sign(a * a + b * b - c * c)};
+  const int least = std::min({excess[0], excess[1], excess[2]});
+  s.label("by_angles", kAngleWords[least + 1]);
+}
+constexpr ShownFormulas kClassifyShown{triangle_classify_values<FloatBall>, triangle_classify_values<ExactNumber>};
+
+}  // namespace
+
 // ---- triangle_cevians ----
 
 namespace {
@@ -555,53 +569,48 @@ PyValue cevian_dict(const std::array<T, 9>& v) {
                       {kCevianNames[8], at(8)}});
 }
 
-// Whether the floats of the sides may keep too few digits for the lengths:
-// a nearly flat or thin triangle, whose smallest Heron factor s2 + s3 - s1
-// (sides largest first) is below 2^-12 of the largest side. Each float lies
-// within 2^-53 of the decimal it prints as, so that factor may be off by
-// 3 * 2^-53 of s1 before any rounding, which beyond 2^-12 of s1 reaches the
-// shown digits of the altitudes and the bisectors (and of the median to a
-// long side that is nearly the sum of two nearly equal ones: its radicand
-// is at least the factor times the perimeter). A float triangle that is not
-// one at all (a factor below 0) counts too.
-bool sides_lose_digits(const PyValue& a, const PyValue& b, const PyValue& c) {
-  std::array<double, 3> s{};
-  const std::array<const PyValue*, 3> sides{&a, &b, &c};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::optional<double> d = float_operand(*sides[i]);
-    if (!d || !std::isfinite(*d)) return false;
-    s[i] = *d;
-  }
-  std::sort(s.begin(), s.end(), [](double x, double y) { return x > y; });
-  return !(s[2] - (s[0] - s[1]) >= 0x1p-12 * s[0]);
+// A float value for each length, for the shown values to settle: sides
+// whose floats make no triangle although their decimals do (the exact
+// validation passed them) have float formulas that take the root of a
+// negative number.
+PyValue unsettled_cevians() {
+  std::array<double, std::size(kCevianNames)> v;
+  v.fill(std::numeric_limits<double>::quiet_NaN());
+  return cevian_dict(v);
 }
 
-// The nine lengths in the order of the outputs, each from the exact sides
-// as written, rounded once (and once more under the root): the median
-// sqrt((2 y^2 + 2 z^2 - x^2) / 4), the altitude 2K / x = sqrt(16 K^2 / (4
-// x^2)) with 16 K^2 = (x + y + z)(y + z - x)(x - y + z)(x + y - z), the
-// bisector sqrt(y z ((y + z)^2 - x^2)) / (y + z). Nothing when a side is no
-// finite float or int, or the sides make no triangle.
-std::optional<std::array<double, 9>> exact_cevians(const PyValue& a, const PyValue& b, const PyValue& c) {
-  const std::optional<mpq_class> qa = decimal_rational(a), qb = decimal_rational(b), qc = decimal_rational(c);
-  if (!qa || !qb || !qc) return std::nullopt;
-  const mpq_class k16 = (*qa + *qb + *qc) * (*qb + *qc - *qa) * (*qa - *qb + *qc) * (*qa + *qb - *qc);
-  if (sgn(*qa) <= 0 || sgn(*qb) <= 0 || sgn(*qc) <= 0 || sgn(k16) <= 0) return std::nullopt;
-  std::array<double, 9> v{};
-  const struct {
-    const mpq_class& x;
-    const mpq_class& y;
-    const mpq_class& z;
-  } cevians[] = {{*qa, *qb, *qc}, {*qb, *qa, *qc}, {*qc, *qa, *qb}};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto& [x, y, z] = cevians[i];
-    const mpq_class yz = y + z;
-    v[i] = rational_sqrt(mpq_class((2 * y * y + 2 * z * z - x * x) / 4));
-    v[3 + i] = rational_sqrt(mpq_class(k16 / (4 * x * x)));
-    v[6 + i] = rational_sqrt(mpq_class(y * z * (yz * yz - x * x) / (yz * yz)));
-  }
-  return v;
+// Whether the float formulas took the root of a negative number.
+bool flat_in_floats(const PyResult& lengths) {
+  return lengths.is_error() && lengths.error().kind == PyErrorKind::Value;
 }
+
+// The nine lengths on the decimals of the sides, each formula once, for the
+// side x it runs to with y and z the other two: the median
+// sqrt(2 y^2 + 2 z^2 - x^2) / 2, the altitude 2K / x with Heron's
+// 16 K^2 = (x + y + z)(y + z - x)(x - y + z)(x + y - z), the bisector
+// sqrt(y z (y + z + x)(y + z - x)) / (y + z).
+template <class N>
+N median_to(const N& x, const N& y, const N& z) {
+  return sqrt(2.0 * y * y + 2.0 * z * z - x * x) / 2.0;
+}
+template <class N>
+N bisector_to(const N& x, const N& y, const N& z) {
+  const N yz = y + z;
+  return sqrt(y * z * (yz + x) * (yz - x)) / yz;
+}
+
+template <class N>
+void triangle_cevians_values(ShownValues<N>& s) {
+  const N a = s.number("a"), b = s.number("b"), c = s.number("c");
+  const N twice_area = sqrt((a + b + c) * (b + c - a) * (a - b + c) * (a + b - c)) / 2.0;
+  // Each side with the other two, in the order of the outputs.
+  const std::array<std::array<const N*, 3>, 3> sides{{{&a, &b, &c}, {&b, &a, &c}, {&c, &a, &b}}};
+  for (std::size_t i = 0; i < 3; ++i) s.value(kCevianNames[i], median_to(*sides[i][0], *sides[i][1], *sides[i][2]));
+  for (std::size_t i = 0; i < 3; ++i) s.value(kCevianNames[3 + i], twice_area / *sides[i][0]);
+  for (std::size_t i = 0; i < 3; ++i)
+    s.value(kCevianNames[6 + i], bisector_to(*sides[i][0], *sides[i][1], *sides[i][2]));
+}
+constexpr ShownFormulas kCeviansShown{triangle_cevians_values<FloatBall>, triangle_cevians_values<ExactNumber>};
 
 }  // namespace
 
@@ -613,32 +622,22 @@ PyResult triangle_cevians(PyValue a, PyValue b, PyValue c) {
     b = std::move(sides[1]);
     c = std::move(sides[2]);
   }
-  // A nearly flat or thin triangle: the float formulas keep their steps,
-  // and the lengths are taken exactly on the sides as written. Its floats
-  // may even make no triangle (a root of a negative number); that error
-  // gives way to the exact lengths too.
-  const bool loses_digits = sides_lose_digits(a, b, c);
-  const auto exact_or = [&](PyValue lengths) -> PyResult {
-    if (!loses_digits) return lengths;
-    if (const std::optional<std::array<double, 9>> v = exact_cevians(a, b, c)) return cevian_dict(*v);
-    return lengths;
-  };
   bool heron_normal = true;
   PyResult plain = cevian_lengths(a, b, c, heron_normal);
-  if (plain.is_error() && loses_digits && plain.error().kind == PyErrorKind::Value) {
-    if (const std::optional<std::array<double, 9>> v = exact_cevians(a, b, c)) return cevian_dict(*v);
-  }
+  if (flat_in_floats(plain)) return unsettled_cevians();
   const PyValue lengths = TRY(std::move(plain));
   const int k = unit_side_exponent(a, b, c);
-  if (heron_normal || k == 0) return exact_or(lengths);
+  if (heron_normal || k == 0) return lengths;
   // Sides whose fourth powers leave the normal floats: the same steps on the
   // triangle scaled by a power of two, its largest side in [1, 2), and every
   // length scaled back, which is exact.
-  const PyValue unit =
-      TRY(cevian_lengths(times_power_of_two(a, k), times_power_of_two(b, k), times_power_of_two(c, k), heron_normal));
+  PyResult scaled =
+      cevian_lengths(times_power_of_two(a, k), times_power_of_two(b, k), times_power_of_two(c, k), heron_normal);
+  if (flat_in_floats(scaled)) return unsettled_cevians();
+  const PyValue unit = TRY(std::move(scaled));
   std::array<PyValue, std::size(kCevianNames)> v;
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = times_power_of_two(TRY(item(unit, kCevianNames[i])), -k);
-  return exact_or(cevian_dict(v));
+  return cevian_dict(v);
 }
 
 namespace {
@@ -764,19 +763,7 @@ PyResult check_triangle_cevians(PyValue inputs, PyValue outputs) {
   const PyValue a = TRY(item(inputs, "a"));
   const PyValue b = TRY(item(inputs, "b"));
   const PyValue c = TRY(item(inputs, "c"));
-  PyResult plain = cevian_check(a, b, c, outputs);
-  if (stopped_on_work(plain) || !sides_lose_digits(a, b, c)) return plain;
-  // A nearly flat or thin triangle: Stewart's theorem and the law of cosines
-  // on its floats pass lengths wrong in the same way as the float formulas
-  // (their terms are far larger than the differences the lengths hang on),
-  // so every shown length is judged against the exact one as well.
-  const std::optional<std::array<double, 9>> exact = exact_cevians(a, b, c);
-  if (!exact) return plain;
-  double worst = 0.0;
-  for (std::size_t i = 0; i < exact->size(); ++i) {
-    worst = worst_error({worst, shown_digits_error(TRY(item(outputs, kCevianNames[i])), (*exact)[i])});
-  }
-  return exact_verdict(std::move(plain), worst);
+  return cevian_check(a, b, c, outputs);
 }
 
 // ---- triangle_area_base_height ----
@@ -803,12 +790,21 @@ PyResult check_triangle_area_base_height(PyValue inputs, PyValue outputs) {
 
 namespace {
 
+// b h / 2 on the decimals.
+template <class N>
+void triangle_area_base_height_values(ShownValues<N>& s) {
+  s.value("area", s.number("base") * s.number("height") / 2.0);
+}
+constexpr ShownFormulas kBaseHeightShown{triangle_area_base_height_values<FloatBall>,
+                                         triangle_area_base_height_values<ExactNumber>};
+
 constexpr CapabilityProcedures kProcedures[] = {
-    {"annulus_area", solve_with<annulus_area>, check_annulus_area},
-    {"circle_measures", solve_with<circle_measures>, check_circle_measures},
-    {"triangle_area_base_height", solve_with<triangle_area_base_height>, check_triangle_area_base_height},
-    {"triangle_cevians", solve_with<triangle_cevians>, check_triangle_cevians},
-    {"triangle_classify", solve_with<triangle_classify>, check_triangle_classify},
+    {"annulus_area", solve_with<annulus_area>, check_annulus_area, std::nullopt, &kAnnulusShown},
+    {"circle_measures", solve_with<circle_measures>, check_circle_measures, std::nullopt, &kCircleShown},
+    {"triangle_area_base_height", solve_with<triangle_area_base_height>, check_triangle_area_base_height,
+     std::nullopt, &kBaseHeightShown},
+    {"triangle_cevians", solve_with<triangle_cevians>, check_triangle_cevians, std::nullopt, &kCeviansShown},
+    {"triangle_classify", solve_with<triangle_classify>, check_triangle_classify, std::nullopt, &kClassifyShown},
 };
 
 }  // namespace

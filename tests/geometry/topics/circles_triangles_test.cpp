@@ -1,8 +1,11 @@
 #include "geometry/topics/circles_triangles.hpp"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,11 +14,19 @@
 #include "geometry/model/dispatch.hpp"
 #include "geometry/frame/check_runner.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/exact_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/seed_support.hpp"
+#include "tests/support/shown_support.hpp"
 
 namespace merido {
 namespace {
 
+using capability_test::expect_reference_answer;
+using capability_test::judged_residual;
 using capability_test::outputs_text;
+using capability_test::ReferenceCase;
+using capability_test::reply_of;
 using capability_test::residual_of;
 
 ProcedureInputs numbers(std::initializer_list<std::pair<const char*, double>> values) {
@@ -40,10 +51,10 @@ TEST(CirclesAndAnnuli, ChecksTakeAnotherRoute) {
       {"annulus_area", numbers({{"outer", 5.0}, {"inner", 3.0}}), 5e-13, 1e-12},
       {"annulus_area", numbers({{"outer", 2.0}, {"inner", 1.0}}), 1e-14, 1e-13},
       // The difference of two areas near 3.1e12 and 3.1e16 loses digits (up
-      // to 5.7e-9 of the area): the check compares with pi (R^2 - r^2) on
-      // the exact squares instead, which leaves the outputs' rounding alone.
-      {"annulus_area", numbers({{"outer", 1e6}, {"inner", 999999.0}}), 1e-13, 1e-12},
-      {"annulus_area", numbers({{"outer", 1e8}, {"inner", 99999999.0}}), 1e-13, 1e-12},
+      // to 5.7e-9 of the area): the check passes it with what it kept, or
+      // fails it, and the shown area, that of the decimals, is vouched for.
+      {"annulus_area", numbers({{"outer", 1e6}, {"inner", 999999.0}}), 0.0, 1e-9},
+      {"annulus_area", numbers({{"outer", 1e8}, {"inner", 99999999.0}}), 0.0, 1e-9},
       // The largest radius whose area is a float; a tiny one whose area
       // underflows to 0.0, as the check's does (the residual is the absolute
       // difference of the tiny circumferences, about 4e-313).
@@ -231,8 +242,9 @@ TEST(TriangleCevians, NearlyFlatTrianglesTakeTheirLengthsOnTheDecimals) {
             "altitude_b=0.0014828752148 altitude_c=0.0134117824983 bisector_a=0.00133524383732 "
             "bisector_b=16.3702212811 bisector_c=85.6642607161");
   EXPECT_LE(residual_of(r), 1e-11);
-  // The check judges every shown length against the exact one: the float
-  // formulas' altitudes are refused.
+  // Every shown length is judged against the exact one: the float formulas'
+  // altitude, which Stewart's theorem and the law of cosines on the same
+  // floats pass, is refused.
   const auto outputs_with = [&](double altitude_a) {
     std::vector<PyPair> pairs;
     for (const ProcedureOutput& o : std::get<ProcedureComputed>(r).outputs) {
@@ -241,14 +253,14 @@ TEST(TriangleCevians, NearlyFlatTrianglesTakeTheirLengthsOnTheDecimals) {
     }
     return py_dict_new(std::move(pairs));
   };
-  const auto check = [&](double altitude_a) {
-    return residual_of(run_check(ResidualForm::PlainNumber, check_triangle_cevians, outputs_with(altitude_a), flat));
-  };
-  EXPECT_LE(check(0.00133524383442), 1e-11);
-  EXPECT_GE(check(0.00133524384653), 1.0);
+  EXPECT_LE(residual_of(run_check(ResidualForm::PlainNumber, check_triangle_cevians, outputs_with(0.00133524384653),
+                                  flat)),
+            1e-9);
+  EXPECT_LE(judged_residual("triangle_cevians", flat, outputs_with(0.00133524383442)), 1e-11);
+  EXPECT_GE(judged_residual("triangle_cevians", flat, outputs_with(0.00133524384653)), 1.0);
   // Floats that make no triangle although the decimals do (b as written is
   // 9.085779628466533e82, a + c exceeds it by 6e66): the roots of the float
-  // formulas were of a negative number, a refusal; the exact lengths answer.
+  // formulas are of a negative number, and every length is the exact one.
   const ProcedureResult none = dispatch_capability(
       "triangle_cevians", numbers({{"a", 9.305566247240706e+81}, {"b", 9.085779628466533e+82}, {"c", 8.155223003742463e+82}}));
   EXPECT_EQ(outputs_text(none),
@@ -261,17 +273,17 @@ TEST(TriangleCevians, NearlyFlatTrianglesTakeTheirLengthsOnTheDecimals) {
 TEST(CirclesAndAnnuli, NearlyEqualRadiiShowEveryDigit) {
   // Radii 2.8e-6 apart, relative: the floats' difference is off by 1.8e-11 of
   // itself. pi (R^2 - r^2) on the decimals is 11.824738605308866 (mpmath);
-  // the float difference gave 11.8247386051, which the check, judging the
-  // shown digits against the exact area, refuses.
+  // the float difference gives 11.8247386051, which the judgement of the
+  // shown digits against the exact area refuses.
   const ProcedureInputs close = numbers({{"outer", 824.0}, {"inner", 823.997716058}});
   const ProcedureResult r = dispatch_capability("annulus_area", close);
   EXPECT_EQ(outputs_text(r), "area=11.8247386053");
-  EXPECT_LE(residual_of(r), 1e-11);
-  const auto check = [&](double area) {
-    return residual_of(run_check(ResidualForm::PlainNumber, check_annulus_area,
-                                 py_dict_new({{py_str_new("area"), PyValue::from_float(area)}}), close));
+  EXPECT_LE(residual_of(r), 1e-9);
+  const auto judged = [&](double area) {
+    return judged_residual("annulus_area", close, py_dict_new({{py_str_new("area"), PyValue::from_float(area)}}));
   };
-  EXPECT_GE(check(11.8247386051), 1.0);
+  EXPECT_LE(judged(11.8247386053), 1e-9);
+  EXPECT_GE(judged(11.8247386051), 1.0);
   // Radii beyond 1.3e154, whose squares overflow in the check, and whose ring
   // (pi 5e138 3e154) is a float.
   const ProcedureResult far = dispatch_capability("annulus_area", numbers({{"outer", 1.5e154}, {"inner", 1.4999999999999995e154}}));
@@ -338,6 +350,162 @@ TEST(Triangles, RefusalsInTheirOrder) {
   EXPECT_EQ(outputs_text(dispatch_capability("triangle_area_base_height", numbers({{"base", 10}}))), "NotComputed");
   EXPECT_EQ(outputs_text(dispatch_capability("triangle_cevians", numbers({{"a", 3}, {"c", 5}}))), "NotComputed");
   EXPECT_EQ(outputs_text(dispatch_capability("triangle_classify", numbers({{"a", 3}, {"b", 4}}))), "NotComputed");
+}
+
+// ---- the shown values on the decimals ----
+
+using capability_test::ShownReference;
+
+mpq_class q_of(double x) { return test::decimal_rational(x); }
+
+// The nine lengths of the triangle with sides a, b, c on their decimals,
+// each the root of its exact square rounded once.
+std::vector<ShownReference> cevian_references(double a, double b, double c) {
+  const mpq_class A = q_of(a), B = q_of(b), C = q_of(c);
+  const mpq_class k16 = (A + B + C) * (B + C - A) * (A - B + C) * (A + B - C);
+  const struct {
+    std::string name;
+    mpq_class x, y, z;
+  } sides[] = {{"a", A, B, C}, {"b", B, A, C}, {"c", C, A, B}};
+  std::vector<ShownReference> refs;
+  for (const auto& s : sides)
+    refs.push_back({"median_" + s.name, test::root_sum({mpq_class((2 * s.y * s.y + 2 * s.z * s.z - s.x * s.x) / 4)})});
+  for (const auto& s : sides) refs.push_back({"altitude_" + s.name, test::root_sum({mpq_class(k16 / (4 * s.x * s.x))})});
+  for (const auto& s : sides) {
+    const mpq_class yz = s.y + s.z;
+    refs.push_back({"bisector_" + s.name, test::root_sum({mpq_class(s.y * s.z * (yz * yz - s.x * s.x) / (yz * yz))})});
+  }
+  return refs;
+}
+
+bool makes_triangle(double a, double b, double c) {
+  const mpq_class A = q_of(a), B = q_of(b), C = q_of(c);
+  return A + B > C && A + C > B && B + C > A;
+}
+
+TEST(TriangleCevians, EveryLengthIsThatOfTheDecimals) {
+  // Seeded triangles: ordinary ones of two decimals, nearly flat ones (the
+  // longest side 10^-j short of the sum of the others), thin ones (one side
+  // 10^-j of the others) and sides of mixed magnitudes. Every answer shows
+  // each length of the decimals to its 12th digit, the lengths of the
+  // decimals pass, and each moved by three units of its 12th digit does not.
+  const std::uint64_t seed = test::test_seed(68101);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto two_places = [&](double lo, double hi) { return std::round((lo + (hi - lo) * unit(rng)) * 100) / 100; };
+  int cases = 0, answered = 0;
+  for (int i = 0; i < 40; ++i) {
+    const double a = two_places(1, 1000), b = two_places(1, 1000);
+    const double j = std::pow(10.0, -static_cast<double>(3 + i % 12));
+    const double scale = std::pow(10.0, static_cast<double>(static_cast<int>(rng() % 41) - 20));
+    const double triangles[][3] = {{a, b, two_places(std::fabs(a - b) + 0.01, a + b)},
+                                   {a, b, (a + b) * (1 - j)},
+                                   {a, a * (1 + j), a * j},
+                                   {a * scale, b * scale, (a + b) * (1 - j) * scale}};
+    for (const auto& t : triangles) {
+      if (!makes_triangle(t[0], t[1], t[2])) continue;
+      ++cases;
+      ReferenceCase c{"triangle_cevians", numbers({{"a", t[0]}, {"b", t[1]}, {"c", t[2]}}),
+                      cevian_references(t[0], t[1], t[2]), {}, ""};
+      char text[96];
+      std::snprintf(text, sizeof text, "%.17g %.17g %.17g", t[0], t[1], t[2]);
+      c.text = text;
+      answered += expect_reference_answer(c);
+    }
+  }
+  EXPECT_EQ(answered, cases);
+}
+
+TEST(CirclesAndAnnuli, NearlyEqualRadiiShowTheAreaOfTheDecimals) {
+  // Seeded rings of radii 1e3 to 1e9 less 0.01 to 5, two decimals each,
+  // whose difference of areas cancels to 1e-12 of them: the shown area is
+  // pi (R^2 - r^2) on the decimals, with pi itself.
+  const std::uint64_t seed = test::test_seed(61004);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int answered = 0;
+  for (int i = 0; i < 100; ++i) {
+    const double outer = std::round(std::pow(10.0, 3 + 6 * unit(rng)) * 100) / 100;
+    const double inner = std::round((outer - 0.01 - 5 * unit(rng)) * 100) / 100;
+    const mpq_class R = q_of(outer), r = q_of(inner);
+    ReferenceCase c{"annulus_area", numbers({{"outer", outer}, {"inner", inner}}),
+                    {{"area", test::times_pi(R * R - r * r)}}, {}, std::to_string(outer) + " " + std::to_string(inner)};
+    answered += expect_reference_answer(c);
+  }
+  EXPECT_EQ(answered, 100);
+}
+
+TEST(TriangleClassify, TheWordsAreDecidedOnTheDecimals) {
+  // Sides whose floats leave the float filter undecided (0.5, 1.2, 1.3 is
+  // right on its decimals, its doubles obtuse; equal decimals that are no
+  // whole numbers) and sides it decides: the words of the decimals, and the
+  // same reply with the float certificate off. Other words are refuted by
+  // the judgement of the shown outputs, whatever the check says.
+  const struct {
+    double a, b, c;
+    const char* sides;
+    const char* angles;
+  } rows[] = {
+      {0.5, 1.2, 1.3, "scalene", "right"},       {0.3, 0.4, 0.5, "scalene", "right"},
+      {0.1, 0.1, 0.15, "isosceles", "obtuse"},   {0.1, 0.1, 0.1, "equilateral", "acute"},
+      {1, 1, 1.4142135623730951, "isosceles", "obtuse"}, {1.5, 2, 2.5, "scalene", "right"},
+      {1e-300, 1e-300, 1e-300, "equilateral", "acute"}, {3e200, 4e200, 5e200, "scalene", "right"},
+      {7, 8, 9, "scalene", "acute"},             {2.0000000000000004, 2, 2, "isosceles", "acute"},
+  };
+  const CapabilityEntry* entry = find_capability_entry("triangle_classify");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->shown, nullptr);
+  for (const auto& row : rows) {
+    const ProcedureInputs inputs = numbers({{"a", row.a}, {"b", row.b}, {"c", row.c}});
+    SCOPED_TRACE(std::to_string(row.a) + " " + std::to_string(row.b) + " " + std::to_string(row.c));
+    EXPECT_EQ(outputs_text(dispatch_capability("triangle_classify", inputs)),
+              std::string("by_sides=\"") + row.sides + "\" by_angles=\"" + row.angles + "\"");
+    EXPECT_EQ(reply_of("triangle_classify", inputs, true), reply_of("triangle_classify", inputs, false));
+    const PyValue ins = frame::result_dict({{"a", PyValue::from_float(row.a)},
+                                            {"b", PyValue::from_float(row.b)},
+                                            {"c", PyValue::from_float(row.c)}});
+    const auto judged = [&](const char* sides, const char* angles) {
+      return judge_shown(*entry->shown, ShownInputs(entry->params(), ins),
+                         py_dict_new({{py_str_new("by_sides"), py_str_new(sides)},
+                                      {py_str_new("by_angles"), py_str_new(angles)}}))
+          .kind;
+    };
+    EXPECT_EQ(judged(row.sides, row.angles), ShownJudgement::Kind::Vouches);
+    const char* other_angle = std::string(row.angles) == "right" ? "acute" : "right";
+    const char* other_side = std::string(row.sides) == "scalene" ? "isosceles" : "scalene";
+    EXPECT_EQ(judged(row.sides, other_angle), ShownJudgement::Kind::Refutes);
+    EXPECT_EQ(judged(other_side, row.angles), ShownJudgement::Kind::Refutes);
+  }
+}
+
+TEST(CirclesAndTriangles, TheFloatCertificateChangesNoReply) {
+  // Figures where the floats keep few of the shown digits, or where the
+  // certificate leaves the value to the exact instance: the same reply,
+  // residual and work with the certificate on and off.
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+  } rows[] = {
+      {"circle_measures", numbers({{"radius", 1e-300}})},
+      {"circle_measures", numbers({{"radius", 7.5e153}})},
+      {"circle_measures", numbers({{"radius", 0.1}})},
+      {"annulus_area", numbers({{"outer", 824.0}, {"inner", 823.997716058}})},
+      {"annulus_area", numbers({{"outer", 1.5e154}, {"inner", 1.4999999999999995e154}})},
+      {"annulus_area", numbers({{"outer", 1.0000000000000002}, {"inner", 1.0}})},
+      {"triangle_area_base_height", numbers({{"base", 1.5e308}, {"height", 2}})},
+      {"triangle_area_base_height", numbers({{"base", 1e-200}, {"height", 1e-120}})},
+      {"triangle_cevians", numbers({{"a", 90.39999989}, {"b", 81.4}, {"c", 9.0}})},
+      {"triangle_cevians", numbers({{"a", 9.305566247240706e+81}, {"b", 9.085779628466533e+82},
+                                    {"c", 8.155223003742463e+82}})},
+      {"triangle_cevians", numbers({{"a", 1e200}, {"b", 1e200}, {"c", 1e200}})},
+      {"triangle_cevians", numbers({{"a", 1000}, {"b", 1000}, {"c", 0.001}})},
+      {"triangle_classify", numbers({{"a", 0.5}, {"b", 1.2}, {"c", 1.3}})},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(reply_of(row.key, row.inputs, true), reply_of(row.key, row.inputs, false)) << row.key;
+  }
 }
 
 // The work count is observable (the figure planner's budgets): each solve and

@@ -1,7 +1,6 @@
 // The checks that take a second look, against references computed here at
 // 256 bits (MPFR) on the decimals as written: seeded figures around the case
-// that made each look necessary (sectors of small angles, annuli of nearly
-// equal radii). Every answer
+// that made each look necessary (sectors of small angles). Every answer
 // the capability gives must agree with the reference to its last shown digit,
 // the check must accept the reference rounded to 12 digits, and it must refuse
 // the same value off by 4e-9 of itself (of 1 below 1, where the checks
@@ -23,7 +22,6 @@
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/frame.hpp"
-#include "geometry/topics/circles_triangles.hpp"
 #include "geometry/topics/quads_conics.hpp"
 #include "tests/support/seed_support.hpp"
 
@@ -163,33 +161,6 @@ TEST(SecondLooks, SmallAnglesAgreeWithTheExactChordAndHeight) {
     EXPECT_GT(residual(circular_segment_check_step(
                   inputs, segment_with(perturbed(chord.to_double()), height.to_double()))),
               1e-9);
-  }
-}
-
-// ---- annulus_area ----
-
-TEST(SecondLooks, NearlyEqualRadiiAgreeWithTheExactArea) {
-  const std::uint64_t seed = test::test_seed(61004);
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 rng(seed);
-  for (int i = 0; i < 150; ++i) {
-    const std::string outer = decimal(rng, 1e3, 1e9, 2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value_of(outer) - value_of(decimal(rng, 0.01, 5, 2)));
-    const std::string inner = text;
-    SCOPED_TRACE("outer " + outer + " inner " + inner);
-    const Big R(outer), r(inner);
-    // The area with the pi that the procedures use.
-    const Big area = Big(3.141592653589793) * (R * R - r * r);
-    const PyValue inputs = frame::result_dict({{"outer", num(value_of(outer))}, {"inner", num(value_of(inner))}});
-    PyResult answer = annulus_area(num(value_of(outer)), num(value_of(inner)));
-    ASSERT_FALSE(answer.is_error());
-    const PyValue shown = rounded_outputs(answer.value());
-    EXPECT_LE(residual(check_annulus_area(inputs, shown)), 1e-9);
-    EXPECT_TRUE(agrees_to_shown_digits(frame::item(shown, "area").value().as_float(), area));
-    const auto with = [&](double a) { return frame::result_dict({{"area", num(rounded(a))}}); };
-    EXPECT_LE(residual(check_annulus_area(inputs, with(area.to_double()))), 1e-9);
-    EXPECT_GT(residual(check_annulus_area(inputs, with(perturbed(area.to_double())))), 1e-9);
   }
 }
 
