@@ -381,17 +381,52 @@ PyResult circular_segment(PyValue radius, PyValue angle) {
 
 namespace {
 
-// The segment on the decimals: the area r^2 (theta - sin theta) / 2, the
-// chord 2 r sin(angle / 2), the height r (1 - cos(angle / 2)) as 2 r
-// sin^2(angle / 4), which does not cancel, and the arc r theta; each sine of
-// its angle reduced exactly in degrees.
+// Every value of [-1, 1], in either instance: an enclosure's unknown part.
+template <class N>
+N unit_interval() {
+  if constexpr (std::is_same_v<N, FloatBall>) {
+    return FloatBall(0.0, 1.0L);
+  } else {
+    return ExactNumber::interval(Real(-1L), Real(1L));
+  }
+}
+
+// theta - sin theta, for theta in radians below 0.1 as the series theta^3 / 3!
+// - theta^5 / 5! + ... to theta^11 / 11!, whose terms fall: what follows lies
+// between -theta^13 / 13! and 0, kept in the enclosure. The series does not
+// cancel, so a small angle's difference settles at the precision of its
+// terms.
+template <class N>
+N sine_gap_series(const N& theta, const N& unit) {
+  const N t2 = theta * theta;
+  N power = theta * t2;
+  N d = power / 6.0;
+  power = power * t2;
+  d = d - power / 120.0;
+  power = power * t2;
+  d = d + power / 5040.0;
+  power = power * t2;
+  d = d - power / 362880.0;
+  power = power * t2;
+  d = d + power / 39916800.0;
+  power = power * t2;
+  return d - power / 6227020800.0 * ((1.0 + unit) * 0.5);
+}
+
+// The segment on the decimals: the area r^2 (theta - sin theta) / 2 (the
+// series below 5 degrees, where theta < 0.1), the chord 2 r sin(angle / 2),
+// the height r (1 - cos(angle / 2)) as 2 r sin^2(angle / 4), which does not
+// cancel, and the arc r theta; each sine of its angle reduced exactly in
+// degrees.
 template <class N>
 void circular_segment_values(ShownValues<N>& s) {
   const N r = s.number("radius");
   const N angle = s.number("angle");
   const N theta = radians(angle);
+  const N gap =
+      s.sign(angle - 5.0) < 0 ? sine_gap_series(theta, unit_interval<N>()) : theta - s.turn_degrees("angle").sin;
   const N quarter_sine = turn_of_degrees(angle * 0.25).sin;
-  s.value("area", r * r * (theta - s.turn_degrees("angle").sin) * 0.5);
+  s.value("area", r * r * gap * 0.5);
   s.value("chord", 2.0 * r * turn_of_degrees(angle * 0.5).sin);
   s.value("height", 2.0 * r * quarter_sine * quarter_sine);
   s.value("arc_length", r * theta);
@@ -645,16 +680,6 @@ PyResult ellipse_perimeter(PyValue a, PyValue b) {
 }
 
 namespace {
-
-// Every value of [-1, 1], in either instance: an enclosure's unknown part.
-template <class N>
-N unit_interval() {
-  if constexpr (std::is_same_v<N, FloatBall>) {
-    return FloatBall(0.0, 1.0L);
-  } else {
-    return ExactNumber::interval(Real(-1L), Real(1L));
-  }
-}
 
 // Whether a half-difference c of the means is past what the next step can
 // add at this instance's precision: the next is c^2 / (4 x) with x >= 0.001,

@@ -398,6 +398,16 @@ TEST(QuadsConics, ShownValuesAreTheExactValuesDigits) {
        {{"area", 4.43048077850649e-25}, {"chord", 1.7453292519943295e-08}, {"height", 3.8077177473338576e-17},
         {"arc_length", 1.7453292519943295e-08}},
        {}, "a tiny angle"},
+      // theta - sin theta by its difference at 5 degrees, by its series just
+      // below.
+      {"circular_segment", numbers({{"radius", 3.0}, {"angle", 5.0}}),
+       {{"area", 0.0004982393342623738}, {"chord", 0.261716324192016}, {"height", 0.002855335254426713},
+        {"arc_length", 0.26179938779914946}},
+       {}, "5 degrees"},
+      {"circular_segment", numbers({{"radius", 3.0}, {"angle", 4.99999}}),
+       {{"area", 0.0004982363455912174}, {"chord", 0.26171580109158943}, {"height", 0.0028553238349092167},
+        {"arc_length", 0.26179886420037385}},
+       {}, "just below 5 degrees"},
       {"circular_segment", numbers({{"radius", 1.0}, {"angle", 359.9999999}}),
        {{"area", 3.141592653589793}, {"chord", 1.7453292519943295e-09}, {"height", 2.0},
         {"arc_length", 6.283185305434257}},
