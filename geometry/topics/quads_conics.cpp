@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/runtime/num.hpp"
@@ -16,6 +18,7 @@
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
+#include "geometry/frame/shown.hpp"
 
 namespace merido {
 
@@ -69,40 +72,20 @@ int tiny_angle_exponent(const PyValue& theta) {
 // theta / 2 lies within half a degree of pi, and the rounding of theta itself
 // (a unit in the last place of 2 pi), like that of the angle's float, reaches
 // the shown digits of sin(theta / 2): up to all of them as the angle nears
-// 360. The rest of the turn, 360 - angle, taken on the
-// angle's decimal and rounded once, keeps every digit, and so do its radians.
+// 360. The sine of half the rest of the turn, 360 - angle (exact in floats
+// there), keeps what the float angle holds; the shown digits are the exact
+// value's, which the shown values settle on the angle's decimal.
 bool near_full_turn(const PyValue& degrees) {
   const std::optional<double> d = float_operand(degrees);
   return d && *d > 359.0 && *d < 360.0;
 }
 
-// 360 - angle on the decimal the angle prints as, rounded once.
-PyResultOf<double> rest_of_turn(const PyValue& degrees) {
-  const mpq_class d = TRY(exact_of(degrees));
-  return mpq_to_nearest_double(mpq_class(360) - d);
-}
-
 // sin(theta / 2) of the angle in degrees and its radians theta; near a full
-// turn the sine of half the rest of the turn, which is the same sine. The
-// rest takes the work step of the subtraction it stands for.
+// turn the sine of half the rest of the turn, which is the same sine.
 PyResult half_angle_sine(const PyValue& degrees, const PyValue& theta) {
   if (!near_full_turn(degrees)) return math1("sin", TRY(py_truediv(theta, integer(2))));
-  TRY(work_tick());
-  const PyValue rest = TRY(math1("radians", num(TRY(rest_of_turn(degrees)))));
+  const PyValue rest = TRY(math1("radians", TRY(py_sub(integer(360), degrees))));
   return math1("sin", TRY(py_truediv(rest, integer(2))));
-}
-
-// 1 - cos(theta) for theta the radians of an angle within a degree below a
-// full turn, as 2 sin^2(rest / 2) on the rest of the turn taken on the
-// angle's decimal: the float radians of such an angle lie a unit in the
-// last place of 2 pi from it, which is most of 1 - cos there. Nothing for
-// other angles.
-std::optional<double> versine_near_full_turn(const PyValue& degrees) {
-  if (!near_full_turn(degrees)) return std::nullopt;
-  PyResultOf<double> rest = rest_of_turn(degrees);
-  if (rest.is_error()) return std::nullopt;
-  const double half_sine = std::sin(rest.value() * 0.017453292519943295 / 2.0);
-  return 2.0 * half_sine * half_sine;
 }
 
 // Whether 1 - math.cos(theta) may be off by more than 1e-12 of itself: its
@@ -113,13 +96,11 @@ bool versine_cancels(const PyValue& theta) {
   return t && std::isfinite(*t) && std::fabs(1.0 - std::cos(*t)) < 0x1p-13;
 }
 
-// 1 - math.cos(theta), or the same rounded once when `stable` or when the
-// difference cancels; that one takes the work step of the subtraction it
-// stands for.
-PyResult versine_of(const PyValue& theta, bool stable, std::optional<double> near_turn = std::nullopt) {
-  if (!stable && !versine_cancels(theta)) return py_sub(integer(1), TRY(math1("cos", theta)));
+// 1 - math.cos(theta), or the same rounded once where the difference
+// cancels; that one takes the work step of the subtraction it stands for.
+PyResult versine_of(const PyValue& theta) {
+  if (!versine_cancels(theta)) return py_sub(integer(1), TRY(math1("cos", theta)));
   TRY(work_tick());
-  if (stable && near_turn) return num(*near_turn);
   return exact_one_minus_cos(theta);
 }
 
@@ -139,6 +120,19 @@ PyResult trapezoid_measures(PyValue a, PyValue b, PyValue height) {
     return refuse_beyond_float("a, b and height", "area", msg::trapezoid_bound);
   return result_dict({{"area", area}, {"midsegment", midsegment}});
 }
+
+namespace {
+
+// (a + b) h / 2 and (a + b) / 2 on the decimals.
+template <class N>
+void trapezoid_measures_values(ShownValues<N>& s) {
+  const N sum = s.number("a") + s.number("b");
+  s.value("area", sum * s.number("height") * 0.5);
+  s.value("midsegment", sum * 0.5);
+}
+constexpr ShownFormulas kTrapezoidShown{trapezoid_measures_values<FloatBall>, trapezoid_measures_values<ExactNumber>};
+
+}  // namespace
 
 PyResult check_trapezoid_measures(PyValue inputs, PyValue outputs) {
   // The same formulas from the inputs: the residual measures only what the
@@ -173,6 +167,16 @@ PyResult rectangle_measures(PyValue length, PyValue width) {
 }
 
 namespace {
+
+// l w, 2 (l + w) and sqrt(l^2 + w^2) on the decimals.
+template <class N>
+void rectangle_measures_values(ShownValues<N>& s) {
+  const N l = s.number("length"), w = s.number("width");
+  s.value("area", l * w);
+  s.value("perimeter", 2.0 * (l + w));
+  s.value("diagonal", hypot2(l, w));
+}
+constexpr ShownFormulas kRectangleShown{rectangle_measures_values<FloatBall>, rectangle_measures_values<ExactNumber>};
 
 // The rectangle's check on its sides and measures scaled by 2^k (the area by
 // 2^2k).
@@ -222,6 +226,17 @@ PyResult rhombus_measures(PyValue d1, PyValue d2) {
 }
 
 namespace {
+
+// d1 d2 / 2, the side sqrt(d1^2 + d2^2) / 2 and four of it, on the decimals.
+template <class N>
+void rhombus_measures_values(ShownValues<N>& s) {
+  const N p = s.number("d1"), q = s.number("d2");
+  const N side = hypot2(p, q) * 0.5;
+  s.value("area", p * q * 0.5);
+  s.value("side", side);
+  s.value("perimeter", 4.0 * side);
+}
+constexpr ShownFormulas kRhombusShown{rhombus_measures_values<FloatBall>, rhombus_measures_values<ExactNumber>};
 
 // The rhombus's check on its diagonals and measures scaled by 2^k (the area
 // by 2^2k).
@@ -280,10 +295,23 @@ PyResult sector_measures(PyValue radius, PyValue angle) {
 
 namespace {
 
-// The sector's check. `stable` takes 1 - cos(theta) rounded once instead of
-// 1 - math.cos(theta), whose float error for a small angle reaches a unit
-// of 1, far beyond the chord's own rounding.
-PyResult sector_residual(const PyValue& inputs, const PyValue& outputs, bool stable) {
+// The sector on the decimals: the arc r theta and the area r^2 theta / 2 of
+// the angle's radians, the chord 2 r sin(angle / 2) of the half angle reduced
+// exactly in degrees, so that a full turn's chord is 0.
+template <class N>
+void sector_measures_values(ShownValues<N>& s) {
+  const N r = s.number("radius");
+  const N angle = s.number("angle");
+  const N theta = radians(angle);
+  s.value("arc_length", r * theta);
+  s.value("sector_area", r * r * theta * 0.5);
+  s.value("chord", 2.0 * r * turn_of_degrees(angle * 0.5).sin);
+}
+constexpr ShownFormulas kSectorShown{sector_measures_values<FloatBall>, sector_measures_values<ExactNumber>};
+
+}  // namespace
+
+PyResult check_sector_measures(PyValue inputs, PyValue outputs) {
   const PyValue arc = TRY(item(outputs, "arc_length"));
   const PyValue r1 = TRY(item(inputs, "radius"));
   const PyValue arc_ref = TRY(py_mul(r1, TRY(math1("radians", TRY(item(inputs, "angle"))))));
@@ -295,27 +323,9 @@ PyResult sector_residual(const PyValue& inputs, const PyValue& outputs, bool sta
   const PyValue chord_sq = TRY(py_pow(TRY(item(outputs, "chord")), integer(2)));
   const PyValue r_sq = TRY(py_pow(TRY(item(inputs, "radius")), integer(2)));
   const PyValue twice_r_sq = TRY(py_mul(integer(2), r_sq));
-  const PyValue angle = TRY(item(inputs, "angle"));
-  const PyValue theta = TRY(math1("radians", angle));
-  // Near a full turn the stable versine is taken on the rest of the turn.
-  const PyValue versine = TRY(versine_of(theta, stable, versine_near_full_turn(angle)));
-  const PyValue chord_ref = TRY(py_mul(twice_r_sq, versine));
+  const PyValue theta = TRY(math1("radians", TRY(item(inputs, "angle"))));
+  const PyValue chord_ref = TRY(py_mul(twice_r_sq, TRY(versine_of(theta))));
   return max_rel_diff_of({{arc, arc_ref}, {area, area_ref}, {chord_sq, chord_ref}});
-}
-
-}  // namespace
-
-PyResult check_sector_measures(PyValue inputs, PyValue outputs) {
-  PyResult plain = sector_residual(inputs, outputs, false);
-  if (!takes_second_look(plain)) return plain;
-  // A small angle, whose 1 - cos(theta) cancels, or a radius whose square
-  // leaves the normal floats: judged again with the versine rounded once, at
-  // the scale the solve took the radius.
-  const int k = radius_exponent(TRY(item(inputs, "radius")));
-  return uncounted([&] {
-    return sector_residual(with_scaled(inputs, {"radius"}, k),
-                           with_scaled(with_scaled(outputs, {"arc_length", "chord"}, k), {"sector_area"}, 2 * k), true);
-  });
 }
 
 // ---- circular_segment ----
@@ -371,11 +381,62 @@ PyResult circular_segment(PyValue radius, PyValue angle) {
 
 namespace {
 
+// Every value of [-1, 1], in either instance: an enclosure's unknown part.
+template <class N>
+N unit_interval() {
+  if constexpr (std::is_same_v<N, FloatBall>) {
+    return FloatBall(0.0, 1.0L);
+  } else {
+    return ExactNumber::interval(Real(-1L), Real(1L));
+  }
+}
+
+// theta - sin theta, for theta in radians below 0.1 as the series theta^3 / 3!
+// - theta^5 / 5! + ... to theta^11 / 11!, whose terms fall: what follows lies
+// between -theta^13 / 13! and 0, kept in the enclosure. The series does not
+// cancel, so a small angle's difference settles at the precision of its
+// terms.
+template <class N>
+N sine_gap_series(const N& theta, const N& unit) {
+  const N t2 = theta * theta;
+  N power = theta * t2;
+  N d = power / 6.0;
+  power = power * t2;
+  d = d - power / 120.0;
+  power = power * t2;
+  d = d + power / 5040.0;
+  power = power * t2;
+  d = d - power / 362880.0;
+  power = power * t2;
+  d = d + power / 39916800.0;
+  power = power * t2;
+  return d - power / 6227020800.0 * ((1.0 + unit) * 0.5);
+}
+
+// The segment on the decimals: the area r^2 (theta - sin theta) / 2 (the
+// series below 5 degrees, where theta < 0.1), the chord 2 r sin(angle / 2),
+// the height r (1 - cos(angle / 2)) as 2 r sin^2(angle / 4), which does not
+// cancel, and the arc r theta; each sine of its angle reduced exactly in
+// degrees.
+template <class N>
+void circular_segment_values(ShownValues<N>& s) {
+  const N r = s.number("radius");
+  const N angle = s.number("angle");
+  const N theta = radians(angle);
+  const N gap =
+      s.sign(angle - 5.0) < 0 ? sine_gap_series(theta, unit_interval<N>()) : theta - s.turn_degrees("angle").sin;
+  const N quarter_sine = turn_of_degrees(angle * 0.25).sin;
+  s.value("area", r * r * gap * 0.5);
+  s.value("chord", 2.0 * r * turn_of_degrees(angle * 0.5).sin);
+  s.value("height", 2.0 * r * quarter_sine * quarter_sine);
+  s.value("arc_length", r * theta);
+}
+constexpr ShownFormulas kSegmentShown{circular_segment_values<FloatBall>, circular_segment_values<ExactNumber>};
+
 // check_circular_segment(r, theta) over the captured outputs: the segment and
 // its triangle make the sector, the chord obeys the law of cosines, the height
 // is r - r cos(theta / 2), the arc is r theta.
-PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValue& theta, bool stable,
-                          std::optional<double> near_turn = std::nullopt) {
+PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const PyValue& theta) {
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue rr_area = TRY(py_mul(r, r));
   const PyValue triangle = TRY(py_truediv(TRY(py_mul(rr_area, TRY(math1("sin", theta)))), integer(2)));
@@ -383,11 +444,11 @@ PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValu
   const PyValue sector = TRY(py_truediv(TRY(py_mul(TRY(py_mul(r, r)), theta)), integer(2)));
   const PyValue chord_sq = TRY(py_pow(TRY(item(outputs, "chord")), integer(2)));
   const PyValue rr = TRY(py_mul(TRY(py_mul(integer(2), r)), r));
-  const PyValue chord_ref = TRY(py_mul(rr, TRY(versine_of(theta, stable, near_turn))));
+  const PyValue chord_ref = TRY(py_mul(rr, TRY(versine_of(theta))));
   const PyValue height = TRY(item(outputs, "height"));
   const PyValue half_angle = TRY(py_truediv(theta, integer(2)));
   PyValue height_ref;
-  if (stable || versine_cancels(half_angle)) {
+  if (versine_cancels(half_angle)) {
     // r (1 - cos(theta / 2)), the versine rounded once, standing for the
     // product and the difference of r - r cos(theta / 2).
     TRY(work_tick());
@@ -399,26 +460,6 @@ PyResult segment_residual(const PyValue& outputs, const PyValue& r, const PyValu
   const PyValue arc_ref = TRY(py_mul(r, theta));
   return max_rel_diff(tuple_of(
       {pair(area_side, sector), pair(chord_sq, chord_ref), pair(height, height_ref), pair(arc, arc_ref)}));
-}
-
-// The segment's check: the plain relations, then, when they fail (a small
-// angle, whose 1 - cos(theta) and r - r cos(theta / 2) keep only the digits
-// the cosines leave below 1, or a radius whose square leaves the normal
-// floats), the same relations with the versines rounded once, at the scale
-// the solve took the radius.
-PyResult segment_second_look(const PyValue& outputs, const PyValue& r, const PyValue& theta,
-                             std::optional<double> near_turn) {
-  const int k = radius_exponent(r);
-  return uncounted([&] {
-    return segment_residual(with_scaled(with_scaled(outputs, {"chord", "height", "arc_length"}, k), {"area"}, 2 * k),
-                            times_power_of_two(r, k), theta, true, near_turn);
-  });
-}
-
-PyResult check_circular_segment(const PyValue& outputs, const PyValue& r, const PyValue& theta) {
-  PyResult plain = segment_residual(outputs, r, theta, false);
-  if (!takes_second_look(plain)) return plain;
-  return segment_second_look(outputs, r, theta, std::nullopt);
 }
 
 }  // namespace
@@ -441,13 +482,7 @@ PyResult circular_segment_check_step(PyValue inputs, PyValue outputs) {
   // The check works in radians although the input is in degrees.
   const PyValue theta = TRY(math1("radians", angle));
   const std::array<PyValue, 2> args{r, theta};
-  PyResult judged = py_call(check, args);
-  // An angle within a degree below a full turn, whose float radians carry
-  // most of 1 - cos(theta) in their last place: the law of cosines with the
-  // versine taken on the rest of the turn, as the solve took the chord.
-  const std::optional<double> near_turn = versine_near_full_turn(angle);
-  if (!near_turn || !takes_second_look(judged)) return judged;
-  return segment_second_look(outputs, r, theta, near_turn);
+  return py_call(check, args);
 }
 
 // ---- conic_classify ----
@@ -508,6 +543,39 @@ PyResult classify_conic(const PyValue& A0, const PyValue& B0, const PyValue& C0,
   if (py_eq(delta, zero)) return text("parabola");
   return text("hyperbola");
 }
+
+namespace {
+
+// The class of the conic by the exact signs of the determinant of its
+// matrix, of delta = A C - B^2 / 4 and of (A + C) det, as the procedure
+// decides it; the coefficients read on their decimals.
+template <class N>
+void conic_classify_values(ShownValues<N>& s) {
+  const N A = s.number("A"), B = s.number("B"), C = s.number("C");
+  const N D = s.number("D"), E = s.number("E"), F = s.number("F");
+  if (s.sign(A) == 0 && s.sign(B) == 0 && s.sign(C) == 0) return;
+  const N delta = A * C - B * B * 0.25;
+  const N det = A * (C * F - E * E * 0.25) - B * 0.5 * (B * 0.5 * F - E * D * 0.25) +
+                D * 0.5 * (B * 0.5 * E * 0.5 - C * D * 0.5);
+  std::string_view word = "hyperbola";
+  if (s.sign(det) == 0) {
+    word = "degenerate";
+  } else if (const int delta_sign = s.sign(delta); delta_sign > 0) {
+    if (s.sign((A + C) * det) > 0) {
+      word = "empty";
+    } else if (s.sign(A - C) == 0 && s.sign(B) == 0) {
+      word = "circle";
+    } else {
+      word = "ellipse";
+    }
+  } else if (delta_sign == 0) {
+    word = "parabola";
+  }
+  s.label("type", word);
+}
+constexpr ShownFormulas kConicShown{conic_classify_values<FloatBall>, conic_classify_values<ExactNumber>};
+
+}  // namespace
 
 PyResult check_conic_classify(PyValue inputs, PyValue outputs) {
   // Another route: a conic with a centre is classified by its constant term
@@ -612,6 +680,53 @@ PyResult ellipse_perimeter(PyValue a, PyValue b) {
 }
 
 namespace {
+
+// Whether a half-difference c of the means is past what the next step can
+// add at this instance's precision: the next is c^2 / (4 x) with x >= 0.001,
+// below the last place of a double once c < 2^-27, and of the exact
+// instance's working precision once c < 2^-(bits / 2 + 8). Only the count of
+// steps depends on it: the enclosure below holds after any number of steps.
+bool negligible(const FloatBall& c) { return std::fabs(c.mid) + static_cast<double>(c.rad) <= 0x1p-27; }
+bool negligible(const ExactNumber& c) { return c.within(std::ldexp(1.0, -static_cast<int>(working_bits() / 2 + 8))); }
+
+// The arithmetic-geometric mean steps of the perimeter enclosed: from 1 and
+// q = b / a (a the larger semi-axis) the means x_n >= M >= y_n bracket their
+// limit M, and the perimeter is 2 pi a (1 - S) / M with S the sum of
+// 2^(n-1) c_n^2, c_0^2 = 1 - q^2 and c_(n+1) = (x_n - y_n) / 2. Since c_(n+1)
+// = c_n^2 / (4 x_(n+1)), c_n <= x_n and x_(n+1) >= x_n / 2, each term from
+// the second on is at most half the one before it, so the terms after step
+// n add up to at most twice the first of them, 2^(n+1) c_(n+1)^2: the mean
+// and the tail are kept in the enclosure as intervals. Within the axis ratio
+// 0.001 the relative gap of the means falls below 2^-27000 by the sixteenth
+// step, past every working precision. The area is pi a b in the order given.
+constexpr int kPerimeterMeans = 16;
+
+template <class N>
+void ellipse_perimeter_values(ShownValues<N>& s) {
+  const N a = s.number("a"), b = s.number("b");
+  const N big = larger(a, b);
+  const N q = smaller(a, b) / big;
+  N x = 1.0, y = q;
+  N sum = (1.0 - q * q) * 0.5;
+  N weight = 0.5;
+  for (int n = 0; n < kPerimeterMeans; ++n) {
+    const N c = (x - y) * 0.5;
+    const N next_y = sqrt(x * y);
+    x = (x + y) * 0.5;
+    y = next_y;
+    weight = weight * 2.0;
+    sum = sum + weight * c * c;
+    if (negligible(c)) break;
+  }
+  const N unit = unit_interval<N>();
+  const N gap = (x - y) * 0.5;
+  const N mean = (x + y) * 0.5 + gap * unit;
+  const N tail = 2.0 * weight * gap * gap * (1.0 + unit);
+  const N pi = pi_of<N>();
+  s.value("perimeter", 2.0 * pi * big * (1.0 - sum - tail) / mean);
+  s.value("area", pi * a * b);
+}
+constexpr ShownFormulas kEllipseShown{ellipse_perimeter_values<FloatBall>, ellipse_perimeter_values<ExactNumber>};
 
 constexpr std::int64_t kPerimeterAngles = 4096;
 // The counted steps of one angle: t twice (two products and a quotient
@@ -740,13 +855,13 @@ PyResult check_ellipse_perimeter(PyValue inputs, PyValue outputs) {
 namespace {
 
 constexpr CapabilityProcedures kProcedures[] = {
-    {"circular_segment", solve_with<circular_segment>, circular_segment_check_step},
-    {"conic_classify", solve_with<conic_classify>, check_conic_classify},
-    {"ellipse_perimeter", solve_with<ellipse_perimeter>, check_ellipse_perimeter},
-    {"rectangle_measures", solve_with<rectangle_measures>, check_rectangle_measures},
-    {"rhombus_measures", solve_with<rhombus_measures>, check_rhombus_measures},
-    {"sector_measures", solve_with<sector_measures>, check_sector_measures},
-    {"trapezoid_measures", solve_with<trapezoid_measures>, check_trapezoid_measures},
+    {"circular_segment", solve_with<circular_segment>, circular_segment_check_step, std::nullopt, &kSegmentShown},
+    {"conic_classify", solve_with<conic_classify>, check_conic_classify, std::nullopt, &kConicShown},
+    {"ellipse_perimeter", solve_with<ellipse_perimeter>, check_ellipse_perimeter, std::nullopt, &kEllipseShown},
+    {"rectangle_measures", solve_with<rectangle_measures>, check_rectangle_measures, std::nullopt, &kRectangleShown},
+    {"rhombus_measures", solve_with<rhombus_measures>, check_rhombus_measures, std::nullopt, &kRhombusShown},
+    {"sector_measures", solve_with<sector_measures>, check_sector_measures, std::nullopt, &kSectorShown},
+    {"trapezoid_measures", solve_with<trapezoid_measures>, check_trapezoid_measures, std::nullopt, &kTrapezoidShown},
 };
 
 }  // namespace

@@ -38,15 +38,13 @@ def unit12(v):
     return mp.mpf(10) ** (mp.floor(mp.log10(abs(v))) - 11)
 
 
-def ok(shown, ref, floor=0):
-    # floor: the round-off a float formula keeps where the value is 0 (the
-    # chord of a full turn, 2 r sin(pi) with the float pi), which stays.
+def ok(shown, ref):
     if ref is None or isinstance(ref, str):
         return shown == ref
     if shown is None:
         return False
     gap = abs(mp.mpf(shown) - ref)
-    return gap <= floor or (ref != 0 and gap <= unit12(ref))
+    return gap == 0 or (ref != 0 and gap <= unit12(ref))
 
 
 def cevians(i):
@@ -107,7 +105,8 @@ def segment(i):
     with mp.workdps(700):
         t = m(dec(i['angle'])) * mp.pi / 180
         d = t - mp.sin(t)
-        out = {'area': r * r * d / 2, 'chord': 2 * r * mp.sin(t / 2), 'height': 2 * r * mp.sin(t / 4) ** 2,
+        a = m(dec(i['angle']))
+        out = {'area': r * r * d / 2, 'chord': 2 * r * mp.sinpi(a / 360), 'height': 2 * r * mp.sinpi(a / 720) ** 2,
                'arc_length': r * t}
     return {k: +v for k, v in out.items()}
 
@@ -115,7 +114,8 @@ def segment(i):
 def sector(i):
     r = m(dec(i['radius']))
     t = m(dec(i['angle'])) * PI / 180
-    return {'arc_length': r * t, 'sector_area': r * r * t / 2, 'chord': 2 * r * mp.sin(t / 2)}
+    # The chord by sinpi of the decimal's half turns: a full turn's is 0.
+    return {'arc_length': r * t, 'sector_area': r * r * t / 2, 'chord': 2 * r * mp.sinpi(m(dec(i['angle'])) / 360)}
 
 
 REFS = {'triangle_cevians': cevians, 'annulus_area': annulus, 'curvature_of_graph': graph,
@@ -187,9 +187,9 @@ CASES = [
      'circular_segment', {'radius': '1e+308', 'angle': '2.2313813948332676e-273'}),
     ('theta^3 / 6 subnormal: the area keeps its digits', 'circular_segment',
      {'radius': '1.5e154', 'angle': '1.3758153369128729e-105'}),
-    ('just short of a full turn on a large circle: the check takes the versine on the rest of the turn',
+    ('just short of a full turn on a large circle: the chord of the rest of the turn',
      'circular_segment', {'radius': '1.7463339981860807e+41', 'angle': '359.99999996843627'}),
-    ('a full turn on a large circle: the check\'s versine at 128 bits as 2 sin^2(theta / 2)', 'sector_measures',
+    ('a full turn on a large circle: its chord is 0', 'sector_measures',
      {'radius': '1729028150605376037091094', 'angle': '360'}),
     ('just short of a full turn on a large circle', 'sector_measures',
      {'radius': '4367458669515023242895520', 'angle': '359.9999999998984'}),
@@ -215,11 +215,8 @@ def main():
         if body['outcome'] == 'SOLVED':
             ref = REFS[key](inputs)
             shown = {name: value for name, value, _ in body['values']}
-            floor = 0
-            if key in ('sector_measures', 'circular_segment'):
-                floor = mp.mpf(2) ** -50 * m(dec(inputs['radius']))
             for name, value in ref.items():
-                if not ok(shown.get(name), value, floor if name == 'chord' else 0):
+                if not ok(shown.get(name), value):
                     sys.exit('%s: %s shows %r, the reference is %s' % (request, name, shown.get(name), value))
         blocks.append('# %s\n> %s\n< %s\n' % (comment, request, reply))
     with open(__file__.replace('make_', '').replace('.py', '.table'), 'w') as out:

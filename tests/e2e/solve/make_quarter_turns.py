@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes quarter_turns.table: every capability of the transformations, the
-sphere and the surfaces that takes an angle in degrees, at angles k * 90 +-
-10^-j degrees (and at the quarter turns themselves), seeded.
+sphere and the surfaces that takes an angle in degrees, and the circular
+sectors and segments, at angles k * 90 +- 10^-j degrees (and at the quarter
+turns themselves), seeded.
 
     make_quarter_turns.py SOLVE_JSON [SEED] > quarter_turns.table
 
@@ -10,7 +11,8 @@ compared with the value computed independently on the decimals the inputs
 print as (tests/e2e/exact_values/check_trans.py: mpmath at 120 digits, the
 cosines and sines of degrees through cospi and sinpi, rounded once to the
 nearest double and then to 12 significant digits, 0 where the procedure snaps
-it), and the script stops at the first that disagrees, so that every row it
+it; the sectors and segments by tests/e2e/exact_values/check_quads.py, mpmath
+at 60 digits and sinpi of the halved and quartered angles), and the script stops at the first that disagrees, so that every row it
 writes holds the rule's values.
 """
 import json
@@ -20,6 +22,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "exact_values"))
+import check_quads  # noqa: E402
 import check_trans  # noqa: E402
 
 
@@ -59,7 +62,41 @@ def requests(seed):
         # the other two.
         out.append(request("spherical_triangle_area",
                            points="0 0, %s %s, 30 %s" % (number(lat), number(lon), number(lon / 2 + 45.0))))
+    return out + sector_requests(seed)
+
+
+def sector_requests(seed):
+    """The sectors and segments, drawn apart so that the rows above keep their
+    draws: every angle of a turn's range, 0 < angle <= 360 (a segment's below
+    360), on radii small, ordinary and large."""
+    r = random.Random(seed * 1000 + 1)
+    angles = []
+    for k in range(0, 5):
+        if k:
+            angles.append(90.0 * k)
+        for j in (1, 3, 6, 9, 12, 14):
+            if k:
+                angles.append(90.0 * k - 10.0 ** -j)
+            if k < 4:
+                angles.append(90.0 * k + 10.0 ** -j)
+    r.shuffle(angles)
+    out = []
+    for a in angles[:36]:
+        radius = r.choice([1, 6, 0.001, 2.5e-7, 123.456, 1e12])
+        out.append(request("sector_measures", radius=radius, angle=a))
+        if a < 360:
+            out.append(request("circular_segment", radius=radius, angle=a))
     return out
+
+
+def expected_values(key, inputs):
+    """Each shown value's rule value, by name."""
+    if key in check_quads.FORMULAS:
+        return {name: check_quads.rule(v) for name, v in check_quads.FORMULAS[key](inputs).items()}
+    expected = check_trans.FORMULAS[key](inputs)
+    if key == "skew_lines_distance":
+        expected = expected[0]
+    return {name: check_trans.rule(exact, scale) for name, (exact, scale) in expected.items()}
 
 
 def main():
@@ -70,20 +107,18 @@ def main():
                              check=True).stdout.splitlines()
     assert len(replies) == len(reqs)
     print("# Angles in degrees at and beside the quarter turns, k * 90 +- 10^-j, for every capability of the")
-    print("# transformations, the sphere and the surfaces that takes one (seed %d, make_quarter_turns.py). Each shown" % seed)
-    print("# value is the one on the decimals the inputs print as, computed independently (mpmath at 120 digits, cosines")
-    print("# and sines of degrees by cospi and sinpi), rounded once to a double and then to 12 significant digits, or 0")
-    print("# where the procedure snaps it: cos 90 is 0, so a torus at v 90 has no curvature along the ring, and an image")
-    print("# a turn of 1e-12 degrees from an axis keeps the digits of its distance from it.")
+    print("# transformations, the sphere and the surfaces that takes one, and for the circular sectors and segments")
+    print("# (seed %d, make_quarter_turns.py). Each shown value is the one on the decimals the inputs print as, computed" % seed)
+    print("# independently (mpmath at 120 digits, or 60 for the sectors and segments, cosines and sines of degrees by cospi")
+    print("# and sinpi), rounded once to a double and then to 12 significant digits, or 0 where the procedure snaps it:")
+    print("# cos 90 is 0, so a torus at v 90 has no curvature along the ring, an image a turn of 1e-12 degrees from an axis")
+    print("# keeps the digits of its distance from it, and a full turn's chord is 0.")
     for req, rep in zip(reqs, replies):
         q, a = json.loads(req), json.loads(rep)
         if a["outcome"] == "SOLVED":
-            expected = check_trans.FORMULAS[q["key"]](q["inputs"])
-            if q["key"] == "skew_lines_distance":
-                expected = expected[0]
+            expected = expected_values(q["key"], q["inputs"])
             for name, value, _ in a["values"]:
-                exact, scale = expected[name]
-                want = check_trans.rule(exact, scale)
+                want = expected[name]
                 if value != want:
                     sys.exit("disagrees: %s %s shown %r rule %r" % (req, name, value, want))
         print("> " + req)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "geometry/model/dispatch.hpp"
 #include "geometry/frame/frame.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/exact_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/seed_support.hpp"
+#include "tests/support/shown_support.hpp"
 
 namespace merido {
 namespace {
@@ -249,11 +254,11 @@ TEST(QuadsConics, SegmentSeriesBelowTheThreshold) {
 TEST(QuadsConics, ChordsNearAFullTurn) {
   // Within a degree below 360 the chord 2 r sin(theta / 2) of the angle's
   // radians keeps only the digits that the roundings of theta and of the
-  // angle leave: the chord is taken of the rest of the turn on the angle's
-  // decimal. `good` is 2 sin((360 - angle) pi / 360) at 40 digits (mpmath, on
-  // the decimal as written), rounded to 12; the formula on theta gave
-  // 1.74532945942e-9, 1.74532925246e-7 and 1.74529508765e-11 for the first
-  // three (the checks judge so small a chord against the radius).
+  // angle leave: the chord shown is the one on the angle's decimal, its half
+  // angle reduced exactly. `good` is 2 sin((360 - angle) pi / 360) at 40
+  // digits (mpmath, on the decimal as written), rounded to 12; the formula on
+  // theta gave 1.74532945942e-9, 1.74532925246e-7 and 1.74529508765e-11 for
+  // the first three (the checks judge so small a chord against the radius).
   const struct {
     double angle, good;
   } rows[] = {
@@ -288,11 +293,11 @@ TEST(QuadsConics, TinyAnglesOnHugeCirclesAndFullTurnsOnLargeOnes) {
             "arc_length=3.89449522076e+33");
   EXPECT_EQ(text_of("circular_segment", 1.5e154, 1.3758153369128729e-105).substr(0, 31),
             "Computed area=2.59605455154e-13");
-  // A full turn and one just short of it on a large circle: the check's law
-  // of cosines takes its versine as 2 sin^2(theta / 2), on the rest of the
-  // turn near it; 1 - cos at 128 bits kept 7 digits and refused the answer.
+  // A full turn and one just short of it on a large circle: a full turn's
+  // chord is 0 (the float sine of 2 pi's half gave 423489758.055 here), and
+  // the answers near it are shown.
   EXPECT_EQ(text_of("sector_measures", 1.7290281506053761e+24, 360.0),
-            "Computed arc_length=1.08638042716e+25 sector_area=9.39191170412e+48 chord=423489758.055");
+            "Computed arc_length=1.08638042716e+25 sector_area=9.39191170412e+48 chord=0.0");
   EXPECT_EQ(text_of("sector_measures", 4.3674586695150235e+24, 359.9999999998984).substr(0, 8), "Computed");
   EXPECT_EQ(text_of("circular_segment", 1.7463339981860807e+41, 359.99999996843627).substr(0, 8), "Computed");
 }
@@ -365,6 +370,109 @@ TEST(QuadsConics, OutputsKeepTheirOrder) {
     std::vector<std::string> names;
     for (const ProcedureOutput& o : std::get<ProcedureComputed>(r).outputs) names.push_back(o.name);
     EXPECT_EQ(names, row.names) << row.key;
+  }
+}
+
+TEST(QuadsConics, ShownValuesAreTheExactValuesDigits) {
+  // References on the decimals as written, by mpmath at 60 digits
+  // (tests/e2e/exact_values/check_quads.py: sines of degrees by sinpi on the
+  // angle reduced exactly, the ellipse's perimeter by the complete elliptic
+  // integral), rounded once to a double.
+  using capability_test::ReferenceCase;
+  const ReferenceCase rows[] = {
+      // A full turn's chord is 0; the float sine of pi gave 2.44929359829e-16.
+      {"sector_measures", numbers({{"radius", 1.0}, {"angle", 360.0}}),
+       {{"arc_length", 6.283185307179586}, {"sector_area", 3.141592653589793}, {"chord", 0.0}}, {}, "full turn"},
+      {"sector_measures", numbers({{"radius", 6.0}, {"angle", 90.000000000001}}),
+       {{"arc_length", 9.424777960769484}, {"sector_area", 28.274333882308454}, {"chord", 8.485281374238644}}, {},
+       "a quarter turn and 1e-12"},
+      {"sector_measures", numbers({{"radius", 0.001}, {"angle", 179.99999999999}}),
+       {{"arc_length", 0.0031415926535896185}, {"sector_area", 1.5707963267948094e-06}, {"chord", 0.002}}, {},
+       "a half turn less 1e-11"},
+      {"circular_segment", numbers({{"radius", 2.5}, {"angle", 269.999999}}),
+       {{"area", 17.851215509160618}, {"chord", 3.5355339367860914}, {"height", 4.267766937539692},
+        {"arc_length", 11.780972407328493}},
+       {}, "three quarter turns less 1e-6"},
+      // theta - sin theta of 1e-6 degrees cancels to about a 1e-25 part.
+      {"circular_segment", numbers({{"radius", 1.0}, {"angle", 1e-6}}),
+       {{"area", 4.43048077850649e-25}, {"chord", 1.7453292519943295e-08}, {"height", 3.8077177473338576e-17},
+        {"arc_length", 1.7453292519943295e-08}},
+       {}, "a tiny angle"},
+      // theta - sin theta by its difference at 5 degrees, by its series just
+      // below.
+      {"circular_segment", numbers({{"radius", 3.0}, {"angle", 5.0}}),
+       {{"area", 0.0004982393342623738}, {"chord", 0.261716324192016}, {"height", 0.002855335254426713},
+        {"arc_length", 0.26179938779914946}},
+       {}, "5 degrees"},
+      {"circular_segment", numbers({{"radius", 3.0}, {"angle", 4.99999}}),
+       {{"area", 0.0004982363455912174}, {"chord", 0.26171580109158943}, {"height", 0.0028553238349092167},
+        {"arc_length", 0.26179886420037385}},
+       {}, "just below 5 degrees"},
+      {"circular_segment", numbers({{"radius", 1.0}, {"angle", 359.9999999}}),
+       {{"area", 3.141592653589793}, {"chord", 1.7453292519943295e-09}, {"height", 2.0},
+        {"arc_length", 6.283185305434257}},
+       {}, "a full turn less 1e-7"},
+      {"ellipse_perimeter", numbers({{"a", 5.0}, {"b", 3.0}}),
+       {{"perimeter", 25.526998863398127}, {"area", 47.1238898038469}}, {}, "worked example"},
+      {"ellipse_perimeter", numbers({{"a", 1000.0}, {"b", 1.0}}),
+       {{"perimeter", 4000.015588104688}, {"area", 3141.5926535897934}}, {}, "the smallest axis ratio"},
+      {"ellipse_perimeter", numbers({{"a", 1.0}, {"b", 0.0015}}),
+       {{"perimeter", 4.000033248656233}, {"area", 0.00471238898038469}}, {}, "a thin ellipse"},
+      {"ellipse_perimeter", numbers({{"a", 0.1}, {"b", 0.3}}),
+       {{"perimeter", 1.3364893220555258}, {"area", 0.0942477796076938}}, {}, "the larger axis second"},
+      // The float sum 3.2 + 7.0951e-7 leaves the 12th digit of the tie
+      // 1.600000354755 on the wrong side; the exact value is the tie.
+      {"trapezoid_measures", numbers({{"a", 3.2}, {"b", 7.095099999999999e-07}, {"height", 4.84144e-39}}),
+       {{"area", 7.746305717525047e-39}, {"midsegment", 1.600000354755}}, {}, "a tie in the 13th digit"},
+      {"rectangle_measures", numbers({{"length", 0.1}, {"width", 0.3}}),
+       {{"area", 0.03}, {"perimeter", 0.8}, {"diagonal", 0.31622776601683794}}, {}, "decimals"},
+      {"rhombus_measures", numbers({{"d1", 0.1}, {"d2", 0.2}}),
+       {{"area", 0.01}, {"side", 0.11180339887498948}, {"perimeter", 0.4472135954999579}}, {}, "decimals"},
+      // Decided on the decimals: 1/10 9/10 - (6/10)^2 / 4 is 0.
+      {"conic_classify", conic(0.1, 0.6, 0.9, 1, 0, 0), {}, {{"type", frame::text("parabola")}}, "a parabola"},
+      {"conic_classify", conic(0.1, 0.6, 0.9, 0, 0, 0), {}, {{"type", frame::text("degenerate")}}, "a double line"},
+  };
+  for (const ReferenceCase& row : rows) {
+    EXPECT_TRUE(capability_test::expect_reference_answer(row)) << row.key << " " << row.text;
+    EXPECT_EQ(capability_test::reply_of(row.key, row.inputs, true), capability_test::reply_of(row.key, row.inputs, false))
+        << row.key << " " << row.text;
+  }
+  // A class the decimals do not have is refused.
+  EXPECT_GT(capability_test::judged_residual("conic_classify", conic(0.1, 0.6, 0.9, 1, 0, 0),
+                                             result_dict({{"type", frame::text("ellipse")}})),
+            1e-9);
+}
+
+TEST(QuadsConics, ChordsAtAndBesideTheQuarterTurns) {
+  // Angles k 90 +- 10^-j degrees: the chord 2 r sin(angle / 2) against the
+  // sine of the half angle's decimal reduced exactly (mpfr_support), the
+  // answers with and without the float certificate the same.
+  const std::uint64_t seed = test::test_seed(68031);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  const double radii[] = {1.0, 6.0, 0.001, 2.5e-7, 123.456, 1e12};
+  for (int k = 0; k <= 4; ++k) {
+    for (const int j : {0, 1, 3, 6, 9, 12, 14}) {
+      for (const int side : {-1, 1}) {
+        const double angle = j == 0 ? 90.0 * k : 90.0 * k + side * std::pow(10.0, -j);
+        if (!(angle > 0.0 && angle <= 360.0)) continue;
+        const double r = radii[rng() % std::size(radii)];
+        const std::string label = "angle " + std::to_string(angle) + " radius " + std::to_string(r);
+        const ProcedureInputs inputs = numbers({{"radius", r}, {"angle", angle}});
+        const double chord = test::times_turn(mpq_class(2 * test::decimal_rational(r)),
+                                              mpq_class(test::decimal_rational(angle) / 2), true);
+        for (const char* key : {"sector_measures", "circular_segment"}) {
+          if (std::string_view(key) == "circular_segment" && angle == 360.0) continue;
+          const ProcedureResult answer = dispatch_capability(key, inputs);
+          ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(answer)) << key << " " << label;
+          const auto& computed = std::get<ProcedureComputed>(answer);
+          EXPECT_LE(computed.residual, 1e-9) << key << " " << label;
+          EXPECT_EQ(capability_test::shown_output(computed, "chord"), rounded_to_12_digits(chord)) << key << " " << label;
+          EXPECT_EQ(capability_test::reply_of(key, inputs, true), capability_test::reply_of(key, inputs, false))
+              << key << " " << label;
+        }
+      }
+    }
   }
 }
 
