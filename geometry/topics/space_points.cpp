@@ -13,20 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include <gmpxx.h>
-#include <mpfr.h>
-
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pyconv.hpp"
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
-#include "geometry/frame/float_ball.hpp"
+#include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/magnitudes.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
-#include "geometry/frame/real.hpp"
+#include "geometry/frame/shown.hpp"
 
 namespace merido {
 
@@ -82,11 +79,29 @@ PyResult call_points_check(const PyValue& closure, const PyValue& inputs, std::i
 
 // Measures of points in space that came out infinite are beyond the largest
 // float: refused in the one form, with the inputs that keep them in range.
-PyResult within_float_range(PyResult measures, std::initializer_list<std::string_view> keys, std::string_view bound) {
+// Where the figure lies outside the window of kPointsRange (taken at a
+// power-of-two scale, or left as it is for a subnormal coordinate beside a
+// large one), its float measures may have lost every digit (a needle's area
+// 0.0 beside coordinates of 1e263, or an infinity for an area of 1e237): the
+// range of each is then decided on the decimals, by the formulas of its shown
+// values, whatever its float; a measure within the floats is shown as those
+// formulas settle it.
+PyResult within_float_range(PyResult measures, std::initializer_list<std::string_view> keys, std::string_view bound,
+                            const ShownFormulas& shown, const PyValue& points) {
   if (measures.is_error()) return measures;
+  std::vector<ShownRange> ranges;
+  if (unit_exponent(largest_magnitude(points), kPointsRange) != 0) {
+    constexpr BinderParam kParams[] = {"points"};
+    const std::array<PyValue, 1> given{points};
+    ranges = shown_ranges(shown, ShownInputs(kParams, given), keys);
+  }
+  std::size_t k = 0;
   for (std::string_view key : keys) {
     const PyValue v = TRY(item(measures.value(), key));
-    if (v.is_float() && !std::isfinite(v.as_float())) {
+    const ShownRange range = k < ranges.size() ? ranges[k] : ShownRange::Open;
+    ++k;
+    const bool infinite = v.is_float() && !std::isfinite(v.as_float());
+    if (range == ShownRange::Beyond || (range != ShownRange::Float && infinite)) {
       std::string quantity(key);
       std::replace(quantity.begin(), quantity.end(), '_', ' ');
       return refuse_beyond_float("points", quantity, bound);
@@ -146,82 +161,44 @@ PyResult needle_area(const PyValue& A, const PyValue& B, const PyValue& C, const
 
 }  // namespace
 
-// ---- the figures on the decimals ----
+// ---- the shown values ----
 //
-// A figure small beside its coordinates (a triangle of size 1 at 1e9 from the
-// origin), nearly flat, or of coordinates of very different sizes loses
-// digits in its float differences and products: each coordinate lies up to
-// half a unit in its last place from its decimal. The measures are therefore
-// also taken on the decimals the inputs print as, exactly where they are
-// rational and at 256 bits for roots and angles, each rounded once; the float
-// value stands where its 12 shown digits are within one unit of the last of
-// that one, and the latter is shown elsewhere. Native: they count no work.
+// Each capability's shown values are written once, over the number type of
+// the shown values facility (shown.hpp), on the points as the decimals their
+// coordinates print as. Areas, lengths, volumes and the sphere's radius do not
+// change when the figure moves, which the facility uses for a small figure far
+// from the origin; the sphere's centre moves with it, and the solid angle is
+// seen from the origin, so neither is moved.
 
 namespace {
 
-// The balls of the first n points of a list of point tuples.
-template <std::size_t N>
-std::optional<std::array<BallVector, N>> point_balls(const PyValue& points) {
-  if (!points.is_list() || points.list_items().size() != N) return std::nullopt;
-  std::array<BallVector, N> out;
-  for (std::size_t i = 0; i < N; ++i) {
-    const std::optional<BallVector> p = decimal_vector_ball(points.list_items()[i]);
-    if (!p) return std::nullopt;
-    out[i] = *p;
-  }
+template <class N>
+using Point3 = std::array<N, 3>;
+
+constexpr std::pair<std::string_view, int> kSpacePoints[] = {{"points", 3}};
+
+// The first n points of the `points` input; nothing for another count (the
+// solve refuses it before any value is shown).
+template <std::size_t Count, class N>
+std::optional<std::array<Point3<N>, Count>> points_of(const ShownValues<N>& s) {
+  const std::vector<Point3<N>> p = s.points3("points");
+  if (p.size() != Count) return std::nullopt;
+  std::array<Point3<N>, Count> out;
+  for (std::size_t i = 0; i < Count; ++i) out[i] = p[i];
   return out;
 }
 
-// Half the length of the cross product of the edges from p to q and to r.
-FloatBall half_cross_ball(const BallVector& p, const BallVector& q, const BallVector& r) {
-  return scaled(length(cross(minus(q, p), minus(r, p))), 0.5);
+// |q - p|.
+template <class N>
+N distance3(const Point3<N>& p, const Point3<N>& q) {
+  return norm3(minus3(q, p));
 }
 
-// The exact rationals of a point tuple of three Fractions (to_fraction3);
-// none for anything else.
-std::optional<std::array<mpq_class, 3>> rational_point(const PyValue& p) {
-  if (!p.is_tuple() || p.tuple_items().size() != 3) return std::nullopt;
-  std::array<mpq_class, 3> out;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::optional<mpq_class> q = py_to_rational(p.tuple_items()[i]);
-    if (!q) return std::nullopt;
-    out[i] = *q;
-  }
-  return out;
-}
-
-using Exact3 = std::array<mpq_class, 3>;
-Exact3 minus(const Exact3& p, const Exact3& q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
-mpq_class dot(const Exact3& p, const Exact3& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
-Exact3 cross(const Exact3& p, const Exact3& q) {
-  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
-}
-// |p - q|, rounded twice at most (the root of the nearest float, or at a
-// power-of-four scale).
-double length_between(const Exact3& p, const Exact3& q) {
-  const Exact3 d = minus(p, q);
-  return rational_sqrt(dot(d, d));
-}
-// Half the length of the cross product of the edges from p to q and to r.
-double half_cross(const Exact3& p, const Exact3& q, const Exact3& r) {
-  const Exact3 n = cross(minus(q, p), minus(r, p));
-  return rational_sqrt(mpq_class(dot(n, n) / 4));
-}
-
-// The points of the inputs' "points" as the rationals of their decimals, n
-// of them; none unless the entry is a list of 3 n finite numbers.
-std::optional<std::vector<Exact3>> input_points(const PyValue& inputs, std::size_t n) {
-  PyResult points = item(inputs, "points");
-  if (points.is_error() || !points.value().is_list() || points.value().list_items().size() != 3 * n)
-    return std::nullopt;
-  const auto& v = points.value().list_items();
-  std::vector<Exact3> out(n);
-  for (std::size_t i = 0; i < 3 * n; ++i) {
-    const std::optional<mpq_class> q = decimal_rational(v[i]);
-    if (!q) return std::nullopt;
-    out[i / 3][i % 3] = *q;
-  }
-  return out;
+// Half the length of the cross product of the edges from p to q and to r:
+// the area of the triangle p, q, r.
+template <class N>
+N face_area(const Point3<N>& p, const Point3<N>& q, const Point3<N>& r) {
+  return 0.5 * norm3(cross3(minus3(q, p), minus3(r, p)));
 }
 
 }  // namespace
@@ -232,9 +209,20 @@ namespace {
 
 constexpr Degree kTriangleMeasures[] = {{"area", 2}, {"perimeter", 1}};
 
-}  // namespace
+// The area |(B - A) x (C - A)| / 2 and the perimeter |BC| + |AC| + |AB|.
+template <class N>
+void triangle_area_3d_values(ShownValues<N>& s) {
+  const auto t = points_of<3>(s);
+  if (!t) return;
+  const auto& [a, b, c] = *t;
+  s.value("area", face_area(a, b, c));
+  s.value("perimeter", distance3(b, c) + distance3(a, c) + distance3(a, b));
+}
 
-namespace {
+constexpr std::string_view kTriangleMoves[] = {"area", "perimeter"};
+constexpr ShownMove kTriangleMove{{}, kSpacePoints, kTriangleMoves};
+constexpr ShownFormulas kTriangleShown{triangle_area_3d_values<FloatBall>, triangle_area_3d_values<ExactNumber>,
+                                       &kTriangleMove};
 
 PyResult triangle_area_3d_measures(const PyValue& points) {
   const PyValue P = TRY(read_points_3d(points, text("points"), integer(3)));
@@ -266,34 +254,14 @@ PyResult triangle_area_3d_measures(const PyValue& points) {
   if (!(product.is_float() && product.as_float() < 0.0)) area = TRY(py_mul(num(0.25), TRY(sqrt_of(product))));
   if (heron_cancels(l1, l2, l3)) area = TRY(needle_area(fa, fb, fc, area, k));
   const PyValue perimeter = TRY(py_add(TRY(py_add(a, b)), c));
-  PyValue measures = scaled_entries(result_dict({{"area", area}, {"perimeter", perimeter}}), kTriangleMeasures, -k);
-  // On the decimals, where the floats lost digits (a triangle small beside
-  // its coordinates). Where the measures' own bounds in doubles show the
-  // float values' digits, the exact ones could not change them.
-  if (const auto v = point_balls<3>(P)) {
-    const auto& [ba, bb, bc] = *v;
-    const FloatBall ball_perimeter = length(minus(bb, bc)) + length(minus(ba, bc)) + length(minus(ba, bb));
-    const PyResult shown_area = item(measures, "area"), shown_perimeter = item(measures, "perimeter");
-    if (shown_area.has_value() && shown_perimeter.has_value() &&
-        carries_ball(shown_area.value(), half_cross_ball(ba, bb, bc)) &&
-        carries_ball(shown_perimeter.value(), ball_perimeter))
-      return measures;
-  }
-  const auto ea = rational_point(fa), eb = rational_point(fb), ec = rational_point(fc);
-  if (ea && eb && ec) {
-    const double exact_area = half_cross(*ea, *eb, *ec);
-    const double exact_perimeter =
-        length_between(*eb, *ec) + length_between(*ea, *ec) + length_between(*ea, *eb);
-    measures = result_dict({{"area", carried(TRY(item(measures, "area")), exact_area)},
-                            {"perimeter", carried(TRY(item(measures, "perimeter")), exact_perimeter)}});
-  }
-  return measures;
+  return scaled_entries(result_dict({{"area", area}, {"perimeter", perimeter}}), kTriangleMeasures, -k);
 }
 
 }  // namespace
 
 PyResult triangle_area_3d(PyValue points) {
-  return within_float_range(triangle_area_3d_measures(points), {"area", "perimeter"}, msg::triangle_3d_bound);
+  return within_float_range(triangle_area_3d_measures(points), {"area", "perimeter"}, msg::triangle_3d_bound,
+                            kTriangleShown, points);
 }
 
 namespace {
@@ -327,47 +295,10 @@ PyResult triangle_area_3d_residual(PyValue inputs, PyValue outputs) {
   return call_points_check(closure, inputs, 3);
 }
 
-// The needle's second look: twice the rounded area against the length of
-// the cross product of the edges taken exactly, on the decimals the
-// coordinates print as, where the floats' cross product keeps none of the
-// digits a needle's area has (its coordinates' own half units are the whole
-// of it); the perimeter as before. Both at the triangle's scale 2^k.
-PyResult triangle_area_3d_exact_residual(const PyValue& inputs, const PyValue& outputs, int k) {
-  const PyValue P = TRY(read_points_3d(TRY(item(inputs, "points")), text("points"), integer(3)));
-  const PyValue FA = TRY(to_fraction3(TRY(at(P, 0))));
-  const PyValue FB = TRY(to_fraction3(TRY(at(P, 1))));
-  const PyValue FC = TRY(to_fraction3(TRY(at(P, 2))));
-  const PyValue cross = TRY(cross3(TRY(sub3(FB, FA)), TRY(sub3(FC, FA))));
-  const PyValue n = TRY(sqrt_of(TRY(py_float(exact_times_power_of_two(TRY(dot3(cross, cross)), 4 * k)))));
-  const PyValue t = TRY(py_mul(integer(2), scaled_items(TRY(item(outputs, "area")), 2 * k)));
-  const PyValue S = scaled_items(P, k);
-  const PyValue p = scaled_items(TRY(item(outputs, "perimeter")), k);
-  const PyValue ab = TRY(py_math_dist(TRY(at(S, 0)), TRY(at(S, 1))));
-  const PyValue bc = TRY(py_math_dist(TRY(at(S, 1)), TRY(at(S, 2))));
-  const PyValue ac = TRY(py_math_dist(TRY(at(S, 0)), TRY(at(S, 2))));
-  const PyValue sum = TRY(py_add(TRY(py_add(ab, bc)), ac));
-  return max_rel_diff_of({{t, n}, {p, sum}});
-}
-
 }  // namespace
 
 PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs) {
-  PyResult plain = checked_at_scale(triangle_area_3d_residual, inputs, outputs, kPointsLength, kTriangleMeasures);
-  if (!takes_second_look(plain)) return plain;
-  PyResult exact = triangle_area_3d_exact_residual(inputs, outputs, check_exponent(inputs, outputs, kPointsLength, kTriangleMeasures));
-  if (exact.is_error() && exact.error().kind == PyErrorKind::Unsupported) return exact;
-  if (!exact.is_error() && !takes_second_look(exact)) return exact;
-  // A triangle small beside its coordinates, or of coordinates of very
-  // different sizes, whose float sides keep fewer digits than its measures
-  // show: each shown value judged against the exact area and sides, digit by
-  // digit.
-  const auto v = input_points(inputs, 3);
-  if (!v) return exact.is_error() ? plain : exact;
-  const auto& [a, b, c] = std::array<Exact3, 3>{(*v)[0], (*v)[1], (*v)[2]};
-  const double perimeter = length_between(b, c) + length_between(a, c) + length_between(a, b);
-  return exact_verdict(exact.is_error() ? std::move(plain) : std::move(exact),
-                       worst_error({shown_digits_error(TRY(item(outputs, "area")), half_cross(a, b, c)),
-                                    shown_digits_error(TRY(item(outputs, "perimeter")), perimeter)}));
+  return checked_at_scale(triangle_area_3d_residual, inputs, outputs, kPointsLength, kTriangleMeasures);
 }
 
 // ---- tetrahedron_measures ----
@@ -376,35 +307,25 @@ namespace {
 
 constexpr Degree kTetrahedronMeasures[] = {{"volume", 3}, {"surface_area", 2}};
 
-}  // namespace
-
-namespace {
-
-// The length of a point difference q - p of float tuples, natively; NaN for
-// anything else.
-double float_distance(const PyValue& p, const PyValue& q) {
-  if (!p.is_tuple() || !q.is_tuple() || p.tuple_items().size() != 3 || q.tuple_items().size() != 3)
-    return std::numeric_limits<double>::quiet_NaN();
-  double d[3];
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::optional<double> a = float_operand(p.tuple_items()[i]);
-    const std::optional<double> b = float_operand(q.tuple_items()[i]);
-    if (!a || !b) return std::numeric_limits<double>::quiet_NaN();
-    d[i] = *b - *a;
-  }
-  return std::hypot(d[0], d[1], d[2]);
+// The volume |(B - A) . ((C - A) x (D - A))| / 6 and the four faces' areas
+// summed.
+template <class N>
+void tetrahedron_measures_values(ShownValues<N>& s) {
+  const auto t = points_of<4>(s);
+  if (!t) return;
+  const auto& p = *t;
+  s.value("volume", abs(dot3(minus3(p[1], p[0]), cross3(minus3(p[2], p[0]), minus3(p[3], p[0])))) / 6.0);
+  N surface = 0.0;
+  for (const auto& [i, j, k] : kFaces)
+    surface = surface + face_area(p[static_cast<std::size_t>(i)], p[static_cast<std::size_t>(j)],
+                                  p[static_cast<std::size_t>(k)]);
+  s.value("surface_area", surface);
 }
 
-// Whether the float triple product t of the edges from the first of four
-// points S has lost more than three bits to cancellation: |t| below an
-// eighth of the product of the three edges' lengths, which bounds its
-// terms. Counts no work: it only chooses the route.
-bool triple_cancels(const PyValue& S, const PyValue& t) {
-  if (!S.is_list() || S.list_items().size() != 4 || !t.is_float()) return false;
-  const auto& v = S.list_items();
-  const double bound = float_distance(v[0], v[1]) * float_distance(v[0], v[2]) * float_distance(v[0], v[3]);
-  return std::fabs(t.as_float()) < 0.125 * bound;
-}
+constexpr std::string_view kTetrahedronMoves[] = {"volume", "surface_area"};
+constexpr ShownMove kTetrahedronMove{{}, kSpacePoints, kTetrahedronMoves};
+constexpr ShownFormulas kTetrahedronShown{tetrahedron_measures_values<FloatBall>,
+                                          tetrahedron_measures_values<ExactNumber>, &kTetrahedronMove};
 
 PyResult tetrahedron_solve(const PyValue& points) {
   const PyValue P = TRY(read_points_3d(points, text("points"), integer(4)));
@@ -424,14 +345,7 @@ PyResult tetrahedron_solve(const PyValue& points) {
   // The measures at a scale where the cross products' squares are floats.
   const int scale = figure_exponent({P}, kPointsRange);
   const PyValue S = scaled_items(P, scale);
-  PyValue t = TRY(triple(S));
-  // A nearly flat tetrahedron: the float triple product cancels to a few
-  // of its digits (the coordinates' half units are its whole error), and the
-  // exact one, already made for the test above, gives the volume.
-  if (triple_cancels(S, t)) {
-    if (const std::optional<mpq_class> q = py_to_rational(exact_times_power_of_two(exact_triple, 3 * scale)))
-      t = num(mpq_to_nearest_double(*q));
-  }
+  const PyValue t = TRY(triple(S));
   std::vector<PyValue> areas;
   for (const auto& [i, j, k] : kFaces) {
     const PyValue e1 = TRY(sub3(TRY(at(S, j)), TRY(at(S, i))));
@@ -440,46 +354,14 @@ PyResult tetrahedron_solve(const PyValue& points) {
   }
   const PyValue surface = TRY(py_sum(list_of(std::move(areas))));
   const PyValue volume = TRY(py_truediv(TRY(py_abs(t)), integer(6)));
-  PyValue measures =
-      scaled_entries(result_dict({{"volume", volume}, {"surface_area", surface}}), kTetrahedronMeasures, -scale);
-  // On the decimals, where the floats lost digits (a tetrahedron small
-  // beside its coordinates, or nearly flat): the volume from the exact
-  // triple product, the faces from the exact cross products. Where the
-  // measures' own bounds in doubles show the float values' digits, the exact
-  // ones could not change them.
-  if (const auto b = point_balls<4>(P)) {
-    const auto& p = *b;
-    const FloatBall ball_volume =
-        abs(dot(minus(p[1], p[0]), cross(minus(p[2], p[0]), minus(p[3], p[0])))) / exact_ball(6.0);
-    FloatBall ball_surface = exact_ball(0.0);
-    for (const auto& [i, j, k] : kFaces) {
-      ball_surface = ball_surface + half_cross_ball(p[static_cast<std::size_t>(i)], p[static_cast<std::size_t>(j)],
-                                                    p[static_cast<std::size_t>(k)]);
-    }
-    const PyResult shown_volume = item(measures, "volume"), shown_surface = item(measures, "surface_area");
-    if (shown_volume.has_value() && shown_surface.has_value() && carries_ball(shown_volume.value(), ball_volume) &&
-        carries_ball(shown_surface.value(), ball_surface))
-      return measures;
-  }
-  std::array<Exact3, 4> v;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto e = rational_point(TRY(at(F, static_cast<std::int64_t>(i))));
-    if (!e) return measures;
-    v[i] = *e;
-  }
-  const std::optional<mpq_class> exact_t = py_to_rational(exact_triple);
-  if (!exact_t) return measures;
-  double exact_surface = 0.0;
-  for (const auto& [i, j, k] : kFaces) exact_surface += half_cross(v[i], v[j], v[k]);
-  const mpq_class exact_volume = abs(*exact_t) / 6;
-  return result_dict({{"volume", carried(TRY(item(measures, "volume")), mpq_to_nearest_double(exact_volume))},
-                      {"surface_area", carried(TRY(item(measures, "surface_area")), exact_surface)}});
+  return scaled_entries(result_dict({{"volume", volume}, {"surface_area", surface}}), kTetrahedronMeasures, -scale);
 }
 
 }  // namespace
 
 PyResult tetrahedron_measures(PyValue points) {
-  return within_float_range(tetrahedron_solve(points), {"volume", "surface_area"}, msg::tetrahedron_bound);
+  return within_float_range(tetrahedron_solve(points), {"volume", "surface_area"}, msg::tetrahedron_bound,
+                            kTetrahedronShown, points);
 }
 
 namespace {
@@ -687,20 +569,7 @@ PyResult tetrahedron_residual(PyValue inputs, PyValue outputs) {
 }  // namespace
 
 PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs) {
-  PyResult plain = checked_at_scale(tetrahedron_residual, inputs, outputs, kPointsLength, kTetrahedronMeasures);
-  if (!takes_second_look(plain)) return plain;
-  // A tetrahedron small beside its coordinates, or of coordinates of very
-  // different sizes, whose float Cayley-Menger determinant and sides keep
-  // fewer digits than its measures show: each shown value judged against the
-  // exact volume and faces, digit by digit.
-  const auto v = input_points(inputs, 4);
-  if (!v) return plain;
-  const mpq_class triple = dot(minus((*v)[1], (*v)[0]), cross(minus((*v)[2], (*v)[0]), minus((*v)[3], (*v)[0])));
-  double surface = 0.0;
-  for (const auto& [i, j, k] : kFaces) surface += half_cross((*v)[i], (*v)[j], (*v)[k]);
-  return exact_verdict(std::move(plain),
-                       worst_error({shown_digits_error(TRY(item(outputs, "volume")), mpq_to_nearest_double(abs(triple) / 6)),
-                                    shown_digits_error(TRY(item(outputs, "surface_area")), surface)}));
+  return checked_at_scale(tetrahedron_residual, inputs, outputs, kPointsLength, kTetrahedronMeasures);
 }
 
 // ---- sphere_four_points ----
@@ -738,14 +607,25 @@ namespace {
 // The float root of the exact squared radius: math.sqrt(float(r2)), which
 // is correctly rounded twice; a square that leaves the normal floats (the
 // points closer together than about 1.5e-154, or farther than 1.3e154) is
-// taken at a power-of-two scale (rational_sqrt).
+// taken at the power-of-four scale 4^k that brings it among them, its root
+// scaled back by 2^-k: a native stretch that takes no work, as the exact
+// conversion does not. With the centre a float the squared radius lies
+// within [2^-2150, 2^2052], which eight scalings by up to 2^500 reach.
 PyResult sphere_radius(const PyValue& r2) {
   PyResult plain = py_float(r2);
   if (plain.has_value() && std::isnormal(plain.value().as_float())) return sqrt_of(plain.value());
   if (plain.is_error() && plain.error().kind != PyErrorKind::Overflow) return plain;
-  const std::optional<mpq_class> exact = py_to_rational(r2);
-  if (!exact || sgn(*exact) <= 0) return plain.is_error() ? plain : sqrt_of(plain.value());
-  return num(rational_sqrt(*exact));
+  return uncounted([&]() -> PyResult {
+    int k = 0;
+    for (int tries = 0; tries < 8; ++tries) {
+      const PyValue square = TRY(float_times_power_of_two(r2, 2 * k));
+      const double x = square.as_float();
+      if (std::isnormal(x)) return times_power_of_two(TRY(sqrt_of(square)), -k);
+      if (std::isnan(x) || x < 0.0) break;
+      k += std::isinf(x) ? -250 : 250;
+    }
+    return plain;
+  });
 }
 
 }  // namespace
@@ -847,47 +727,42 @@ PyResult sphere_four_points_residual(PyValue inputs, PyValue outputs) {
 
 }  // namespace
 
+PyResult run_check_sphere_four_points(PyValue inputs, PyValue outputs) {
+  return checked_at_scale(sphere_four_points_residual, inputs, outputs, kPointsLength, kSphereMeasures);
+}
+
 namespace {
 
-// The centre and radius of the sphere through four exact points, exactly
-// (the radius rounded twice at most); none when they are coplanar.
-std::optional<std::array<double, 4>> exact_sphere(const std::vector<Exact3>& p) {
-  std::array<Exact3, 3> rows;
-  Exact3 rhs;
-  for (std::size_t i = 0; i < 3; ++i) {
-    for (std::size_t k = 0; k < 3; ++k) rows[i][k] = 2 * (p[i + 1][k] - p[0][k]);
-    rhs[i] = dot(p[i + 1], p[i + 1]) - dot(p[0], p[0]);
-  }
-  const mpq_class det = dot(rows[0], cross(rows[1], rows[2]));
-  if (sgn(det) == 0) return std::nullopt;
-  Exact3 centre;
-  for (std::size_t j = 0; j < 3; ++j) {
-    std::array<Exact3, 3> m = rows;
-    for (std::size_t r = 0; r < 3; ++r) m[r][j] = rhs[r];
-    centre[j] = dot(m[0], cross(m[1], m[2])) / det;
-  }
-  const Exact3 d = minus(p[0], centre);
-  return std::array<double, 4>{mpq_to_nearest_double(centre[0]), mpq_to_nearest_double(centre[1]),
-                               mpq_to_nearest_double(centre[2]), rational_sqrt(dot(d, d))};
+// The centre A + O, where O solves 2 (P_i - A) . O = |P_i - A|^2 for the
+// other three points P_i (the sphere equations less the first, with A at the
+// origin), by Cramer's rule: O = (|d1|^2 d2 x d3 + |d2|^2 d3 x d1 + |d3|^2
+// d1 x d2) / (2 d1 . (d2 x d3)) for d_i = P_i - A; the radius is |O|. The
+// points are coplanar exactly where the determinant's sign is 0, which the
+// solve refuses.
+template <class N>
+void sphere_four_points_values(ShownValues<N>& s) {
+  const auto t = points_of<4>(s);
+  if (!t) return;
+  const auto& p = *t;
+  const Point3<N> d1 = minus3(p[1], p[0]), d2 = minus3(p[2], p[0]), d3 = minus3(p[3], p[0]);
+  const Point3<N> c23 = cross3(d2, d3), c31 = cross3(d3, d1), c12 = cross3(d1, d2);
+  const N det = 2.0 * dot3(d1, c23);
+  if (s.sign(det) == 0) return;
+  const N w1 = dot3(d1, d1), w2 = dot3(d2, d2), w3 = dot3(d3, d3);
+  Point3<N> o;
+  for (std::size_t j = 0; j < 3; ++j) o[j] = (w1 * c23[j] + w2 * c31[j] + w3 * c12[j]) / det;
+  s.value("cx", p[0][0] + o[0]);
+  s.value("cy", p[0][1] + o[1]);
+  s.value("cz", p[0][2] + o[2]);
+  s.value("radius", norm3(o));
 }
+
+constexpr std::string_view kSphereMoves[] = {"radius"};
+constexpr ShownMove kSphereMove{{}, kSpacePoints, kSphereMoves};
+constexpr ShownFormulas kSphereShown{sphere_four_points_values<FloatBall>, sphere_four_points_values<ExactNumber>,
+                                     &kSphereMove};
 
 }  // namespace
-
-PyResult run_check_sphere_four_points(PyValue inputs, PyValue outputs) {
-  PyResult plain = checked_at_scale(sphere_four_points_residual, inputs, outputs, kPointsLength, kSphereMeasures);
-  if (!takes_second_look(plain)) return plain;
-  // A small sphere far from the origin, whose 12-digit centre moves it by
-  // more than its radius allows the float distances to confirm: each shown
-  // value judged against the exact centre and radius, digit by digit.
-  const auto v = input_points(inputs, 4);
-  if (!v) return plain;
-  const auto sphere = exact_sphere(*v);
-  if (!sphere) return plain;
-  return exact_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), (*sphere)[0]),
-                                                      shown_digits_error(TRY(item(outputs, "cy")), (*sphere)[1]),
-                                                      shown_digits_error(TRY(item(outputs, "cz")), (*sphere)[2]),
-                                                      shown_digits_error(TRY(item(outputs, "radius")), (*sphere)[3])}));
-}
 
 // ---- solid_angle_triangle ----
 
@@ -941,36 +816,6 @@ PyValue vertices_at_unit_scale(const PyValue& pts) {
 
 }  // namespace
 
-namespace {
-
-// 2 atan2(|a . (b x c)|, |a||b||c| + (a . b)|c| + (a . c)|b| + (b . c)|a|)
-// with the triple product and the dot products exact and the lengths and the
-// angle in MPFR, rounded once. The denominator cancels for two vertices in
-// nearly opposite directions, to any depth the decimals allow: it is taken at
-// 256 bits, and at twice as many while its error bound (its terms'
-// magnitudes times 2^(4 - bits)) exceeds 2^-60 of the larger of it and the
-// numerator, which then no longer moves the angle's double; NaN when 16384
-// bits do not settle it.
-double solid_angle_on_decimals(const Exact3& a, const Exact3& b, const Exact3& c) {
-  const mpq_class aa = dot(a, a), bb = dot(b, b), cc = dot(c, c), ab = dot(a, b), ac = dot(a, c), bc = dot(b, c);
-  const mpq_class triple = abs(dot(a, cross(b, c)));
-  for (mpfr_prec_t bits = 256; bits <= 16384; bits *= 2) {
-    const Real la = sqrt(Real(aa, bits)), lb = sqrt(Real(bb, bits)), lc = sqrt(Real(cc, bits));
-    const Real ab_c = Real(ab, bits) * lc, ac_b = Real(ac, bits) * lb, bc_a = Real(bc, bits) * la;
-    const Real lengths = la * lb * lc;
-    const Real denominator = lengths + ab_c + ac_b + bc_a;
-    const Real terms = lengths + abs(ab_c) + abs(ac_b) + abs(bc_a);
-    const Real numerator(triple, bits);
-    const Real larger = numerator <= abs(denominator) ? abs(denominator) : numerator;
-    if (!(scaled(terms, 4 - static_cast<long>(bits)) <= scaled(larger, -60))) continue;
-    const Real half = atan2(numerator, denominator);
-    return (half + half).to_double();
-  }
-  return std::numeric_limits<double>::quiet_NaN();
-}
-
-}  // namespace
-
 PyResult solid_angle_triangle(PyValue points) {
   const PyValue pts = TRY(read_points_3d(points, text("points"), integer(3)));
   const auto [given_a, given_b, given_c] = TRY(unpack<3>(pts));
@@ -1001,27 +846,6 @@ PyResult solid_angle_triangle(PyValue points) {
   // A negative denominator puts the half angle past pi/2: angles beyond a
   // hemisphere come out directly.
   const PyValue solid_angle = TRY(py_mul(integer(2), TRY(py_math_atan2(numerator, denominator))));
-  // On the decimals, where the floats lost digits: a triangle small beside
-  // its distance from the observer, or whose plane nearly passes through it
-  // (the triple product a sum of nearly opposite terms), or of coordinates
-  // of very different sizes.
-  // Where the float angle's own bound in doubles shows its digits, the
-  // reference could not change it.
-  if (const auto ba = decimal_vector_ball(given_a), bb = decimal_vector_ball(given_b), bc = decimal_vector_ball(given_c);
-      ba && bb && bc) {
-    const FloatBall la_ball = length(*ba), lb_ball = length(*bb), lc_ball = length(*bc);
-    const FloatBall den = la_ball * lb_ball * lc_ball + dot(*ba, *bb) * lc_ball + dot(*ba, *bc) * lb_ball +
-                          dot(*bb, *bc) * la_ball;
-    if (carries_ball(solid_angle, scaled(atan2(abs(dot(*ba, cross(*bb, *bc))), den), 2.0)))
-      return result_dict({{"solid_angle", solid_angle}});
-  }
-  const auto ea = rational_point(A), eb = rational_point(B), ec = rational_point(C);
-  if (ea && eb && ec) {
-    const double exact = solid_angle_on_decimals(*ea, *eb, *ec);
-    // No precision settles it: a value the check refuses.
-    if (std::isnan(exact)) return result_dict({{"solid_angle", num(exact)}});
-    return result_dict({{"solid_angle", carried(solid_angle, exact)}});
-  }
   return result_dict({{"solid_angle", solid_angle}});
 }
 
@@ -1092,22 +916,41 @@ PyResult check_solid_angle_triangle(PyValue inputs, PyValue outputs) {
     PyResult scaled_look = solid_angle_triangle_residual(at_scale, outputs);
     if (!takes_second_look(scaled_look)) return scaled_look;
   }
-  // A triangle whose vertices' directions the floats keep too few digits of
-  // (two nearly opposite, of coordinates of very different sizes): the shown
-  // value judged against the solid angle on the decimals, digit by digit.
-  const auto v = input_points(inputs, 3);
-  if (!v) return plain;
-  return exact_verdict(std::move(plain), shown_digits_error(TRY(item(outputs, "solid_angle")),
-                                                            solid_angle_on_decimals((*v)[0], (*v)[1], (*v)[2])));
+  return plain;
 }
 
 namespace {
 
+// 2 atan2(|a . (b x c)|, |a||b||c| + (a . b)|c| + (a . c)|b| + (b . c)|a|),
+// seen from the origin: the angle changes when the triangle moves, and
+// nothing of it is moved.
+template <class N>
+void solid_angle_triangle_values(ShownValues<N>& s) {
+  const auto t = points_of<3>(s);
+  if (!t) return;
+  const auto& [a, b, c] = *t;
+  const N la = norm3(a), lb = norm3(b), lc = norm3(c);
+  const N numerator = abs(dot3(a, cross3(b, c)));
+  const N denominator = la * lb * lc + dot3(a, b) * lc + dot3(a, c) * lb + dot3(b, c) * la;
+  s.value("solid_angle", 2.0 * atan2(numerator, denominator));
+}
+
+constexpr ShownFormulas kSolidAngleShown{solid_angle_triangle_values<FloatBall>,
+                                         solid_angle_triangle_values<ExactNumber>};
+
+}  // namespace
+
+namespace {
+
 constexpr CapabilityProcedures kProcedures[] = {
-    {"solid_angle_triangle", solve_with<solid_angle_triangle>, check_solid_angle_triangle},
-    {"sphere_four_points", solve_with<sphere_four_points>, run_check_sphere_four_points},
-    {"tetrahedron_measures", solve_with<tetrahedron_measures>, check_tetrahedron_measures},
-    {"triangle_area_3d", solve_with<triangle_area_3d>, run_check_triangle_area_3d},
+    {"solid_angle_triangle", solve_with<solid_angle_triangle>, check_solid_angle_triangle, std::nullopt,
+     &kSolidAngleShown},
+    {"sphere_four_points", solve_with<sphere_four_points>, run_check_sphere_four_points, std::nullopt,
+     &kSphereShown},
+    {"tetrahedron_measures", solve_with<tetrahedron_measures>, check_tetrahedron_measures, std::nullopt,
+     &kTetrahedronShown},
+    {"triangle_area_3d", solve_with<triangle_area_3d>, run_check_triangle_area_3d, std::nullopt,
+     &kTriangleShown},
 };
 
 }  // namespace

@@ -8,8 +8,10 @@
 // exactly, on the rationals of the coordinates' shortest decimal texts, with
 // no tolerance; the measures are then computed in floats, except for the
 // sphere, whose centre and squared radius are exact until the final
-// conversion. Each check recomputes the outputs by another route from the
-// points as re-read from the inputs and the rounded outputs:
+// conversion. What a reply shows of them is decided by the shown values
+// facility (shown.hpp) from each capability's formulas on the decimals. Each
+// check recomputes the outputs by another route from the points as re-read
+// from the inputs and the rounded outputs:
 //  - the triangle: twice the area against a cross product, the perimeter
 //    against distances summed in another order;
 //  - the tetrahedron: the squared volume against the Cayley-Menger
@@ -63,8 +65,8 @@ PyResult run_check_triangle_area_3d(PyValue inputs, PyValue outputs);
 
 // {"volume", "surface_area"}: the triple product over 6, the faces' cross
 // products halved, at a power-of-two scale for coordinates beyond [2^-200,
-// 2^200]; the exact triple product for a nearly flat tetrahedron. Measures
-// beyond the largest float are refused in the one range form.
+// 2^200]. Measures beyond the largest float are refused in the one range
+// form.
 PyResult tetrahedron_measures(PyValue points);
 PyResult check_tetrahedron_measures(PyValue inputs, PyValue outputs);
 // The check's determinant: a function value of one parameter m (a square

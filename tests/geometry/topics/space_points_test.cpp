@@ -5,9 +5,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <gmpxx.h>
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyerror.hpp"
@@ -15,6 +21,10 @@
 #include "geometry/frame/binding.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
+#include "tests/support/exact_support.hpp"
+#include "tests/support/mpfr_support.hpp"
+#include "tests/support/seed_support.hpp"
+#include "tests/support/shown_support.hpp"
 
 namespace merido {
 namespace {
@@ -29,6 +39,7 @@ ProcedureInputs points_input(std::vector<double> coords) {
   return inputs;
 }
 
+using capability_test::judged_residual;
 using capability_test::outputs_text;
 using capability_test::residual_of;
 using capability_test::show;
@@ -160,14 +171,14 @@ TEST(SpacePoints, ChecksThatCannotConfirmValidFiguresJudgeThemExactly) {
     SCOPED_TRACE(std::string(row.key) + " " + row.outputs);
     const ProcedureResult r = dispatch_capability(row.key, points_input(row.points));
     EXPECT_EQ(outputs_text(r), row.outputs);
-    // The L'Huilier look rejects the figure; the solid angle on the
-    // decimals confirms every shown digit.
+    // The L'Huilier look rejects the figure; the shown values facility
+    // vouches for every shown digit.
     EXPECT_EQ(residual_of(r), 0.0);
-    // The same look refuses the value moved by a few units of its 12th digit.
+    // The value moved by a few units of its 12th digit is refused, with its
+    // distance in those units.
     const double shown = *std::get<ProcedureComputed>(r).outputs[0].value.number_as_f64();
-    const PyValue in = py_dict_new({{py_str_new("points"), floats(row.points)}});
     const PyValue moved = py_dict_new({{py_str_new("solid_angle"), f(shown * (1 + 5e-11))}});
-    EXPECT_GE(MUST(check_solid_angle_triangle(in, moved)).as_float(), 1.0);
+    EXPECT_GE(judged_residual(row.key, points_input(row.points), moved), 1.0);
   }
 }
 
@@ -503,6 +514,196 @@ TEST(SpacePoints, AngleBetweenDirections) {
   EXPECT_EQ(call(angle, {x, tuple({f(0), f(0), f(1)})}).value().as_float(), kPi / 2);
   // The second direction reads None.
   EXPECT_EQ(show(call(angle, {x})), "Type(\"object is not subscriptable\")");
+}
+
+// ---- the shown values against the exact ones ----
+
+using capability_test::expect_reference_answer;
+using capability_test::ReferenceCase;
+using capability_test::reply_of;
+using capability_test::ShownReference;
+
+using Exact3 = std::array<mpq_class, 3>;
+
+mpq_class dec(double x) { return test::decimal_rational(x); }
+Exact3 point(const std::vector<double>& v, std::size_t i) { return {dec(v[3 * i]), dec(v[3 * i + 1]), dec(v[3 * i + 2])}; }
+Exact3 sub(const Exact3& p, const Exact3& q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
+mpq_class dot(const Exact3& p, const Exact3& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
+Exact3 cross(const Exact3& p, const Exact3& q) {
+  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+}
+// The squared area of the triangle p, q, r: |(q - p) x (r - p)|^2 / 4.
+mpq_class area_square(const Exact3& p, const Exact3& q, const Exact3& r) {
+  const Exact3 n = cross(sub(q, p), sub(r, p));
+  return dot(n, n) / 4;
+}
+
+std::string text_of(const std::vector<double>& v) {
+  std::string out;
+  char buf[40];
+  for (double x : v) {
+    std::snprintf(buf, sizeof buf, "%.17g ", x);
+    out += buf;
+  }
+  return out;
+}
+
+// The references of the capability `key` on the points v, computed here on
+// the decimals the coordinates print as: exactly where the formula stays
+// rational, at 256 bits for roots and angles, each rounded once. Nothing
+// where the points are degenerate for it (the solve refuses them).
+std::optional<ReferenceCase> space_reference(std::string_view key, const std::vector<double>& v) {
+  ReferenceCase c;
+  c.key = std::string(key);
+  c.inputs = points_input(v);
+  c.text = text_of(v);
+  if (key == "triangle_area_3d") {
+    const Exact3 a = point(v, 0), b = point(v, 1), cc = point(v, 2);
+    const mpq_class s = area_square(a, b, cc);
+    if (s == 0) return std::nullopt;
+    const Exact3 ab = sub(b, a), bc = sub(cc, b), ac = sub(cc, a);
+    c.refs = {{"area", test::root_sum({s})}, {"perimeter", test::root_sum({dot(bc, bc), dot(ac, ac), dot(ab, ab)})}};
+  } else if (key == "tetrahedron_measures") {
+    const Exact3 p[] = {point(v, 0), point(v, 1), point(v, 2), point(v, 3)};
+    const mpq_class triple = dot(sub(p[1], p[0]), cross(sub(p[2], p[0]), sub(p[3], p[0])));
+    if (triple == 0) return std::nullopt;
+    c.refs = {{"volume", test::nearest(abs(triple) / 6)},
+              {"surface_area", test::root_sum({area_square(p[0], p[1], p[2]), area_square(p[0], p[1], p[3]),
+                                               area_square(p[0], p[2], p[3]), area_square(p[1], p[2], p[3])})}};
+  } else if (key == "sphere_four_points") {
+    // The centre X solves 2 (P_i - P_0) . X = |P_i|^2 - |P_0|^2, by
+    // Cramer's rule on the full system.
+    const Exact3 p[] = {point(v, 0), point(v, 1), point(v, 2), point(v, 3)};
+    std::array<Exact3, 3> rows;
+    Exact3 rhs;
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t k = 0; k < 3; ++k) rows[i][k] = 2 * (p[i + 1][k] - p[0][k]);
+      rhs[i] = dot(p[i + 1], p[i + 1]) - dot(p[0], p[0]);
+    }
+    const mpq_class det = dot(rows[0], cross(rows[1], rows[2]));
+    if (det == 0) return std::nullopt;
+    Exact3 centre;
+    for (std::size_t j = 0; j < 3; ++j) {
+      std::array<Exact3, 3> m = rows;
+      for (std::size_t r = 0; r < 3; ++r) m[r][j] = rhs[r];
+      centre[j] = dot(m[0], cross(m[1], m[2])) / det;
+    }
+    const Exact3 d = sub(p[0], centre);
+    c.refs = {{"cx", test::nearest(centre[0])},
+              {"cy", test::nearest(centre[1])},
+              {"cz", test::nearest(centre[2])},
+              {"radius", test::root_sum({dot(d, d)})}};
+  } else {
+    const Exact3 a = point(v, 0), b = point(v, 1), cc = point(v, 2);
+    const mpq_class triple = dot(a, cross(b, cc));
+    if (triple == 0 || dot(a, a) == 0 || dot(b, b) == 0 || dot(cc, cc) == 0) return std::nullopt;
+    using test::Big;
+    const Big la = sqrt(Big(dot(a, a))), lb = sqrt(Big(dot(b, b))), lc = sqrt(Big(dot(cc, cc)));
+    const Big den = la * lb * lc + Big(dot(a, b)) * lc + Big(dot(a, cc)) * lb + Big(dot(b, cc)) * la;
+    c.refs = {{"solid_angle", (Big(2.0) * atan2(Big(abs(triple)), den)).to_double()}};
+  }
+  return c;
+}
+
+// Seeded figures of n points: ordinary ones of a few decimals, small ones far
+// from the origin, coordinates of very different magnitudes, and thin ones
+// (the last point near the line, or the plane, of the others).
+std::vector<double> space_figure(std::mt19937_64& rng, int family, std::size_t n) {
+  std::uniform_real_distribution<double> u(-10.0, 10.0);
+  const auto decimals = [&](double x) { return std::round(x * 1000.0) / 1000.0; };
+  std::vector<double> v(3 * n);
+  switch (family) {
+    case 0:
+      for (double& x : v) x = decimals(u(rng));
+      break;
+    case 1: {
+      const double far = std::pow(10.0, 4.0 + static_cast<double>(rng() % 10));
+      const double ox = far * u(rng), oy = far * u(rng), oz = far * u(rng);
+      const double size = std::pow(10.0, -3.0 + static_cast<double>(rng() % 4));
+      for (std::size_t i = 0; i < n; ++i) {
+        v[3 * i] = ox + size * u(rng);
+        v[3 * i + 1] = oy + size * u(rng);
+        v[3 * i + 2] = oz + size * u(rng);
+      }
+      break;
+    }
+    case 2:
+      for (double& x : v) x = u(rng) * std::pow(10.0, static_cast<double>(rng() % 25) - 12);
+      break;
+    default: {
+      // The last point is a combination of the others (on their line or
+      // plane), lifted by 10^-j along z.
+      for (std::size_t i = 0; i + 1 < n; ++i)
+        for (std::size_t k = 0; k < 3; ++k) v[3 * i + k] = decimals(u(rng));
+      const double lift = std::pow(10.0, -4.0 - static_cast<double>(rng() % 10));
+      const double t = 0.37, w = 0.21;
+      for (std::size_t k = 0; k < 3; ++k) {
+        double x = v[k] + t * (v[3 + k] - v[k]);
+        if (n == 4) x += w * (v[6 + k] - v[k]);
+        v[3 * (n - 1) + k] = x + (k == 2 ? lift : 0.0);
+      }
+      break;
+    }
+  }
+  return v;
+}
+
+TEST(SpacePoints, EveryShownValueIsTheExactOne) {
+  // Whatever the floats lose (a small figure far from the origin, mixed
+  // magnitudes, a thin figure), every answer shows the exact values, each
+  // figure that has them in floats is answered, and the reply is the same
+  // with the float certificate off.
+  const struct {
+    std::string_view key;
+    std::size_t points;
+  } capabilities[] = {
+      {"triangle_area_3d", 3}, {"tetrahedron_measures", 4}, {"sphere_four_points", 4}, {"solid_angle_triangle", 3}};
+  const char* const families[] = {"ordinary", "far and small", "mixed magnitudes", "thin"};
+  for (const auto& capability : capabilities) {
+    for (int family = 0; family < 4; ++family) {
+      const std::uint64_t seed = test::test_seed(68100 + static_cast<std::uint64_t>(family));
+      SCOPED_TRACE(std::string(capability.key) + " " + families[family] + " seed " + std::to_string(seed));
+      std::mt19937_64 rng(seed);
+      int figures = 0, answered = 0;
+      for (int i = 0; i < 40; ++i) {
+        const std::vector<double> v = space_figure(rng, family, capability.points);
+        const std::optional<ReferenceCase> c = space_reference(capability.key, v);
+        if (!c) continue;
+        ++figures;
+        answered += expect_reference_answer(*c);
+        EXPECT_EQ(reply_of(c->key, c->inputs, false), reply_of(c->key, c->inputs, true)) << c->text;
+      }
+      EXPECT_EQ(answered, figures);
+    }
+  }
+}
+
+// Needles: a base of up to 1e6 along (1, 1, 1), in units of 1e-3, and an apex
+// lifted off its line by 1e-3 to 1, so that the float sides cancel in
+// Heron's product (the area is at least about 1). Each answer is the exact
+// area to its 12 digits, and an area moved by 3e-9 of itself is refused,
+// however the check's float cross product fares.
+TEST(SpacePoints, NeedleTrianglesShowTheExactArea) {
+  const std::uint64_t seed = test::test_seed(61);
+  std::mt19937_64 gen(seed);
+  std::uniform_int_distribution<std::int64_t> length(1, 999), rise(1, 999);
+  for (int n = 0; n < 60; ++n) {
+    const std::int64_t base = length(gen) * 1000000000, lift = rise(gen);
+    const test::DecimalInput b = test::decimal(base, -3), h = test::decimal(base / 2, -3),
+                             z = test::decimal(base / 2 + lift, -3);
+    const std::vector<double> v{0, 0, 0, b.value, b.value, b.value, h.value, h.value, z.value};
+    const std::optional<ReferenceCase> c = space_reference("triangle_area_3d", v);
+    ASSERT_TRUE(c.has_value());
+    SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(n) + ": base " + b.text + " apex z " +
+                 z.text);
+    const ProcedureResult r = dispatch_capability("triangle_area_3d", c->inputs);
+    ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
+    EXPECT_TRUE(expect_reference_answer(*c));
+    const double area = c->refs[0].value, perimeter = c->refs[1].value;
+    EXPECT_GT(judged_residual("triangle_area_3d", c->inputs,
+                              dict({{"area", area * (1 + 3e-9)}, {"perimeter", rounded_to_12_digits(perimeter)}})),
+              1e-9);
+  }
 }
 
 }  // namespace
