@@ -251,6 +251,13 @@ KeyBatch sort_key_events(std::span<const SDL_Event> events) {
       if (key.sym == SDLK_UP) batch.keys.up += 1;
       if (key.sym == SDLK_DOWN) batch.keys.down += 1;
       if (key.sym == SDLK_ESCAPE && !repeat) batch.keys.escape = true;
+      if (key.sym == SDLK_SPACE && !repeat && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+        batch.keys.space += 1;
+      }
+      if (key.sym == SDLK_PAGEUP) batch.keys.page_up += 1;
+      if (key.sym == SDLK_PAGEDOWN) batch.keys.page_down += 1;
+      if (key.sym == SDLK_HOME) batch.keys.home = true;
+      if (key.sym == SDLK_END) batch.keys.end = true;
     } else if (event.type == SDL_KEYUP && (key_taken || pressed.count(event.key.keysym.scancode) != 0)) {
       batch.deferred.push_back(event);
       continue;
