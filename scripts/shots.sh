@@ -4,12 +4,13 @@
 # SHOT_STEPS, when set, holds xdotool commands separated by ';' that run one by
 # one (half a second apart) after the wait and before the screenshot, e.g.
 #   SHOT_STEPS='key ctrl+k; type circle' shots.sh build/merido search.png
+# SHOT_SCREEN sets the display's size (default 1400x940).
 # The display and the window are this script's own processes, ended by pid.
 set -euo pipefail
 merido=$1 out=$2 wait=${3:-4}
 shift 3 || shift $#
 [ "${1:-}" = "--" ] && shift
-exec 3< <(Xvfb -displayfd 1 -screen 0 1400x940x24 -nolisten tcp 2>/dev/null)
+exec 3< <(Xvfb -displayfd 1 -screen 0 ${SHOT_SCREEN:-1400x940}x24 -nolisten tcp 2>/dev/null)
 xvfb_pid=$!
 read -r display <&3
 export DISPLAY=":$display"

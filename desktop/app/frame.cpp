@@ -30,9 +30,27 @@ bool begin_panel(const char* id, ImVec2 pos, ImVec2 size, Rgba fill, Rgba stroke
   return shown;
 }
 
-void central_panel(App& app, UiContext& ui, const Palette& palette, const FrameKeys& keys) {
+// The page's scroll keys while no text box holds the focus: the arrows by a
+// line, PageUp and PageDown by a view less a line, Home and End to either
+// end. ImGui keeps the offset inside the page.
+void scroll_keys(const FrameKeys& keys, bool typing) {
+  if (typing) return;
+  const float line = ImGui::GetTextLineHeightWithSpacing() * 2.0f;
+  const float view = std::max(ImGui::GetWindowHeight() - line, line);
+  const float step = static_cast<float>(keys.down - keys.up) * line + static_cast<float>(keys.page_down - keys.page_up) * view;
+  if (keys.home) {
+    ImGui::SetScrollY(0.0f);
+  } else if (keys.end) {
+    ImGui::SetScrollY(ImGui::GetScrollMaxY());
+  } else if (step != 0.0f) {
+    ImGui::SetScrollY(std::clamp(ImGui::GetScrollY() + step, 0.0f, ImGui::GetScrollMaxY()));
+  }
+}
+
+void central_panel(App& app, UiContext& ui, const Palette& palette, const FrameKeys& keys, bool typing) {
   ImGui::BeginChild("central_scroll", ImVec2(0.0f, 0.0f), false);
   if (std::exchange(app.scroll_to_top, false)) ImGui::SetScrollY(0.0f);
+  scroll_keys(keys, typing);
   page_column(app, palette, ui, keys);
   ImGui::EndChild();
 }
@@ -46,15 +64,18 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
   // Keys. Whether a widget holds the keyboard focus is what ImGui knew at
   // the end of the last frame: this frame's widgets have not run yet.
   if (keys.ctrl_k) app.focus_search = true;
-  // Tab and Shift+Tab: the text boxes of the top bar, the side panel and the
-  // page, in the order they are drawn.
-  tab_focus(keys.tab);
+  // Tab and Shift+Tab: the text boxes, buttons and links of the top bar, the
+  // side panel and the page, in the order they are drawn; Enter and Space
+  // press the button or link that holds the focus.
+  focus_keys(keys);
   const bool focused = ImGui::GetIO().WantTextInput;
   if (keys.ctrl_enter) {
     start_compute(app, ui);
-  } else if (capability_page(app) != nullptr && !focused && keys.enter > 0) {
+  } else if (capability_page(app) != nullptr && !focused && !focus_on_stop() && keys.enter > 0) {
     start_compute(app, ui);
   }
+  // Escape closes About, unless a text box takes it.
+  if (keys.escape && app.about_open && !focused) app.about_open = false;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   // The top panel.
   if (begin_panel("top_panel", ImVec2(0, 0), ImVec2(display.x, kTopBarHeight), p.panel, p.border,
@@ -77,7 +98,7 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
   if (begin_panel("central_panel", ImVec2(side_width, kTopBarHeight),
                   ImVec2(std::max(display.x - side_width, 1.0f), below), p.background, Rgba{0, 0, 0, 0},
                   ImVec2(20.0f, 14.0f), ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar)) {
-    central_panel(app, ui, p, keys);
+    central_panel(app, ui, p, keys, focused);
   }
   ImGui::End();
   // The About window; its close button clears the flag.

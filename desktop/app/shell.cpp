@@ -1,5 +1,6 @@
 #include "desktop/app/shell.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -204,6 +205,15 @@ bool is_modifier(SDL_Keycode key) {
   }
 }
 
+SDL_Rect opening_rect(const WindowOptions& options, const SDL_Rect& usable) {
+  SDL_Rect rect;
+  rect.w = std::max(std::min(options.width, usable.w), options.min_width);
+  rect.h = std::max(std::min(options.height, usable.h), options.min_height);
+  rect.x = usable.x + std::max((usable.w - rect.w) / 2, 0);
+  rect.y = usable.y + std::max((usable.h - rect.h) / 2, 0);
+  return rect;
+}
+
 KeyBatch sort_key_events(std::span<const SDL_Event> events) {
   KeyBatch batch;
   std::set<SDL_Scancode> pressed;
@@ -241,6 +251,13 @@ KeyBatch sort_key_events(std::span<const SDL_Event> events) {
       if (key.sym == SDLK_UP) batch.keys.up += 1;
       if (key.sym == SDLK_DOWN) batch.keys.down += 1;
       if (key.sym == SDLK_ESCAPE && !repeat) batch.keys.escape = true;
+      if (key.sym == SDLK_SPACE && !repeat && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+        batch.keys.space += 1;
+      }
+      if (key.sym == SDLK_PAGEUP) batch.keys.page_up += 1;
+      if (key.sym == SDLK_PAGEDOWN) batch.keys.page_down += 1;
+      if (key.sym == SDLK_HOME) batch.keys.home = true;
+      if (key.sym == SDLK_END) batch.keys.end = true;
     } else if (event.type == SDL_KEYUP && (key_taken || pressed.count(event.key.keysym.scancode) != 0)) {
       batch.deferred.push_back(event);
       continue;
@@ -266,9 +283,15 @@ std::optional<std::string> run_shell(const WindowOptions& options, const Creator
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Window* window =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                       options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  // The first display's usable area decides the size and place; without it
+  // the window opens at its own size, centred.
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), options.width,
+                 options.height};
+  if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    place = opening_rect(options, usable);
+  }
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window == nullptr) return std::string(SDL_GetError());
   Undo destroy_window([window] { SDL_DestroyWindow(window); });
   SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);

@@ -50,6 +50,13 @@ struct WindowOptions {
   std::function<Result<FontFamilies, ErrorText>(ImFontAtlas&)> install_fonts;
 };
 
+// Where the window opens on a screen whose usable area (without panels and
+// docks) is `usable`: at its own size where the area holds it, else as large
+// as the area, never below the minimum size; centred in the area, and at the
+// area's top left corner where even the minimum does not fit, so that the
+// top bar is on the screen.
+SDL_Rect opening_rect(const WindowOptions& options, const SDL_Rect& usable);
+
 // One frame of the application; returns whether it animates (draw again
 // without waiting for an event).
 using FrameFn = std::function<bool(const FrameKeys&)>;

@@ -371,6 +371,7 @@ std::string prepare_figure_svg(std::string_view svg, bool dark) {
     replace_all(out, "#85828f", "#b4b1bf");
     replace_all(out, "#7f7c8a", "#b9b6c4");
     replace_all(out, "#8a8794", "#a19eac");
+    replace_all(out, "#1d1b26", "#e8e6ef");  // a value inside its bar: the text colour of the theme
   }
   return out;
 }

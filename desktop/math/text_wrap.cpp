@@ -1,6 +1,7 @@
 #include "desktop/math/text_wrap.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <imgui_internal.h>
 
@@ -80,6 +81,30 @@ std::size_t number_around(std::string_view text, std::size_t begin, std::size_t 
   return cut;
 }
 
+// The innermost bracket groups of the bytes [begin, end) that fit on a line
+// (`limit` font units): each "[" with its "]" and no bracket between them,
+// such as a pair of a list of points. A blank inside one is no break, so
+// that a list of pairs wraps between its pairs.
+std::vector<std::pair<std::size_t, std::size_t>> unbroken_groups(const ImFont& font, std::string_view text,
+                                                                 std::size_t begin, std::size_t end, float limit) {
+  std::vector<std::pair<std::size_t, std::size_t>> groups;
+  std::size_t open = end;  // the last "[" with no bracket after it yet
+  float width = 0.0f;
+  for (std::size_t pos = begin; pos < end;) {
+    const Glyph g = decode(text, pos);
+    if (g.c == '[') {
+      open = pos;
+      width = 0.0f;
+    } else if (g.c == ']' && open != end) {
+      if (width + advance(font, g.c) <= limit) groups.emplace_back(open, g.next);
+      open = end;
+    }
+    if (open != end) width += advance(font, g.c);
+    pos = g.next;
+  }
+  return groups;
+}
+
 // The lines of the bytes [begin, end), which hold no line break, at most
 // `limit` font units wide (no limit when `wrap` is false).
 void wrap_paragraph(const ImFont& font, std::string_view text, std::size_t begin, std::size_t end, float limit,
@@ -88,6 +113,13 @@ void wrap_paragraph(const ImFont& font, std::string_view text, std::size_t begin
   float line_width = 0.0f;
   bool holds_piece = false;
   std::size_t pos = begin;
+  const std::vector<std::pair<std::size_t, std::size_t>> groups =
+      wrap ? unbroken_groups(font, text, begin, end, limit) : std::vector<std::pair<std::size_t, std::size_t>>{};
+  std::size_t group = 0;  // the first group that does not end before `pos`
+  const auto inside_group = [&groups, &group](std::size_t at) {
+    while (group < groups.size() && groups[group].second <= at) ++group;
+    return group < groups.size() && groups[group].first < at;
+  };
   while (pos < end) {
     // The blanks before the next piece count only when a piece follows them
     // on the same line.
@@ -111,12 +143,13 @@ void wrap_paragraph(const ImFont& font, std::string_view text, std::size_t begin
     bool word = false;
     while (pos < end) {
       const Glyph g = decode(text, pos);
-      if (is_blank(g.c)) break;
+      if (is_blank(g.c) && !inside_group(pos)) break;
       piece += advance(font, g.c);
       pos = g.next;
       if (!breaks_after(g.c)) {
         word = true;
-      } else if (word && pos < end && !is_ascii_digit(text[pos]) && !breaks_after(decode(text, pos).c)) {
+      } else if (word && pos < end && !is_ascii_digit(text[pos]) && !breaks_after(decode(text, pos).c) &&
+                 !inside_group(pos)) {
         break;
       }
     }

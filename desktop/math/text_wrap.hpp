@@ -5,8 +5,10 @@
 // value such as 113.097 or [13119.9, -10509.6] could end a line at its
 // decimal point. Here a line breaks at a run of blanks, or after one of
 // . , ; ! ? " when no digit follows it, so the digits, sign, point and
-// exponent of a number stay on one line; the blanks at a break belong to no
-// line, and a line break in the text always ends a line. Only a piece wider
+// exponent of a number stay on one line; a "[...]" that holds no bracket of
+// its own (a pair of a list of pairs) is not broken when it fits on a line,
+// so that such a list wraps between its pairs. The blanks at a break belong
+// to no line, and a line break in the text always ends a line. Only a piece wider
 // than the whole width is cut between characters, where it overflows.
 // Widths are the font's advances, summed as ImGui sums them, so a line
 // drawn unwrapped is as wide as it was measured here. UI thread only (the

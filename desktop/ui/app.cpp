@@ -51,6 +51,8 @@ Result<std::unique_ptr<App>, ErrorText> create_app(const std::optional<std::stri
     ui.fonts = fonts.release_value();
   }
   set_kit_fonts(&ui.fonts);
+  // A paste into a box keeps its lines' words apart.
+  paste_on_one_line(ImGui::GetIO());
   // ImGui's own style is dark, so that is the theme without --theme.
   const bool dark = decide_theme(theme_arg, true);
   apply_theme(ImGui::GetStyle(), dark);

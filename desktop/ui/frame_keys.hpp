@@ -17,6 +17,13 @@ struct FrameKeys {
   int down = 0;
   bool escape = false;
   int tab = 0;  // +1 for Tab, -1 for Shift+Tab (a held key repeats)
+  int space = 0;  // presses of Space without Ctrl, Alt or Super; repeats are no presses
+  // The keys that scroll the page while no text box holds the focus (a held
+  // key repeats).
+  int page_up = 0;
+  int page_down = 0;
+  bool home = false;
+  bool end = false;
 };
 
 }  // namespace merido

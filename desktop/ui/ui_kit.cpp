@@ -13,6 +13,10 @@ namespace merido {
 
 namespace {
 
+bool focus_stop(ImGuiID id);
+// Marks the text just recorded as holding the focus when its stop does.
+void record_held(ImGuiID id);
+
 const FontFamilies* g_fonts = nullptr;
 TextRecorder* g_recorder = nullptr;
 
@@ -230,14 +234,18 @@ bool link(std::string_view text, ImU32 colour, TextSize style) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   const std::vector<WrappedLine> lines = wrapped_text_item(text, 0.0f);
   ImGui::PopStyleColor();
+  // A text item has no id of its own: the link's is made of its text.
+  const ImGuiID stop = ImGui::GetID(text.data(), text.data() + text.size());
+  const bool pressed = focus_stop(stop);
   record(KitTextKind::Link, text, style, colour);
+  record_held(stop);
   if (g_recorder != nullptr) g_recorder->texts.back().lines = line_texts(text, lines);
   const bool hovered = ImGui::IsItemHovered();
   if (hovered) {
     underline_lines(text, lines, ImGui::GetItemRectMin(), colour);
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   }
-  return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+  return pressed || (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left));
 }
 
 void tooltip(std::string_view text) {
@@ -252,8 +260,10 @@ bool selectable(std::string_view text, std::string_view id, bool selected, TextS
   FontScope font(style);
   const std::string item = std::string(text) + "##" + std::string(id);
   const bool clicked = ImGui::Selectable(item.c_str(), selected);
+  const bool pressed = focus_stop(ImGui::GetItemID());
   record(KitTextKind::Selectable, text, style, ImGui::GetColorU32(ImGuiCol_Text));
-  return clicked;
+  record_held(ImGui::GetItemID());
+  return clicked || pressed;
 }
 
 WrapRow::WrapRow() : right_(wrap_right()) {}
@@ -316,12 +326,14 @@ bool button(std::string_view text, const ButtonOptions& options) {
   size = ImVec2(std::max(size.x + pad.x * 2.0f, options.min_size.x),
                 std::max(std::max(size.y + pad.y * 2.0f, kWidgetHeight), options.min_size.y));
   const bool clicked = ImGui::Button(id.c_str(), size);
+  const bool pressed = focus_stop(ImGui::GetItemID());
   record(KitTextKind::Button, text, options.style, colour, options.enabled, false,
          options.fill ? options.fill->u32() : 0);
+  record_held(ImGui::GetItemID());
   if (!options.enabled) ImGui::EndDisabled();
   if (options.frameless) ImGui::PopStyleVar();
   ImGui::PopStyleColor(colours);
-  return clicked && options.enabled;
+  return (clicked || pressed) && options.enabled;
 }
 
 void spinner(float size, ImU32 colour) {
@@ -350,13 +362,25 @@ int resize_callback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-// The text boxes in the order they were drawn, in the last frame and in this
-// one, and the box that Tab or Shift+Tab gives the focus to in this frame.
+// The stops of the keyboard focus (text boxes, buttons, links and selectable
+// lines) in the order they were drawn, in the last frame and in this one; the
+// stop that Tab or Shift+Tab gives the focus to in this frame; the button,
+// link or line that holds the focus (a text box holds it as ImGui's active
+// item), whether Enter or Space presses it in this frame, and the box that
+// Enter let go of, which takes the focus back.
+struct TabStop {
+  ImGuiID id = 0;
+  bool box = false;
+};
 struct TabOrder {
   ImGuiContext* context = nullptr;
   int frame = -1;
-  std::vector<ImGuiID> last, now;
+  std::vector<TabStop> last, now;
   ImGuiID target = 0;
+  ImGuiID held = 0;
+  bool press = false;
+  bool enter = false;
+  ImGuiID refocus = 0;
 };
 TabOrder g_tabs;
 
@@ -365,12 +389,42 @@ void roll_tab_order() {
   ImGuiContext* context = ImGui::GetCurrentContext();
   const int frame = ImGui::GetFrameCount();
   if (g_tabs.context == context && g_tabs.frame == frame) return;
-  if (g_tabs.context != context || frame < g_tabs.frame) g_tabs.now.clear();  // another context's boxes
+  if (g_tabs.context != context || frame < g_tabs.frame) {  // another context's stops
+    g_tabs.now.clear();
+    g_tabs.held = 0;
+    g_tabs.refocus = 0;
+  }
   g_tabs.context = context;
   g_tabs.frame = frame;
   g_tabs.last = std::move(g_tabs.now);
   g_tabs.now.clear();
   g_tabs.target = 0;
+  g_tabs.press = false;
+  g_tabs.enter = false;
+}
+
+// Enters the item just drawn into this frame's order. A button, link or line
+// that holds the focus shows a ring in the navigation colour and, when Tab
+// has just brought the focus to it, is scrolled into view; returns whether
+// Enter or Space pressed it.
+void record_held(ImGuiID id) {
+  if (g_recorder != nullptr && !g_recorder->texts.empty()) {
+    g_recorder->texts.back().id = id;
+    g_recorder->texts.back().active = id != 0 && g_tabs.held == id;
+  }
+}
+
+bool focus_stop(ImGuiID id) {
+  roll_tab_order();
+  g_tabs.now.push_back({id, false});
+  if (g_tabs.held != id) return false;
+  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+  ImGui::GetWindowDrawList()->AddRect(ImVec2(lo.x - 2.0f, lo.y - 2.0f), ImVec2(hi.x + 2.0f, hi.y + 2.0f),
+                                      ImGui::GetColorU32(ImGuiCol_NavHighlight), 4.0f, 0, 2.0f);
+  if (g_tabs.target == id) {
+    ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(lo, hi), ImGuiScrollFlags_KeepVisibleEdgeY);
+  }
+  return g_tabs.press;
 }
 
 // The box that held the focus in the last frame and the size of its
@@ -402,14 +456,78 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-void tab_focus(int step) {
+namespace {
+
+// The clipboard that a paste read before `paste_on_one_line` took its place,
+// and the flattened text handed to ImGui, which keeps the pointer only until
+// the next read.
+struct PasteSource {
+  const char* (*get)(void* user_data) = nullptr;
+  void (*set)(void* user_data, const char* text) = nullptr;
+  void* user_data = nullptr;
+  std::string flat;
+};
+PasteSource g_paste;
+
+const char* one_line_clipboard(void* user_data) {
+  auto* source = static_cast<PasteSource*>(user_data);
+  const char* text = source->get != nullptr ? source->get(source->user_data) : nullptr;
+  if (text == nullptr) return nullptr;
+  source->flat = one_line(text);
+  return source->flat.c_str();
+}
+
+// Copying goes to the clipboard as before, with its own user data.
+void clipboard_set(void* user_data, const char* text) {
+  auto* source = static_cast<PasteSource*>(user_data);
+  if (source->set != nullptr) source->set(source->user_data, text);
+}
+
+}  // namespace
+
+void paste_on_one_line(ImGuiIO& io) {
+  if (io.GetClipboardTextFn == one_line_clipboard) return;
+  g_paste.get = io.GetClipboardTextFn;
+  g_paste.set = io.SetClipboardTextFn;
+  g_paste.user_data = io.ClipboardUserData;
+  io.GetClipboardTextFn = one_line_clipboard;
+  io.SetClipboardTextFn = clipboard_set;
+  io.ClipboardUserData = &g_paste;
+}
+
+void focus_keys(const FrameKeys& keys) {
   roll_tab_order();
-  if (step == 0 || g_tabs.last.empty()) return;
-  const auto count = static_cast<std::ptrdiff_t>(g_tabs.last.size());
-  const auto held = std::find(g_tabs.last.begin(), g_tabs.last.end(), ImGui::GetActiveID());
-  std::ptrdiff_t next = step > 0 ? 0 : count - 1;
-  if (held != g_tabs.last.end()) next = ((held - g_tabs.last.begin() + step) % count + count) % count;
-  g_tabs.target = g_tabs.last[static_cast<std::size_t>(next)];
+  g_tabs.enter = keys.enter > 0;
+  const auto in_last = [](ImGuiID id) {
+    return std::find_if(g_tabs.last.begin(), g_tabs.last.end(), [id](const TabStop& s) { return s.id == id; });
+  };
+  // A click puts the focus where ImGui puts it, and a stop no longer drawn
+  // holds it no more.
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || in_last(g_tabs.held) == g_tabs.last.end()) g_tabs.held = 0;
+  if (keys.tab != 0 && !g_tabs.last.empty()) {
+    const auto count = static_cast<std::ptrdiff_t>(g_tabs.last.size());
+    auto at = in_last(ImGui::GetActiveID());
+    if (at == g_tabs.last.end() || !at->box) at = in_last(g_tabs.held);
+    std::ptrdiff_t next = keys.tab > 0 ? 0 : count - 1;
+    if (at != g_tabs.last.end()) next = ((at - g_tabs.last.begin() + keys.tab) % count + count) % count;
+    const TabStop& stop = g_tabs.last[static_cast<std::size_t>(next)];
+    g_tabs.target = stop.id;
+    g_tabs.refocus = 0;
+    if (stop.box) {
+      g_tabs.held = 0;
+    } else {
+      // The box that holds the focus lets go of it; its text stays as typed.
+      if (ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
+      g_tabs.held = stop.id;
+    }
+    return;
+  }
+  g_tabs.press = g_tabs.held != 0 && (keys.enter > 0 || keys.space > 0);
+}
+
+bool focus_on_stop() {
+  roll_tab_order();
+  return g_tabs.held != 0;
 }
 
 TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options) {
@@ -420,8 +538,10 @@ TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& 
   }
   roll_tab_order();
   const ImGuiID box = ImGui::GetID(id);
-  g_tabs.now.push_back(box);
-  const bool focus = options.focus || (g_tabs.target != 0 && box == g_tabs.target);
+  g_tabs.now.push_back({box, true});
+  const bool refocus = g_tabs.refocus == box;
+  if (refocus) g_tabs.refocus = 0;
+  const bool focus = options.focus || refocus || (g_tabs.target != 0 && box == g_tabs.target);
   FontScope font(options.style);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, options.padding);
   ImGui::SetNextItemWidth(options.width < 0.0f ? ImGui::GetContentRegionAvail().x : options.width);
@@ -435,6 +555,10 @@ TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& 
   ImGui::PopStyleVar();
   result.active = ImGui::IsItemActive();
   result.deactivated = ImGui::IsItemDeactivated();
+  if (result.active) g_tabs.held = 0;
+  // Enter ends ImGui's editing; a box that acts on Enter keeps the focus, so
+  // that the next value can be typed at once.
+  if (result.deactivated && g_tabs.enter && options.keep_focus_on_enter) g_tabs.refocus = box;
   record(KitTextKind::TextBox, text, options.style, 0);
   if (g_recorder != nullptr) {
     g_recorder->texts.back().id = box;

@@ -7,9 +7,9 @@
 // chosen from the families installed by `set_kit_fonts` (without them, the
 // current font draws). Labels, links and tooltips wrap by `wrap_lines`
 // (desktop/math/text_wrap.hpp), never inside a number. Text boxes hold one
-// line, and Tab and Shift+Tab move the keyboard focus through them in the
-// order they are drawn, across the window's panels (ImGui's own Tab stays
-// inside one window). Every text the kit draws also goes to the installed
+// line, and Tab and Shift+Tab move the keyboard focus through them, the
+// buttons, the links and the selectable lines in the order they are drawn,
+// across the window's panels (ImGui's own Tab stays inside one window). Every text the kit draws also goes to the installed
 // recorder, if any, so that a test frame can read what a page says; the
 // recorder sees each text once per frame, whether it is visible or not.
 // UI thread only.
@@ -27,6 +27,7 @@
 #include "desktop/compute/figure_raster.hpp"
 #include "desktop/math/formula_fonts.hpp"
 #include "desktop/math/text_wrap.hpp"
+#include "desktop/ui/frame_keys.hpp"
 #include "desktop/ui/theme.hpp"
 
 namespace merido {
@@ -54,8 +55,8 @@ struct KitText {
   ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too), a text box's frame and text
   std::vector<std::string> lines;  // a label's or link's lines as drawn
   ImU32 stroke = 0;  // a card's stroke (its fill is `colour`)
-  ImGuiID id = 0;  // a text box's ImGui id (its text is the box's text)
-  bool active = false;  // a text box that holds the keyboard focus
+  ImGuiID id = 0;  // the ImGui id of a text box (its text is the box's text), button, link or selectable line
+  bool active = false;  // a text box, button, link or selectable line that holds the keyboard focus
 };
 
 class TextRecorder {
@@ -161,6 +162,7 @@ struct TextBoxOptions {
   ImVec2 padding{8.0f, 5.0f};
   TextSize style = kBodyStyle;
   bool focus = false;  // ask for the keyboard focus
+  bool keep_focus_on_enter = false;  // Enter ends the editing but not the focus
 };
 // A one-line text box bound to `text`; a line break in `text` (a question
 // given on the command line may hold several) becomes a space first, so the
@@ -171,13 +173,27 @@ TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& 
 // `text` with every line break (CR LF, LF, CR, VT, FF, NEL, LS, PS) a space.
 std::string one_line(std::string_view text);
 
-// Tab (`step` +1) or Shift+Tab (-1) pressed in this frame, called before
-// anything is drawn: the focus moves to the text box after (before) the one
-// that holds it, in the order the boxes were drawn in the last frame, round
-// from the last to the first; with none focused, to the first (the last).
-// The box asks for the focus when it is drawn, so it holds it from the next
-// frame on.
-void tab_focus(int step);
+// Makes the clipboard that `io` reads for a paste hand over its text with
+// every line break a space (`one_line`). ImGui drops the control characters
+// of a text pasted into a one-line box, which runs the pasted lines' words
+// together; a space keeps them apart, as the box keeps a text set from
+// outside. Installing it twice wraps the clipboard once.
+void paste_on_one_line(ImGuiIO& io);
+
+// The keys of this frame, taken before anything is drawn. Tab (Shift+Tab)
+// moves the keyboard focus to the stop after (before) the one that holds it,
+// in the order the stops were drawn in the last frame, round from the last to
+// the first; with none focused, to the first (the last). The stops are the
+// text boxes, the buttons, the links and the selectable lines. A box asks for
+// the focus when it is drawn, so it holds it from the next frame on; a
+// button, link or line holds it at once, with a ring around it, and Enter or
+// Space presses it as a click would. A click of the mouse takes the focus
+// from a button, link or line.
+void focus_keys(const FrameKeys& keys);
+
+// Whether a button, link or selectable line holds the keyboard focus (the
+// keys of this frame taken): Enter is its then, not the page's.
+bool focus_on_stop();
 
 // ---------------------------------------------------------------------------
 // Cards and columns.

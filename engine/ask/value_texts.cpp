@@ -398,12 +398,57 @@ std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t numb
   return finish(level, end, named ? end + 1 : end);
 }
 
+namespace {
+
+// The vulgar fraction characters of Unicode and their values.
+struct VulgarFraction {
+  std::string_view text;
+  unsigned long numerator, denominator;
+};
+constexpr std::array<VulgarFraction, 18> kVulgarFractions = {{
+    {"\u00bc", 1, 4}, {"\u00bd", 1, 2}, {"\u00be", 3, 4}, {"\u2150", 1, 7},  {"\u2151", 1, 9}, {"\u2152", 1, 10},
+    {"\u2153", 1, 3}, {"\u2154", 2, 3}, {"\u2155", 1, 5}, {"\u2156", 2, 5},  {"\u2157", 3, 5}, {"\u2158", 4, 5},
+    {"\u2159", 1, 6}, {"\u215a", 5, 6}, {"\u215b", 1, 8}, {"\u215c", 3, 8},  {"\u215d", 5, 8}, {"\u215e", 7, 8},
+}};
+
+const VulgarFraction* vulgar_fraction(const Token& token) {
+  if (token.kind != TokenKind::Symbol) return nullptr;
+  for (const VulgarFraction& f : kVulgarFractions) {
+    if (token.raw == f.text) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<PowerReading> read_mixed_number(const TokenList& tokens, std::size_t number_at) {
+  const std::size_t after = number_at + 1;
+  if (after >= tokens.size()) return std::nullopt;
+  const VulgarFraction* fraction = vulgar_fraction(tokens[after]);
+  if (fraction == nullptr) return std::nullopt;
+  const Token& whole = tokens[number_at];
+  std::string_view digits = whole.raw;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  Level level;
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return is_ascii_digit(c); })) {
+    // "2.5½" or "1e3½": no mixed number, and no value to guess.
+    level.fault = PowerFault::NotWhole;
+  } else {
+    mpq_class sum = token_magnitude(whole) + mpq_class(fraction->numerator, fraction->denominator);
+    sum.canonicalize();
+    level = finite_level(mpq_to_nearest_double(sum));
+    level.negative = std::signbit(whole.value);
+  }
+  return power_result(level, after + 1, written_text(tokens, number_at, after + 1));
+}
+
 QuestionPowers read_powers(const TokenList& tokens) {
   QuestionPowers powers{std::vector<std::optional<PowerReading>>(tokens.size()), std::vector<bool>(tokens.size(), false)};
   for (std::size_t p = 0; p < tokens.size(); ++p) {
     if (tokens[p].kind != TokenKind::Number || powers.inside[p]) continue;
     if (p > 0 && tokens[p - 1].raw == "^") continue;  // the exponent of a power of a word
-    std::optional<PowerReading> power = read_power(tokens, p);
+    std::optional<PowerReading> power = read_mixed_number(tokens, p);
+    if (!power) power = read_power(tokens, p);
     if (!power) continue;
     for (std::size_t k = p + 1; k < power->end; ++k) powers.inside[k] = true;
     powers.at[p] = std::move(power);
@@ -422,6 +467,8 @@ std::string power_doubt(const PowerReading& power) {
     case PowerFault::NotReal:
       return power.text + " has no real value: a negative number is raised only to a whole power";
     case PowerFault::Unread: return power.text + " is a power whose exponent this reader does not read";
+    case PowerFault::NotWhole:
+      return power.text + " is not read: a fraction character is read only after a whole number, as in 2\u00bd";
     case PowerFault::None: break;
   }
   return {};

@@ -49,6 +49,7 @@ enum class PowerFault : std::uint8_t {
   Undefined,  // zero to a negative power
   NotReal,    // a negative number in parentheses to a power that is no whole number
   Unread,     // an exponent that is not written as a number ("10^x", "10^")
+  NotWhole,   // a vulgar fraction after a number with a point or an exponent ("2.5½")
 };
 
 struct PowerReading {
@@ -65,9 +66,17 @@ struct PowerReading {
 // optional ⁺ or ⁻, then digits). Nothing when no power follows.
 std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t number_at);
 
+// A whole number and the vulgar fraction written right after it, with or
+// without a space ("2½", "3 ¾", "-1⅓"): their sum, the fraction taken with
+// the number's sign and rounded once (2.5, 3.75, -1.3333333333333333).
+// Nothing when no vulgar fraction follows. It is read as a power is, so that
+// every reader takes its value, never the whole part alone.
+std::optional<PowerReading> read_mixed_number(const TokenList& tokens, std::size_t number_at);
+
 // The powers of a question, read from the left: at each Number token that is
-// not an exponent, the power written after it; `inside` marks the operators
-// and exponents that belong to a power after its number.
+// not an exponent, the power written after it (or the vulgar fraction,
+// `read_mixed_number`); `inside` marks the operators, exponents and
+// fractions that belong to a power after its number.
 struct QuestionPowers {
   std::vector<std::optional<PowerReading>> at;
   std::vector<bool> inside;

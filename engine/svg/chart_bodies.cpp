@@ -152,20 +152,32 @@ GroupLabelRows group_label_rows(const std::vector<std::string>& labels, std::siz
 // linear axis, which hangs from the base), inside the plot with room to the
 // frame. Where that room is missing, the value is written inside the bar, at
 // its end; a bar too short to hold it keeps it at the frame's distance.
-double bar_value_y(double top, double h, bool hangs) {
+struct BarValuePlace {
+  double y = 0.0;
+  bool inside = false;  // within the bar's own rect
+};
+
+BarValuePlace bar_value_place(double top, double h, bool hangs) {
   constexpr double highest = kPlotTop + kBarValueGap + kBarValueHeight;  // 57.49
   constexpr double lowest = kPlotBottom - kBarValueGap;
   constexpr double inside = kBarValueGap + kBarValueHeight;
   const bool fits_inside = h >= 2.0 * kBarValueGap + kBarValueHeight;
   if (hangs) {
     const double y = top + h + 13.0;
-    if (y <= lowest) return y;
-    return fits_inside ? top + h - kBarValueGap : lowest;
+    if (y <= lowest) return {y, false};
+    return fits_inside ? BarValuePlace{top + h - kBarValueGap, true} : BarValuePlace{lowest, false};
   }
   const double y = top - kBarValueGap;
-  if (y >= highest) return y;
-  return fits_inside ? std::max(top + inside, highest) : std::ceil(highest);
+  if (y >= highest) return {y, false};
+  return fits_inside ? BarValuePlace{std::max(top + inside, highest), true} : BarValuePlace{std::ceil(highest), false};
 }
+
+// A value written inside its bar is drawn in the text colour of the page
+// (light: the dark text, which the dark rendering turns light), since the
+// grey of the value texts is too faint on the translucent bars: at least
+// 4.5:1 against every bar colour over the card of either theme. An inline
+// style, as a presentation attribute would lose to the class's rule.
+constexpr std::string_view kInsideBarValueStyle = "fill:#1d1b26";
 
 void write_user_point(std::string& out, const std::pair<double, double>& point, std::string_view point_label,
                       const PlotAxis& x, const PlotAxis& y) {
@@ -192,11 +204,17 @@ void write_user_point(std::string& out, const std::pair<double, double>& point, 
            label);
 }
 
+// The size of the row and column labels of a grid, as the style sheet's
+// "mdp-lt" rule draws them, and the height of a digit in ems.
+constexpr double kCellLabelSize = 13.0;
+constexpr double kDigitHeight = 0.73;
+
 // How the values of a grid are written: with 3 significant digits in square
 // cells; in cells made wider, up to the grid's share of the width, where a
 // value would pass its cell's sides; with 2 digits where even that is too
-// narrow; not at all (digits 0) beyond 144 cells or where 2 digits do not fit
-// either. A value keeps 2 units or more from each side of its cell's rect.
+// narrow; not at all (digits 0) beyond 144 cells, in cells too low for the
+// values' size, or where 2 digits do not fit either. A value keeps 2 units or
+// more from each side of its cell's rect.
 struct CellTexts {
   int digits = 0;
   double cell_width = 0.0;
@@ -205,6 +223,8 @@ struct CellTexts {
 CellTexts cell_texts(const std::vector<std::vector<double>>& rows, std::size_t cols, double cell, double font) {
   const CellTexts none{0, cell};
   if (cols * rows.size() > 144) return none;
+  // The digits' height and 2 units to spare above and below them.
+  if (kDigitHeight * font + 4.0 > cell) return none;
   const double widest_cell = 394.0 / static_cast<double>(cols);
   for (const int digits : {3, 2}) {
     double widest = 0.0;
@@ -327,10 +347,16 @@ std::string bar_chart_body(const std::vector<std::string>& group_labels, const s
                 {{"class", css}, {"x", svg_num1(x)}, {"y", svg_num1(top)}, {"width", svg_num1(std::max(w - 1.0, 1.0))},
                  {"height", svg_num1(std::max(h, 0.5))}});
       if (value_texts) {
-        svg_text(out, "text",
-                 {{"class", "mdp-bt"}, {"x", svg_num1(x + w / 2.0)}, {"y", svg_num1(bar_value_y(top, h, !y.log && v < 0.0))},
-                  {"text-anchor", "middle"}},
-                 format_significant(v, 4));
+        const BarValuePlace place = bar_value_place(top, h, !y.log && v < 0.0);
+        const std::string tx = svg_num1(x + w / 2.0), ty = svg_num1(place.y);
+        if (place.inside) {
+          svg_text(out, "text",
+                   {{"class", "mdp-bt"}, {"x", tx}, {"y", ty}, {"text-anchor", "middle"}, {"style", kInsideBarValueStyle}},
+                   format_significant(v, 4));
+        } else {
+          svg_text(out, "text", {{"class", "mdp-bt"}, {"x", tx}, {"y", ty}, {"text-anchor", "middle"}},
+                   format_significant(v, 4));
+        }
       }
     }
     if (k % rows.step == 0) {
@@ -363,7 +389,11 @@ std::string matrix_cells_body(const std::vector<std::vector<double>>& rows, cons
       if (std::isfinite(v)) biggest = std::max(biggest, std::fabs(v));
     }
   }
-  const double value_font = std::min(std::max(0.32 * cell, 8.0), 14.0);
+  // A value is written no smaller than the labels of its rows and columns,
+  // which their class draws at 13 whatever their own size says (a style
+  // rule wins over a presentation attribute); `cell_texts` leaves out the
+  // values of cells too low to hold them.
+  const double value_font = std::min(std::max(0.32 * cell, kCellLabelSize), 14.0);
   const CellTexts texts = cell_texts(rows, cols, cell, value_font);
   const double cell_width = texts.cell_width;
   const double x0 = (394.0 - cell_width * static_cast<double>(cols)) / 2.0 + 110.0;

@@ -76,7 +76,12 @@ void capability_page_view(App& app, const Palette& palette, UiContext& ui, const
     label("No figure is drawn for these inputs.", kBodyStyle, palette.muted.u32());
   }
   // What the cards asked for, now that the page is drawn.
-  if (requests.restore) restore_example(page.form);
+  // Reset puts back the worked example, so the reading's card, which speaks
+  // of the question's values, goes with them.
+  if (requests.restore) {
+    restore_example(page.form);
+    app.reading_page.reset();
+  }
   if (requests.compute || requests.restore) start_compute(app, ui);
   if (requests.chosen_reading && requests.chosen_reading->key) {
     const PageRef chosen = *requests.chosen_reading;

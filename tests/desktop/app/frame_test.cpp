@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <set>
 #include <variant>
 
 #include <imgui_internal.h>
 
 #include "desktop/app/bars.hpp"
+#include "desktop/app/pages/answer_view.hpp"
 #include "tests/support/app_headless.hpp"
 
 namespace merido {
@@ -103,45 +105,218 @@ TEST(FrameKeysTest, CtrlEnterOnHomeAndOverviewIsSwallowed) {
   }
 }
 
-TEST(FrameKeysTest, TabAndShiftTabGoThroughTheTextBoxesInReadingOrder) {
-  // The ask box, the search box, then the page's five fields row by row;
-  // round from the last to the first and back. Moving the focus asks
-  // nothing and computes nothing.
-  const FrameKeys tab = keys_with([](FrameKeys& k) { k.tab = 1; });
-  const FrameKeys back = keys_with([](FrameKeys& k) { k.tab = -1; });
-  {  // With no box focused, Shift+Tab starts from the last.
+// The stops of the keyboard focus as the last frame drew them: the text
+// boxes, buttons, links and selectable lines.
+std::vector<const KitText*> focus_stops(const TextRecorder& recorder) {
+  std::vector<const KitText*> stops;
+  for (const KitText& t : recorder.texts) {
+    if (t.kind == KitTextKind::TextBox || t.kind == KitTextKind::Button || t.kind == KitTextKind::Link ||
+        t.kind == KitTextKind::Selectable) {
+      stops.push_back(&t);
+    }
+  }
+  return stops;
+}
+
+// The stop that holds the focus, by its place in `order`; -1 for none.
+int focused_stop(const TextRecorder& recorder, const std::vector<ImGuiID>& order) {
+  for (const KitText* stop : focus_stops(recorder)) {
+    if (stop->active) return static_cast<int>(std::find(order.begin(), order.end(), stop->id) - order.begin());
+  }
+  return -1;
+}
+
+// Tab (or Shift+Tab) and the frame after it, in which a box holds the focus.
+void press_tab(HeadlessApp& h, int step) {
+  FrameKeys keys;
+  keys.tab = step;
+  h.frame(keys);
+  h.frame();
+}
+
+// Enter or Space in one frame, Enter held as ImGui sees it.
+void press(HeadlessApp& h, bool space) {
+  FrameKeys keys;
+  if (space) {
+    keys.space = 1;
+  } else {
+    keys.enter = 1;
+  }
+  h.frame(keys);
+  h.frame();
+}
+
+// Tab until the stop with this text and kind holds the focus.
+void tab_to(HeadlessApp& h, std::string_view text, KitTextKind kind) {
+  for (int i = 0; i < 200; ++i) {
+    press_tab(h, 1);
+    const KitText* stop = h.recorder.find(text, kind);
+    if (stop != nullptr && stop->active) return;
+  }
+  ADD_FAILURE() << "Tab never reaches " << text;
+}
+
+TEST(FrameKeysTest, TabAndShiftTabGoThroughEveryStopInReadingOrder) {
+  // The top bar (the product name, the ask box, Ask, the theme, About), the
+  // side panel (the search box, the overview link, the open topic's lines),
+  // then the page (its fields row by row, Compute, Reset, each Copy); round
+  // from the last to the first and back. Moving the focus asks nothing and
+  // computes nothing.
+  {  // With nothing focused, Shift+Tab starts from the last.
     HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+    h.run_jobs();
     h.frame();
-    h.frame(back);
-    h.frame();
-    ASSERT_EQ(text_boxes(h.recorder).size(), 7u);
-    EXPECT_TRUE(text_boxes(h.recorder).back()->active);
+    press_tab(h, -1);
+    const std::vector<const KitText*> stops = focus_stops(h.recorder);
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(stops.back()->text, "Copy");
+    EXPECT_TRUE(stops.back()->active);
   }
   HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+  h.run_jobs();
   h.frame();
   std::vector<ImGuiID> order;
-  for (const KitText* box : text_boxes(h.recorder)) order.push_back(box->id);
-  ASSERT_EQ(order.size(), 7u);
-  const std::uint64_t serial = h.app->serial;
-  auto focused = [&h, &order]() -> int {
-    for (const KitText* box : text_boxes(h.recorder)) {
-      if (box->active) return static_cast<int>(std::find(order.begin(), order.end(), box->id) - order.begin());
-    }
-    return -1;
-  };
-  for (const int expected : {0, 1, 2, 3, 4, 5, 6, 0}) {
-    h.frame(tab);
-    h.frame();
-    EXPECT_EQ(focused(), expected) << "Tab";
+  std::vector<std::string> names;
+  for (const KitText* stop : focus_stops(h.recorder)) {
+    order.push_back(stop->id);
+    names.push_back(stop->kind == KitTextKind::TextBox ? "box" : stop->text);
   }
-  for (const int expected : {6, 5, 4}) {
-    h.frame(back);
-    h.frame();
-    EXPECT_EQ(focused(), expected) << "Shift+Tab";
+  const std::vector<std::string> head{"MERIDO", "box", "Ask", "\xE2\x98\x80 Light", "About", "box"};
+  ASSERT_GE(names.size(), head.size() + 10);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), head);
+  EXPECT_TRUE(names[6].starts_with("Overview")) << names[6];
+  const auto compute = std::find(names.begin(), names.end(), "Compute");
+  ASSERT_NE(compute, names.end());
+  EXPECT_EQ(std::count(names.begin() + 6, compute, "box"), 5) << "the page's five fields before Compute";
+  EXPECT_EQ(*(compute + 1), "Reset");
+  EXPECT_EQ(names.back(), "Copy");
+  EXPECT_EQ(std::set<ImGuiID>(order.begin(), order.end()).size(), order.size()) << "every stop is its own";
+  const std::uint64_t serial = h.app->serial;
+  const int count = static_cast<int>(order.size());
+  for (int expected = 0; expected <= count; ++expected) {
+    press_tab(h, 1);
+    EXPECT_EQ(focused_stop(h.recorder, order), expected % count) << "Tab to " << names[expected % count];
+  }
+  for (const int expected : {count - 1, count - 2, count - 3}) {
+    press_tab(h, -1);
+    EXPECT_EQ(focused_stop(h.recorder, order), expected) << "Shift+Tab to " << names[expected];
   }
   EXPECT_EQ(h.app->serial, serial);
   EXPECT_FALSE(h.app->reading.has_value());
   EXPECT_FALSE(h.app->not_read.has_value());
+  EXPECT_FALSE(h.app->about_open);
+}
+
+TEST(FrameKeysTest, EnterAndSpacePressTheFocusedButtonOrLink) {
+  for (const bool space : {false, true}) {
+    const char* key = space ? "Space" : "Enter";
+    HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+    h.run_jobs();
+    h.frame();
+    // About opens, and Escape closes it; the page computes nothing.
+    const std::uint64_t serial = h.app->serial;
+    tab_to(h, "About", KitTextKind::Button);
+    press(h, space);
+    EXPECT_TRUE(h.app->about_open) << key;
+    EXPECT_EQ(h.app->serial, serial) << key << " presses the button, not the page's Compute";
+    h.frame(keys_with([](FrameKeys& k) { k.escape = true; }));
+    EXPECT_FALSE(h.app->about_open) << "Escape closes About";
+    // The theme switch.
+    const bool dark = h.app->dark;
+    tab_to(h, dark ? "\xE2\x98\x80 Light" : "\xE2\x98\xBE Dark", KitTextKind::Button);
+    press(h, space);
+    EXPECT_NE(h.app->dark, dark) << key;
+    // Reset brings the worked example back and computes it.
+    CapabilityPage& page = *capability_page(*h.app);
+    page.form.fields.front().value = "99";
+    tab_to(h, "Reset", KitTextKind::Button);
+    press(h, space);
+    EXPECT_EQ(page.form.fields.front().value, page.form.fields.front().example_value) << key;
+    EXPECT_EQ(h.app->serial, serial + 1) << key;
+    h.run_jobs();
+    h.frame();
+    // Copy puts the row's digits on the clipboard.
+    ImGui::SetClipboardText("");
+    tab_to(h, "Copy", KitTextKind::Button);
+    press(h, space);
+    ASSERT_TRUE(capability_page(*h.app)->answer.has_value());
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), copy_text(capability_page(*h.app)->answer->rows.front())) << key;
+    // The overview link of the side panel.
+    tab_to(h, "Overview \xC2\xB7 76 capabilities", KitTextKind::Link);
+    press(h, space);
+    EXPECT_TRUE(std::holds_alternative<OverviewPage>(h.app->page)) << key;
+  }
+  {  // A click takes the focus from a button: Enter computes again.
+    HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+    h.frame();
+    tab_to(h, "About", KitTextKind::Button);
+    h.click("Reset", KitTextKind::Button);
+    const std::uint64_t serial = h.app->serial;
+    h.frame(keys_with([](FrameKeys& k) { k.enter = 1; }));
+    EXPECT_FALSE(h.app->about_open);
+    EXPECT_EQ(h.app->serial, serial + 1);
+  }
+}
+
+TEST(FrameKeysTest, EnterInAFieldComputesAndKeepsTheFocusThere) {
+  HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+  h.frame();
+  std::vector<ImGuiID> order;
+  for (const KitText* stop : focus_stops(h.recorder)) order.push_back(stop->id);
+  const ImGuiID field = text_boxes(h.recorder).at(2)->id;  // after the ask and search boxes
+  tab_to(h, capability_page(*h.app)->form.fields.front().value, KitTextKind::TextBox);
+  h.frame();  // ImGui reports a box focused from the frame after it took the focus
+  ASSERT_TRUE(h.text_input_focused());
+  const std::uint64_t serial = h.app->serial;
+  for (int round = 1; round <= 2; ++round) {
+    press(h, false);
+    h.frame();
+    h.frame();
+    EXPECT_EQ(h.app->serial, serial + round) << "Enter computes";
+    EXPECT_TRUE(h.text_input_focused()) << round;
+    EXPECT_EQ(order.at(static_cast<std::size_t>(focused_stop(h.recorder, order))), field) << round;
+  }
+}
+
+const ImGuiWindow* page_window() {
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("central_scroll") != std::string_view::npos) return w;
+  }
+  return nullptr;
+}
+
+TEST(FrameKeysTest, TheScrollKeysMoveThePageWhileNoBoxHasTheFocus) {
+  HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
+  ImGui::GetIO().DisplaySize = ImVec2(760.0f, 520.0f);
+  h.run_jobs();
+  for (int i = 0; i < 3; ++i) h.frame();
+  const ImGuiWindow* page = page_window();
+  ASSERT_NE(page, nullptr);
+  const float most = page->ScrollMax.y;
+  ASSERT_GT(most, 200.0f) << "the answer lies below the fold";
+  const float view = page->Size.y;
+  auto after = [&h, page](void (*set)(FrameKeys&)) {
+    h.frame(keys_with(set));
+    h.frame();
+    return page->Scroll.y;
+  };
+  const float line = after([](FrameKeys& k) { k.down = 1; });
+  EXPECT_GT(line, 20.0f);
+  EXPECT_LT(line, 80.0f);
+  EXPECT_EQ(after([](FrameKeys& k) { k.up = 1; }), 0.0f);
+  EXPECT_EQ(after([](FrameKeys& k) { k.up = 1; }), 0.0f) << "not above the top";
+  const float down = after([](FrameKeys& k) { k.page_down = 1; });
+  EXPECT_GT(down, view * 0.6f);
+  EXPECT_LE(down, std::min(view, most));
+  EXPECT_EQ(after([](FrameKeys& k) { k.end = true; }), page->ScrollMax.y);
+  EXPECT_EQ(after([](FrameKeys& k) { k.page_down = 1; }), page->ScrollMax.y) << "not below the bottom";
+  EXPECT_LT(after([](FrameKeys& k) { k.page_up = 1; }), page->ScrollMax.y);
+  EXPECT_EQ(after([](FrameKeys& k) { k.home = true; }), 0.0f);
+  // A box with the focus keeps the keys: the page stays.
+  h.focus_search();
+  ASSERT_TRUE(h.text_input_focused());
+  EXPECT_EQ(after([](FrameKeys& k) { k.end = true; }), 0.0f);
+  EXPECT_EQ(after([](FrameKeys& k) { k.page_down = 1; }), 0.0f);
 }
 
 TEST(FrameKeysTest, AnAskedQuestionOpensWithTheFocusedFieldInView) {
@@ -621,6 +796,56 @@ TEST(TopBarTest, AQuestionOfManyLinesShowsOnTheOneLineOfTheAskBox) {
     EXPECT_EQ(h.app->ask_text, "two lines");
     EXPECT_LE(ask.ink_max.y, ask.max.y + 1.0f) << "nothing under the box's edge";
   }
+}
+
+// Ctrl+V in the focused box, as ImGui reads the keys: one frame with V held.
+void paste(HeadlessApp& h) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_V] = 'V';
+  io.KeyCtrl = true;
+  io.KeysDown['V'] = true;
+  h.frame();
+  io.KeysDown['V'] = false;
+  io.KeyCtrl = false;
+  h.frame();
+}
+
+TEST(TopBarTest, APastedTextKeepsEachLineBreakAsOneSpace) {
+  // ImGui drops the control characters of a paste into a one-line box; the
+  // clipboard hands it the text with its breaks as spaces instead.
+  const std::pair<const char*, const char*> cases[] = {
+      {"circle\r\nwith radius 3?\r\nPlease", "circle with radius 3? Please"},
+      {"circle\nwith radius 3?\nPlease", "circle with radius 3? Please"},
+      {"circle\rwith radius 3?\rPlease", "circle with radius 3? Please"},
+      {"two\n\nbreaks", "two  breaks"},
+  };
+  for (const auto& [pasted, shown] : cases) {
+    HeadlessApp h;
+    h.frame();
+    press_tab(h, 1);  // the product name,
+    press_tab(h, 1);  // then the ask box
+    ASSERT_TRUE(text_boxes(h.recorder).front()->active) << pasted;
+    ImGui::SetClipboardText(pasted);
+    paste(h);
+    EXPECT_EQ(h.app->ask_text, shown) << pasted;
+    // The search box pastes through the same clipboard.
+    h.focus_search();
+    paste(h);
+    EXPECT_EQ(h.app->search_text, shown) << pasted;
+  }
+  // What the pasted question is read as: the circle, not a cap of "circlewith".
+  HeadlessApp h;
+  h.frame();
+  press_tab(h, 1);
+  press_tab(h, 1);
+  ImGui::SetClipboardText("What is the area of a circle\r\nwith radius 3?\nPlease show the steps.");
+  paste(h);
+  ask_in_words(*h.app, h.ui);
+  ASSERT_NE(capability_page(*h.app), nullptr);
+  EXPECT_EQ(capability_page(*h.app)->key, "circle_measures");
+  // Copying still reaches the clipboard unchanged.
+  ImGui::SetClipboardText("a\nb");
+  EXPECT_STREQ(ImGui::GetClipboardText(), "a b");
 }
 
 TEST(TopBarTest, AskingABlankQuestionDoesNothing) {

@@ -11,6 +11,8 @@
 #include "desktop/app/pages/input_form.hpp"
 #include "desktop/app/pages/page_view.hpp"
 #include "desktop/app/pages/reading_cards.hpp"
+#include "desktop/compute/figure_request.hpp"
+#include "geometry/model/model.hpp"
 #include "tests/support/app_headless.hpp"
 #include "tests/support/wrap_support.hpp"
 
@@ -356,6 +358,196 @@ TEST(AnswerViewTest, NoNumberIsBrokenAtAWrap) {
   EXPECT_EQ(wrapped, 66) << "the hull wraps at every width";
 }
 
+TEST(AnswerViewTest, AListOfPairsWrapsBetweenItsPairs) {
+  // A 16-point hull of small integers (which broke as "[-7," then "-7]") and
+  // the head of a 5,000-point one ("[-928," then "-991]"), at every window
+  // width from the smallest to 1280: each line after the first starts a
+  // pair, and the values wrap.
+  const std::string hulls[] = {
+      "[[-7, -7], [-2, -9], [3, -9], [7, -6], [9, -2], [9, 3], [7, 7], [3, 9], [-2, 9], [-6, 8], [-9, 4], "
+      "[-9, -1], [-8, -4], [-5, -8], [0, -9], [5, -8]]",
+      "[[-999, -12], [-998, -85], [-993, -140], [-987, -207], [-975, -301], [-961, -388], [-945, -447], "
+      "[-928, -991], [-912, -532], [-880, -617], [-851, -680], [-812, -741], [-770, -802], [-733, -841]]",
+  };
+  HeadlessApp h(opening("geometry/convex_hull"));
+  CapabilityPage* page = capability_page(*h.app);
+  page->answer = solved_view();
+  page->answer->rows.clear();
+  for (const std::string& hull : hulls) {
+    ValueRow row;
+    row.name = "hull";
+    row.text = hull;
+    row.full_text = hull;
+    page->answer->rows.push_back(row);
+  }
+  for (float width = 760.0f; width <= 1280.0f; width += 8.0f) {
+    ImGui::GetIO().DisplaySize = ImVec2(width, 800.0f);
+    h.frame();
+    for (const std::string& hull : hulls) {
+      const KitText* value = h.recorder.find(hull, KitTextKind::Label);
+      ASSERT_NE(value, nullptr);
+      EXPECT_GT(value->lines.size(), 1u) << "at " << width;
+      for (std::size_t i = 1; i < value->lines.size(); ++i) {
+        EXPECT_TRUE(value->lines[i].starts_with("[")) << "at " << width << ": '" << value->lines[i - 1] << "' then '"
+                                                      << value->lines[i] << "'";
+      }
+    }
+  }
+}
+
+// A text of a figure's SVG: its class, place, size and fill.
+struct SvgText {
+  std::string css, content, style;
+  double x = 0.0, y = 0.0, size = 0.0;
+};
+
+std::string svg_attribute(const std::string& tag, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const std::size_t at = tag.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + key.size();
+  return tag.substr(from, tag.find('"', from) - from);
+}
+
+// Every element `element` of `svg` with its attributes (and, for a text, its
+// content).
+std::vector<std::pair<std::string, std::string>> svg_elements(const std::string& svg, const std::string& element) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t at = svg.find("<" + element + " "); at != std::string::npos;
+       at = svg.find("<" + element + " ", at + 1)) {
+    const std::size_t end = svg.find('>', at);
+    const std::string tag = svg.substr(at, end - at);
+    std::string content;
+    if (element == "text") content = svg.substr(end + 1, svg.find('<', end) - end - 1);
+    out.emplace_back(tag, content);
+  }
+  return out;
+}
+
+// The fill of a class in the figure's style sheet, as #rrggbb[aa].
+std::string class_fill(const std::string& svg, const std::string& css) {
+  const std::size_t at = svg.find("." + css + "{fill:");
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + css.size() + 7;
+  return svg.substr(from, svg.find_first_of(";}", from) - from);
+}
+
+struct Colour {
+  double r, g, b, a;
+};
+
+Colour hex_colour(const std::string& hex) {
+  auto byte = [&hex](std::size_t at) { return std::stoi(hex.substr(at, 2), nullptr, 16) / 255.0; };
+  return {byte(1), byte(3), byte(5), hex.size() >= 9 ? byte(7) : 1.0};
+}
+
+// The contrast ratio of two opaque colours, as WCAG defines it.
+double contrast(Colour a, Colour b) {
+  auto luminance = [](Colour c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Colour over(Colour top, Rgba under) {
+  auto mix = [&top](double t, std::uint8_t u) { return t * top.a + u / 255.0 * (1.0 - top.a); };
+  return {mix(top.r, under.r), mix(top.g, under.g), mix(top.b, under.b), 1.0};
+}
+
+TEST(FiguresTest, CellValuesAsTallAsTheirLabelsAndValuesInsideBarsReadable) {
+  // The figures that were hard to read: the 16-point hull's vertex grid
+  // (16 x 2 cells, digits smaller than the row labels) and bars whose value
+  // is written inside them in the faint grey (1.63 to 2.48:1 in light). At
+  // the window's two widths every cell value is at least as tall on screen
+  // as the labels of its grid, and a value inside its bar has at least 4.5:1
+  // against the bar over the card, in both themes.
+  const char* requests[] = {
+      R"({"key":"convex_hull","inputs":{"points":"9 0, 8 3, 6 6, 3 8, 0 9, -3 8, -6 6, -8 3, -9 0, -8 -3, -6 -6, -3 -8, 0 -9, 3 -8, 6 -6, 8 -3"},"target":null})",
+      R"({"key":"polygon_interior_angles","inputs":{"points":"0 0, 4 0, 4 4, 0 4"},"target":null})",
+      R"({"key":"platonic_solid","inputs":{"solid":"cube","edge":"2"},"target":null})",
+      R"({"key":"sphere_measures","inputs":{"radius":"3"},"target":null})",
+  };
+  // The figure's scale on screen: its card's inner width at each window.
+  std::vector<std::pair<float, double>> scales;
+  {
+    HeadlessApp h(opening("geometry/convex_hull"));
+    CapabilityPage* page = capability_page(*h.app);
+    page->answer = solved_view();
+    page->figures = shown_figures(h.ui, figure_images(&geometry_model, requests[0], false, 2.0f));
+    ASSERT_FALSE(page->figures.empty());
+    for (const ImVec2 size : {ImVec2(760.0f, 520.0f), ImVec2(1280.0f, 800.0f)}) {
+      ImGui::GetIO().DisplaySize = size;
+      h.frame();
+      const KitText* card = h.recorder.find("figure_card", KitTextKind::Card);
+      ASSERT_NE(card, nullptr);
+      const ImVec2 shown = figure_size(card->max.x - card->min.x - 32.0f, 1040, 680);
+      scales.emplace_back(size.x, shown.x / 520.0);
+    }
+  }
+  int grids = 0, inside = 0;
+  for (const char* request : requests) {
+    for (const FigureImage& figure : figure_images(&geometry_model, request, false, 2.0f)) {
+      std::vector<SvgText> texts;
+      for (const auto& [tag, content] : svg_elements(figure.svg, "text")) {
+        SvgText t;
+        t.css = svg_attribute(tag, "class");
+        t.content = content;
+        t.style = svg_attribute(tag, "style");
+        const std::string x = svg_attribute(tag, "x"), y = svg_attribute(tag, "y"), size = svg_attribute(tag, "font-size");
+        t.x = x.empty() ? 0.0 : std::stod(x);
+        t.y = y.empty() ? 0.0 : std::stod(y);
+        // A class's own size wins over the attribute; the document's is 12.
+        const std::string rule = "." + t.css + "{";
+        const std::size_t at = figure.svg.find(rule);
+        const std::size_t sized = at == std::string::npos ? at : figure.svg.find("font-size:", at);
+        if (sized != std::string::npos && sized < figure.svg.find('}', at)) {
+          t.size = std::stod(figure.svg.substr(sized + 10));
+        } else {
+          t.size = size.empty() ? 12.0 : std::stod(size);
+        }
+        texts.push_back(t);
+      }
+      // Cell values against the row and column labels.
+      double smallest_value = 1e9, largest_label = 0.0;
+      for (const SvgText& t : texts) {
+        if (t.css == "mdp-ht") smallest_value = std::min(smallest_value, t.size);
+        if (t.css == "mdp-lt") largest_label = std::max(largest_label, t.size);
+      }
+      if (smallest_value < 1e9 && largest_label > 0.0) {
+        ++grids;
+        for (const auto& [width, scale] : scales) {
+          EXPECT_GE(smallest_value * scale, largest_label * scale)
+              << figure.slug << " at " << width << ": cell values " << smallest_value * scale << " px, labels "
+              << largest_label * scale << " px";
+        }
+      }
+      // Bar values inside their bars.
+      for (const auto& [rect, unused] : svg_elements(figure.svg, "rect")) {
+        const std::string css = svg_attribute(rect, "class");
+        if (!css.starts_with("mdp-b") || svg_attribute(rect, "y").empty()) continue;
+        const double x = std::stod(svg_attribute(rect, "x")), y = std::stod(svg_attribute(rect, "y"));
+        const double w = std::stod(svg_attribute(rect, "width")), h = std::stod(svg_attribute(rect, "height"));
+        for (const SvgText& t : texts) {
+          if (t.css != "mdp-bt" || t.x < x || t.x > x + w || t.y - 0.73 * 13.0 < y || t.y > y + h) continue;
+          ++inside;
+          for (const bool dark : {false, true}) {
+            const std::string svg = prepare_figure_svg(figure.svg, dark);
+            const std::string style = prepare_figure_svg(t.style, dark);
+            const std::string text_fill = style.starts_with("fill:") ? style.substr(5) : class_fill(svg, "mdp-bt");
+            const Colour bar = over(hex_colour(class_fill(svg, css)), palette(dark).card);
+            const double ratio = contrast(hex_colour(text_fill), bar);
+            EXPECT_GE(ratio, 4.5) << figure.slug << " '" << t.content << "' on " << css << (dark ? " dark" : " light");
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(grids, 1) << "the hull's vertex grid";
+  EXPECT_GE(inside, 4) << "values inside bars: 90, 360, 61.3, 113.1";
+}
+
 TEST(AnswerViewTest, TheWorkedExamplesKeepTheirNumbersWhole) {
   // Every capability's worked example as the request runner answers it, at
   // the smallest window and at 1280 x 800: values, headings and the
@@ -508,6 +700,29 @@ TEST(ReadingCardsTest, TheNoteOnTheOwnPageAndOnAnAlternative) {
   open_capability(*h.app, h.ui, "geometry", "annulus_area", false);
   h.frame();
   EXPECT_EQ(h.recorder.find("Read as:"), nullptr);
+}
+
+TEST(ReadingCardsTest, ResetTakesTheReadingCardAwayWithTheQuestionsValues) {
+  HeadlessApp h;
+  h.app->ask_text = "the hull of some points";
+  h.app->reading = hull_reading();
+  open_read_capability(*h.app, h.ui, "geometry", "convex_hull");
+  h.frame();
+  ASSERT_NE(h.recorder.find("points is missing"), nullptr);
+  // Compute keeps the card: the answer is that of the question's values.
+  h.click("Compute", KitTextKind::Button);
+  EXPECT_NE(h.recorder.find("Read as:"), nullptr);
+  h.click("Reset", KitTextKind::Button);
+  h.frame();
+  EXPECT_EQ(h.recorder.find("Read as:"), nullptr);
+  EXPECT_EQ(h.recorder.find("points is missing"), nullptr);
+  EXPECT_EQ(h.recorder.find_prefix("Your question:"), nullptr);
+  EXPECT_EQ(h.recorder.find_prefix("Read from the question:"), nullptr);
+  // Nor does it come back when the worked example is computed again.
+  h.run_jobs();
+  h.click("Compute", KitTextKind::Button);
+  EXPECT_EQ(h.recorder.find("Read as:"), nullptr);
+  EXPECT_EQ(h.app->ask_text, "the hull of some points") << "the ask box keeps the question";
 }
 
 TEST(ReadingCardsTest, EachLineOfALongSlantedQuestionStaysInItsCard) {

@@ -80,6 +80,30 @@ SDL_Event key_event(Uint32 type, SDL_Keycode sym, SDL_Scancode code, Uint16 mod 
   return event;
 }
 
+TEST(WindowTest, OpensInsideTheUsableAreaOfItsScreen) {
+  // Each row: the usable area, then where the window opens.
+  struct Case {
+    SDL_Rect usable, expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1080}, {300, 110, 1320, 860}},   // room to spare: its own size, centred
+      {{0, 0, 1320, 860}, {0, 0, 1320, 860}},        // exactly its size
+      {{0, 0, 1024, 600}, {0, 0, 1024, 600}},        // a small screen: the whole area
+      {{0, 27, 1024, 573}, {0, 27, 1024, 573}},      // below a top panel
+      {{64, 0, 1216, 800}, {64, 0, 1216, 800}},      // beside a dock, wider than high
+      {{0, 0, 1280, 1024}, {0, 82, 1280, 860}},      // narrower only
+      {{0, 0, 700, 480}, {0, 0, 760, 520}},          // below the minimum: the minimum, at the top left
+      {{1920, 0, 1024, 600}, {1920, 0, 1024, 600}},  // a second screen to the right
+  };
+  const WindowOptions options;
+  for (const Case& c : cases) {
+    const SDL_Rect got = opening_rect(options, c.usable);
+    EXPECT_EQ(std::vector<int>({got.x, got.y, got.w, got.h}),
+              std::vector<int>({c.expected.x, c.expected.y, c.expected.w, c.expected.h}))
+        << c.usable.x << "," << c.usable.y << " " << c.usable.w << "x" << c.usable.h;
+  }
+}
+
 TEST(KeyPumpTest, SortsOneBatch) {
   const SDL_Event enter_down = key_event(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
   const SDL_Event enter_repeat = key_event(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, true);

@@ -106,6 +106,28 @@ TEST_F(TextWrapTest, BlanksBreaksAndPiecesWiderThanALine) {
   for (const Row& row : rows) EXPECT_EQ(lines(row.text, row.chars), row.wrapped) << row.text;
 }
 
+TEST_F(TextWrapTest, AListOfPairsWrapsBetweenItsPairs) {
+  // Each of the first rows broke inside a pair, after its comma ("[-928,"
+  // then "-991]"), by the blanks alone.
+  struct Row {
+    std::string text;
+    float chars;
+    Lines wrapped;
+  };
+  const Row rows[] = {
+      {"points [[1, 2], [-928, -991]]", 22.5f, {"points [[1, 2],", "[-928, -991]]"}},
+      {"[[-7, -7], [3, -6], [5, 8]]", 12.5f, {"[[-7, -7],", "[3, -6],", "[5, 8]]"}},
+      {"x = [1.5, 2.5, 3.5] m", 15.5f, {"x =", "[1.5, 2.5, 3.5]", "m"}},
+      {"f (a, b) of [x, y]", 6.5f, {"f (a,", "b) of", "[x, y]"}},
+      // A pair wider than the line breaks at its blank, as any text does.
+      {"[[-13029, -1349.6]]", 12.5f, {"[[-13029,", "-1349.6]]"}},
+      // Brackets around brackets, and round ones, keep their breaks.
+      {"[[1, 2], [3, 4]] (a, b)", 9.5f, {"[[1, 2],", "[3, 4]]", "(a, b)"}},
+      {"(a, b) (c, d)", 4.5f, {"(a,", "b)", "(c,", "d)"}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(lines(row.text, row.chars), row.wrapped) << row.text << " at " << row.chars;
+}
+
 TEST_F(TextWrapTest, NoNumberIsCutAtAnyWidthWhereItFits) {
   // Every width from 6 to 40 characters: a break falls strictly inside a
   // number only when the number (with what sticks to it) is wider than the

@@ -68,6 +68,7 @@ std::string power_after_number(std::string_view text) {
     case PowerFault::Undefined: shown = "undefined"; break;
     case PowerFault::NotReal: shown = "not real"; break;
     case PowerFault::Unread: shown = "unread"; break;
+    case PowerFault::NotWhole: shown = "not whole"; break;
   }
   return shown + "/" + std::to_string(power->end);
 }
@@ -142,6 +143,55 @@ TEST(ReadPower, PowersOfAQuestion) {
   EXPECT_EQ(powers.at[4]->text, "10^-3");
   EXPECT_EQ(powers.at[11]->text, "2**5");
   EXPECT_EQ(*powers.at[11]->value, 32.0);
+}
+
+// Expected values: Python's float(Fraction(whole) + Fraction(p, q)), with
+// the number's sign.
+TEST(ReadMixedNumber, AWholeNumberAndItsVulgarFraction) {
+  struct Row {
+    std::string_view question;
+    std::string_view value;  // the value, or the fault, then the text read
+  };
+  const Row rows[] = {
+      {"radius 2\u00bd", "2.5 2\u00bd"},
+      {"radius 3\u00be", "3.75 3\u00be"},
+      {"radius 1\u2153", "1.3333333333333333 1\u2153"},
+      {"radius 2 \u00bd", "2.5 2 \u00bd"},  // spaced
+      {"radius -2\u00bd", "-2.5 -2\u00bd"},  // the sign of the whole number takes the fraction with it
+      {"radius 0\u215e", "0.875 0\u215e"},
+      {"radius 10\u2152", "10.1 10\u2152"},
+      {"radius 9007199254740993\u00bd", "9007199254740994.0 9007199254740993\u00bd"},  // rounded once
+      {"radius 2.5\u00bd", "not whole 2.5\u00bd"},
+      {"radius 1e3\u00bc", "not whole 1e3\u00bc"},
+      {"radius 2", "none"},
+      {"radius 2 and \u00bd", "none"},
+      {"radius 2\u2044" "3", "none"},  // a fraction slash is no vulgar fraction
+  };
+  for (const Row& row : rows) {
+    const TokenList tokens = tokenize_question(row.question);
+    std::size_t at = 0;
+    while (at < tokens.size() && tokens[at].kind != TokenKind::Number) ++at;
+    ASSERT_LT(at, tokens.size()) << row.question;
+    const std::optional<PowerReading> mixed = read_mixed_number(tokens, at);
+    std::string shown = "none";
+    if (mixed) {
+      shown = (mixed->value ? py_float_repr(*mixed->value) : mixed->fault == PowerFault::NotWhole ? "not whole" : "?") +
+              " " + mixed->text;
+      EXPECT_EQ(mixed->end, at + 2) << row.question;
+    }
+    EXPECT_EQ(shown, row.value) << row.question;
+  }
+  // In a question the fraction belongs to its number, as a power's exponent
+  // does, so no reader takes the whole part alone.
+  const TokenList tokens = tokenize_question("sides 2\u00bd and 3");
+  const QuestionPowers powers = read_powers(tokens);
+  ASSERT_EQ(tokens.size(), 5u);
+  ASSERT_TRUE(powers.at[1].has_value());
+  EXPECT_EQ(*powers.at[1]->value, 2.5);
+  EXPECT_TRUE(powers.inside[2]);
+  EXPECT_FALSE(powers.at[4].has_value());
+  EXPECT_EQ(power_doubt(*read_mixed_number(tokenize_question("2.5\u00bd"), 0)),
+            "2.5\u00bd is not read: a fraction character is read only after a whole number, as in 2\u00bd");
 }
 
 std::string list_text(std::string_view text) {

@@ -377,8 +377,10 @@ TEST(MatrixCells, CellsWithoutValueAndZeros) {
 }
 
 TEST(MatrixCells, ValuesFitTheirCells) {
-  // Mono at 8: 4.82 a character. 16 rows of 2 make square cells of 15.9;
-  // "-1.31e+04" needs 43.35 and 6 to spare, so the columns widen to 49.35 of
+  // Values are written no smaller than the labels, which their class draws
+  // at 13: mono at 13 is 7.83 a character. 16 rows of 2 make square cells of
+  // 15.9, high enough for digits of 9.5 and 2 to spare each side;
+  // "-1.31e+04" needs 70.44 and 6 to spare, so the columns widen to 76.44 of
   // the 197 each may have.
   std::vector<std::vector<double>> hull;
   for (int k = 0; k < 16; ++k) hull.push_back({-13119.9 + 100 * k, 10509.6 - 50 * k});
@@ -390,6 +392,7 @@ TEST(MatrixCells, ValuesFitTheirCells) {
   for (std::size_t i = 1; i < all.size(); ++i) {
     if (all[i].tag != "text" || all[i].attr("class") != "mdp-ht") continue;
     ++values;
+    EXPECT_EQ(all[i].attr("font-size"), "13");
     const double w = text_advance(all[i].content, TextFace::Mono, all[i].num("font-size"));
     const double left = all[i - 1].num("x");
     EXPECT_GE(all[i].num("x") - w / 2.0, left + 2.0 - 0.05) << all[i].content;
@@ -398,21 +401,25 @@ TEST(MatrixCells, ValuesFitTheirCells) {
   EXPECT_EQ(values, 32u);
   const auto cells = elements_of(out, "rect", "mdp-hn");
   ASSERT_FALSE(cells.empty());
-  EXPECT_EQ(cells[0].attr("width"), "48.3");
+  EXPECT_EQ(cells[0].attr("width"), "75.4");
   EXPECT_EQ(cells[0].attr("height"), "14.9");  // the rows keep their height
   // The row labels stand left of the widened grid, centred in 110 to 504.
   const auto labels = elements_of(out, "text", "mdp-lt");
-  EXPECT_EQ(labels[0].attr("x"), svg_num1((394.0 - 2 * (9 * 1233.0 / 2048.0 * 8.0 + 6.0)) / 2.0 + 110.0 - 5.0));
+  EXPECT_EQ(labels[0].attr("x"), svg_num1((394.0 - 2 * (9 * 1233.0 / 2048.0 * 13.0 + 6.0)) / 2.0 + 110.0 - 5.0));
 
   // Where three digits cannot fit even the widest cells, two are written; where
-  // two cannot either, none. 8 columns may be 49.25 wide: "-1.23e+04" needs
-  // 49.35, "-1.2e+04" 44.5.
-  std::vector<std::vector<double>> wide(12, std::vector<double>(8, -1.23456e+04));
+  // two cannot either, none. 6 columns may be 65.67 wide: "1.23e+03" needs
+  // 68.6, "1.2e+03" 60.8.
+  std::vector<std::vector<double>> wide(12, std::vector<double>(6, 1234.5));
   const auto two = texts_of(matrix_cells_body(wide, {}, {}, ""), "mdp-ht");
-  ASSERT_EQ(two.size(), 96u);
-  EXPECT_EQ(two[0], "-1.2e+04");
+  ASSERT_EQ(two.size(), 72u);
+  EXPECT_EQ(two[0], "1.2e+03");
   std::vector<std::vector<double>> wider(8, std::vector<double>(18, -1.23456e+104));
   EXPECT_TRUE(texts_of(matrix_cells_body(wider, {}, {}, ""), "mdp-ht").empty());
+  // Cells lower than digits of 13 and their room: 18 rows hold them (14.1),
+  // 19 do not (13.4).
+  EXPECT_EQ(texts_of(matrix_cells_body(std::vector<std::vector<double>>(18, {1.0, 2.0}), {}, {}, ""), "mdp-ht").size(), 36u);
+  EXPECT_TRUE(texts_of(matrix_cells_body(std::vector<std::vector<double>>(19, {1.0, 2.0}), {}, {}, ""), "mdp-ht").empty());
 }
 
 TEST(MatrixCells, LabelSteps) {
