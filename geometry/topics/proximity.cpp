@@ -1161,22 +1161,53 @@ std::vector<std::pair<std::size_t, std::size_t>> farthest_contenders(const std::
   const double unit = size > 0.0 ? std::ldexp(1.0, -std::ilogb(size)) : 1.0;
   double low = 0.0, skip_square = 0.0;
   std::vector<std::pair<std::size_t, std::size_t>> near;
+  const auto raise = [&](double bound) {
+    low = bound;
+    // A pair of distance d' at most low has an error of at most E =
+    // distance_error(size, low); below low - 2 E it cannot reach low.
+    const double skip = std::max(0.0, (low - 2.0 * distance_error(size, low)) * unit);
+    skip_square = skip * skip * (1.0 - 0x1p-30);
+  };
+  // A first bound from a pair found in two passes (the farthest from the
+  // first candidate, then the farthest from that one), most often the
+  // farthest pair itself, so that the scan below skips most pairs at once.
+  if (!h.empty()) {
+    const auto farthest_from = [&](std::size_t i) {
+      std::size_t best = i;
+      double most = -1.0;
+      for (const std::size_t k : h) {
+        const double d = distance(p[i], p[k]);
+        if (d > most) {
+          most = d;
+          best = k;
+        }
+      }
+      return best;
+    };
+    const std::size_t j = farthest_from(h.front());
+    const std::size_t k = farthest_from(j);
+    if (j != k) {
+      const double d = distance(p[j], p[k]);
+      raise(std::max(0.0, d - pair_error(p[j], p[k], d)));
+    }
+  }
+  // The candidates' coordinates scaled, side by side, for the skip test.
+  std::vector<double> hx(h.size()), hy(h.size());
   for (std::size_t a = 0; a < h.size(); ++a) {
+    hx[a] = p[h[a]].x * unit;
+    hy[a] = p[h[a]].y * unit;
+  }
+  for (std::size_t a = 0; a < h.size(); ++a) {
+    const double ax = hx[a], ay = hy[a];
     for (std::size_t b = a + 1; b < h.size(); ++b) {
-      const FloatPoint &u = p[h[a]], &v = p[h[b]];
-      const double dx = (u.x - v.x) * unit, dy = (u.y - v.y) * unit;
+      const double dx = ax - hx[b], dy = ay - hy[b];
       if (dx * dx + dy * dy < skip_square) continue;
+      const FloatPoint &u = p[h[a]], &v = p[h[b]];
       const double d = distance(u, v);
       const double err = pair_error(u, v, d);
       if (d + err < low) continue;
       near.emplace_back(std::min(h[a], h[b]), std::max(h[a], h[b]));
-      if (d - err > low) {
-        low = d - err;
-        // A pair of distance d' at most low has an error of at most E =
-        // distance_error(size, low); below low - 2 E it cannot reach low.
-        const double skip = std::max(0.0, (low - 2.0 * distance_error(size, low)) * unit);
-        skip_square = skip * skip * (1.0 - 0x1p-30);
-      }
+      if (d - err > low) raise(d - err);
     }
   }
   std::vector<std::pair<std::size_t, std::size_t>> out;
