@@ -507,6 +507,55 @@ std::vector<std::array<N, 3>> ShownValues<N>::points3(std::string_view name) con
 }
 
 template <class N>
+std::vector<std::array<double, 2>> ShownValues<N>::floats2(std::string_view name) const {
+  std::vector<std::array<double, 2>> out;
+  const std::vector<PyValue>* items = items_of(inputs_.get(name));
+  if (!items) return out;
+  const auto value = [](const PyValue& c) {
+    return frame::float_operand(c).value_or(std::numeric_limits<double>::quiet_NaN());
+  };
+  const bool flat = !items->empty() && items_of(items->front()) == nullptr;
+  if (flat) {
+    out.resize(items->size() / 2);
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = {value((*items)[2 * k]), value((*items)[2 * k + 1])};
+    return out;
+  }
+  out.reserve(items->size());
+  for (const PyValue& p : *items) {
+    const std::vector<PyValue>* c = items_of(p);
+    out.push_back({c && !c->empty() ? value((*c)[0]) : kNan, c && c->size() > 1 ? value((*c)[1]) : kNan});
+  }
+  return out;
+}
+
+template <class N>
+double ShownValues<N>::float_number(std::string_view name) const {
+  return frame::float_operand(inputs_.get(name)).value_or(kNan);
+}
+
+template <class N>
+std::array<N, 2> ShownValues<N>::point2(std::string_view name, std::size_t k) const {
+  const std::array<mpq_class, 3>* origin = moved_dimension(name) == 2 ? origin_ : nullptr;
+  const auto number = [&](const PyValue& c, std::size_t axis) -> N {
+    if constexpr (std::is_same_v<N, FloatBall>) {
+      if (origin) return moved_ball(c, (*origin)[axis]);
+    } else {
+      (void)axis;
+    }
+    return coordinate_number<N>(c);
+  };
+  const std::vector<PyValue>* items = items_of(inputs_.get(name));
+  if (!items || items->empty()) return {number(none(), 0), number(none(), 1)};
+  if (items_of(items->front()) == nullptr) {
+    if (2 * k + 1 >= items->size()) return {number(none(), 0), number(none(), 1)};
+    return {number((*items)[2 * k], 0), number((*items)[2 * k + 1], 1)};
+  }
+  if (k >= items->size()) return {number(none(), 0), number(none(), 1)};
+  const std::vector<PyValue>* c = items_of((*items)[k]);
+  return {number(c && !c->empty() ? (*c)[0] : none(), 0), number(c && c->size() > 1 ? (*c)[1] : none(), 1)};
+}
+
+template <class N>
 double ShownValues<N>::magnitude(std::initializer_list<std::string_view> names) const {
   double largest = 0.0;
   for (const std::string_view name : names) largest = std::fmax(largest, largest_magnitude(inputs_.get(name)));

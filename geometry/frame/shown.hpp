@@ -201,6 +201,14 @@ class ShownValues {
   // ...), or of a list of points.
   std::vector<std::array<N, 2>> points2(std::string_view name) const;
   std::vector<std::array<N, 3>> points3(std::string_view name) const;
+  // The floats of the points of a list input as given (unmoved), for a
+  // formula's float filter, and point k of that list as points2 gives it:
+  // a formula over many points reads only the few its filter keeps.
+  std::vector<std::array<double, 2>> floats2(std::string_view name) const;
+  // The float of a number input as given (NaN for anything else), for the
+  // same filters.
+  double float_number(std::string_view name) const;
+  std::array<N, 2> point2(std::string_view name, std::size_t k) const;
   // The largest magnitude among the named inputs' floats and ints (inside
   // lists too): the scale a procedure snaps at, read as it reads it.
   double magnitude(std::initializer_list<std::string_view> names) const;

@@ -8,14 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gmpxx.h>
-#include <mpfr.h>
 
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pyerror.hpp"
@@ -28,6 +26,8 @@
 #include "geometry/frame/polygon.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
+#include "geometry/frame/exact_number.hpp"
+#include "geometry/frame/shown.hpp"
 
 namespace merido {
 
@@ -111,9 +111,9 @@ PyResult hypot(const PyValue& dx, const PyValue& dy) {
 // their size keep few digits of their distance (3.7 and 3.700000001 are 1e-9
 // apart as decimals, 1.0000000827e-9 as floats), and candidates whose
 // distances lie closer together than that error may be taken in the wrong
-// order. Where that can reach the shown digits, the candidates are measured
-// exactly on the decimals: native looks after the counted steps, which stand
-// for them.
+// order. The filters below keep every pair (or candidate) whose distance on
+// the decimals may be the extreme one, from the floats and their error
+// bounds; the shown values' formulas then measure only those exactly.
 
 struct FloatPoint {
   double x, y;
@@ -177,158 +177,6 @@ double largest_of(const std::vector<FloatPoint>& p) {
   return size;
 }
 
-// Whether the float distance of two points may have lost digits: they differ
-// and lie close together beside their size.
-bool distance_loses_digits(const FloatPoint& p, const FloatPoint& q) {
-  return separation_loses_digits({p.x, p.y}, {q.x, q.y});
-}
-
-using ExactXY = std::array<mpq_class, 2>;
-
-// The exact squared distances between points of a list, on their decimals:
-// as 128-bit integers when each axis's decimals are integers below 2^61 at
-// that axis's smallest scale and the squares brought to one scale stay in
-// 128 bits (as for points close together), else as rationals, each point's
-// made once.
-class DecimalSquares {
- public:
-  explicit DecimalSquares(const std::vector<FloatPoint>& p) : p_(p), exact_(p.size()) {
-    std::vector<double> xs, ys;
-    xs.reserve(p.size());
-    ys.reserve(p.size());
-    for (const FloatPoint& q : p) {
-      xs.push_back(q.x);
-      ys.push_back(q.y);
-    }
-    axes_[0] = axis(xs);
-    axes_[1] = axis(ys);
-  }
-
-  // The sign of the difference of the squares of pairs (i, j) and (k, l);
-  // nothing when a point has no decimals.
-  std::optional<int> compare(std::size_t i, std::size_t j, std::size_t k, std::size_t l) {
-    const std::optional<__int128> a = int_square(i, j), b = a ? int_square(k, l) : std::nullopt;
-    if (a && b) return *a < *b ? -1 : *a > *b ? 1 : 0;
-    const std::optional<mpq_class> qa = square(i, j), qb = square(k, l);
-    if (!qa || !qb) return std::nullopt;
-    return cmp(*qa, *qb) < 0 ? -1 : cmp(*qa, *qb) > 0 ? 1 : 0;
-  }
-
-  // The square of the distance between points i and j as a rational.
-  std::optional<mpq_class> square(std::size_t i, std::size_t j) {
-    const ExactXY* a = decimals(i);
-    const ExactXY* b = a ? decimals(j) : nullptr;
-    if (!a || !b) return std::nullopt;
-    const mpq_class dx = (*a)[0] - (*b)[0], dy = (*a)[1] - (*b)[1];
-    return mpq_class(dx * dx + dy * dy);
-  }
-
- private:
-  // One axis's decimals as integers at its smallest scale.
-  struct Axis {
-    std::vector<std::int64_t> values;
-    int scale = 0;
-  };
-  static std::optional<Axis> axis(const std::vector<double>& c) {
-    Axis a;
-    a.scale = INT_MAX;
-    std::vector<Decimal> d;
-    d.reserve(c.size());
-    for (const double v : c) {
-      if (!std::isfinite(v)) return std::nullopt;
-      d.push_back(decimal_of(v));
-      if (d.back().mantissa != 0) a.scale = std::min(a.scale, d.back().scale);
-    }
-    if (a.scale == INT_MAX) a.scale = 0;
-    constexpr std::int64_t kLimit = std::int64_t{1} << 61;
-    a.values.reserve(d.size());
-    for (const Decimal& x : d) {
-      std::int64_t value = x.mantissa;
-      for (int s = x.mantissa == 0 ? 0 : x.scale - a.scale; s > 0; --s) {
-        if (value >= kLimit / 10 || value <= -kLimit / 10) return std::nullopt;
-        value *= 10;
-      }
-      a.values.push_back(value);
-    }
-    return a;
-  }
-
-  // dx^2 10^(2 (sx - s)) + dy^2 10^(2 (sy - s)) with s the smaller scale, when
-  // it stays within 126 bits: the squared distance times 10^(-2 s).
-  std::optional<__int128> int_square(std::size_t i, std::size_t j) const {
-    if (!axes_[0] || !axes_[1]) return std::nullopt;
-    const __int128 dx = __int128{axes_[0]->values[i]} - axes_[0]->values[j];
-    const __int128 dy = __int128{axes_[1]->values[i]} - axes_[1]->values[j];
-    __int128 x2 = dx * dx, y2 = dy * dy;
-    const int lowest = std::min(axes_[0]->scale, axes_[1]->scale);
-    constexpr __int128 kLimit = __int128{1} << 125;
-    const auto raise = [](__int128& v, int tens) {
-      for (int t = 0; t < tens; ++t) {
-        if (v > kLimit / 10) return false;
-        v *= 10;
-      }
-      return true;
-    };
-    if (!raise(x2, 2 * (axes_[0]->scale - lowest)) || !raise(y2, 2 * (axes_[1]->scale - lowest))) return std::nullopt;
-    if (x2 > kLimit || y2 > kLimit) return std::nullopt;
-    return x2 + y2;
-  }
-
-  const ExactXY* decimals(std::size_t i) {
-    if (!exact_[i]) {
-      PyResultOf<mpq_class> x = exact_of(num(p_[i].x)), y = exact_of(num(p_[i].y));
-      if (x.is_error() || y.is_error()) return nullptr;
-      exact_[i] = ExactXY{x.release_value(), y.release_value()};
-    }
-    return &*exact_[i];
-  }
-
-  const std::vector<FloatPoint>& p_;
-  std::array<std::optional<Axis>, 2> axes_;
-  std::vector<std::optional<ExactXY>> exact_;
-};
-
-// sqrt(s) at 128 bits, rounded once.
-double root_of(const mpq_class& s) {
-  mpfr_t r;
-  mpfr_init2(r, 128);
-  mpfr_set_q(r, s.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(r, r, MPFR_RNDN);
-  const double out = mpfr_get_d(r, MPFR_RNDN);
-  mpfr_clear(r);
-  return out;
-}
-
-// The float value, unless its 12 digits differ from the exact value's: then
-// the exact one.
-PyValue digits_of(const PyValue& computed, double exact) {
-  if (computed.is_float() && rounded_to_12_digits(computed.as_float()) == rounded_to_12_digits(exact)) return computed;
-  return num(exact);
-}
-
-// The distance of the pair with the smallest exact square among `pairs` of
-// points of `squares`' list, at 128 bits, rounded once; nothing for points
-// without decimals or a distance beyond the floats.
-std::optional<double> least_distance(DecimalSquares& squares, const std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
-  std::size_t best = 0;
-  for (std::size_t k = 1; k < pairs.size(); ++k) {
-    const std::optional<int> c = squares.compare(pairs[k].first, pairs[k].second, pairs[best].first, pairs[best].second);
-    if (!c) return std::nullopt;
-    if (*c < 0) best = k;
-  }
-  const std::optional<mpq_class> s = squares.square(pairs[best].first, pairs[best].second);
-  if (!s) return std::nullopt;
-  const double d = root_of(*s);
-  if (!std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
-// Whether the bounds low <= high of a distance on the decimals lie within
-// 2^-44 of each other, so that the float distance, which lies between them,
-// shows the digits of the exact one (a pair of the floats taken in the wrong
-// order then changes no shown digit).
-bool narrow(double low, double high) { return high - low <= 0x1p-44 * high; }
-
 // The pairs of a set of finite points whose float distance may be at most a
 // bound, met in the order of the points sorted by x: the float difference of
 // two x coordinates is at most (1 + 2^-40) of their pair's float distance
@@ -369,99 +217,89 @@ double reach_of(double limit, double size) {
   return (limit + 8.0 * 0x1p-53 * size + 0x1p-1070) / (1.0 - 12.0 * 0x1p-53) * (1.0 + 0x1p-40);
 }
 
-// The smallest distance between two points of a set on their decimals, when
-// the floats may be off in the digits it shows (the bounds of the pairs'
-// distances leave the smallest one open beyond them) or when `always`;
-// nothing else, and for points without decimals. Only the pairs near the
-// smallest float distance are measured (PairsByX), as every pair would give
-// the same bounds and contenders.
-std::optional<double> closest_on_decimals(const PyValue& pts, bool always) {
-  const std::optional<std::vector<FloatPoint>> p = float_points(pts);
-  if (!p || p->size() < 2) return std::nullopt;
-  for (const FloatPoint& q : *p) {
+// The pairs of a set of points whose distances on the decimals may be the
+// smallest, in the set's order: the float distance d of each pair lies
+// within pair_error of it, so the pair of the smallest float distance bounds
+// the smallest one on the decimals from above (`reach`), and only a pair
+// whose d - pair_error does not pass that bound may take it. Only the pairs
+// near the smallest float distance are measured (PairsByX): every pair would
+// give the same contenders. Nothing for points that are not finite, or
+// whose every float distance is beyond the floats.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> closest_contenders(const std::vector<FloatPoint>& p) {
+  if (p.size() < 2) return std::nullopt;
+  for (const FloatPoint& q : p) {
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return std::nullopt;
   }
-  const double size = largest_of(*p);
+  const double size = largest_of(p);
   const PairDistances distance(size);
-  const PairsByX pairs(*p);
-  // The smallest float distance, of the first such pair in the set's order,
-  // and the upper bound of its distance on the decimals.
+  const PairsByX pairs(p);
+  // The smallest float distance, and the upper bound of its pair's distance
+  // on the decimals.
   double found = std::numeric_limits<double>::infinity();
   std::pair<std::size_t, std::size_t> first{0, 0};
   pairs.for_each_within(found, [&](std::size_t i, std::size_t j) {
-    const double d = distance((*p)[i], (*p)[j]);
+    const double d = distance(p[i], p[j]);
     if (d < found || (d == found && std::pair{i, j} < first)) {
       found = d;
       first = {i, j};
     }
   });
   if (!std::isfinite(found)) return std::nullopt;
-  const double reach = found + pair_error((*p)[first.first], (*p)[first.second], found);
-  // The smallest distance on the decimals lies between the smallest lower
-  // bound of a pair's and that upper bound; the first pair's lower bound is
-  // at most `found`, so only pairs that may bound it lower count.
-  double low = std::numeric_limits<double>::infinity();
-  pairs.for_each_within(reach_of(found, size), [&](std::size_t i, std::size_t j) {
-    const double d = distance((*p)[i], (*p)[j]);
-    low = std::min(low, std::max(0.0, d - pair_error((*p)[i], (*p)[j], d)));
-  });
-  if (!always && narrow(low, reach)) return std::nullopt;
-  // Every pair whose decimals' distance may be the smallest, in the set's
-  // order.
+  const double reach = found + pair_error(p[first.first], p[first.second], found);
   std::vector<std::pair<std::size_t, std::size_t>> contenders;
   pairs.for_each_within(reach_of(reach, size), [&](std::size_t i, std::size_t j) {
-    const double d = distance((*p)[i], (*p)[j]);
-    if (!(d - pair_error((*p)[i], (*p)[j], d) > reach)) contenders.emplace_back(i, j);
+    const double d = distance(p[i], p[j]);
+    if (!(d - pair_error(p[i], p[j], d) > reach)) contenders.emplace_back(i, j);
   });
   if (contenders.empty()) return std::nullopt;
   std::sort(contenders.begin(), contenders.end());
-  DecimalSquares squares(*p);
-  return least_distance(squares, contenders);
+  return contenders;
 }
 
-// The directed distance from X to Y (the largest, over X, of the distance to
-// the nearest point of Y) on the decimals, when the floats may be off in the
-// digits it shows or when `always`; nothing else, and for points without
-// decimals.
-std::optional<double> directed_on_decimals(const PyValue& X, const PyValue& Y, bool always) {
-  const std::optional<std::vector<FloatPoint>> xs = float_points(X), ys = float_points(Y);
-  if (!xs || !ys || xs->empty() || ys->empty()) return std::nullopt;
-  const std::size_t n = xs->size(), m = ys->size();
+// The pairs that may hold the directed distance from X to Y on the decimals
+// (the largest, over X, of the distance to the nearest point of Y): the
+// points of X whose nearest distance may be the largest, each with the
+// points of Y that may be its nearest. Nothing for points that are not
+// finite, or a nearest float distance beyond the floats.
+using DirectedContenders = std::vector<std::pair<std::size_t, std::vector<std::size_t>>>;
+std::optional<DirectedContenders> directed_contenders(const std::vector<FloatPoint>& xs, const std::vector<FloatPoint>& ys) {
+  if (xs.empty() || ys.empty()) return std::nullopt;
+  const std::size_t n = xs.size(), m = ys.size();
   // Each point's float distance to its nearest, with bounds on its decimals'
   // distance to its nearest (below: the least lower bound of a pair's; above:
   // the upper bound of the float nearest).
   // Only the points of Y near each point's nearest are measured, found by
   // a sweep along x from its place among them (see PairsByX): every point
   // of Y would give the same nearest and bounds.
-  for (const std::vector<FloatPoint>* set : {&*xs, &*ys}) {
+  for (const std::vector<FloatPoint>* set : {&xs, &ys}) {
     for (const FloatPoint& q : *set) {
       if (!std::isfinite(q.x) || !std::isfinite(q.y)) return std::nullopt;
     }
   }
-  const double size = std::max(largest_of(*xs), largest_of(*ys));
+  const double size = std::max(largest_of(xs), largest_of(ys));
   const PairDistances distance(size);
   std::vector<std::size_t> by_x(m);
   for (std::size_t j = 0; j < m; ++j) by_x[j] = j;
   std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
-    return (*ys)[a].x < (*ys)[b].x || ((*ys)[a].x == (*ys)[b].x && a < b);
+    return ys[a].x < ys[b].x || (ys[a].x == ys[b].x && a < b);
   });
   // fn(j) for each point of Y whose x lies within (1 + 2^-40) `bound` of
   // p's (bound read again after each point, so that it may shrink).
   const auto near_in_x = [&](const FloatPoint& p, const double& bound, auto fn) {
     const auto start = std::lower_bound(by_x.begin(), by_x.end(), p.x,
-                                        [&](std::size_t j, double x) { return (*ys)[j].x < x; });
+                                        [&](std::size_t j, double x) { return ys[j].x < x; });
     const auto within = [&](double gap) { return gap <= bound * (1.0 + 0x1p-40) + 0x1p-1060; };
-    for (auto it = start; it != by_x.end() && within((*ys)[*it].x - p.x); ++it) fn(*it);
-    for (auto it = start; it != by_x.begin() && within(p.x - (*ys)[*(it - 1)].x); --it) fn(*(it - 1));
+    for (auto it = start; it != by_x.end() && within(ys[*it].x - p.x); ++it) fn(*it);
+    for (auto it = start; it != by_x.begin() && within(p.x - ys[*(it - 1)].x); --it) fn(*(it - 1));
   };
   std::vector<double> nearest(n), below(n), above(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const FloatPoint& p = (*xs)[i];
+    const FloatPoint& p = xs[i];
     // The float nearest, the first of Y's order among equals.
     double least = std::numeric_limits<double>::infinity();
     std::size_t first = 0;
     near_in_x(p, least, [&](std::size_t j) {
-      const double d = distance(p, (*ys)[j]);
+      const double d = distance(p, ys[j]);
       if (d < least || (d == least && j < first)) {
         least = d;
         first = j;
@@ -469,58 +307,78 @@ std::optional<double> directed_on_decimals(const PyValue& X, const PyValue& Y, b
     });
     double low = std::numeric_limits<double>::infinity();
     near_in_x(p, reach_of(least, size), [&](std::size_t j) {
-      const double d = distance(p, (*ys)[j]);
-      low = std::min(low, std::max(0.0, d - pair_error(p, (*ys)[j], d)));
+      const double d = distance(p, ys[j]);
+      low = std::min(low, std::max(0.0, d - pair_error(p, ys[j], d)));
     });
     nearest[i] = least;
     below[i] = low;
-    above[i] = least + pair_error(p, (*ys)[first], least);
+    above[i] = least + pair_error(p, ys[first], least);
   }
   // The directed distance on the decimals lies between the largest lower
   // bound and the largest upper bound.
   const double floor = *std::max_element(below.begin(), below.end());
-  const double ceiling = *std::max_element(above.begin(), above.end());
   if (!std::isfinite(*std::max_element(nearest.begin(), nearest.end()))) return std::nullopt;
-  if (!always && narrow(floor, ceiling)) return std::nullopt;
   // The points of X whose decimals' nearest distance may be the largest, and
   // for each the points of Y that may be its nearest.
-  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> contenders;
+  DirectedContenders contenders;
   for (std::size_t i = 0; i < n; ++i) {
     if (above[i] < floor) continue;
     std::vector<std::size_t> near;
-    for (std::size_t j = 0; j < m; ++j) {
-      const double d = distance((*xs)[i], (*ys)[j]);
-      if (!(d - pair_error((*xs)[i], (*ys)[j], d) > above[i])) near.push_back(j);
-    }
+    near_in_x(xs[i], reach_of(above[i], size), [&](std::size_t j) {
+      const double d = distance(xs[i], ys[j]);
+      if (!(d - pair_error(xs[i], ys[j], d) > above[i])) near.push_back(j);
+    });
     contenders.emplace_back(i, std::move(near));
   }
   if (contenders.empty()) return std::nullopt;
-  // Both sets in one list: X first, then Y.
-  std::vector<FloatPoint> all(*xs);
-  all.insert(all.end(), ys->begin(), ys->end());
-  DecimalSquares squares(all);
-  // Each contender's nearest pair, then the farthest of those.
-  std::optional<std::pair<std::size_t, std::size_t>> farthest;
-  for (const auto& [i, near] : contenders) {
-    std::pair<std::size_t, std::size_t> best{i, n + near[0]};
-    for (const std::size_t j : near) {
-      const std::optional<int> c = squares.compare(i, n + j, best.first, best.second);
-      if (!c) return std::nullopt;
-      if (*c < 0) best = {i, n + j};
-    }
-    if (farthest) {
-      const std::optional<int> c = squares.compare(best.first, best.second, farthest->first, farthest->second);
-      if (!c) return std::nullopt;
-      if (*c <= 0) continue;
-    }
-    farthest = best;
-  }
-  const std::optional<mpq_class> s = squares.square(farthest->first, farthest->second);
-  if (!s) return std::nullopt;
-  const double d = root_of(*s);
-  if (!std::isfinite(d)) return std::nullopt;
-  return d;
+  return contenders;
 }
+
+// ---- the formulas' points ----
+
+// The floats of a list input's points, for the float filters.
+std::vector<FloatPoint> float_points_of(const std::vector<std::array<double, 2>>& p) {
+  std::vector<FloatPoint> out;
+  out.reserve(p.size());
+  for (const std::array<double, 2>& q : p) out.push_back({q[0], q[1]});
+  return out;
+}
+
+// The points of a list input that a filter keeps, each read once.
+template <class N>
+class KeptPoints {
+ public:
+  KeptPoints(const ShownValues<N>& s, std::string_view name) : s_(s), name_(name) {}
+  const std::array<N, 2>& operator[](std::size_t k) {
+    auto it = read_.find(k);
+    if (it == read_.end()) it = read_.emplace(k, s_.point2(name_, k)).first;
+    return it->second;
+  }
+
+ private:
+  const ShownValues<N>& s_;
+  std::string_view name_;
+  std::map<std::size_t, std::array<N, 2>> read_;
+};
+
+template <class N>
+N squared_distance(const std::array<N, 2>& p, const std::array<N, 2>& q) {
+  const N dx = p[0] - q[0], dy = p[1] - q[1];
+  return dx * dx + dy * dy;
+}
+
+// The same for points whose floats are fp and fq: 0 exactly where the floats
+// are equal, which print as one decimal.
+template <class N>
+N pair_square(const std::array<N, 2>& p, const std::array<N, 2>& q, const FloatPoint& fp, const FloatPoint& fq) {
+  if (fp.x == fq.x && fp.y == fq.y) return N(0.0);
+  return squared_distance(p, q);
+}
+
+// Distances do not change when the set moves.
+constexpr std::pair<std::string_view, int> kPointSet[] = {{"points", 2}};
+constexpr std::string_view kDistanceMoves[] = {"distance"};
+constexpr ShownMove kPointSetMove{{}, kPointSet, kDistanceMoves};
 
 // ---- the extreme squared distance over all pairs ----
 //
@@ -803,6 +661,53 @@ PyResultOf<bool> crossing_outside_exactly(const PyValue& A, const PyValue& B, co
   return false;
 }
 
+// Where the closed segments AB and CD meet, on the decimals. With r = B - A,
+// s = D - C, w = C - A and den = r x s: crossing lines meet at A + t r,
+// t = (w x s) / den, where t and u = (w x r) / den both lie in [0, 1];
+// parallel lines meet only where C lies on AB's line, over the common part
+// [lo, hi] of AB's [0, 1] and the parameters along AB of C and D: one point
+// where lo = hi, a piece where lo < hi.
+template <class N>
+void segment_intersection_values(ShownValues<N>& s) {
+  const std::vector<std::array<N, 2>> p = s.points2("points");
+  if (p.size() != 4) return;
+  const N rx = p[1][0] - p[0][0], ry = p[1][1] - p[0][1];
+  const N sx = p[3][0] - p[2][0], sy = p[3][1] - p[2][1];
+  const N wx = p[2][0] - p[0][0], wy = p[2][1] - p[0][1];
+  const N den = rx * sy - ry * sx;
+  const auto none = [&s] {
+    s.label("status", "none");
+    s.absent("x");
+    s.absent("y");
+  };
+  const auto point = [&](const N& t) {
+    s.label("status", "point");
+    s.value("x", p[0][0] + t * rx);
+    s.value("y", p[0][1] + t * ry);
+  };
+  const int side = s.sign(den);
+  if (side != 0) {
+    const N tn = wx * sy - wy * sx, un = wx * ry - wy * rx;
+    const auto within = [&](const N& n) { return s.sign(n) * side >= 0 && s.sign(den - n) * side >= 0; };
+    if (!within(tn) || !within(un)) return none();
+    return point(tn / den);
+  }
+  if (s.sign(rx * wy - ry * wx) != 0) return none();
+  const N rr = rx * rx + ry * ry;
+  const N t0 = (wx * rx + wy * ry) / rr;
+  const N t1 = ((p[3][0] - p[0][0]) * rx + (p[3][1] - p[0][1]) * ry) / rr;
+  const N lo = larger(N(0.0), smaller(t0, t1)), hi = smaller(N(1.0), larger(t0, t1));
+  const int piece = s.sign(hi - lo);
+  if (piece < 0) return none();
+  if (piece == 0) return point(lo);
+  s.label("status", "overlap");
+  s.absent("x");
+  s.absent("y");
+}
+
+constexpr ShownFormulas kSegmentIntersectionShown{segment_intersection_values<FloatBall>,
+                                                  segment_intersection_values<ExactNumber>};
+
 }  // namespace
 
 PyResult segment_intersection(PyValue points) {
@@ -950,40 +855,6 @@ PyResultOf<bool> no_point_exactly(const std::array<PyValue, 4>& pts, const PyVal
   return TRY(lt(integer(1), TRY(min2(t0, t1))));
 }
 
-// Each shown coordinate of a reported point against the crossing of the
-// lines AB and CD computed exactly on the decimals, beyond its 12-digit
-// rounding, against the longer segment. A point of collinear segments (a
-// shared end) is the end itself, which the plain measure judges: 0.0 there.
-// Counts no work.
-PyResult exact_crossing_residual(const std::array<PyValue, 4>& pts, const PyValue& P) {
-  std::array<mpq_class, 8> f;
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    f[2 * i] = TRY(exact_of(x_of(pts[i])));
-    f[2 * i + 1] = TRY(exact_of(y_of(pts[i])));
-  }
-  const mpq_class rx = f[2] - f[0], ry = f[3] - f[1], sx = f[6] - f[4], sy = f[7] - f[5];
-  const mpq_class den = rx * sy - ry * sx;
-  if (sgn(den) == 0) return num(0.0);
-  const mpq_class t = ((f[4] - f[0]) * sy - (f[5] - f[1]) * sx) / den;
-  const mpq_class zero(0);
-  const mpq_class r2 = rx * rx + ry * ry, s2 = sx * sx + sy * sy;
-  const mpq_class& size2 = r2 > s2 ? r2 : s2;
-  return num(worst_error({decimal_error_beyond_rounding(P.tuple_items()[0], f[0] + t * rx, zero, zero, size2),
-                          decimal_error_beyond_rounding(P.tuple_items()[1], f[1] + t * ry, zero, zero, size2)}));
-}
-
-// Whether the lines AB and CD cross, on the exact rationals of the points.
-bool crossing_lines(const std::array<PyValue, 4>& pts) {
-  std::array<mpq_class, 8> f;
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    PyResultOf<mpq_class> x = exact_of(x_of(pts[i])), y = exact_of(y_of(pts[i]));
-    if (x.is_error() || y.is_error()) return false;
-    f[2 * i] = x.release_value();
-    f[2 * i + 1] = y.release_value();
-  }
-  return sgn((f[2] - f[0]) * (f[7] - f[5]) - (f[3] - f[1]) * (f[6] - f[4])) != 0;
-}
-
 }  // namespace
 
 PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
@@ -995,29 +866,8 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
   if (py_eq(status, text("point"))) P = tuple_of({TRY(item(outputs, "x")), TRY(item(outputs, "y"))});
   bool overflowed = false;
   PyResult first = segment_check_at(pts, status, P, num(1.0), overflowed);
-  if (takes_second_look(first) && (!overflowed || first.is_error())) {
-    // A plain look that fails where its float products cannot tell (segments
-    // collinear as decimals whose floats are not quite, products that
-    // underflow at tiny coordinates, or that overflow into a division by
-    // zero): "none" and "overlap" are decided again
-    // on the exact rationals of the coordinates, and a point against the
-    // crossing computed exactly, where the lines cross.
-    if (!py_eq(status, text("point"))) return truth(TRY(frame::uncounted([&] { return no_point_exactly(pts, status); })));
-    PyResult crossing = frame::uncounted([&] { return exact_crossing_residual(pts, P); });
-    if (crossing.has_value() && crossing.value().is_float() && crossing.value().as_float() != 0.0) return crossing;
-    if (crossing.has_value() && crossing_lines(pts)) return crossing;
-    return first;
-  }
-  PyValue plain = TRY(std::move(first));
-  if (!overflowed) {
-    // Short segments far from the origin: the plain measure, in units of at
-    // least 1, cannot see a point off by a good part of segments shorter
-    // than that, so a point is judged again against the crossing computed
-    // exactly.
-    const PyValue figure = list_of({pts[0], pts[1], pts[2], pts[3]});
-    const bool far = py_eq(status, text("point")) && LocalFrame::of({&figure}, true).has_value();
-    return judged_locally(plain, far, [&] { return exact_crossing_residual(pts, P); });
-  }
+  if (!overflowed || first.is_error()) return first;
+  const PyValue plain = first.release_value();
   // Coordinates whose products leave the float range (beyond about 1e154).
   // "none" and "overlap" are then decided on the exact rationals of the
   // coordinates: no scale serves coordinates of very different sizes, whose
@@ -1050,106 +900,39 @@ PyResult check_segment_intersection(PyValue inputs, PyValue outputs) {
 
 namespace {
 
-// The foot of the perpendicular from P on the segment AB, and its distance
-// from P, on the exact rationals of the decimals the coordinates are written
-// as (the floats of a point near 1e8 lie up to 7e-9 from them, more than the
-// digits of a short distance there allow): where = -1 at A, 1 at B, 0
-// between them, with the foot's coordinates and the distance each the
-// nearest double. The float parameter loses the foot where the segment is
-// long against P's distance from it (a parameter within 1e-16 of 0 or 1
-// rounds onto an endpoint, and A + t (B - A) cancels). None where a value is
-// not a finite float. No work step.
-struct ExactFoot {
-  int where = 0;
-  double qx = 0.0, qy = 0.0, distance = 0.0;
-};
-
-double nearest_double(const mpq_class& q) {
-  mpfr_t v;
-  mpfr_init2(v, 64);
-  mpfr_set_q(v, q.get_mpq_t(), MPFR_RNDN);
-  const double out = mpfr_get_d(v, MPFR_RNDN);
-  mpfr_clear(v);
-  return out;
-}
-
-// The same foot as rationals, with the squares of the distance, of the
-// segment's length and of P's distance from A.
-struct RationalFoot {
-  int where = 0;
-  mpq_class qx, qy, distance2, length2, from_a2;
-};
-
-std::optional<RationalFoot> rational_foot(const PyValue& P, const PyValue& A, const PyValue& B) {
-  for (const PyValue* p : {&P, &A, &B}) {
-    if (!is_float_pair(*p) || !std::isfinite(x_of(*p).as_float()) || !std::isfinite(y_of(*p).as_float())) {
-      return std::nullopt;
+// The nearest point Q of the segment AB to P on the decimals: with
+// d = B - A, Q is A where (P - A).d <= 0, B where it reaches |d|^2, and
+// A + t d with t = (P - A).d / |d|^2 between them; the distance is |P - Q|.
+template <class N>
+void point_segment_values(ShownValues<N>& s) {
+  const N px = s.number("px"), py = s.number("py");
+  const N ax = s.number("x1"), ay = s.number("y1"), bx = s.number("x2"), by = s.number("y2");
+  const N dx = bx - ax, dy = by - ay;
+  const N along = (px - ax) * dx + (py - ay) * dy;
+  const N length2 = dx * dx + dy * dy;
+  N qx = ax, qy = ay;
+  if (s.sign(along) > 0) {
+    if (s.sign(along - length2) >= 0) {
+      qx = bx;
+      qy = by;
+    } else {
+      const N t = along / length2;
+      qx = ax + t * dx;
+      qy = ay + t * dy;
     }
   }
-  std::array<mpq_class, 6> c;
-  const std::array<const PyValue*, 6> coordinates{&x_of(P), &y_of(P), &x_of(A), &y_of(A), &x_of(B), &y_of(B)};
-  for (std::size_t k = 0; k < c.size(); ++k) {
-    PyResultOf<mpq_class> q = exact_of(*coordinates[k]);
-    if (q.is_error()) return std::nullopt;
-    c[k] = q.release_value();
-  }
-  const mpq_class &px = c[0], &py = c[1], &ax = c[2], &ay = c[3], &bx = c[4], &by = c[5];
-  const mpq_class dx = bx - ax, dy = by - ay;
-  RationalFoot foot;
-  foot.length2 = dx * dx + dy * dy;
-  if (foot.length2 == 0) return std::nullopt;
-  const mpq_class along = (px - ax) * dx + (py - ay) * dy;
-  foot.qx = ax;
-  foot.qy = ay;
-  if (along <= 0) {
-    foot.where = -1;
-  } else if (along >= foot.length2) {
-    foot.where = 1;
-    foot.qx = bx;
-    foot.qy = by;
-  } else {
-    const mpq_class t = along / foot.length2;
-    foot.qx = ax + t * dx;
-    foot.qy = ay + t * dy;
-  }
-  const mpq_class ex = px - foot.qx, ey = py - foot.qy;
-  foot.distance2 = ex * ex + ey * ey;
-  const mpq_class fx = px - ax, fy = py - ay;
-  foot.from_a2 = fx * fx + fy * fy;
-  return foot;
+  s.value("distance", hypot2(px - qx, py - qy));
+  s.value("qx", qx);
+  s.value("qy", qy);
 }
 
-std::optional<ExactFoot> exact_foot(const PyValue& P, const PyValue& A, const PyValue& B) {
-  const std::optional<RationalFoot> exact = rational_foot(P, A, B);
-  if (!exact) return std::nullopt;
-  ExactFoot foot;
-  foot.where = exact->where;
-  foot.qx = nearest_double(exact->qx) + 0.0;
-  foot.qy = nearest_double(exact->qy) + 0.0;
-  mpfr_t d;
-  mpfr_init2(d, 128);
-  mpfr_set_q(d, exact->distance2.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(d, d, MPFR_RNDN);
-  foot.distance = mpfr_get_d(d, MPFR_RNDN);
-  mpfr_clear(d);
-  return foot;
-}
-
-// The second look of the check for a far point and segment: each shown value
-// against the foot and the distance computed exactly on the decimals, what
-// lies beyond its 12-digit rounding measured against the figure's size (the
-// longer of the segment and P's distance from A). The shown foot of a short
-// segment far away is only as near as its 12 digits place it, which the
-// plain tests, in units of at least 1, cannot resolve. Counts no work.
-PyResult exact_foot_residual(const PyValue& P, const PyValue& A, const PyValue& B, const PyValue& outputs) {
-  const std::optional<RationalFoot> exact = rational_foot(P, A, B);
-  if (!exact) return num(1.0);
-  const mpq_class zero(0), one(1);
-  const mpq_class& size2 = exact->length2 > exact->from_a2 ? exact->length2 : exact->from_a2;
-  return num(worst_error({decimal_error_beyond_rounding(TRY(item(outputs, "distance")), zero, one, exact->distance2, size2),
-                          decimal_error_beyond_rounding(TRY(item(outputs, "qx")), exact->qx, zero, zero, size2),
-                          decimal_error_beyond_rounding(TRY(item(outputs, "qy")), exact->qy, zero, zero, size2)}));
-}
+// The distance does not change when the point and the segment move together.
+constexpr std::pair<std::string_view, int> kPointSegmentCoordinates[] = {{"px", 0}, {"py", 1}, {"x1", 0},
+                                                                         {"y1", 1}, {"x2", 0}, {"y2", 1}};
+constexpr std::string_view kPointSegmentMoves[] = {"distance"};
+constexpr ShownMove kPointSegmentMove{kPointSegmentCoordinates, {}, kPointSegmentMoves};
+constexpr ShownFormulas kPointSegmentShown{point_segment_values<FloatBall>, point_segment_values<ExactNumber>,
+                                           &kPointSegmentMove};
 
 }  // namespace
 
@@ -1198,51 +981,14 @@ PyResult point_segment_distance(PyValue px, PyValue py, PyValue x1, PyValue y1, 
   } else {
     Q = B;
   }
-  // The foot and the distance as the exact rationals give them (the same
-  // answer wherever the float steps above keep their digits, and their work
-  // steps either way); an endpoint answer is still the endpoint itself.
-  PyValue distance;
-  if (const std::optional<ExactFoot> foot = exact_foot(P, A, B)) {
-    Q = foot->where < 0 ? A : foot->where > 0 ? B : tuple_of({num(foot->qx), num(foot->qy)});
-    distance = num(foot->distance);
-  } else {
-    distance = TRY(dist(P, Q));
-  }
+  const PyValue distance = TRY(dist(P, Q));
   // + 0.0 turns a coordinate of -0.0 into a plain zero.
   const PyValue qx = TRY(py_add(x_of(Q), num(0.0)));
   const PyValue qy = TRY(py_add(y_of(Q), num(0.0)));
   return result_dict({{"distance", distance}, {"qx", qx}, {"qy", qy}});
 }
 
-namespace {
-
-PyResult check_point_segment_distance_at(const PyValue& inputs, const PyValue& outputs);
-
-}  // namespace
-
 PyResult check_point_segment_distance(PyValue inputs, PyValue outputs) {
-  PyResult plain = check_point_segment_distance_at(inputs, outputs);
-  // A far point and segment take the exact second look, and so does an
-  // answer the plain look refuses where its float products cannot tell (they
-  // overflow beyond about 1e154, underflow at tiny sizes, or cancel for a
-  // point very close to the segment's line): the foot computed exactly.
-  const PyValue P = tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))});
-  const PyValue A = tuple_of({TRY(item(inputs, "x1")), TRY(item(inputs, "y1"))});
-  const PyValue B = tuple_of({TRY(item(inputs, "x2")), TRY(item(inputs, "y2"))});
-  const PyValue figure = list_of({P, A, B});
-  const bool far = LocalFrame::of({&figure}, true).has_value();
-  if (far || !takes_second_look(plain)) {
-    return judged_locally(std::move(plain), far, [&] { return exact_foot_residual(P, A, B, outputs); });
-  }
-  // A refused answer that the exact foot vouches for stands; one it refuses
-  // too keeps the plain look's measure.
-  PyResult second = frame::uncounted([&] { return exact_foot_residual(P, A, B, outputs); });
-  return within_threshold(second) ? std::move(second) : std::move(plain);
-}
-
-namespace {
-
-PyResult check_point_segment_distance_at(const PyValue& inputs, const PyValue& outputs) {
   // The points and the reported answer.
   const PyValue P = tuple_of({TRY(item(inputs, "px")), TRY(item(inputs, "py"))});
   const PyValue A = tuple_of({TRY(item(inputs, "x1")), TRY(item(inputs, "y1"))});
@@ -1298,8 +1044,6 @@ PyResult check_point_segment_distance_at(const PyValue& inputs, const PyValue& o
   return err;
 }
 
-}  // namespace
-
 // ---- farthest_pair ----
 
 namespace {
@@ -1349,6 +1093,157 @@ double farthest_distance_native(const std::vector<double>& xs, const std::vector
 
 namespace {
 
+// The points of a set that may be corners of its convex hull on the
+// decimals, in the order of the floats by x, then y: the monotone chains of
+// Andrew's algorithm, dropping a point only where the turn it makes is
+// certainly the wrong one on the decimals. On the coordinates scaled by the
+// power of two that brings the largest into [1, 2) (exact, but for the
+// subnormals' spacing), each lies within a unit in its last place (2^-52) of
+// its decimal, which bounds the orientation's distance from the decimals'
+// (see the bound below). A dropped point lies strictly inside
+// a chord of two points of the set on the chain's side, within its span in
+// x, so no corner of the hull is dropped, and the farthest pair, which are
+// corners, are among the points kept. Repeated points are kept once.
+std::vector<std::size_t> hull_candidates(const std::vector<FloatPoint>& p) {
+  const double largest = largest_of(p);
+  const double unit = largest > 0.0 ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
+  std::vector<std::size_t> order(p.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return p[a].x < p[b].x || (p[a].x == p[b].x && (p[a].y < p[b].y || (p[a].y == p[b].y && a < b)));
+  });
+  order.erase(std::unique(order.begin(), order.end(),
+                          [&](std::size_t a, std::size_t b) { return p[a].x == p[b].x && p[a].y == p[b].y; }),
+              order.end());
+  if (order.size() < 3) return order;
+  const auto clockwise = [&](std::size_t a, std::size_t b, std::size_t c) {
+    const double ax = p[a].x * unit, ay = p[a].y * unit;
+    const double ux = p[b].x * unit - ax, uy = p[b].y * unit - ay;
+    const double vx = p[c].x * unit - ax, vy = p[c].y * unit - ay;
+    const double first = ux * vy, second = uy * vx;
+    // Each difference within e = 2^-50 of the decimals' (two coordinates
+    // and its own rounding), so each product within e of the sum of its
+    // factors' magnitudes and e^2, and each product and the difference
+    // rounded once.
+    const double bound = 0x1p-49 * (std::fabs(ux) + std::fabs(uy) + std::fabs(vx) + std::fabs(vy)) +
+                         0x1p-51 * (std::fabs(first) + std::fabs(second)) + 0x1p-98 + 0x1p-1000;
+    return first - second < -bound;
+  };
+  std::vector<bool> kept(p.size(), false);
+  for (const int side : {1, -1}) {
+    std::vector<std::size_t> chain;
+    for (const std::size_t k : order) {
+      while (chain.size() >= 2 && (side > 0 ? clockwise(chain[chain.size() - 2], chain.back(), k)
+                                            : clockwise(k, chain.back(), chain[chain.size() - 2]))) {
+        chain.pop_back();
+      }
+      chain.push_back(k);
+    }
+    for (const std::size_t k : chain) kept[k] = true;
+  }
+  std::vector<std::size_t> out;
+  for (const std::size_t k : order) {
+    if (kept[k]) out.push_back(k);
+  }
+  return out;
+}
+
+// The pairs of the hull's candidates whose distance on the decimals may be
+// the largest: those whose float distance plus its error reaches the largest
+// float distance less its error. A pair whose plain square, on the scaled
+// coordinates, lies a relative 2^-30 below the square of that bound less
+// twice the largest error so far cannot reach it (the float distance is
+// within 2^-40 of the plain root).
+std::vector<std::pair<std::size_t, std::size_t>> farthest_contenders(const std::vector<FloatPoint>& p,
+                                                                     const std::vector<std::size_t>& h) {
+  const double size = largest_of(p);
+  const PairDistances distance(size);
+  const double unit = size > 0.0 ? std::ldexp(1.0, -std::ilogb(size)) : 1.0;
+  double low = 0.0, skip_square = 0.0;
+  std::vector<std::pair<std::size_t, std::size_t>> near;
+  const auto raise = [&](double bound) {
+    low = bound;
+    // A pair of distance d' at most low has an error of at most E =
+    // distance_error(size, low); below low - 2 E it cannot reach low.
+    const double skip = std::max(0.0, (low - 2.0 * distance_error(size, low)) * unit);
+    skip_square = skip * skip * (1.0 - 0x1p-30);
+  };
+  // A first bound from a pair found in two passes (the farthest from the
+  // first candidate, then the farthest from that one), most often the
+  // farthest pair itself, so that the scan below skips most pairs at once.
+  if (!h.empty()) {
+    const auto farthest_from = [&](std::size_t i) {
+      std::size_t best = i;
+      double most = -1.0;
+      for (const std::size_t k : h) {
+        const double d = distance(p[i], p[k]);
+        if (d > most) {
+          most = d;
+          best = k;
+        }
+      }
+      return best;
+    };
+    const std::size_t j = farthest_from(h.front());
+    const std::size_t k = farthest_from(j);
+    if (j != k) {
+      const double d = distance(p[j], p[k]);
+      raise(std::max(0.0, d - pair_error(p[j], p[k], d)));
+    }
+  }
+  // The candidates' coordinates scaled, side by side, for the skip test.
+  std::vector<double> hx(h.size()), hy(h.size());
+  for (std::size_t a = 0; a < h.size(); ++a) {
+    hx[a] = p[h[a]].x * unit;
+    hy[a] = p[h[a]].y * unit;
+  }
+  for (std::size_t a = 0; a < h.size(); ++a) {
+    const double ax = hx[a], ay = hy[a];
+    for (std::size_t b = a + 1; b < h.size(); ++b) {
+      const double dx = ax - hx[b], dy = ay - hy[b];
+      if (dx * dx + dy * dy < skip_square) continue;
+      const FloatPoint &u = p[h[a]], &v = p[h[b]];
+      const double d = distance(u, v);
+      const double err = pair_error(u, v, d);
+      if (d + err < low) continue;
+      near.emplace_back(std::min(h[a], h[b]), std::max(h[a], h[b]));
+      if (d - err > low) raise(d - err);
+    }
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (const auto& [i, j] : near) {
+    const double d = distance(p[i], p[j]);
+    if (!(d + pair_error(p[i], p[j], d) < low)) out.emplace_back(i, j);
+  }
+  return out;
+}
+
+// The largest distance on the decimals: the largest exact squared distance
+// of the pairs that may hold it, and its root; 0 for a set of one point
+// repeated.
+template <class N>
+void farthest_pair_values(ShownValues<N>& s) {
+  const std::vector<FloatPoint> f = float_points_of(s.floats2("points"));
+  if (f.size() < 2) return;
+  for (const FloatPoint& q : f) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
+  }
+  const std::vector<std::size_t> h = hull_candidates(f);
+  if (h.size() < 2) return s.value("distance", N(0.0));
+  const std::vector<std::pair<std::size_t, std::size_t>> contenders = farthest_contenders(f, h);
+  if (contenders.empty()) return;
+  KeptPoints<N> p(s, "points");
+  const auto square = [&](const std::pair<std::size_t, std::size_t>& ij) {
+    return squared_distance(p[ij.first], p[ij.second]);
+  };
+  N most = square(contenders.front());
+  for (std::size_t k = 1; k < contenders.size(); ++k) most = larger(most, square(contenders[k]));
+  s.value("distance", sqrt(most));
+}
+
+constexpr ShownFormulas kFarthestPairShown{farthest_pair_values<FloatBall>, farthest_pair_values<ExactNumber>,
+                                           &kPointSetMove};
+
 PyResult farthest_pair_of(const PyValue& pts);
 
 }  // namespace
@@ -1356,16 +1251,7 @@ PyResult farthest_pair_of(const PyValue& pts);
 PyResult farthest_pair(PyValue points) {
   // Between 2 and 5000 points.
   const PyValue pts = TRY(read_points_2d(points, text("points"), kFarthestPoints));
-  PyValue answer = TRY(farthest_pair_of(pts));
-  // A far point set: the floats of its points lie farther from their
-  // decimals than a small set's distances have digits, so the distance is the
-  // one the same steps find in its local frame. The steps counted above stand
-  // for that search.
-  if (const std::optional<LocalFrame> local = LocalFrame::of({&pts}, false)) {
-    PyResult moved = frame::uncounted([&] { return farthest_pair_of(local->points(pts)); });
-    if (!moved.is_error()) answer = moved.release_value();
-  }
-  return answer;
+  return farthest_pair_of(pts);
 }
 
 namespace {
@@ -1419,16 +1305,45 @@ PyResult check_farthest_pair(PyValue inputs, PyValue outputs) {
   const PyValue best = TRY(extreme_pair_distance(pts, true));
   // The difference relative to the true distance, kept off zero.
   const PyValue diff = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "distance")), best))));
-  PyResult plain = py_truediv(diff, TRY(max2(best, num(1e-300))));
-  // A far set is judged again on its decimals, in its local frame.
-  const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
-  return judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
-    return check_farthest_pair(with_values(inputs, {{"points", local->flat(pts)}}),
-                               with_values(outputs, {{"distance", local->measure_in(TRY(item(outputs, "distance")), 1)}}));
-  });
+  return py_truediv(diff, TRY(max2(best, num(1e-300))));
 }
 
 // ---- point_in_polygon ----
+
+namespace {
+
+// The location of P on the decimals: on an edge where P is collinear with
+// its ends and inside their box; else inside where the ray towards +x
+// crosses the edges an odd number of times, an edge counted where one end
+// lies above P and the other not (half-open in y) and it crosses P's height
+// to the right of P.
+template <class N>
+void point_in_polygon_values(ShownValues<N>& s) {
+  const N X = s.number("px"), Y = s.number("py");
+  const std::vector<std::array<N, 2>> v = s.points2("points");
+  if (v.size() < 3) return;
+  bool inside = false;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::array<N, 2>& a = v[i];
+    const std::array<N, 2>& b = v[(i + 1) % v.size()];
+    const N ex = b[0] - a[0], ey = b[1] - a[1];
+    const N ux = X - a[0], uy = Y - a[1];
+    if (s.sign(ex * uy - ey * ux) == 0 && s.sign(ux * (X - b[0])) <= 0 && s.sign(uy * (Y - b[1])) <= 0) {
+      s.label("location", "boundary");
+      return;
+    }
+    const int a_above = s.sign(-uy), b_above = s.sign(b[1] - Y);
+    if ((a_above > 0) == (b_above > 0)) continue;
+    // X < a.x + (Y - a.y) (b.x - a.x) / (b.y - a.y), multiplied out by the
+    // sign of b.y - a.y.
+    if (s.sign(ey * (a[0] - X) + uy * ex) * s.sign(ey) > 0) inside = !inside;
+  }
+  s.label("location", inside ? "inside" : "outside");
+}
+
+constexpr ShownFormulas kPointInPolygonShown{point_in_polygon_values<FloatBall>, point_in_polygon_values<ExactNumber>};
+
+}  // namespace
 
 PyResult point_in_polygon(PyValue px, PyValue py, PyValue points) {
   // The polygon first, so that a bad polygon is reported even when the
@@ -1520,6 +1435,31 @@ PyResult check_point_in_polygon(PyValue inputs, PyValue outputs) {
 
 namespace {
 
+// The smallest distance on the decimals: the least squared distance of the
+// pairs that may hold it (closest_contenders, on the points' floats), taken
+// exactly, and its root.
+template <class N>
+void closest_pair_values(ShownValues<N>& s) {
+  const std::vector<FloatPoint> f = float_points_of(s.floats2("points"));
+  const auto contenders = closest_contenders(f);
+  if (!contenders) return;
+  KeptPoints<N> p(s, "points");
+  const auto square = [&](const std::pair<std::size_t, std::size_t>& ij) {
+    return pair_square(p[ij.first], p[ij.second], f[ij.first], f[ij.second]);
+  };
+  N least = square(contenders->front());
+  for (std::size_t k = 1; k < contenders->size(); ++k) least = smaller(least, square((*contenders)[k]));
+  s.value("distance", sqrt(least));
+}
+
+constexpr ShownFormulas kClosestPairShown{closest_pair_values<FloatBall>, closest_pair_values<ExactNumber>,
+                                          &kPointSetMove};
+
+}  // namespace
+
+
+namespace {
+
 PyResult closest_pair_of(const PyValue& pts);
 
 }  // namespace
@@ -1527,20 +1467,7 @@ PyResult closest_pair_of(const PyValue& pts);
 PyResult closest_pair(PyValue points) {
   // Between 2 and 2000 points.
   const PyValue pts = TRY(read_points_2d(points, text("points"), kClosestPoints));
-  PyValue answer = TRY(closest_pair_of(pts));
-  // A far point set: the distance is the one the same sweep finds in its
-  // local frame (as for the farthest pair). The steps counted above stand
-  // for that sweep.
-  if (const std::optional<LocalFrame> local = LocalFrame::of({&pts}, false)) {
-    PyResult moved = frame::uncounted([&] { return closest_pair_of(local->points(pts)); });
-    if (!moved.is_error()) answer = moved.release_value();
-  }
-  // Pairs the floats may have taken in the wrong order, or a closest pair
-  // whose distance loses digits: the smallest distance on the decimals.
-  if (const std::optional<double> exact = closest_on_decimals(pts, false)) {
-    answer = result_dict({{"distance", digits_of(TRY(item(answer, "distance")), *exact)}});
-  }
-  return answer;
+  return closest_pair_of(pts);
 }
 
 namespace {
@@ -1584,20 +1511,7 @@ PyResult check_closest_pair(PyValue inputs, PyValue outputs) {
   if (py_eq(best, integer(0))) return py_float(truth(!py_eq(distance, integer(0))));
   // The difference relative to the true distance, kept off zero.
   const PyValue diff = TRY(py_abs(TRY(py_sub(distance, best))));
-  PyResult plain = py_truediv(diff, TRY(max2(best, num(1e-300))));
-  // A far set is judged again on its decimals, in its local frame.
-  const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
-  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&] {
-    return check_closest_pair(with_values(inputs, {{"points", local->flat(pts)}}),
-                              with_values(outputs, {{"distance", local->measure_in(distance, 1)}}));
-  });
-  if (stopped_on_work(judged)) return judged;
-  // Pairs the floats may take in the wrong order, or a closest pair whose
-  // distance loses digits: the shown distance against the smallest one on
-  // the decimals. So too an answer the floats refuse.
-  const std::optional<double> exact = closest_on_decimals(pts, takes_second_look(judged));
-  if (!exact) return judged;
-  return exact_look_verdict(std::move(judged), shown_digits_error(distance, *exact));
+  return py_truediv(diff, TRY(max2(best, num(1e-300))));
 }
 
 // ---- nearest_neighbor ----
@@ -1673,29 +1587,24 @@ std::size_t first_smallest(const std::vector<double>& m) {
 //
 // The search compares the floats' distances (see "distances on the
 // decimals"): candidates within their error of the smallest may be taken in
-// the wrong order, and a nearest candidate close to the query beside their
-// size keeps few digits of its distance. There the candidates that may be
-// the nearest are measured exactly.
+// the wrong order. The nearest candidate is the one of the smallest exact
+// squared distance among those that may be the nearest, the earliest of
+// equals.
 
-struct NearestOnDecimals {
-  std::size_t index;  // the earliest of the nearest candidates
-  double distance;    // its distance on the decimals, at 128 bits, rounded once
-};
-
-// The earliest nearest candidate on the decimals, and its distance; nothing
-// when the floats cannot be off (a single candidate within their error of
-// the smallest float distance, whose distance keeps its digits) unless
-// `always`, and nothing for candidates that are no float pairs or have no
-// decimals.
-std::optional<NearestOnDecimals> nearest_on_decimals(double qx, double qy, const PyValue& pts, bool always) {
-  const std::optional<std::vector<FloatPoint>> p = float_points(pts);
-  if (!p || p->empty()) return std::nullopt;
-  const FloatPoint q{qx, qy};
-  const PairDistances measure(std::max(largest_of(*p), magnitude_of(q)));
+// The candidates whose distance from q on the decimals may be the smallest,
+// in their order: those whose float distance less its error does not pass
+// the upper bound of the float nearest's. Nothing for no candidates or a
+// point that is not finite.
+std::vector<std::size_t> nearest_contenders(const std::vector<FloatPoint>& p, const FloatPoint& q) {
+  if (p.empty() || !std::isfinite(q.x) || !std::isfinite(q.y)) return {};
+  for (const FloatPoint& v : p) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return {};
+  }
+  const PairDistances measure(std::max(largest_of(p), magnitude_of(q)));
   std::vector<double> d, err;
-  d.reserve(p->size());
-  err.reserve(p->size());
-  for (const FloatPoint& v : *p) {
+  d.reserve(p.size());
+  err.reserve(p.size());
+  for (const FloatPoint& v : p) {
     d.push_back(measure(v, q));
     err.push_back(pair_error(v, q, d.back()));
   }
@@ -1708,27 +1617,78 @@ std::optional<NearestOnDecimals> nearest_on_decimals(double qx, double qy, const
   for (std::size_t k = 0; k < d.size(); ++k) {
     if (!(d[k] - err[k] > reach)) contenders.push_back(k);
   }
-  if (!always && contenders.size() == 1 && !distance_loses_digits(q, (*p)[found])) return std::nullopt;
-  // The contenders and the query (last) in one list; the earliest of the
-  // smallest squares.
-  std::vector<FloatPoint> all;
-  all.reserve(contenders.size() + 1);
-  for (const std::size_t k : contenders) all.push_back((*p)[k]);
-  all.push_back(q);
-  DecimalSquares squares(all);
-  const std::size_t query = contenders.size();
-  std::size_t best = 0;
-  for (std::size_t k = 1; k < contenders.size(); ++k) {
-    const std::optional<int> c = squares.compare(k, query, best, query);
-    if (!c) return std::nullopt;
-    if (*c < 0) best = k;
-  }
-  const std::optional<mpq_class> s = squares.square(best, query);
-  if (!s) return std::nullopt;
-  const double distance = root_of(*s);
-  if (!std::isfinite(distance)) return std::nullopt;
-  return NearestOnDecimals{contenders[best], distance};
+  return contenders;
 }
+
+// The earliest nearest candidate on the decimals, by the exact squares of
+// the contenders' distances; nothing where a point has no decimals.
+std::optional<std::size_t> nearest_on_decimals(double qx, double qy, const PyValue& pts) {
+  const std::optional<std::vector<FloatPoint>> p = float_points(pts);
+  if (!p) return std::nullopt;
+  const FloatPoint q{qx, qy};
+  const std::vector<std::size_t> contenders = nearest_contenders(*p, q);
+  if (contenders.size() <= 1) {
+    if (contenders.empty()) return std::nullopt;
+    return contenders.front();
+  }
+  // The squares on the decimals, exactly.
+  const auto decimal = [](double v) -> std::optional<ExactNumber> {
+    auto x = exact_of(num(v));
+    if (x.is_error()) return std::nullopt;
+    return ExactNumber(x.release_value());
+  };
+  const std::optional<ExactNumber> qx_ = decimal(q.x), qy_ = decimal(q.y);
+  if (!qx_ || !qy_) return std::nullopt;
+  const auto square = [&](std::size_t k) -> std::optional<ExactNumber> {
+    if ((*p)[k].x == q.x && (*p)[k].y == q.y) return ExactNumber(0);
+    const std::optional<ExactNumber> x = decimal((*p)[k].x), y = decimal((*p)[k].y);
+    if (!x || !y) return std::nullopt;
+    return squared_distance(std::array<ExactNumber, 2>{*x, *y}, std::array<ExactNumber, 2>{*qx_, *qy_});
+  };
+  std::size_t best = contenders.front();
+  std::optional<ExactNumber> least = square(best);
+  if (!least) return std::nullopt;
+  for (std::size_t k = 1; k < contenders.size(); ++k) {
+    const std::optional<ExactNumber> d2 = square(contenders[k]);
+    if (!d2) return std::nullopt;
+    if ((*d2 - *least).sign() < 0) {
+      best = contenders[k];
+      least = d2;
+    }
+  }
+  return best;
+}
+
+// The nearest candidate on the decimals (nearest_contenders, then the exact
+// squares), the index from 1, its distance and its own coordinates.
+template <class N>
+void nearest_neighbor_values(ShownValues<N>& s) {
+  const std::vector<FloatPoint> f = float_points_of(s.floats2("points"));
+  const FloatPoint fq{s.float_number("px"), s.float_number("py")};
+  const std::vector<std::size_t> contenders = nearest_contenders(f, fq);
+  if (contenders.empty()) return;
+  KeptPoints<N> p(s, "points");
+  const std::array<N, 2> q{s.number("px"), s.number("py")};
+  std::size_t best = contenders.front();
+  N least = pair_square(p[best], q, f[best], fq);
+  for (std::size_t k = 1; k < contenders.size(); ++k) {
+    const N d2 = pair_square(p[contenders[k]], q, f[contenders[k]], fq);
+    if (s.sign(d2 - least) < 0) {
+      best = contenders[k];
+      least = d2;
+    }
+  }
+  s.decision("index", static_cast<std::int64_t>(best) + 1);
+  s.value("distance", sqrt(least));
+  s.value("nx", p[best][0]);
+  s.value("ny", p[best][1]);
+}
+
+constexpr std::pair<std::string_view, int> kQueryPoint[] = {{"px", 0}, {"py", 1}};
+constexpr std::pair<std::string_view, int> kCandidates[] = {{"points", 2}};
+constexpr ShownMove kNearestMove{kQueryPoint, kCandidates, kDistanceMoves};
+constexpr ShownFormulas kNearestShown{nearest_neighbor_values<FloatBall>, nearest_neighbor_values<ExactNumber>,
+                                      &kNearestMove};
 
 }  // namespace
 
@@ -1750,14 +1710,11 @@ PyResult nearest_answer(const PyValue& q, const PyValue& pts, const PyValue& i) 
 namespace {
 
 PyResult nearest_neighbor_counted(PyValue px, PyValue py, PyValue points);
-std::optional<PyValue> nearest_in_frame(const PyValue& qx, const PyValue& qy, const PyValue& pts);
 
 }  // namespace
 
 PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   PyValue answer = TRY(nearest_neighbor_counted(px, py, points));
-  // A far query and candidates: the steps counted stand for the same search
-  // in their local frame, whose answer is reported.
   PyResult read = frame::uncounted([&]() -> PyResult {
     const PyValue qx = TRY(require_finite(px, text("px")));
     const PyValue qy = TRY(require_finite(py, text("py")));
@@ -1767,15 +1724,15 @@ PyResult nearest_neighbor(PyValue px, PyValue py, PyValue points) {
   if (read.is_error()) return answer;
   const PyValue qxy = read.release_value();
   const std::vector<PyValue>& q = qxy.tuple_items();
-  if (const std::optional<PyValue> far = nearest_in_frame(q[0], q[1], q[2])) answer = *far;
-  // Candidates the floats may have taken in the wrong order, or a nearest one
-  // whose distance loses digits: the nearest on the decimals.
-  if (const std::optional<NearestOnDecimals> exact = nearest_on_decimals(q[0].as_float(), q[1].as_float(), q[2], false)) {
-    const PyValue index = integer(static_cast<std::int64_t>(exact->index) + 1);
-    const PyValue& nearest = q[2].list_items()[exact->index];
-    const PyValue found = TRY(item(answer, "distance"));
-    const PyValue distance = py_eq(TRY(item(answer, "index")), index) ? digits_of(found, exact->distance) : num(exact->distance);
-    answer = result_dict({{"index", index}, {"distance", distance}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
+  // Candidates the floats may have taken in the wrong order: the earliest
+  // nearest on the decimals, whose values the shown values settle.
+  if (const std::optional<std::size_t> exact = nearest_on_decimals(q[0].as_float(), q[1].as_float(), q[2])) {
+    const PyValue index = integer(static_cast<std::int64_t>(*exact) + 1);
+    if (!py_eq(TRY(item(answer, "index")), index)) {
+      const PyValue& nearest = q[2].list_items()[*exact];
+      const PyValue distance = TRY(dist(tuple_of({q[0], q[1]}), nearest));
+      answer = result_dict({{"index", index}, {"distance", distance}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
+    }
   }
   return answer;
 }
@@ -1811,87 +1768,15 @@ PyResult nearest_neighbor_counted(PyValue px, PyValue py, PyValue points) {
   return nearest_answer(q, pts, TRY(py_min_max_key(list_of(std::move(positions)), key, false)));
 }
 
-// The answer of nearest_neighbor for a far query and candidates: the index
-// and the distance that the same steps find in their common local frame,
-// where every point is its decimal to the last digit, the candidate's own
-// coordinates reported. Nothing when the points are not far or the local
-// search fails.
-std::optional<PyValue> nearest_in_frame(const PyValue& qx, const PyValue& qy, const PyValue& pts) {
-  const PyValue query = list_of({tuple_of({qx, qy})});
-  const std::optional<LocalFrame> local = LocalFrame::of({&query, &pts}, false);
-  if (!local) return std::nullopt;
-  PyResult moved =
-      frame::uncounted([&] { return nearest_neighbor(local->x_in(qx), local->y_in(qy), local->flat(pts)); });
-  if (moved.is_error()) return std::nullopt;
-  const PyValue m = moved.release_value();
-  PyResult index = item(m, "index"), distance = item(m, "distance");
-  if (index.is_error() || distance.is_error() || !index.value().is_int()) return std::nullopt;
-  const std::int64_t i = index.value().as_int() - 1;
-  if (i < 0 || static_cast<std::size_t>(i) >= pts.list_items().size()) return std::nullopt;
-  const PyValue& nearest = pts.list_items()[static_cast<std::size_t>(i)];
-  return result_dict(
-      {{"index", index.value()}, {"distance", distance.value()}, {"nx", x_of(nearest)}, {"ny", y_of(nearest)}});
-}
-
 }  // namespace
 
 namespace {
 
 PyResult check_nearest_neighbor_at(const PyValue& inputs, const PyValue& outputs);
 
-// Whether the reported index is a position of the candidates and the
-// reported coordinates are that candidate's own, as rounded for the outputs.
-PyResultOf<bool> nearest_candidate_reported(const PyValue& pts, const PyValue& outputs) {
-  const PyValue i = TRY(py_sub(TRY(item(outputs, "index")), integer(1)));
-  if (!TRY(le(integer(0), i)) || !TRY(lt(i, TRY(py_len(pts))))) return false;
-  const PyValue candidate = TRY(py_getitem(pts, i));
-  const PyValue as_reported = tuple_of({num(rounded_to_12_digits(x_of(candidate).as_float())),
-                                        num(rounded_to_12_digits(y_of(candidate).as_float()))});
-  return py_eq(tuple_of({TRY(item(outputs, "nx")), TRY(item(outputs, "ny"))}), as_reported);
-}
-
 }  // namespace
 
-PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) {
-  PyResult plain = check_nearest_neighbor_at(inputs, outputs);
-  // A far query and candidates are judged again in their common local
-  // frame, at their own size: the reported candidate on the points as given,
-  // then the search and the distance on the points moved.
-  const PyValue px = TRY(item(inputs, "px"));
-  const PyValue py = TRY(item(inputs, "py"));
-  PyResult read = frame::uncounted(
-      [&]() -> PyResult { return read_points_2d(TRY(item(inputs, "points")), text("points"), integer(1), integer(100000)); });
-  if (read.is_error()) return plain;
-  const PyValue pts = read.release_value();
-  const PyValue query = list_of({tuple_of({px, py})});
-  const std::optional<LocalFrame> local = LocalFrame::of({&query, &pts}, true);
-  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
-    if (!TRY(nearest_candidate_reported(pts, outputs))) return num(1.0);
-    const PyValue moved = local->points(pts);
-    const PyValue i = TRY(py_sub(TRY(item(outputs, "index")), integer(1)));
-    const PyValue candidate = TRY(py_getitem(moved, i));
-    const PyValue local_inputs =
-        with_values(inputs, {{"px", local->x_in(px)}, {"py", local->y_in(py)}, {"points", local->flat(pts)}});
-    const PyValue local_outputs =
-        with_values(outputs, {{"distance", local->measure_in(TRY(item(outputs, "distance")), 1)},
-                              {"nx", num(rounded_to_12_digits(x_of(candidate).as_float()))},
-                              {"ny", num(rounded_to_12_digits(y_of(candidate).as_float()))}});
-    return check_nearest_neighbor_at(local_inputs, local_outputs);
-  });
-  if (stopped_on_work(judged) || !px.is_float() || !py.is_float()) return judged;
-  // Candidates the floats may take in the wrong order, or a nearest one whose
-  // distance loses digits, are judged on the decimals: the reported candidate
-  // must be the earliest nearest there, and the distance must carry its
-  // digits. So is an answer the floats refuse, which the decimals may vouch
-  // for.
-  const std::optional<NearestOnDecimals> exact =
-      nearest_on_decimals(px.as_float(), py.as_float(), pts, takes_second_look(judged));
-  if (!exact) return judged;
-  const bool earliest = py_eq(TRY(item(outputs, "index")), integer(static_cast<std::int64_t>(exact->index) + 1)) &&
-                        TRY(frame::uncounted([&] { return nearest_candidate_reported(pts, outputs); }));
-  return exact_look_verdict(std::move(judged),
-                       earliest ? shown_digits_error(TRY(item(outputs, "distance")), exact->distance) : 1.0);
-}
+PyResult check_nearest_neighbor(PyValue inputs, PyValue outputs) { return check_nearest_neighbor_at(inputs, outputs); }
 
 namespace {
 
@@ -1949,6 +1834,43 @@ PyResult check_nearest_neighbor_at(const PyValue& inputs, const PyValue& outputs
 }  // namespace
 
 // ---- hausdorff_distance ----
+
+namespace {
+
+// The directed distance from X to Y on the decimals: over the pairs that may
+// hold it (directed_contenders), the largest of each point's least exact
+// squared distance, and its root; unknown where the filter finds none.
+template <class N>
+std::optional<N> directed_value(ShownValues<N>& s, std::string_view from, std::string_view to) {
+  const std::vector<FloatPoint> xf = float_points_of(s.floats2(from)), yf = float_points_of(s.floats2(to));
+  const std::optional<DirectedContenders> contenders = directed_contenders(xf, yf);
+  if (!contenders) return std::nullopt;
+  KeptPoints<N> xs(s, from), ys(s, to);
+  std::optional<N> largest;
+  for (const auto& [i, near] : *contenders) {
+    N least = pair_square(xs[i], ys[near.front()], xf[i], yf[near.front()]);
+    for (std::size_t k = 1; k < near.size(); ++k) least = smaller(least, pair_square(xs[i], ys[near[k]], xf[i], yf[near[k]]));
+    largest = largest ? larger(*largest, least) : least;
+  }
+  return sqrt(*largest);
+}
+
+template <class N>
+void hausdorff_values(ShownValues<N>& s) {
+  const std::optional<N> from_a = directed_value(s, "a", "b"), from_b = directed_value(s, "b", "a");
+  if (!from_a || !from_b) return;
+  s.value("distance", larger(*from_a, *from_b));
+  s.value("from_a", *from_a);
+  s.value("from_b", *from_b);
+}
+
+constexpr std::pair<std::string_view, int> kTwoSets[] = {{"a", 2}, {"b", 2}};
+constexpr std::string_view kHausdorffMoves[] = {"distance", "from_a", "from_b"};
+constexpr ShownMove kHausdorffMove{{}, kTwoSets, kHausdorffMoves};
+constexpr ShownFormulas kHausdorffShown{hausdorff_values<FloatBall>, hausdorff_values<ExactNumber>, &kHausdorffMove};
+
+}  // namespace
+
 
 namespace {
 
@@ -2131,25 +2053,7 @@ PyResult hausdorff_distance(PyValue a, PyValue b) {
   const PyValue from_b = TRY(py_call(h, ba));
   // A point farther from the other set than the largest float: no distance.
   if (!std::isfinite(distance.as_float())) return refuse_beyond_float("a and b", "distance", msg::distance_bound);
-  PyValue answer = result_dict({{"distance", distance}, {"from_a", from_a}, {"from_b", from_b}});
-  // Far point sets: the distances are those the same steps find in the sets'
-  // common local frame, where the points are their decimals to the last
-  // digit. The steps counted above stand for them.
-  if (const std::optional<LocalFrame> local = LocalFrame::of({&A, &B}, false)) {
-    PyResult moved = frame::uncounted([&] { return hausdorff_distance(local->flat(A), local->flat(B)); });
-    if (!moved.is_error()) answer = moved.release_value();
-  }
-  // Distances the floats may have taken in the wrong order, or a directed
-  // distance that loses digits: the directed distances on the decimals.
-  const std::optional<double> exact_a = directed_on_decimals(A, B, false), exact_b = directed_on_decimals(B, A, false);
-  if (exact_a || exact_b) {
-    const PyValue shown_a = TRY(item(answer, "from_a")), shown_b = TRY(item(answer, "from_b"));
-    const double a_ref = exact_a ? *exact_a : shown_a.as_float(), b_ref = exact_b ? *exact_b : shown_b.as_float();
-    answer = result_dict({{"distance", digits_of(TRY(item(answer, "distance")), std::max(a_ref, b_ref))},
-                          {"from_a", digits_of(shown_a, a_ref)},
-                          {"from_b", digits_of(shown_b, b_ref)}});
-  }
-  return answer;
+  return result_dict({{"distance", distance}, {"from_a", from_a}, {"from_b", from_b}});
 }
 
 PyResult check_hausdorff_distance(PyValue inputs, PyValue outputs) {
@@ -2164,42 +2068,21 @@ PyResult check_hausdorff_distance(PyValue inputs, PyValue outputs) {
   const PyValue pairs = list_of({tuple_of({TRY(item(outputs, "from_a")), sa}),
                                  tuple_of({TRY(item(outputs, "from_b")), sb}),
                                  tuple_of({TRY(item(outputs, "distance")), TRY(max2(sa, sb))})});
-  PyResult plain = max_rel_diff(pairs);
-  // Far sets are judged again in their common local frame, at their own size.
-  const std::optional<LocalFrame> local = LocalFrame::of({&A, &B}, true);
-  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
-    const PyValue moved = with_values(outputs, {{"distance", local->measure_in(TRY(item(outputs, "distance")), 1)},
-                                                {"from_a", local->measure_in(TRY(item(outputs, "from_a")), 1)},
-                                                {"from_b", local->measure_in(TRY(item(outputs, "from_b")), 1)}});
-    return check_hausdorff_distance(with_values(inputs, {{"a", local->flat(A)}, {"b", local->flat(B)}}), moved);
-  });
-  if (stopped_on_work(judged)) return judged;
-  // Distances the floats may take in the wrong order, or a directed distance
-  // that loses digits: each shown distance against the directed distances on
-  // the decimals. So too an answer the floats refuse.
-  const bool second = takes_second_look(judged);
-  const std::optional<double> exact_a = directed_on_decimals(A, B, second), exact_b = directed_on_decimals(B, A, second);
-  if (!exact_a && !exact_b) return judged;
-  const std::optional<double> fa = float_operand(TRY(item(outputs, "from_a")));
-  const std::optional<double> fb = float_operand(TRY(item(outputs, "from_b")));
-  if (!fa || !fb) return judged;
-  const double a_ref = exact_a ? *exact_a : *fa, b_ref = exact_b ? *exact_b : *fb;
-  return exact_look_verdict(std::move(judged), worst_error({shown_digits_error(TRY(item(outputs, "from_a")), a_ref),
-                                                           shown_digits_error(TRY(item(outputs, "from_b")), b_ref),
-                                                           shown_digits_error(TRY(item(outputs, "distance")),
-                                                                              std::max(a_ref, b_ref))}));
+  return max_rel_diff(pairs);
 }
 
 namespace {
 
 constexpr CapabilityProcedures kProcedures[] = {
-    {"closest_pair", solve_with<closest_pair>, check_closest_pair, kClosestPoints},
-    {"farthest_pair", solve_with<farthest_pair>, check_farthest_pair, kFarthestPoints},
-    {"hausdorff_distance", solve_with<hausdorff_distance>, check_hausdorff_distance},
-    {"nearest_neighbor", solve_with<nearest_neighbor>, check_nearest_neighbor},
-    {"point_in_polygon", solve_with<point_in_polygon>, check_point_in_polygon},
-    {"point_segment_distance", solve_with<point_segment_distance>, check_point_segment_distance},
-    {"segment_intersection", solve_with<segment_intersection>, check_segment_intersection, kSegmentEnds},
+    {"closest_pair", solve_with<closest_pair>, check_closest_pair, kClosestPoints, &kClosestPairShown},
+    {"farthest_pair", solve_with<farthest_pair>, check_farthest_pair, kFarthestPoints, &kFarthestPairShown},
+    {"hausdorff_distance", solve_with<hausdorff_distance>, check_hausdorff_distance, std::nullopt, &kHausdorffShown},
+    {"nearest_neighbor", solve_with<nearest_neighbor>, check_nearest_neighbor, std::nullopt, &kNearestShown},
+    {"point_in_polygon", solve_with<point_in_polygon>, check_point_in_polygon, std::nullopt, &kPointInPolygonShown},
+    {"point_segment_distance", solve_with<point_segment_distance>, check_point_segment_distance, std::nullopt,
+     &kPointSegmentShown},
+    {"segment_intersection", solve_with<segment_intersection>, check_segment_intersection, kSegmentEnds,
+     &kSegmentIntersectionShown},
 };
 
 }  // namespace

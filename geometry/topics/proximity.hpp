@@ -6,8 +6,10 @@
 // The solve procedures take the bound inputs and give their result dict or a
 // refusal (a Value error); the checks take the dict of all bound inputs and the
 // dict of rounded outputs and give a verdict or a residual. Yes-or-no
-// decisions (meeting, touching, on the boundary, inside) are exact on the
-// decimals the coordinates print as; measures are computed in floats.
+// decisions (meeting, touching, on the boundary, inside, the nearest
+// candidate) are exact on the decimals the coordinates print as; measures
+// are computed in floats, and what a reply shows of them is settled on the
+// decimals by the shown values facility (each capability's formulas).
 #pragma once
 
 #include <string_view>

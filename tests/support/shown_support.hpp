@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "engine/base/json.hpp"
+#include "engine/core/answer.hpp"
 #include "engine/runtime/py.hpp"
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/shown.hpp"
@@ -62,6 +64,31 @@ inline ShownAnswer shown_answer(std::string_view key, const ProcedureInputs& inp
 inline std::string reply_of(std::string_view key, const ProcedureInputs& inputs, bool exact_values) {
   const ShownAnswer a = shown_answer(key, inputs, exact_values);
   return a.text + " work " + std::to_string(a.work);
+}
+
+// ---- a solve and a check as the dispatcher runs them ----
+
+// The solve's result (the dict of `inputs`, its parameters by name) with its
+// shown values settled as the dispatcher settles them; a refusal as it is.
+inline PyResult settled_result(std::string_view key, const PyValue& inputs, PyResult result) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  if (result.is_error() || entry == nullptr || entry->shown == nullptr) return result;
+  return settle_shown(*entry->shown, ShownInputs(entry->params(), inputs), result.release_value());
+}
+
+// The check's verdict on outputs combined with the facility's judgement of
+// them, as the dispatcher combines them: the residual, as a float.
+inline std::function<PyResult(PyValue, PyValue)> judged_check(std::string_view key, CheckFn check) {
+  return [key, check](PyValue inputs, PyValue outputs) -> PyResult {
+    const CapabilityEntry* entry = find_capability_entry(key);
+    PyResult answer = check(inputs, outputs);
+    if (entry == nullptr || entry->shown == nullptr) return answer;
+    const bool stopped = answer.is_error() && answer.error().kind == PyErrorKind::Unsupported;
+    const double r = verdict_residual(std::move(answer));
+    const VerdictKind kind = stopped ? VerdictKind::Stopped : r <= kResidualThreshold ? VerdictKind::Pass : VerdictKind::Fail;
+    return PyValue::from_float(
+        combined_residual({kind, r}, judge_shown(*entry->shown, ShownInputs(entry->params(), inputs), outputs)));
+  };
 }
 
 // ---- references ----

@@ -29,10 +29,13 @@
 #include "geometry/topics/proximity.hpp"
 #include "tests/support/exact_support.hpp"
 #include "tests/support/seed_support.hpp"
+#include "tests/support/shown_support.hpp"
 
 namespace merido {
 namespace {
 
+using capability_test::judged_check;
+using capability_test::settled_result;
 using frame::num;
 using test::decimal_rational;
 using test::exact_hull;
@@ -406,11 +409,13 @@ TEST(FarPointSets, DistancesAgreeWithTheExactOnes) {
     const PyValue inputs = dict_of({{"points", points}});
     const double size = extent_of(flat);
     if (*hi > 0) {
-      pairs += judge({"farthest " + label_of(flat), inputs, farthest_pair(points), check_farthest_pair,
+      pairs += judge({"farthest " + label_of(flat), inputs, settled_result("farthest_pair", inputs, farthest_pair(points)),
+                      judged_check("farthest_pair", check_farthest_pair),
                       {{"distance", root_of(*hi), 1}}, size, figures.at_origin() ? 1.0 : 0.0});
     }
     if (*lo > 0) {
-      judge({"closest " + label_of(flat), inputs, closest_pair(points), check_closest_pair,
+      judge({"closest " + label_of(flat), inputs, settled_result("closest_pair", inputs, closest_pair(points)),
+             judged_check("closest_pair", check_closest_pair),
              {{"distance", root_of(*lo), 1}}, size, figures.at_origin() ? 1.0 : 0.0});
     }
     // The Hausdorff distance of the first points and a few more.
@@ -432,8 +437,10 @@ TEST(FarPointSets, DistancesAgreeWithTheExactOnes) {
     std::vector<double> both = flat;
     both.insert(both.end(), other.begin(), other.end());
     const PyValue b = py_list_from_floats(other);
-    sets += judge({"hausdorff " + label_of(both), dict_of({{"a", points}, {"b", b}}), hausdorff_distance(points, b),
-                   check_hausdorff_distance,
+    const PyValue sets_inputs = dict_of({{"a", points}, {"b", b}});
+    sets += judge({"hausdorff " + label_of(both), sets_inputs,
+                   settled_result("hausdorff_distance", sets_inputs, hausdorff_distance(points, b)),
+                   judged_check("hausdorff_distance", check_hausdorff_distance),
                    {{"distance", root_of(std::max(from_a, from_b)), 1},
                     {"from_a", root_of(from_a), 1},
                     {"from_b", root_of(from_b), 1}},
@@ -447,9 +454,10 @@ TEST(FarPointSets, DistancesAgreeWithTheExactOnes) {
     std::vector<double> with_query = other;
     with_query.insert(with_query.end(), {qx, qy});
     if (square_distance(p[0], q[index]) > 0) {
-      neighbours += judge({"nearest " + label_of(with_query),
-                           dict_of({{"px", num(qx)}, {"py", num(qy)}, {"points", b}}),
-                           nearest_neighbor(num(qx), num(qy), b), check_nearest_neighbor,
+      const PyValue query_inputs = dict_of({{"px", num(qx)}, {"py", num(qy)}, {"points", b}});
+      neighbours += judge({"nearest " + label_of(with_query), query_inputs,
+                           settled_result("nearest_neighbor", query_inputs, nearest_neighbor(num(qx), num(qy), b)),
+                           judged_check("nearest_neighbor", check_nearest_neighbor),
                            {{"distance", root_of(square_distance(p[0], q[index])), 1}}, extent_of(with_query), figures.at_origin() ? 1.0 : 0.0});
     }
     // The first point against the segment of the other two.
@@ -467,9 +475,10 @@ TEST(FarPointSets, DistancesAgreeWithTheExactOnes) {
       const PyValue segment_inputs = dict_of({{"px", num(flat[0])}, {"py", num(flat[1])}, {"x1", num(flat[2])},
                                               {"y1", num(flat[3])}, {"x2", num(flat[4])}, {"y2", num(flat[5])}});
       feet += judge({"segment " + label_of(flat), segment_inputs,
-                     point_segment_distance(num(flat[0]), num(flat[1]), num(flat[2]), num(flat[3]), num(flat[4]),
-                                            num(flat[5])),
-                     check_point_segment_distance, measures, size, figures.at_origin() ? 1.0 : 0.0});
+                     settled_result("point_segment_distance", segment_inputs,
+                                    point_segment_distance(num(flat[0]), num(flat[1]), num(flat[2]), num(flat[3]),
+                                                           num(flat[4]), num(flat[5]))),
+                     judged_check("point_segment_distance", check_point_segment_distance), measures, size, figures.at_origin() ? 1.0 : 0.0});
     }
   }
   EXPECT_GT(pairs, kFigures / 2);

@@ -28,10 +28,13 @@
 #include "geometry/topics/proximity.hpp"
 #include "tests/support/exact_support.hpp"
 #include "tests/support/seed_support.hpp"
+#include "tests/support/shown_support.hpp"
 
 namespace merido {
 namespace {
 
+using capability_test::judged_check;
+using capability_test::settled_result;
 using frame::num;
 using test::decimal_rational;
 using test::exact_hull;
@@ -176,6 +179,13 @@ bool refused(double residual) { return !(residual <= 1e-9); }
 
 using Check = std::function<PyResult(PyValue, PyValue)>;
 
+// The proximity capabilities' checks as the dispatcher runs them, with the
+// shown values facility's judgement.
+const Check kNearest = judged_check("nearest_neighbor", check_nearest_neighbor);
+const Check kClosest = judged_check("closest_pair", check_closest_pair);
+const Check kHausdorff = judged_check("hausdorff_distance", check_hausdorff_distance);
+const Check kSegments = judged_check("segment_intersection", check_segment_intersection);
+
 // The answer shows each reference; the check passes it, and refuses it with
 // each of `floats_gave` in place (the value the float formulas gave).
 void expect_exact(const PyValue& inputs, const PyValue& outputs, const Check& check,
@@ -268,8 +278,8 @@ TEST(NearDegenerate, NearDuplicatesAndNearTies) {
   {
     const std::vector<double> pts{0, 0, 3.7, 2, 5, 5};
     const PyValue inputs = dict_of({{"px", num(3.700000001)}, {"py", num(2)}, {"points", floats(pts)}});
-    const PyValue out = answered(nearest_neighbor(num(3.700000001), num(2), floats(pts)));
-    expect_exact(inputs, out, check_nearest_neighbor, {{"index", 2}, {"distance", 1e-9}},
+    const PyValue out = answered(settled_result("nearest_neighbor", inputs, nearest_neighbor(num(3.700000001), num(2), floats(pts))));
+    expect_exact(inputs, out, kNearest, {{"index", 2}, {"distance", 1e-9}},
                  {{"distance", 9.99999638651e-10}});
   }
   // Two candidates whose distances from the query differ by 1e-23 of
@@ -282,27 +292,28 @@ TEST(NearDegenerate, NearDuplicatesAndNearTies) {
     const ExactPoint q{decimal_rational(qx), decimal_rational(qy)};
     ASSERT_LT(square(p[1], q), square(p[0], q));
     const PyValue inputs = dict_of({{"px", num(qx)}, {"py", num(qy)}, {"points", floats(pts)}});
-    const PyValue out = answered(nearest_neighbor(num(qx), num(qy), floats(pts)));
-    expect_exact(inputs, out, check_nearest_neighbor, {{"index", 2}, {"distance", root(square(p[1], q))}}, {});
+    const PyValue out = answered(settled_result("nearest_neighbor", inputs, nearest_neighbor(num(qx), num(qy), floats(pts))));
+    expect_exact(inputs, out, kNearest, {{"index", 2}, {"distance", root(square(p[1], q))}}, {});
     const PyValue first = dict_of({{"index", frame::integer(1)},
                                    {"distance", num(shown(out, "distance"))},
                                    {"nx", num(rounded_to_12_digits(pts[0]))},
                                    {"ny", num(rounded_to_12_digits(pts[1]))}});
-    EXPECT_GT(residual(check_nearest_neighbor(inputs, first)), 1e-9);
+    EXPECT_GT(residual(kNearest(inputs, first)), 1e-9);
   }
   // Two points 9.309e-9 apart as decimals.
   {
     const std::vector<double> pts{0, 0, 5, 5, 2.88, -6.429, 2.88, -6.429000009309, 4.636, -3.698};
-    const PyValue out = answered(closest_pair(floats(pts)));
-    expect_exact(dict_of({{"points", floats(pts)}}), out, check_closest_pair, {{"distance", 9.309e-9}},
+    const PyValue inputs = dict_of({{"points", floats(pts)}});
+    const PyValue out = answered(settled_result("closest_pair", inputs, closest_pair(floats(pts))));
+    expect_exact(inputs, out, kClosest, {{"distance", 9.309e-9}},
                  {{"distance", 9.30899979323e-09}});
   }
   // A set and the same set with one point moved by 1e-7.
   {
     const std::vector<double> a{1, 2, 3.5, 4, -2, 7}, b{1.0000001, 2, 3.5, 4, -2, 7};
     const PyValue inputs = dict_of({{"a", floats(a)}, {"b", floats(b)}});
-    const PyValue out = answered(hausdorff_distance(floats(a), floats(b)));
-    expect_exact(inputs, out, check_hausdorff_distance, {{"distance", 1e-7}, {"from_a", 1e-7}, {"from_b", 1e-7}},
+    const PyValue out = answered(settled_result("hausdorff_distance", inputs, hausdorff_distance(floats(a), floats(b))));
+    expect_exact(inputs, out, kHausdorff, {{"distance", 1e-7}, {"from_a", 1e-7}, {"from_b", 1e-7}},
                  {{"distance", 1.00000000058e-07}});
   }
 }
@@ -332,12 +343,16 @@ TEST(NearDegenerate, APointOnAThinPolygonWhoseFloatAreaCancelsToZero) {
   const std::vector<double> thin{9.662886017599295,   -3.0149000614259016, -2.1295442459483009, 4.034663966318918,
                                  -1.7105056640511158, 3.784160953185906,   -2.475426249798751,  4.241433671773585};
   const PyValue where = answered(point_in_polygon(num(-2.0247846004740047), num(3.972038213035665), floats(thin)));
+  EXPECT_LE(residual(judged_check("point_in_polygon", check_point_in_polygon)(
+                dict_of({{"px", num(-2.0247846004740047)}, {"py", num(3.972038213035665)}, {"points", floats(thin)}}),
+                where)),
+            1e-9);
   EXPECT_EQ(word(where, "location"), "boundary");
 }
 
 TEST(NearDegenerate, SegmentsTheFloatsCannotTell) {
   const auto check = [](const std::vector<double>& pts, const std::string& status) {
-    return residual(check_segment_intersection(
+    return residual(kSegments(
         dict_of({{"points", floats(pts)}}),
         dict_of({{"status", frame::text(status)}, {"x", PyValue::none()}, {"y", PyValue::none()}})));
   };
@@ -367,10 +382,12 @@ TEST(NearDegenerate, SegmentsTheFloatsCannotTell) {
                y2 = 6.988367099313168e+189;
   const PyValue inputs =
       dict_of({{"px", num(px)}, {"py", num(py)}, {"x1", num(x1)}, {"y1", num(y1)}, {"x2", num(x2)}, {"y2", num(y2)}});
-  const PyValue out = answered(point_segment_distance(num(px), num(py), num(x1), num(y1), num(x2), num(y2)));
-  EXPECT_LE(residual(check_point_segment_distance(inputs, out)), 1e-9);
+  const PyValue out = answered(settled_result("point_segment_distance", inputs,
+                                              point_segment_distance(num(px), num(py), num(x1), num(y1), num(x2), num(y2))));
+  const Check judged = judged_check("point_segment_distance", check_point_segment_distance);
+  EXPECT_LE(residual(judged(inputs, out)), 1e-9);
   const double d = shown(out, "distance");
-  EXPECT_TRUE(refused(residual(check_point_segment_distance(inputs, with(out, "distance", d * (1 + 1e-8))))));
+  EXPECT_TRUE(refused(residual(judged(inputs, with(out, "distance", d * (1 + 1e-8))))));
 }
 
 // ---- seeded figures ----
@@ -462,9 +479,9 @@ TEST(NearDegenerate, SeededNearDuplicatesAgreeWithTheirDecimals) {
       for (std::size_t j = i + 1; j < p.size(); ++j) least = std::min(least, square(p[i], p[j]));
     }
     const PyValue inputs = dict_of({{"points", floats(flat)}});
-    const PyValue closest = answered(closest_pair(floats(flat)));
+    const PyValue closest = answered(settled_result("closest_pair", inputs, closest_pair(floats(flat))));
     EXPECT_TRUE(agrees(shown(closest, "distance"), root(least))) << shown(closest, "distance") << " for " << root(least);
-    EXPECT_LE(residual(check_closest_pair(inputs, closest)), 1e-9);
+    EXPECT_LE(residual(kClosest(inputs, closest)), 1e-9);
     // The nearest candidate to the last point, among the others.
     const std::vector<double> others(flat.begin(), flat.end() - 2);
     const double qx = flat[flat.size() - 2], qy = flat.back();
@@ -474,10 +491,10 @@ TEST(NearDegenerate, SeededNearDuplicatesAgreeWithTheirDecimals) {
       if (square(p[i], q) < square(p[best], q)) best = i;
     }
     const PyValue near_inputs = dict_of({{"px", num(qx)}, {"py", num(qy)}, {"points", floats(others)}});
-    const PyValue near = answered(nearest_neighbor(num(qx), num(qy), floats(others)));
+    const PyValue near = answered(settled_result("nearest_neighbor", near_inputs, nearest_neighbor(num(qx), num(qy), floats(others))));
     EXPECT_EQ(shown(near, "index"), static_cast<double>(best + 1));
     EXPECT_TRUE(agrees(shown(near, "distance"), root(square(p[best], q)))) << shown(near, "distance");
-    EXPECT_LE(residual(check_nearest_neighbor(near_inputs, near)), 1e-9);
+    EXPECT_LE(residual(kNearest(near_inputs, near)), 1e-9);
     // The base set against the whole set: the moved copies are the farthest.
     const std::vector<ExactPoint> a = exact(base);
     mpq_class farthest = 0;
@@ -487,10 +504,10 @@ TEST(NearDegenerate, SeededNearDuplicatesAgreeWithTheirDecimals) {
       farthest = std::max(farthest, to_a);
     }
     const PyValue hd_inputs = dict_of({{"a", floats(base)}, {"b", floats(flat)}});
-    const PyValue hd = answered(hausdorff_distance(floats(base), floats(flat)));
+    const PyValue hd = answered(settled_result("hausdorff_distance", hd_inputs, hausdorff_distance(floats(base), floats(flat))));
     EXPECT_TRUE(agrees(shown(hd, "from_b"), root(farthest))) << shown(hd, "from_b") << " for " << root(farthest);
     EXPECT_EQ(shown(hd, "from_a"), 0.0);
-    EXPECT_LE(residual(check_hausdorff_distance(hd_inputs, hd)), 1e-9);
+    EXPECT_LE(residual(kHausdorff(hd_inputs, hd)), 1e-9);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
 #include "tests/support/exact_support.hpp"
+#include "tests/support/shown_support.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
@@ -119,6 +120,82 @@ TEST(Proximity, EveryCapabilityIsBuilt) {
     ASSERT_NE(entry, nullptr) << key;
     EXPECT_TRUE(entry->built()) << key;
   }
+}
+
+// ---- the shown values ----
+
+// Figures where the floats alone show wrong digits or a wrong decision: a
+// far set whose floats lie farther from their decimals than its distances
+// have digits, near ties, points on an edge or on a line as decimals only,
+// repeated points. Each reply, its residual and its work are the same with
+// the float certificate off (every value from the exact instance).
+TEST(ProximityShown, RepliesAreTheExactInstancesOnes) {
+  const std::vector<std::pair<const char*, ProcedureInputs>> cases = {
+      {"closest_pair", inputs_of({{"points", Coords{1e8, 1e8, 1e8 + 0.005, 1e8 + 0.005, 1e8 + 0.001, 1e8 + 0.001}}})},
+      {"closest_pair", inputs_of({{"points", Coords{0, 0, 5, 5, 2.88, -6.429, 2.88, -6.429000009309}}})},
+      {"closest_pair", inputs_of({{"points", Coords{0.1, 0.2, 0.3, 0.4, 0.1, 0.2}}})},
+      {"farthest_pair", inputs_of({{"points", Coords{1e9 + 0.1, 1e9, 1e9 + 0.3, 1e9 + 0.2, 1e9, 1e9 + 0.7}}})},
+      {"farthest_pair", inputs_of({{"points", Coords{0.1, 0.1, 0.1, 0.1}}})},
+      {"hausdorff_distance", inputs_of({{"a", Coords{1, 2, 3.5, 4, -2, 7}}, {"b", Coords{1.0000001, 2, 3.5, 4, -2, 7}}})},
+      {"hausdorff_distance", inputs_of({{"a", Coords{0.1, 0.7, 0.3, 0.9}}, {"b", Coords{0.1, 0.7, 0.3, 0.9}}})},
+      {"nearest_neighbor", inputs_of({{"px", 3.700000001}, {"py", 2}, {"points", Coords{0, 0, 3.7, 2, 5, 5}}})},
+      {"nearest_neighbor", inputs_of({{"px", 0.1}, {"py", 0.1}, {"points", Coords{0.2, 0.1, 0.1, 0.2, 0, 0.1}}})},
+      {"point_in_polygon", inputs_of({{"px", 0.3}, {"py", 0.6}, {"points", Coords{0.1, 0.2, 0.5, 1.0, 0.9, 0.2}}})},
+      {"point_in_polygon", inputs_of({{"px", 0.25}, {"py", 0.3}, {"points", Coords{0.1, 0.2, 0.5, 1.0, 0.9, 0.2}}})},
+      {"point_segment_distance", inputs_of({{"px", 1e8 + 0.3}, {"py", 1e8 + 0.1}, {"x1", 1e8}, {"y1", 1e8},
+                                            {"x2", 1e8 + 0.7}, {"y2", 1e8 + 0.2}})},
+      {"point_segment_distance", inputs_of({{"px", 0.3}, {"py", 0.6}, {"x1", 0.1}, {"y1", 0.2}, {"x2", 0.5},
+                                            {"y2", 1.0}})},
+      {"segment_intersection", inputs_of({{"points", Coords{9.5, 7.2, -11.2, -6.6, 12.2, 9, -9.4, -5.4}}})},
+      {"segment_intersection", inputs_of({{"points", Coords{0.1, 0.2, 0.3, 0.6, 0.3, 0.6, 0.7, 0.1}}})},
+      {"segment_intersection", inputs_of({{"points", Coords{10, 10, 10.000001, 10.000001, 10, 10.000001,
+                                                            10.000001, 10}}})},
+  };
+  for (const auto& [key, inputs] : cases) {
+    const std::string plain = reply_of(key, inputs, false);
+    EXPECT_EQ(plain, reply_of(key, inputs, true)) << key;
+    EXPECT_NE(plain.find("Computed"), std::string::npos) << key << " " << plain;
+  }
+}
+
+// A decision is the decimals' own: a point on an edge as decimals (0.3, 0.6
+// lies on the edge from (0.1, 0.2) to (0.5, 1.0)) is "boundary", and any
+// other word is refused; the crossing of segments that meet only as
+// decimals, and a nearest candidate that is not the earliest nearest.
+TEST(ProximityShown, DecisionsAreTheDecimalsOnes) {
+  const ProcedureInputs on_edge =
+      inputs_of({{"px", 0.3}, {"py", 0.6}, {"points", Coords{0.1, 0.2, 0.5, 1.0, 0.9, 0.2}}});
+  EXPECT_EQ(outputs_text(dispatch_capability("point_in_polygon", on_edge)), R"(location="boundary")");
+  for (const char* word : {"inside", "outside"}) {
+    EXPECT_GT(judged_residual("point_in_polygon", on_edge, dict({{"location", s(word)}})), 1e-9) << word;
+  }
+  // (0.3, 0.6) is the end of one segment and lies on the other.
+  const ProcedureInputs touching = inputs_of({{"points", Coords{0.1, 0.2, 0.5, 1.0, 0.3, 0.6, 0.7, 0.1}}});
+  EXPECT_EQ(outputs_text(dispatch_capability("segment_intersection", touching)), R"(status="point" x=0.3 y=0.6)");
+  EXPECT_FALSE(judged_residual("segment_intersection", touching,
+                               dict({{"status", s("none")}, {"x", PyValue::none()}, {"y", PyValue::none()}})) <= 1e-9);
+  // (0.2, 0.1) and (0, 0.1) lie 0.1 from (0.1, 0.1) as decimals: the earliest.
+  const ProcedureInputs tie = inputs_of({{"px", 0.1}, {"py", 0.1}, {"points", Coords{0.2, 0.1, 0.1, 0.25, 0, 0.1}}});
+  EXPECT_EQ(outputs_text(dispatch_capability("nearest_neighbor", tie)), "index=1 distance=0.1 nx=0.2 ny=0.1");
+  EXPECT_GT(judged_residual("nearest_neighbor", tie,
+                            dict({{"index", i(3)}, {"distance", f(0.1)}, {"nx", f(0.0)}, {"ny", f(0.1)}})),
+            1e-9);
+}
+
+// The pair capabilities measure exactly only the pairs their float filter
+// keeps, and repeated points (one decimal) are 0 without the exact
+// instance: 2,000 points with a repeat settle by the float certificate.
+TEST(ProximityShown, RepeatsAndLargeSetsSettleByTheCertificate) {
+  Coords many = scattered(2000, 7);
+  many[2] = many[0];
+  many[3] = many[1];
+  const ShownAnswer closest = shown_answer("closest_pair", inputs_of({{"points", many}}), false);
+  EXPECT_NE(closest.text.find("distance=0.0"), std::string::npos) << closest.text;
+  EXPECT_EQ(closest.exact_settled, 0u);
+  const Coords half(many.begin(), many.begin() + 600);
+  const ShownAnswer itself = shown_answer("hausdorff_distance", inputs_of({{"a", half}, {"b", half}}), false);
+  EXPECT_NE(itself.text.find("distance=0.0 from_a=0.0 from_b=0.0"), std::string::npos) << itself.text;
+  EXPECT_EQ(itself.exact_settled, 0u);
 }
 
 // ---- the square of the checks ----
@@ -255,19 +332,22 @@ TEST(SegmentIntersection, CheckRejectsWrongAnswers) {
 }
 
 // Segments of 1.4e-6 about (10, 10) cross at (10.0000005, 10.0000005)
-// (by hand). The plain measure, in units of at least 1, passes a point
-// moved by 1e-10, a ten-thousandth of the segments; the exact look judges
-// each coordinate beyond its rounding against the segments and fails it,
-// while the crossing itself, and its coordinates within their rounding,
-// pass.
+// (by hand). The check's plain measure, in units of at least 1, passes a
+// point moved by 1e-10, a ten-thousandth of the segments; the shown values
+// are judged against the crossing on the decimals, which fails it, while
+// the crossing itself passes.
 TEST(SegmentIntersection, FarShortSegmentsAreJudgedAgainstTheExactCrossing) {
-  const PyValue inputs = dict({{"points", floats({10, 10, 10.000001, 10.000001, 10, 10.000001, 10.000001, 10})}});
+  const ProcedureInputs inputs = inputs_of({{"points", Coords{10, 10, 10.000001, 10.000001, 10, 10.000001, 10.000001, 10}}});
   const auto point = [](double x, double y) { return dict({{"status", s("point")}, {"x", f(x)}, {"y", f(y)}}); };
-  EXPECT_EQ(outputs_text(dispatch_capability("segment_intersection", inputs_of({{"points", Coords{10, 10, 10.000001,
-      10.000001, 10, 10.000001, 10.000001, 10}}}))), R"(status="point" x=10.0000005 y=10.0000005)");
-  EXPECT_LE(MUST(check_segment_intersection(inputs, point(10.0000005, 10.0000005))).as_float(), 1e-9);
-  EXPECT_GT(MUST(check_segment_intersection(inputs, point(10.0000005001, 10.0000005))).as_float(), 1e-5);
-  EXPECT_GT(MUST(check_segment_intersection(inputs, point(10.0000005, 10.0000004999))).as_float(), 1e-5);
+  EXPECT_EQ(outputs_text(dispatch_capability("segment_intersection", inputs)),
+            R"(status="point" x=10.0000005 y=10.0000005)");
+  EXPECT_LE(judged_residual("segment_intersection", inputs, point(10.0000005, 10.0000005)), 1e-9);
+  EXPECT_GT(judged_residual("segment_intersection", inputs, point(10.0000005001, 10.0000005)), 1e-9);
+  EXPECT_GT(judged_residual("segment_intersection", inputs, point(10.0000005, 10.0000004999)), 1e-9);
+  // A status the decimals do not give is refused (a residual above the
+  // threshold, or NaN).
+  EXPECT_FALSE(judged_residual("segment_intersection", inputs,
+                               dict({{"status", s("none")}, {"x", PyValue::none()}, {"y", PyValue::none()}})) <= 1e-9);
 }
 
 // ---- point_segment_distance ----
