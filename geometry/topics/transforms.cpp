@@ -685,6 +685,26 @@ PyResult check_initial_bearing(PyValue inputs, PyValue outputs) {
 
 // ---- spherical_triangle_area ----
 
+// The excess on the decimals, 2 atan2(|u1 . (u2 x u3)|, 1 + u1 . u2 + u2 . u3
+// + u1 . u3) on the unit vectors of the vertices, in degrees (exact for the
+// octant, where both arguments are 1) and times the radius squared.
+template <class N>
+void spherical_triangle_area_values(ShownValues<N>& s) {
+  const std::vector<std::array<N, 2>> v = s.points2("points");
+  if (v.size() != 3) return;
+  const std::array<N, 3> u1 = unit_of_degrees(v[0][0], v[0][1]);
+  const std::array<N, 3> u2 = unit_of_degrees(v[1][0], v[1][1]);
+  const std::array<N, 3> u3 = unit_of_degrees(v[2][0], v[2][1]);
+  const N triple = abs(dot3(u1, cross3(u2, u3)));
+  const N den = 1.0 + dot3(u1, u2) + dot3(u2, u3) + dot3(u1, u3);
+  const N radius = s.number("radius");
+  s.value("excess", 2.0 * atan2_degrees(triple, den));
+  s.value("area", 2.0 * atan2(triple, den) * radius * radius);
+}
+constexpr ShownFormulas kSphericalTriangleAreaShown{spherical_triangle_area_values<FloatBall>,
+                                                    spherical_triangle_area_values<ExactNumber>};
+constexpr BinderParam kSphericalTriangleAreaParams[] = {"points", "radius"};
+
 PyResult spherical_triangle_area(PyValue points, PyValue radius) {
   // Exactly three (latitude, longitude) pairs of finite floats.
   const PyValue pts = TRY(read_points_2d(points, text("points"), integer(3), integer(3)));
@@ -722,27 +742,18 @@ PyResult spherical_triangle_area(PyValue points, PyValue radius) {
   const PyValue excess = TRY(math1("degrees", E));
   const PyValue area = TRY(py_mul(TRY(py_mul(E, radius)), radius));
   if (!is_finite(area)) return refuse_beyond_float("radius", "area", msg::spherical_area_bound);
+  // The area is at most 4 pi r^2, so only a radius past 3e153 can put it
+  // beyond the floats; there the float excess of a thin triangle may be far
+  // below the exact one, which decides.
+  if (frame::float_operand(radius).value_or(0.0) > 3e153) {
+    const std::array<PyValue, 2> given{points, radius};
+    const std::vector<ShownRange> range =
+        shown_ranges(kSphericalTriangleAreaShown, ShownInputs(kSphericalTriangleAreaParams, given), {"area"});
+    if (range[0] == ShownRange::Beyond) return refuse_beyond_float("radius", "area", msg::spherical_area_bound);
+  }
   return result_dict({{"excess", excess}, {"area", area}});
 }
 
-// The excess on the decimals, 2 atan2(|u1 . (u2 x u3)|, 1 + u1 . u2 + u2 . u3
-// + u1 . u3) on the unit vectors of the vertices, in degrees (exact for the
-// octant, where both arguments are 1) and times the radius squared.
-template <class N>
-void spherical_triangle_area_values(ShownValues<N>& s) {
-  const std::vector<std::array<N, 2>> v = s.points2("points");
-  if (v.size() != 3) return;
-  const std::array<N, 3> u1 = unit_of_degrees(v[0][0], v[0][1]);
-  const std::array<N, 3> u2 = unit_of_degrees(v[1][0], v[1][1]);
-  const std::array<N, 3> u3 = unit_of_degrees(v[2][0], v[2][1]);
-  const N triple = abs(dot3(u1, cross3(u2, u3)));
-  const N den = 1.0 + dot3(u1, u2) + dot3(u2, u3) + dot3(u1, u3);
-  const N radius = s.number("radius");
-  s.value("excess", 2.0 * atan2_degrees(triple, den));
-  s.value("area", 2.0 * atan2(triple, den) * radius * radius);
-}
-constexpr ShownFormulas kSphericalTriangleAreaShown{spherical_triangle_area_values<FloatBall>,
-                                                    spherical_triangle_area_values<ExactNumber>};
 
 namespace {
 

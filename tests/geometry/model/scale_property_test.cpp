@@ -19,8 +19,8 @@
 // 1.8e308); give <bound>". For k < 0 an output the capability snaps is shown
 // as 0 where its value lies below the snap's bound (1e-13 on a floor of 1.0
 // on its scale), so a zero is allowed where the scaled value is below that
-// bound; the answer is SOLVED as at any other scale, never a refusal nor
-// another wrong value. Values that would fall below the smallest normal float
+// bound; the answer is never the check's refusal nor another wrong value (a
+// procedure's own test of its inputs may still refuse the scaled figure). Values that would fall below the smallest normal float
 // are not sampled.
 #include <gtest/gtest.h>
 #include <gmpxx.h>
@@ -463,7 +463,13 @@ std::string verdict(const Scaling& row, const Answer& base, const Answer& answer
     if (range_refusal(answer)) return "";
     return "wants the range refusal, got " + std::string(outcome_text(answer.outcome)) + " " + answer.message;
   }
-  if (answer.outcome != Outcome::Solved) return std::string(outcome_text(answer.outcome)) + " " + answer.message;
+  if (answer.outcome != Outcome::Solved) {
+    // Below 1 a procedure's own tests on its inputs may refuse the scaled
+    // figure (a polygon's area under its degeneracy bound, coordinates no
+    // longer whole); its check never does.
+    if (k < 0 && answer.outcome == Outcome::InvalidInput) return "";
+    return std::string(outcome_text(answer.outcome)) + " " + answer.message;
+  }
   const std::string why = values_mismatch(row, base, answer, k);
   if (!why.empty() && points_tie(base, k) && value_named(answer.values, "x2") &&
       values_mismatch(row, base, points_exchanged(answer), k).empty()) {
