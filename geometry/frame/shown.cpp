@@ -475,6 +475,50 @@ std::vector<std::array<N, 2>> ShownValues<N>::points2(std::string_view name) con
 }
 
 template <class N>
+std::vector<std::array<double, 2>> ShownValues<N>::written2(std::string_view name) const {
+  std::vector<std::array<double, 2>> out;
+  const std::vector<PyValue>* items = items_of(inputs_.get(name));
+  if (!items) return out;
+  const auto number = [](const PyValue* v) {
+    const std::optional<double> d = v ? frame::float_operand(*v) : std::nullopt;
+    return d ? *d : kNan;
+  };
+  const bool flat = !items->empty() && items_of(items->front()) == nullptr;
+  if (flat) {
+    out.resize(items->size() / 2);
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = {number(&(*items)[2 * k]), number(&(*items)[2 * k + 1])};
+    return out;
+  }
+  out.reserve(items->size());
+  for (const PyValue& p : *items) {
+    const std::vector<PyValue>* c = items_of(p);
+    out.push_back({number(c && !c->empty() ? &(*c)[0] : nullptr), number(c && c->size() > 1 ? &(*c)[1] : nullptr)});
+  }
+  return out;
+}
+
+template <class N>
+std::vector<std::array<N, 2>> ShownValues<N>::points2_at(std::string_view name,
+                                                         std::span<const std::size_t> positions) const {
+  const std::array<mpq_class, 3>* origin = moved_dimension(name) == 2 ? origin_ : nullptr;
+  const std::vector<PyValue>* items = items_of(inputs_.get(name));
+  std::vector<std::array<N, 2>> out;
+  out.reserve(positions.size());
+  const bool flat = items && !items->empty() && items_of(items->front()) == nullptr;
+  for (const std::size_t k : positions) {
+    std::array<PyValue, 2> point{none(), none()};
+    if (items && flat && 2 * k + 1 < items->size()) {
+      point = {(*items)[2 * k], (*items)[2 * k + 1]};
+    } else if (items && !flat && k < items->size()) {
+      if (const std::vector<PyValue>* c = items_of((*items)[k]); c && c->size() >= 2) point = {(*c)[0], (*c)[1]};
+    }
+    const std::vector<std::array<N, 2>> one = points_of<N, 2>(py_tuple_new({point[0], point[1]}), origin);
+    out.push_back(one.empty() ? std::array<N, 2>{} : one.front());
+  }
+  return out;
+}
+
+template <class N>
 std::vector<std::array<N, 3>> ShownValues<N>::points3(std::string_view name) const {
   return points_of<N, 3>(inputs_.get(name), moved_dimension(name) == 3 ? origin_ : nullptr);
 }

@@ -201,6 +201,13 @@ class ShownValues {
   // ...), or of a list of points.
   std::vector<std::array<N, 2>> points2(std::string_view name) const;
   std::vector<std::array<N, 3>> points3(std::string_view name) const;
+  // The floats of a point list as written (NaN for a coordinate that is no
+  // number), for a decision a formula takes on them and the check vouches
+  // for (which points a reported figure rests on); and the points at the
+  // given positions of the list alone, for a formula that reads a few points
+  // of a long list.
+  std::vector<std::array<double, 2>> written2(std::string_view name) const;
+  std::vector<std::array<N, 2>> points2_at(std::string_view name, std::span<const std::size_t> positions) const;
   // The largest magnitude among the named inputs' floats and ints (inside
   // lists too): the scale a procedure snaps at, read as it reads it.
   double magnitude(std::initializer_list<std::string_view> names) const;
