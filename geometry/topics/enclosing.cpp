@@ -2404,7 +2404,8 @@ SupportCircle<N> point_circle(const CirclePoints<N>& q, std::size_t i) {
 
 template <class N>
 SupportCircle<N> pair_circle(const CirclePoints<N>& q, std::size_t i, std::size_t j) {
-  const CirclePoint<N>&a = q.p[i], &b = q.p[j];
+  const CirclePoint<N>& a = q.p[i];
+  const CirclePoint<N>& b = q.p[j];
   const N dx = b[0] - a[0], dy = b[1] - a[1];
   return {{(a[0] + b[0]) * 0.5, (a[1] + b[1]) * 0.5}, (dx * dx + dy * dy) * 0.25, {q.at[i], q.at[j]}, 2};
 }

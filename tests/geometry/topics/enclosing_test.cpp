@@ -715,11 +715,13 @@ TEST(MinEnclosingCircle, TheSupportIsDecidedExactly) {
 //
 // Small circles far from the origin: the reported centre's 12 digits carry an
 // error (5e-12 of its magnitude) that may be larger than 1e-9 of the radius.
-// The check must still accept the exact circle rounded to 12 digits and
-// reject a radius off by 3.5e-9 of itself, a few times what the shown digits
-// and the residual's 1e-9 allow, both where the centre's rounding is below
-// 1e-9 of the radius (the tests of the reported circle decide, with that
-// rounding allowed for) and where it is above (the exact circle decides).
+// The answer's judgement (the check combined with the shown values' facility)
+// must still accept the exact circle rounded to 12 digits and reject a
+// radius off by 3.5e-9 of itself, a few times what the shown digits and the
+// residual's 1e-9 allow, both where the centre's rounding is below 1e-9 of
+// the radius (the tests of the reported circle and its exact support decide,
+// with that rounding allowed for) and where it is above (the support alone,
+// the digits judged against the support's circle).
 // The exact circle here is the smallest of the circles on two and through
 // three of the points that holds them all, on the rationals of the decimals
 // the floats print as (the decimals the points are written as).
