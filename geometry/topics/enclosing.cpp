@@ -2503,7 +2503,7 @@ template <class N>
 std::optional<SupportCircle<N>> support_circle(ShownValues<N>& s, const std::vector<WrittenPoint>& at) {
   const std::optional<std::array<double, 3>> reported = reported_circle(s);
   if (!reported || at.empty()) return std::nullopt;
-  const auto [cx, cy, r] = *reported;
+  const double cx = (*reported)[0], cy = (*reported)[1], r = (*reported)[2];
   const auto gap = [&](std::size_t k) { return std::hypot(at[k][0] - cx, at[k][1] - cy); };
   std::vector<std::size_t> rim;
   if (r == 0.0) {
