@@ -74,6 +74,18 @@ def main():
         jobs.append((name, request(key, **written), count, python_count))
         jobs.append((name + ", three decimals", request(key, **typed), count, python_count))
 
+    # Points uniform in the disc of radius 1000, with three decimals as a
+    # user types them: the smallest circle rests on points of the disc's rim.
+    def disc(n, radius):
+        out = []
+        for _ in range(n):
+            r, t = radius * math.sqrt(rng.uniform(0, 1)), rng.uniform(0, 2 * math.pi)
+            out.append((round(r * math.cos(t), 3), round(r * math.sin(t), 3)))
+        return out
+
+    jobs.append(("min_enclosing_circle, 1,000 points in a disc of radius 1000, three decimals",
+                 request("min_enclosing_circle", points=as_typed(disc(1000, 1000.0))), 500, 200))
+
     only = os.environ.get("ONLY", "")
     with open(os.path.join(out, "jobs.txt"), "w") as index:
         for number, (name, line, count, python_count) in enumerate(jobs):

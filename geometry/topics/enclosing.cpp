@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <unordered_map>
@@ -29,6 +30,7 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/checkmath.hpp"
 #include "geometry/frame/exact.hpp"
+#include "geometry/frame/exact_number.hpp"
 #include "geometry/frame/float_ball.hpp"
 #include "geometry/frame/frame.hpp"
 #include "geometry/frame/hull.hpp"
@@ -36,6 +38,7 @@
 #include "geometry/topics/polygons.hpp"
 #include "geometry/topics/procedures.hpp"
 #include "geometry/frame/readers.hpp"
+#include "geometry/frame/shown.hpp"
 #include "geometry/frame/vertex.hpp"
 
 namespace merido {
@@ -63,6 +66,11 @@ constexpr PointCounts kEnclosedPoints{1, 2000};     // min_enclosing_circle
 namespace {
 
 
+
+// A point the point reader made of two floats: an (x, y) tuple.
+bool float_pair(const PyValue& p) {
+  return p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() && p.tuple_items()[1].is_float();
+}
 
 // (i + k) % n with the runtime's + and %: the + is a work step.
 PyResult wrapped(std::int64_t i, std::int64_t k, const PyValue& n) {
@@ -623,8 +631,7 @@ class HullExtents {
   explicit HullExtents(const std::vector<PyValue>& vertices) {
     double scale = 0.0;
     for (const PyValue& v : vertices) {
-      if (!(v.is_tuple() && v.tuple_items().size() == 2 && v.tuple_items()[0].is_float() &&
-            v.tuple_items()[1].is_float())) {
+      if (!float_pair(v)) {
         return;
       }
       const double x = v.tuple_items()[0].as_float(), y = v.tuple_items()[1].as_float();
@@ -1630,9 +1637,8 @@ std::optional<PositionScan> general_position_native(const PyValue& pts, const Py
   for (std::size_t i = 0; i < n; ++i) {
     const PyValue& p = floats[i];
     const PyValue& q = fractions[i];
-    if (!(p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
-          p.tuple_items()[1].is_float() && q.is_tuple() && q.tuple_items().size() == 2 &&
-          q.tuple_items()[0].is_fraction() && q.tuple_items()[1].is_fraction())) {
+    if (!(float_pair(p) && q.is_tuple() && q.tuple_items().size() == 2 && q.tuple_items()[0].is_fraction() &&
+          q.tuple_items()[1].is_fraction())) {
       return std::nullopt;
     }
     x[i] = p.tuple_items()[0].as_float();
@@ -2003,15 +2009,6 @@ constexpr std::uint64_t kCircle3Steps = (4 + 4 + 2 * (2 * 3 + 2 + 1 + 1) + 2) * 
 
 namespace {
 
-// The smallest circle of the points on their decimals: its centre, each
-// coordinate rounded once, and its radius at 128 bits, rounded once; nothing
-// for points without decimals or values beyond the floats.
-std::optional<std::array<double, 3>> exact_circle_of(const std::vector<PyValue>& points);
-
-// The same circle as float balls of its centre and radius, where the points
-// on or near the circle (cx, cy, r) provably support it; nothing elsewhere.
-std::optional<std::array<FloatBall, 3>> circle_balls(const std::vector<PyValue>& points, double cx, double cy, double r);
-
 // The unit of Welzl's loops. The circle through three points computes
 // products of three coordinate differences, which overflow for coordinates
 // beyond about 1e100 and lose their digits in the subnormals below about
@@ -2028,8 +2025,7 @@ class CircleUnit {
   explicit CircleUnit(const std::vector<PyValue>& points) {
     double largest = 0.0;
     for (const PyValue& p : points) {
-      if (!(p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
-            p.tuple_items()[1].is_float())) {
+      if (!float_pair(p)) {
         return;
       }
       largest = std::max({largest, std::fabs(p.tuple_items()[0].as_float()), std::fabs(p.tuple_items()[1].as_float())});
@@ -2094,8 +2090,7 @@ class NativeWelzl {
     xs_.reserve(order.size());
     ys_.reserve(order.size());
     for (const PyValue& p : order) {
-      if (!(p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
-            p.tuple_items()[1].is_float())) {
+      if (!float_pair(p)) {
         usable_ = false;
         return;
       }
@@ -2276,56 +2271,11 @@ PyResult min_enclosing_circle(PyValue points) {
   // 5. Back in the points' own unit, + 0.0 writes a centre coordinate of -0.0
   // as 0.0; the radius is never negative.
   c = unit.back(c);
-  PyValue circle = result_dict({{"cx", TRY(py_add(TRY(at(c, 0)), num(0.0)))},
-                                {"cy", TRY(py_add(TRY(at(c, 1)), num(0.0)))},
-                                {"radius", TRY(at(c, 2))}});
-  // 6. A small circle far from the origin: the circles through absolute
-  // coordinates keep few of its digits (and the floats of the points lie
-  // farther from their decimals than its digits reach), so the circle is the
-  // one the same loops find for the points in their local frame, its centre
-  // moved back once. The steps counted above stand for those loops. Points
-  // that all lie within the loops' allowance of one of them make the point
-  // circle, wherever they are, and stay one.
-  const std::optional<LocalFrame> local = LocalFrame::of({&given}, false);
-  if (local && !py_eq(TRY(at(c, 2)), integer(0))) {
-    PyResult moved = frame::uncounted([&]() -> PyResult {
-      const PyValue m = TRY(min_enclosing_circle(local->flat(given)));
-      return result_dict({{"cx", TRY(py_add(local->x_out(TRY(item(m, "cx"))), num(0.0)))},
-                          {"cy", TRY(py_add(local->y_out(TRY(item(m, "cy"))), num(0.0)))},
-                          {"radius", TRY(item(m, "radius"))}});
-    });
-    if (!moved.is_error()) circle = moved.release_value();
-  }
-  // 7. The smallest circle on the decimals. The loops' allowance takes a point
-  // outside a circle by up to 1e-12 of its radius (and 1e-12 in the loops'
-  // unit) for inside, which may move the centre by far more than that along
-  // the circle, and the float circles carry the rounding of coordinates of
-  // very different sizes: a value whose 12 digits differ from the exact
-  // circle's takes the exact one. A point circle stays as the loops made it:
-  // of distinct points within the allowance of each other the check refuses
-  // it, rather than the answer standing on a circle the loops never found.
-  const PyValue loops_radius = TRY(item(circle, "radius"));
-  const bool point_circle = loops_radius.is_float() && loops_radius.as_float() == 0.0;
-  // Where float balls of the smallest circle on the decimals show that every
-  // reference they allow rounds to each float value's 12 digits, the
-  // comparison keeps all three, and the exact circle is not computed.
-  if (!point_circle) {
-    const PyValue cx = TRY(item(circle, "cx")), cy = TRY(item(circle, "cy")), radius = TRY(item(circle, "radius"));
-    if (cx.is_float() && cy.is_float() && radius.is_float()) {
-      const std::optional<std::array<FloatBall, 3>> balls =
-          circle_balls(given.list_items(), cx.as_float(), cy.as_float(), radius.as_float());
-      if (balls && ball_rounds_alike(cx.as_float(), (*balls)[0]) && ball_rounds_alike(cy.as_float(), (*balls)[1]) &&
-          ball_rounds_alike(radius.as_float(), (*balls)[2])) {
-        return result_dict({{"cx", cx}, {"cy", cy}, {"radius", radius}});
-      }
-    }
-  }
-  if (const std::optional<std::array<double, 3>> exact = point_circle ? std::nullopt : exact_circle_of(given.list_items())) {
-    circle = result_dict({{"cx", digits_of(TRY(item(circle, "cx")), (*exact)[0])},
-                          {"cy", digits_of(TRY(item(circle, "cy")), (*exact)[1])},
-                          {"radius", digits_of(TRY(item(circle, "radius")), (*exact)[2])}});
-  }
-  return circle;
+  // The shown values are the circle through the support these loops found
+  // (kCircleShown).
+  return result_dict({{"cx", TRY(py_add(TRY(at(c, 0)), num(0.0)))},
+                      {"cy", TRY(py_add(TRY(at(c, 1)), num(0.0)))},
+                      {"radius", TRY(at(c, 2))}});
 }
 
 namespace {
@@ -2375,8 +2325,7 @@ PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const s
   using Native = std::optional<CircleSupport>;
   if (!frame::native_stretches || !cx.is_float() || !cy.is_float() || !r.is_float()) return Native();
   for (const PyValue& p : points) {
-    if (!(p.is_tuple() && p.tuple_items().size() == 2 && p.tuple_items()[0].is_float() &&
-          p.tuple_items()[1].is_float())) {
+    if (!float_pair(p)) {
       return Native();
     }
   }
@@ -2410,323 +2359,215 @@ PyResultOf<std::optional<CircleSupport>> enclosing_circle_support_native(const s
   return Native(std::move(support));
 }
 
-// ---- the circle where the shown centre cannot place it ----
+// ---- the shown circle ----
 //
-// The reported centre carries the error of its 12 digits, up to 5e-12 of its
-// magnitude. Where that exceeds 1e-9 of the radius (a small circle far from
-// the origin), the tests of the reported circle could not tell a radius that
-// is right from one that is off by as much as that slack. There the circle is
-// compared with the smallest enclosing circle of the points computed exactly,
-// on the rationals of the decimals the points are written as (the floats of
-// a point near 1e8 lie up to 7e-9 from it, far more than such a circle's
-// digits allow), by Welzl's loops, which give the one such
-// circle whatever the order: the residual is the largest of the radius's
-// difference and of each centre coordinate's difference beyond the error its
-// shown digits carry, each relative to the radius. Nothing here takes a work
-// step.
+// The shown circle is the circle through its support: two points at the ends
+// of a diameter, or three points on it that leave no gap of more than a half
+// turn. Which points those are is a decision read back from the reported
+// circle (taken): the distinct points within a margin of its rim, whose own
+// smallest circle, found by Welzl's loops on them with every containment an
+// exact sign, is the support's. The margin covers what a reported circle
+// may be off from the smallest one (the loops' allowance moves it along the
+// circle by more than the allowance, and the shown centre carries its 12
+// digits); a reported circle with no point near its rim takes every point.
+// The check vouches for the decision: by the same exact signs, the support's
+// circle holds every point, and a circle that is the smallest of some of the
+// points and holds all of them is theirs. Nothing here takes a work step.
 
-struct ExactCircle {
-  mpq_class x, y, r2;
+constexpr BinderParam kCircleParams[] = {"points"};
+
+template <class N>
+using CirclePoint = std::array<N, 2>;
+using WrittenPoint = std::array<double, 2>;
+
+// A circle on 1 to 3 points, with its centre and squared radius, and its
+// support points as written.
+template <class N>
+struct SupportCircle {
+  CirclePoint<N> centre;
+  N r2;
+  std::array<WrittenPoint, 3> support{};
+  std::size_t size = 0;
 };
 
-struct ExactPoint {
-  mpq_class x, y;
+// The points a circle is looked for among: as numbers and as written.
+template <class N>
+struct CirclePoints {
+  std::vector<CirclePoint<N>> p;
+  std::vector<WrittenPoint> at;
 };
 
-bool exactly_inside(const ExactCircle& c, const ExactPoint& p) {
-  const mpq_class dx = p.x - c.x, dy = p.y - c.y;
-  return dx * dx + dy * dy <= c.r2;
+template <class N>
+SupportCircle<N> point_circle(const CirclePoints<N>& q, std::size_t i) {
+  return {q.p[i], N(0.0), {q.at[i]}, 1};
 }
 
-ExactCircle exact_circle_on(const ExactPoint& a, const ExactPoint& b) {
-  const mpq_class dx = a.x - b.x, dy = a.y - b.y;
-  return {(a.x + b.x) / 2, (a.y + b.y) / 2, (dx * dx + dy * dy) / 4};
+template <class N>
+SupportCircle<N> pair_circle(const CirclePoints<N>& q, std::size_t i, std::size_t j) {
+  const CirclePoint<N>& a = q.p[i];
+  const CirclePoint<N>& b = q.p[j];
+  const N dx = b[0] - a[0], dy = b[1] - a[1];
+  return {{(a[0] + b[0]) * 0.5, (a[1] + b[1]) * 0.5}, (dx * dx + dy * dy) * 0.25, {q.at[i], q.at[j]}, 2};
 }
 
-ExactCircle exact_circle_through(const ExactPoint& a, const ExactPoint& b, const ExactPoint& c) {
-  const mpq_class bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
-  const mpq_class d = 2 * (bx * cy - by * cx);
-  if (d == 0) {
-    // Collinear: the circle on the two that lie farthest apart.
-    const ExactCircle candidates[] = {exact_circle_on(a, b), exact_circle_on(a, c), exact_circle_on(b, c)};
-    const ExactCircle* best = &candidates[0];
-    for (const ExactCircle& k : candidates) {
-      if (k.r2 > best->r2) best = &k;
+// The circle through three points, relative to the first; for collinear
+// points the circle on the two farthest apart.
+template <class N>
+SupportCircle<N> triangle_circle(ShownValues<N>& s, const CirclePoints<N>& q, std::size_t i, std::size_t j,
+                                 std::size_t k) {
+  const CirclePoint<N>& a = q.p[i];
+  const N bx = q.p[j][0] - a[0], by = q.p[j][1] - a[1], cx = q.p[k][0] - a[0], cy = q.p[k][1] - a[1];
+  const N d = 2.0 * (bx * cy - by * cx);
+  if (s.sign(d) == 0) {
+    SupportCircle<N> best = pair_circle(q, i, j);
+    for (const auto& [u, v] : {std::pair{i, k}, std::pair{j, k}}) {
+      SupportCircle<N> c = pair_circle(q, u, v);
+      if (s.sign(c.r2 - best.r2) > 0) best = std::move(c);
     }
-    return *best;
+    return best;
   }
-  const mpq_class b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-  const mpq_class ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
-  return {a.x + ux, a.y + uy, ux * ux + uy * uy};
+  const N b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const N ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+  return {{a[0] + ux, a[1] + uy}, ux * ux + uy * uy, {q.at[i], q.at[j], q.at[k]}, 3};
 }
 
-ExactCircle exact_enclosing_circle(std::vector<ExactPoint> pts) {
-  // A fixed pseudo-random order keeps the loops near linear.
-  std::mt19937 order(20261022);
-  std::shuffle(pts.begin(), pts.end(), order);
-  // Each containment is first judged on doubles: the point's, the circle's
-  // centre and radius, each within a unit in the last place of its exact
-  // value, give the distance to within 4 units of |p| + |c| + distance +
-  // radius; a point clear of the circle by more than that is decided, and
-  // only the others take the rationals.
-  std::vector<std::array<double, 2>> near;
-  near.reserve(pts.size());
-  for (const ExactPoint& p : pts) near.push_back({p.x.get_d(), p.y.get_d()});
-  ExactCircle c{pts[0].x, pts[0].y, 0};
-  std::array<double, 3> approx{};
-  mpfr_t root;
-  mpfr_init2(root, 64);
-  // The radius from its square without squaring into the doubles' range.
-  const auto approximate = [&] {
-    mpfr_set_q(root, c.r2.get_mpq_t(), MPFR_RNDN);
-    mpfr_sqrt(root, root, MPFR_RNDN);
-    approx = {c.x.get_d(), c.y.get_d(), mpfr_get_d(root, MPFR_RNDN)};
-  };
-  approximate();
-  const auto inside = [&](std::size_t k) {
-    const double dx = near[k][0] - approx[0], dy = near[k][1] - approx[1];
-    const double d = std::hypot(dx, dy), r = approx[2];
-    const double bound = 4.0 * 0x1p-52 *
-                             (std::fabs(near[k][0]) + std::fabs(near[k][1]) + std::fabs(approx[0]) +
-                              std::fabs(approx[1]) + d + r) +
-                         0x1p-1060;
-    if (std::isfinite(d) && std::isfinite(bound) && d + bound < r) return true;
-    if (std::isfinite(d) && std::isfinite(bound) && d - bound > r) return false;
-    return exactly_inside(c, pts[k]);
-  };
-  for (std::size_t i = 1; i < pts.size(); ++i) {
-    if (inside(i)) continue;
-    c = {pts[i].x, pts[i].y, 0};
-    approximate();
-    for (std::size_t j = 0; j < i; ++j) {
-      if (inside(j)) continue;
-      c = exact_circle_on(pts[i], pts[j]);
-      approximate();
-      for (std::size_t k = 0; k < j; ++k) {
-        if (!inside(k)) {
-          c = exact_circle_through(pts[i], pts[j], pts[k]);
-          approximate();
-        }
+// Whether the circle holds a point: a point written as a support point is
+// that point, on the circle; any other by the exact sign of r^2 - d^2 (a sign
+// the instance cannot decide counts as held, and leaves the evaluation to
+// the next instance).
+template <class N>
+bool holds(ShownValues<N>& s, const SupportCircle<N>& c, const CirclePoint<N>& p, const WrittenPoint& at) {
+  for (std::size_t m = 0; m < c.size; ++m) {
+    if (c.support[m] == at) return true;
+  }
+  const N dx = p[0] - c.centre[0], dy = p[1] - c.centre[1];
+  return s.sign(c.r2 - (dx * dx + dy * dy)) >= 0;
+}
+
+// The smallest circle of the points, by Welzl's loops in a fixed
+// pseudo-random order (a few points as they are: the order keeps the loops
+// near linear only for many).
+template <class N>
+SupportCircle<N> smallest_circle_of(ShownValues<N>& s, const CirclePoints<N>& q) {
+  std::vector<std::size_t> order(q.p.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (order.size() > 8) {
+    std::minstd_rand shuffled(20261022);
+    std::shuffle(order.begin(), order.end(), shuffled);
+  }
+  const auto held = [&](const SupportCircle<N>& c, std::size_t k) { return holds(s, c, q.p[k], q.at[k]); };
+  SupportCircle<N> c = point_circle(q, order[0]);
+  for (std::size_t a = 1; a < order.size(); ++a) {
+    if (held(c, order[a])) continue;
+    c = point_circle(q, order[a]);
+    for (std::size_t b = 0; b < a; ++b) {
+      if (held(c, order[b])) continue;
+      c = pair_circle(q, order[a], order[b]);
+      for (std::size_t e = 0; e < b; ++e) {
+        if (!held(c, order[e])) c = triangle_circle(s, q, order[a], order[b], order[e]);
       }
     }
   }
-  mpfr_clear(root);
   return c;
 }
 
-// |a - b| less `allowed` (not below 0), relative to `unit`, at 128 bits.
-double excess_relative(double a, const mpfr_t b, double allowed, const mpfr_t unit) {
-  mpfr_t d;
-  mpfr_init2(d, 128);
-  mpfr_set_d(d, a, MPFR_RNDN);
-  mpfr_sub(d, d, b, MPFR_RNDN);
-  mpfr_abs(d, d, MPFR_RNDN);
-  mpfr_sub_d(d, d, allowed, MPFR_RNDN);
-  if (mpfr_sgn(d) < 0) mpfr_set_zero(d, 1);
-  mpfr_div(d, d, unit, MPFR_RNDN);
-  const double out = mpfr_get_d(d, MPFR_RNDU);
-  mpfr_clear(d);
-  return out;
-}
-
-// The error a shown centre coordinate carries: half a unit of its twelfth
-// significant digit, and the few units in the last place of the float it
-// was rounded from.
-double shown_coordinate_error(double v) {
-  if (v == 0.0) return 0.0;
-  const double a = std::fabs(v);
-  const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(a)) - 11.0);
-  return half_unit * (1.0 + 1e-6) + 4.0 * 0x1p-53 * a;
-}
-
-// The points as exact decimals, or nothing for a point of other values.
-std::optional<std::vector<ExactPoint>> exact_circle_points(const std::vector<PyValue>& points) {
-  std::vector<ExactPoint> pts;
-  pts.reserve(points.size());
-  for (const PyValue& p : points) {
-    if (!(p.is_tuple() && p.tuple_items().size() == 2 && finite_float(p.tuple_items()[0]) &&
-          finite_float(p.tuple_items()[1]))) {
-      return std::nullopt;
-    }
-    PyResultOf<mpq_class> x = exact_of(p.tuple_items()[0]), y = exact_of(p.tuple_items()[1]);
-    if (x.is_error() || y.is_error()) return std::nullopt;
-    pts.push_back({x.release_value(), y.release_value()});
+// The positions of the distinct points of `at` among those `keep` takes,
+// each by its first occurrence, in the order of the list.
+template <class Keep>
+std::vector<std::size_t> distinct_points(const std::vector<WrittenPoint>& at, Keep&& keep) {
+  std::vector<std::size_t> kept;
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    if (keep(k)) kept.push_back(k);
   }
-  if (pts.empty()) return std::nullopt;
-  return pts;
+  std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
+  kept.erase(std::unique(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return at[a] == at[b]; }),
+             kept.end());
+  std::sort(kept.begin(), kept.end());
+  return kept;
 }
 
-// The points (x, y) of a flat list of floats, as the point reader pairs
-// them; nothing for an odd count or a value that is no float.
-std::optional<std::vector<PyValue>> point_pairs(const PyValue& flat) {
-  if (!flat.is_list() || flat.list_items().size() % 2 != 0) return std::nullopt;
-  const std::vector<PyValue>& v = flat.list_items();
-  std::vector<PyValue> out;
-  out.reserve(v.size() / 2);
-  for (std::size_t k = 0; k < v.size(); k += 2) {
-    if (!v[k].is_float() || !v[k + 1].is_float()) return std::nullopt;
-    out.push_back(tuple_of({v[k], v[k + 1]}));
-  }
-  return out;
+// The reported circle, as the formula reads it back.
+template <class N>
+std::optional<std::array<double, 3>> reported_circle(ShownValues<N>& s) {
+  const std::optional<double> cx = frame::float_operand(s.taken("cx"));
+  const std::optional<double> cy = frame::float_operand(s.taken("cy"));
+  const std::optional<double> r = frame::float_operand(s.taken("radius"));
+  if (!cx || !cy || !r) return std::nullopt;
+  return std::array<double, 3>{*cx, *cy, *r};
 }
 
-std::optional<std::array<double, 3>> exact_circle_of(const std::vector<PyValue>& points) {
-  std::optional<std::vector<ExactPoint>> pts = exact_circle_points(points);
-  if (!pts) return std::nullopt;
-  const ExactCircle c = exact_enclosing_circle(std::move(*pts));
-  mpfr_t radius;
-  mpfr_init2(radius, 128);
-  mpfr_set_q(radius, c.r2.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(radius, radius, MPFR_RNDN);
-  const std::array<double, 3> out{mpq_to_nearest_double(c.x), mpq_to_nearest_double(c.y),
-                                  mpfr_get_d(radius, MPFR_RNDN)};
-  mpfr_clear(radius);
-  if (!all_finite_doubles({out[0], out[1], out[2]})) return std::nullopt;
-  return out;
-}
-
-std::optional<std::array<FloatBall, 3>> circle_balls(const std::vector<PyValue>& points, double cx, double cy,
-                                                     double r) {
-  // Every point as balls of its decimals, as exact_circle_points reads them.
-  using BallPoint = std::array<FloatBall, 2>;
-  std::vector<BallPoint> balls;
-  std::vector<std::pair<double, double>> doubles;
-  balls.reserve(points.size());
-  doubles.reserve(points.size());
-  for (const PyValue& p : points) {
-    if (!(p.is_tuple() && p.tuple_items().size() == 2 && finite_float(p.tuple_items()[0]) &&
-          finite_float(p.tuple_items()[1]))) {
-      return std::nullopt;
-    }
-    const std::optional<FloatBall> x = decimal_ball(p.tuple_items()[0]), y = decimal_ball(p.tuple_items()[1]);
-    if (!x || !y) return std::nullopt;
-    balls.push_back({*x, *y});
-    doubles.emplace_back(x->mid, y->mid);
-  }
-  if (!(r > 0.0) || !std::isfinite(r)) return std::nullopt;
-  // The candidates for the support: the distinct points within 2^-20 of the
-  // radius from the circle's rim, of which there must be two or three.
+// The circle through the support of the reported circle (cx, cy, r), on the
+// points as written. A zero radius is the point circle of the point nearest
+// the reported centre.
+template <class N>
+std::optional<SupportCircle<N>> support_circle(ShownValues<N>& s, const std::vector<WrittenPoint>& at) {
+  const std::optional<std::array<double, 3>> reported = reported_circle(s);
+  if (!reported || at.empty()) return std::nullopt;
+  const double cx = (*reported)[0], cy = (*reported)[1], r = (*reported)[2];
+  const auto gap = [&](std::size_t k) { return std::hypot(at[k][0] - cx, at[k][1] - cy); };
   std::vector<std::size_t> rim;
-  for (std::size_t k = 0; k < doubles.size(); ++k) {
-    const double d = std::hypot(doubles[k].first - cx, doubles[k].second - cy);
-    if (!(d >= r * (1.0 - 0x1p-20))) continue;
-    bool repeated = false;
-    for (const std::size_t j : rim) repeated = repeated || doubles[j] == doubles[k];
-    if (!repeated) rim.push_back(k);
-    if (rim.size() > 3) return std::nullopt;
-  }
-  // A circle of centre c and squared radius r2 holds every point (a point
-  // whose doubles are a support point's is that point, on the circle) when
-  // each point's squared distance less r2 is a ball of negative values.
-  const auto holds_all = [&](const BallPoint& c, const FloatBall& r2, std::initializer_list<std::size_t> support) {
-    for (std::size_t k = 0; k < balls.size(); ++k) {
-      bool on_rim = false;
-      for (const std::size_t j : support) on_rim = on_rim || doubles[j] == doubles[k];
-      if (on_rim) continue;
-      const FloatBall dx = balls[k][0] - c[0], dy = balls[k][1] - c[1];
-      if (!(dx * dx + dy * dy - r2).negative()) return false;
+  if (r == 0.0) {
+    std::size_t nearest = 0;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+      if (gap(k) < gap(nearest)) nearest = k;
     }
-    return true;
-  };
-  // The reference radius is the root of the exact squared radius at 128 bits,
-  // rounded again to a double: within 2^-120 of the root the ball holds.
-  const auto circle = [](const BallPoint& c, const FloatBall& r2) -> std::array<FloatBall, 3> {
-    FloatBall radius = sqrt(r2);
-    radius.rad = float_ball::up(radius.rad + std::fabs(static_cast<long double>(radius.mid)) * 0x1p-120L);
-    return {c[0], c[1], radius};
-  };
-  // The circle on a pair as diameter: any circle through both is at least as
-  // large, so where it holds every point it is the smallest one.
-  const auto on_pair = [&](std::size_t i, std::size_t j) -> std::optional<std::array<FloatBall, 3>> {
-    const BallPoint& a = balls[i];
-    const BallPoint& b = balls[j];
-    const BallPoint c{scaled(a[0] + b[0], 0.5), scaled(a[1] + b[1], 0.5)};
-    const FloatBall dx = b[0] - a[0], dy = b[1] - a[1];
-    const FloatBall r2 = scaled(dx * dx + dy * dy, 0.25);
-    if (!holds_all(c, r2, {i, j})) return std::nullopt;
-    return circle(c, r2);
-  };
-  // The circle through three points of an acute triangle: the smallest circle
-  // of the triangle itself, so where it holds every point it is the smallest
-  // one.
-  const auto through = [&](std::size_t i, std::size_t j, std::size_t k) -> std::optional<std::array<FloatBall, 3>> {
-    const BallPoint& a = balls[i];
-    const BallPoint u{balls[j][0] - a[0], balls[j][1] - a[1]}, v{balls[k][0] - a[0], balls[k][1] - a[1]};
-    const FloatBall uv = u[0] * v[0] + u[1] * v[1];
-    const FloatBall uu = u[0] * u[0] + u[1] * u[1], vv = v[0] * v[0] + v[1] * v[1];
-    // Acute at a, at the second and at the third point.
-    if (!uv.positive() || !(uu - uv).positive() || !(vv - uv).positive()) return std::nullopt;
-    const FloatBall d = scaled(u[0] * v[1] - u[1] * v[0], 2.0);
-    const FloatBall ox = (v[1] * uu - u[1] * vv) / d, oy = (u[0] * vv - v[0] * uu) / d;
-    const BallPoint c{a[0] + ox, a[1] + oy};
-    const FloatBall r2 = ox * ox + oy * oy;
-    if (!holds_all(c, r2, {i, j, k})) return std::nullopt;
-    return circle(c, r2);
-  };
-  if (rim.size() == 3) {
-    if (auto found = through(rim[0], rim[1], rim[2])) return found;
-    if (auto found = on_pair(rim[0], rim[1])) return found;
-    if (auto found = on_pair(rim[0], rim[2])) return found;
-    return on_pair(rim[1], rim[2]);
+    rim = {nearest};
+  } else {
+    // The margin: 2^-16 of the radius, ten times the 12 digits' rounding of
+    // the centre, and 2^-40 of the largest coordinate for the floats'
+    // distance from the decimals they are written as.
+    double largest = std::fmax(std::fabs(cx), std::fabs(cy));
+    for (const WrittenPoint& q : at) largest = std::fmax(largest, std::fmax(std::fabs(q[0]), std::fabs(q[1])));
+    const double margin = r * 0x1p-16 + 5e-11 * (std::fabs(cx) + std::fabs(cy)) + 0x1p-40 * largest;
+    rim = distinct_points(at, [&](std::size_t k) { return !(gap(k) < r - margin); });
+    if (rim.empty()) rim = distinct_points(at, [](std::size_t) { return true; });
   }
-  if (rim.size() == 2) return on_pair(rim[0], rim[1]);
-  return std::nullopt;
+  CirclePoints<N> q;
+  q.p.reserve(rim.size());
+  q.at.reserve(rim.size());
+  for (const std::size_t k : rim) {
+    q.p.push_back(s.point2("points", k));
+    q.at.push_back(at[k]);
+  }
+  return smallest_circle_of(s, q);
 }
 
-// The residual against the exact circle where the slack of the reported
-// centre is more than 1e-9 of the radius; nothing elsewhere (the tests of the
-// reported circle then decide) and for values that are not finite floats.
-std::optional<double> exact_circle_residual(const std::vector<PyValue>& points, const PyValue& cx, const PyValue& cy,
-                                            const PyValue& r, double slack) {
-  if (!finite_float(cx) || !finite_float(cy) || !finite_float(r) || !(r.as_float() > 0.0)) return std::nullopt;
-  if (!(slack > 1e-9 * r.as_float())) return std::nullopt;
-  std::optional<std::vector<ExactPoint>> pts = exact_circle_points(points);
-  if (!pts) return std::nullopt;
-  const ExactCircle c = exact_enclosing_circle(std::move(*pts));
-  mpfr_t x, y, radius;
-  mpfr_inits2(128, x, y, radius, static_cast<mpfr_ptr>(nullptr));
-  mpfr_set_q(x, c.x.get_mpq_t(), MPFR_RNDN);
-  mpfr_set_q(y, c.y.get_mpq_t(), MPFR_RNDN);
-  mpfr_set_q(radius, c.r2.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(radius, radius, MPFR_RNDN);
-  const double worst = std::max({excess_relative(r.as_float(), radius, 0.0, radius),
-                                 excess_relative(cx.as_float(), x, shown_coordinate_error(cx.as_float()), radius),
-                                 excess_relative(cy.as_float(), y, shown_coordinate_error(cy.as_float()), radius)});
-  mpfr_clears(x, y, radius, static_cast<mpfr_ptr>(nullptr));
-  return worst;
+template <class N>
+void min_enclosing_circle_values(ShownValues<N>& s) {
+  const std::optional<SupportCircle<N>> c = support_circle(s, s.floats2("points"));
+  if (!c) return;
+  s.value("cx", c->centre[0]);
+  s.value("cy", c->centre[1]);
+  s.value("radius", c->size == 1 ? N(0.0) : sqrt(c->r2));
 }
 
-// A circle that the tests of the check pass, judged against the smallest
-// circle on the decimals too: they allow each point 1e-9 of the radius,
-// which for a circle much larger than its centre's coordinates is more than
-// the digits those show, and they take a zero radius for points within the
-// solve's allowance of each other. A circle they refuse stays refused.
-PyResult with_exact_circle(const PyValue& inputs, const PyValue& outputs, PyResult plain) {
-  if (stopped_on_work(plain)) return plain;
-  if (plain.has_value() && plain.value().is_bool() ? !plain.value().as_bool() : !within_threshold(plain)) return plain;
-  const std::optional<std::vector<PyValue>> points = point_pairs(TRY(item(inputs, "points")));
-  if (!points) return plain;
-  // Where float balls of the smallest circle on the decimals show each shown
-  // value within a unit of every reference they allow, the exact look finds
-  // no error (the balls' ends lie within the floats, and the points are
-  // floats with decimals, so the exact circle exists).
-  {
-    const PyResult cx = item(outputs, "cx"), cy = item(outputs, "cy"), radius = item(outputs, "radius");
-    const auto value = [](const PyResult& v) { return v.has_value() ? float_operand(v.value()) : std::nullopt; };
-    const std::optional<double> x = value(cx), y = value(cy), r = value(radius);
-    if (x && y && r) {
-      const std::optional<std::array<FloatBall, 3>> balls = circle_balls(*points, *x, *y, *r);
-      if (balls && ball_shows_digits(*x, (*balls)[0]) && ball_shows_digits(*y, (*balls)[1]) &&
-          ball_shows_digits(*r, (*balls)[2])) {
-        return exact_look_verdict(std::move(plain), 0.0);
-      }
-    }
+constexpr ShownFormulas kCircleShown{min_enclosing_circle_values<FloatBall>, min_enclosing_circle_values<ExactNumber>};
+
+// The check's decision on the support: whether its circle holds every point.
+// Nothing where an instance leaves a sign undecided.
+template <class N>
+std::optional<bool> support_holds_all(ShownValues<N>& s) {
+  const std::vector<WrittenPoint> at = s.floats2("points");
+  const std::optional<SupportCircle<N>> c = support_circle(s, at);
+  if (!c) return false;
+  const std::vector<CirclePoint<N>> p = s.points2("points");
+  bool all = p.size() == at.size();
+  for (std::size_t k = 0; k < p.size() && all; ++k) all = holds(s, *c, p[k], at[k]);
+  if (s.undecided()) return std::nullopt;
+  return all;
+}
+
+// The same by exact predicates behind the float filter: the balls decide
+// where every sign they take is certain, the rationals elsewhere (and
+// everywhere when the float certificate is switched off).
+bool support_holds(const PyValue& inputs, const PyValue& outputs) {
+  const ShownInputs in(kCircleParams, inputs);
+  if (!shown_switches.exact_values) {
+    ShownValues<FloatBall> ball(in, outputs);
+    if (const std::optional<bool> held = support_holds_all(ball)) return *held;
   }
-  const std::optional<std::array<double, 3>> exact = exact_circle_of(*points);
-  if (!exact) return plain;
-  return exact_look_verdict(std::move(plain), worst_error({shown_digits_error(TRY(item(outputs, "cx")), (*exact)[0]),
-                                                           shown_digits_error(TRY(item(outputs, "cy")), (*exact)[1]),
-                                                           shown_digits_error(TRY(item(outputs, "radius")), (*exact)[2])}));
+  ShownValues<ExactNumber> exact(in, outputs);
+  return support_holds_all(exact).value_or(false);
 }
 
 }  // namespace
@@ -2742,10 +2583,12 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   // within the solve's allowance of each other it is refused, as no circle of
   // theirs has radius 0.
   if (py_eq(r, integer(0))) return truth(py_eq(TRY(py_len(TRY(distinct_set(pts)))), integer(1)));
-  // A circle that the reported centre cannot place to 1e-9 of its radius.
-  if (const std::optional<double> residual =
-          exact_circle_residual(points, TRY(item(outputs, "cx")), TRY(item(outputs, "cy")), r, slack)) {
-    return with_exact_circle(inputs, outputs, num(*residual));
+  // A circle that the reported centre cannot place to 1e-9 of its radius
+  // (a small circle far from the origin): the tests of the reported circle
+  // could not tell a radius that is right from one off by as much as the
+  // slack, and the support decides alone.
+  if (r.is_float() && r.as_float() > 0.0 && std::isfinite(r.as_float()) && slack > 1e-9 * r.as_float()) {
+    return truth(support_holds(inputs, outputs));
   }
   // On raw doubles when every value is a float: the same IEEE steps, with
   // the 3 work steps per point of each loop and 2 per point on the circle
@@ -2791,8 +2634,9 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
   gap_list.push_back(TRY(py_add(TRY(py_sub(turn, TRY(at(angles, -1)))), TRY(at(angles, 0)))));
   // No half-plane through the centre holds every support point.
   const PyValue widest = TRY(maximum_of(list_of(std::move(gap_list))));
-  return with_exact_circle(inputs, outputs,
-                           py_le(widest, loosened(TRY(py_mul(pi(), TRY(one_plus(1e-9)))), angle_slack(r, slack))));
+  if (!TRY(le(widest, loosened(TRY(py_mul(pi(), TRY(one_plus(1e-9)))), angle_slack(r, slack))))) return truth(false);
+  // The support the shown values rest on holds every point, exactly.
+  return truth(support_holds(inputs, outputs));
 }
 
 namespace {
@@ -2803,7 +2647,8 @@ constexpr CapabilityProcedures kProcedures[] = {
     {"delaunay_voronoi_counts", solve_with<delaunay_voronoi_counts>, check_delaunay_voronoi_counts,
      kTriangulatedPoints},
     {"min_area_rectangle", solve_with<min_area_rectangle>, check_min_area_rectangle, kHullPoints},
-    {"min_enclosing_circle", solve_with<min_enclosing_circle>, check_min_enclosing_circle, kEnclosedPoints},
+    {"min_enclosing_circle", solve_with<min_enclosing_circle>, check_min_enclosing_circle, kEnclosedPoints,
+     &kCircleShown},
 };
 
 }  // namespace

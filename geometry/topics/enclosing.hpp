@@ -77,8 +77,11 @@ PyResult min_enclosing_circle_contains(const PyValue& c, const PyValue& p);
 // is exactly zero.
 PyResult min_enclosing_circle_circle3(const PyValue& a, const PyValue& b, const PyValue& c);
 // True when every point is in the circle (relative 1e-9), at least two points
-// lie on it and they leave no angular gap above a half turn; a zero radius
-// only for a single distinct point.
+// lie on it and they leave no angular gap above a half turn, and the circle
+// through the support the shown circle rests on holds every point, by exact
+// signs; a zero radius only for a single distinct point. For a small circle
+// far from the origin, whose shown centre cannot place it to 1e-9 of its
+// radius, the support decides alone.
 PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs);
 
 // ---- the seeded shuffle ----

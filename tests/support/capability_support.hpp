@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,6 +92,22 @@ inline double judged_residual(std::string_view key, const ProcedureInputs& input
   const CapabilityEntry* entry = find_capability_entry(key);
   if (entry == nullptr) return std::nan("");
   return residual_of(run_check(entry->form, entry->check, std::move(outputs), inputs, entry->shown, entry->params()));
+}
+
+// The outputs a request to `key` shows, as the dict its check reads (each
+// number as the reply writes it, None for anything else); a refusal, or an
+// answer not computed, as a Value error of its message.
+inline PyResult shown_outputs(std::string_view key, const ProcedureInputs& inputs) {
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  if (const auto* refused = std::get_if<ProcedureRefused>(&r)) return PyError::value(refused->message);
+  const auto* computed = std::get_if<ProcedureComputed>(&r);
+  if (!computed) return PyError::value("not computed");
+  std::vector<PyPair> pairs;
+  for (const ProcedureOutput& out : computed->outputs) {
+    const std::optional<double> v = out.value.number_as_f64();
+    pairs.emplace_back(py_str_new(out.name), v ? PyValue::from_float(*v) : PyValue::none());
+  }
+  return py_dict_new(std::move(pairs));
 }
 
 }  // namespace merido::capability_test

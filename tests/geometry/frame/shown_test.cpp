@@ -304,5 +304,34 @@ TEST(ShownValues, DegreeInputsAreReducedOnTheirDecimals) {
   }
 }
 
+// A point list read as written (its floats, for a decision taken on them)
+// and at chosen positions only, flat or as pairs, in either number type.
+TEST(ShownValues, PointListsAsWrittenAndAtPositions) {
+  constexpr BinderParam params[] = {"points"};
+  const PyValue flat = py_list_new({f(0.1), f(2.0), f(-3.5), f(1e-300), f(7.25), f(0.3)});
+  const PyValue pairs = py_list_new({py_tuple_new({f(0.1), f(2.0)}), py_tuple_new({f(-3.5), f(1e-300)}),
+                                     py_tuple_new({f(7.25), f(0.3)})});
+  for (const PyValue& list : {flat, pairs}) {
+    const std::vector<PyValue> args{list};
+    const ShownInputs inputs(params, args);
+    ShownValues<FloatBall> ball(inputs, PyValue::none());
+    ShownValues<ExactNumber> exact(inputs, PyValue::none());
+    const std::vector<std::array<double, 2>> written = ball.floats2("points");
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[1][0], -3.5);
+    EXPECT_EQ(written[1][1], 1e-300);
+    EXPECT_EQ(exact.floats2("points"), written);
+    const std::array<std::array<FloatBall, 2>, 2> b{ball.point2("points", 2), ball.point2("points", 0)};
+    EXPECT_EQ(b[0][0].mid, 7.25);
+    EXPECT_EQ(b[1][1].mid, 2.0);
+    // The exact instance reads the decimal 0.3 the float prints as.
+    const std::array<std::array<ExactNumber, 2>, 2> e{exact.point2("points", 2), exact.point2("points", 0)};
+    ASSERT_TRUE(e[0][1].is_rational());
+    EXPECT_EQ(e[0][1].rational(), mpq_class(3, 10));
+    // A position beyond the list is unknown.
+    EXPECT_FALSE(exact.point2("points", 3)[0].known());
+  }
+}
+
 }  // namespace
 }  // namespace merido

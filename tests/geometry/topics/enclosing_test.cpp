@@ -671,32 +671,57 @@ TEST(MinEnclosingCircle, CheckJudgesTheSupportPoints) {
   EXPECT_EQ(check(dict({{s("points"), floats({1, 1, 1, 1})}}), 1.0, 1.0, 0.0), "True");
   EXPECT_EQ(check(triangle, 2.0, 0.0, 0.0), "False");
   EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 0.0), "False");
-  EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 5e-14), "3.037374556340038e-17");
+  EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.0000000000001, 0})}}), 1.0, 0.0, 5e-14), "True");
   EXPECT_EQ(check(dict({{s("points"), floats({1, 0, 1.00000001, 0})}}), 1.0, 0.0, 0.0), "False");
-  // A small circle far from the origin, its centre rounded to 12 digits
-  // (moved by up to 5e-9, against 1e-9 of the radius, 2e-12): the reported
-  // circle is compared with the exact one, the centre's rounding allowed for;
-  // a centre moved by 1e-6, or a radius by 1e-6, is not.
-  const PyValue cluster = dict({{s("points"), floats({1000.001, 1000.002, 1000.0037, 1000.0011, 1000.0023, 1000.0047})}});
-  const auto residual = [&](double cx, double cy, double r) {
-    return check_min_enclosing_circle(cluster, dict({{s("cx"), f(cx)}, {s("cy"), f(cy)}, {s("radius"), f(r)}}))
-        .value()
-        .as_float();
+}
+
+// The check decides the support the shown circle rests on by exact signs:
+// the smallest circle of the points near its rim, which must hold every
+// point; the shown digits are judged by the shown values' facility against
+// that circle, and the runner combines the two.
+TEST(MinEnclosingCircle, TheSupportIsDecidedExactly) {
+  const auto judged = [](const std::vector<double>& flat, double cx, double cy, double r) {
+    return capability_test::judged_residual(
+        "min_enclosing_circle", points(flat), dict({{s("cx"), f(cx)}, {s("cy"), f(cy)}, {s("radius"), f(r)}}));
   };
-  EXPECT_LE(residual(1000.00277021, 1000.00281064, 0.00194699452663), 1e-11);
-  EXPECT_GT(residual(1000.00277121, 1000.00281064, 0.00194699452663), 1e-4);
-  EXPECT_GT(residual(1000.00277021, 1000.00281064, 0.00194799452663), 1e-4);
+  const auto checked = [](const std::vector<double>& flat, double cx, double cy, double r) {
+    return show(check_min_enclosing_circle(dict({{s("points"), floats(flat)}}),
+                                           dict({{s("cx"), f(cx)}, {s("cy"), f(cy)}, {s("radius"), f(r)}})));
+  };
+  // Four points on the circle x^2 + y^2 = 25 and one whose decimal lies
+  // 1e-15 beyond it: the smallest circle is the one on (0, 5) and that point,
+  // its centre at -5e-16; the support holds every point, and the centre
+  // (0, 0) the float loops find is refused for its digits.
+  const std::vector<double> cocircular{5, 0, -5, 0, 0, 5, 3, -4, 0, -5.000000000000001};
+  EXPECT_EQ(checked({5, 0, -5, 0, 0, 5, 3, -4}, 0.0, 0.0, 5.0), "True");
+  EXPECT_EQ(checked(cocircular, 0.0, 0.0, 5.0), "True");
+  EXPECT_GT(judged(cocircular, 0.0, 0.0, 5.0), 1e-9);
+  EXPECT_LE(judged(cocircular, 0.0, -5e-16, 5.0), 1e-9);
+  EXPECT_EQ(run("min_enclosing_circle", points(cocircular)).text, R"({"cx":0.0,"cy":-5e-16,"radius":5.0})");
+  // A small circle far from the origin, its centre rounded to 12 digits
+  // (moved by up to 5e-9, against 1e-9 of the radius, 2e-12): the support
+  // decides alone, and the digits are the facility's; a centre or a radius
+  // moved by 1e-6 is refused, and so is a circle whose rim
+  // carries two of the three points, whose own circle misses the third.
+  const std::vector<double> cluster{1000.001, 1000.002, 1000.0037, 1000.0011, 1000.0023, 1000.0047};
+  EXPECT_EQ(checked(cluster, 1000.00277021, 1000.00281064, 0.00194699452663), "True");
+  EXPECT_LE(judged(cluster, 1000.00277021, 1000.00281064, 0.00194699452663), 1e-11);
+  EXPECT_GT(judged(cluster, 1000.00277121, 1000.00281064, 0.00194699452663), 1e-4);
+  EXPECT_GT(judged(cluster, 1000.00277021, 1000.00281064, 0.00194799452663), 1e-4);
+  EXPECT_EQ(checked(cluster, 1000.001, 1000.002, 0.0001), "False");
 }
 
 // ---- the circle check against exact circles ----
 //
 // Small circles far from the origin: the reported centre's 12 digits carry an
 // error (5e-12 of its magnitude) that may be larger than 1e-9 of the radius.
-// The check must still accept the exact circle rounded to 12 digits and
-// reject a radius off by 3.5e-9 of itself, a few times what the shown digits
-// and the residual's 1e-9 allow, both where the centre's rounding is below
-// 1e-9 of the radius (the tests of the reported circle decide, with that
-// rounding allowed for) and where it is above (the exact circle decides).
+// The answer's judgement (the check combined with the shown values' facility)
+// must still accept the exact circle rounded to 12 digits and reject a
+// radius off by 3.5e-9 of itself, a few times what the shown digits and the
+// residual's 1e-9 allow, both where the centre's rounding is below 1e-9 of
+// the radius (the tests of the reported circle and its exact support decide,
+// with that rounding allowed for) and where it is above (the support alone,
+// the digits judged against the support's circle).
 // The exact circle here is the smallest of the circles on two and through
 // three of the points that holds them all, on the rationals of the decimals
 // the floats print as (the decimals the points are written as).
@@ -722,12 +747,10 @@ std::array<double, 3> exact_circle_doubles(const Exact& c) {
   return out;
 }
 
+// The residual of an answer with these shown values, as the runner judges it.
 double check_residual(const std::vector<double>& flat, double cx, double cy, double r) {
-  const PyResult v = check_min_enclosing_circle(dict({{s("points"), floats(flat)}}),
-                                                dict({{s("cx"), f(cx)}, {s("cy"), f(cy)}, {s("radius"), f(r)}}));
-  if (v.is_error()) return std::nan("");
-  if (v.value().is_bool()) return v.value().as_bool() ? 0.0 : 1.0;
-  return v.value().as_float();
+  return capability_test::judged_residual("min_enclosing_circle", points(flat),
+                                          dict({{s("cx"), f(cx)}, {s("cy"), f(cy)}, {s("radius"), f(r)}}));
 }
 
 // Whether two values agree to one unit of their twelfth significant digit.
@@ -787,10 +810,10 @@ TEST(MinEnclosingCircle, CheckOfFarCirclesAgainstExactCircles) {
     for (const double factor : {1.0 + 3.5e-9, 1.0 - 3.5e-9}) {
       EXPECT_GT(check_residual(flat, cx, cy, r * factor), 1e-9) << "radius times " << factor;
     }
-    // Beyond twice the half unit of cx's twelfth digit: cx itself may lie
-    // that half unit to the other side of the exact centre.
-    const double half_unit = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(cx))) - 11.0);
-    const double moved = 3.5e-9 * r + 2.01 * half_unit + 8 * 0x1p-53 * std::fabs(cx);
+    // Beyond the unit of cx's twelfth digit the rule allows, and the half
+    // unit by which cx itself may lie to the other side of the exact centre.
+    const double unit_12 = std::pow(10.0, std::floor(std::log10(std::fabs(cx))) - 11.0);
+    const double moved = 3.5e-9 * r + 1.51 * unit_12 + 8 * 0x1p-53 * std::fabs(cx);
     EXPECT_GT(check_residual(flat, cx + moved, cy, r), 1e-9) << "centre moved by " << moved;
   }
   EXPECT_EQ(exact_route, 30);

@@ -27,6 +27,7 @@
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/enclosing.hpp"
 #include "geometry/topics/proximity.hpp"
+#include "tests/support/capability_support.hpp"
 #include "tests/support/exact_support.hpp"
 #include "tests/support/seed_support.hpp"
 #include "tests/support/shown_support.hpp"
@@ -351,8 +352,15 @@ TEST(FarPointSets, EnclosingCirclesAndOverlapsAgreeWithTheExactOnes) {
     if (std::all_of(p.begin(), p.end(), [&p](const ExactPoint& q) { return q == p[0]; })) continue;
     const test::ExactCircle c = test::smallest_circle(p);
     const PyValue points = py_list_from_floats(flat);
-    circles += judge({"circle " + label_of(flat), dict_of({{"points", points}}), min_enclosing_circle(points),
-                      check_min_enclosing_circle,
+    // The circle as a request answers and judges it: its shown values are
+    // the facility's, and the runner combines the check with their judgement.
+    ProcedureInputs request;
+    request.emplace("points", BoundValue{flat});
+    const auto judged = [request](const PyValue&, PyValue outputs) -> PyResult {
+      return num(capability_test::judged_residual("min_enclosing_circle", request, std::move(outputs)));
+    };
+    circles += judge({"circle " + label_of(flat), dict_of({{"points", points}}),
+                      capability_test::shown_outputs("min_enclosing_circle", request), judged,
                       {{"cx", ref_of(c.x), 1, false}, {"cy", ref_of(c.y), 1, false}, {"radius", root_of(c.r2), 1}},
                       extent_of(flat), figures.at_origin() ? 1.0 : 0.0});
     // Two rectangles, counterclockwise; their overlap is a rectangle too.

@@ -26,6 +26,7 @@
 #include "geometry/frame/frame.hpp"
 #include "geometry/topics/enclosing.hpp"
 #include "geometry/topics/proximity.hpp"
+#include "tests/support/capability_support.hpp"
 #include "tests/support/exact_support.hpp"
 #include "tests/support/seed_support.hpp"
 #include "tests/support/shown_support.hpp"
@@ -319,20 +320,32 @@ TEST(NearDegenerate, NearDuplicatesAndNearTies) {
 }
 
 TEST(NearDegenerate, CirclesOnTheDecimals) {
+  // As a request answers and judges them: the shown values are the
+  // facility's, and the runner combines the check with their judgement.
+  const auto request = [](const std::vector<double>& flat) {
+    ProcedureInputs in;
+    in.emplace("points", BoundValue{flat});
+    return in;
+  };
+  const auto judged = [&](const std::vector<double>& flat) -> Check {
+    return [in = request(flat)](const PyValue&, PyValue outputs) -> PyResult {
+      return num(capability_test::judged_residual("min_enclosing_circle", in, std::move(outputs)));
+    };
+  };
   // Two distinct points 1e-13 apart, which the loops' allowance of 1e-12
   // makes one point circle of radius 0: the check refuses it (no circle of
   // two distinct points has radius 0), so 0.0 is never shown for 5e-14.
   const std::vector<double> close{1, 0, 1.0000000000001, 0};
   const PyValue out = answered(min_enclosing_circle(floats(close)));
   EXPECT_EQ(shown(out, "radius"), 0.0);
-  EXPECT_TRUE(refused(residual(check_min_enclosing_circle(dict_of({{"points", floats(close)}}), out))));
+  EXPECT_TRUE(refused(residual(judged(close)(PyValue::none(), out))));
   // A circle of radius 7.7e111 whose centre is below 1 in y: the allowance
   // of 1e-12 of the radius left cy at -0.89999735178.
   const std::vector<double> wide{-0.2483874500745702, -0.8527853615477494, -0.54597612287528619,
                                  0.77036178982260672, 1.5466700620524862e+112, -0.9472093420119045};
   const test::ExactCircle c = test::smallest_circle(exact(wide));
-  const PyValue big = answered(min_enclosing_circle(floats(wide)));
-  expect_exact(dict_of({{"points", floats(wide)}}), big, check_min_enclosing_circle,
+  const PyValue big = capability_test::shown_outputs("min_enclosing_circle", request(wide)).value();
+  expect_exact(dict_of({{"points", floats(wide)}}), big, judged(wide),
                {{"cx", nearest(c.x)}, {"cy", nearest(c.y)}, {"radius", root(c.r2)}}, {{"cy", -0.89999735178}});
 }
 
