@@ -754,12 +754,6 @@ bool all_finite_doubles(std::initializer_list<double> values) {
   return true;
 }
 
-PyResult exact_verdict(PyResult plain, double exact_error) {
-  if (!(exact_error == 0.0)) return PyValue::from_float(exact_error);
-  if (within_threshold(plain)) return plain;
-  return PyValue::from_float(0.0);
-}
-
 PyResult exact_look_verdict(PyResult plain, double exact_error) {
   // A check's True passes and its False fails, as the check runner reads them.
   const bool passes = plain.has_value() && plain.value().is_bool() ? plain.value().as_bool() : within_threshold(plain);

@@ -282,15 +282,9 @@ double shown_digits_error(const PyValue& shown, double ref);
 bool all_finite_doubles(std::initializer_list<double> values);
 
 // A check's answer after its exact look, `exact_error` from
-// shown_digits_error: that error when the shown digits fail it (NaN
-// included); else the plain answer when it stands (within the residual
-// threshold); else 0.0, the exact values vouching for what the float
-// recomputation could not resolve.
-PyResult exact_verdict(PyResult plain, double exact_error);
-
-// As exact_verdict, but where both looks fail the plain answer stands: the
-// check's own measure of a wrong answer is kept, and the exact look only
-// refuses what the plain look passed, or vouches for what it could not
+// shown_digits_error: where both looks fail the plain answer stands (the
+// check's own measure of a wrong answer is kept); the exact look only
+// refuses what the plain look passed, or vouches (0.0) for what it could not
 // resolve. A plain True passes and a plain False fails.
 PyResult exact_look_verdict(PyResult plain, double exact_error);
 

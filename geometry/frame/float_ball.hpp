@@ -425,83 +425,6 @@ inline BallVector cross(const BallVector& p, const BallVector& q) {
 }
 inline FloatBall length(const BallVector& p) { return sqrt(dot(p, p)); }
 
-// Whether a float that a formula gave shows the digits of the exact value the
-// ball encloses, as the procedures' comparison with their reference judges
-// them: within 2^-43 of every value of the ball, or equal to the one value of
-// an exact ball. The references lie within 2^-50 of the exact value (rounded
-// once, or a few times from 128 bits and more), so within 2^-42.9 of the
-// float; the float's 12 digits then lie within half a unit of their last
-// digit and 1.3e-13 more of the reference, inside the one unit of the
-// reference's 12th digit (at least 1e-12 of it) that the comparison allows.
-// Across a power of ten the float's 12 digits are that power itself, closer
-// still, also where the reference's unit is taken a decade low. Values near
-// either end of the float range are left to the exact route.
-inline bool ball_carries(double plain, const FloatBall& b) {
-  if (!std::isfinite(plain) || !b.finite()) return false;
-  if (b.exact() && plain == b.mid) return true;
-  const double size = std::fabs(plain);
-  if (!(size >= 0x1p-1000 && size <= 0x1p1000)) return false;
-  const long double gap = std::fabs(static_cast<long double>(plain) - b.mid);
-  return float_ball::up(gap + b.rad) <= 0x1p-43L * size;
-}
-
-// The same for a value snapped to 0.0 within `zero_below` of 0, where the
-// exact value is snapped alike: a plain 0.0 is kept where every value of the
-// ball lies well within the snap, any other where every value lies well
-// beyond it and the ball carries its digits.
-namespace float_ball {
-
-// The snapping half of the tests of snapped values: a plain 0.0 where every
-// value of the ball lies within (1 - 2^-30) zero_below of 0, any other value
-// where it lies beyond (1 + 2^-30) zero_below and `keeps` holds of it.
-template <class Keeps>
-bool snapped_alike(double plain, const FloatBall& b, double zero_below, Keeps keeps) {
-  if (!b.finite()) return false;
-  if (plain == 0.0) return up(std::fabs(b.mid) + b.rad) <= zero_below * (1.0L - 0x1p-30L);
-  return std::fabs(plain) >= zero_below * (1.0 + 0x1p-30) && keeps(plain, b);
-}
-
-}  // namespace float_ball
-
-inline bool ball_carries_snapped(double plain, const FloatBall& b, double zero_below) {
-  return float_ball::snapped_alike(plain, b, zero_below, ball_carries);
-}
-
-// ---- a float value against its reference ----
-
-// Whether the float a formula gave carries the digits of the reference: the
-// same double, or one whose 12 significant digits (as the answer shows them)
-// are within one unit of the 12th significant digit of the reference (the
-// unit taken at the reference's own magnitude, so that 10.0 does not pass for
-// 9.99999999998). A NaN reference (none could be made) leaves the formula's
-// value in place; an infinite one is a value beyond the floats, which no
-// finite float carries.
-inline bool carries_reference(double plain, double reference) {
-  if (std::isnan(reference) || plain == reference) return true;
-  if (std::isinf(reference) || !std::isfinite(plain)) return false;
-  const double shown = rounded_to_12_digits(plain);
-  if (shown == reference) return true;
-  if (reference == 0.0) return false;
-  const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(reference))) - 11);
-  return std::fabs(shown - reference) <= unit;
-}
-
-// The value a formula gave, or the reference where the former does not carry
-// its digits; + 0.0 so that no -0.0 is shown. Counts no work.
-inline PyValue carried(const PyValue& plain, double reference) {
-  const std::optional<double> f = frame::float_operand(plain);
-  if (!f || carries_reference(*f, reference)) return plain;
-  return frame::num(reference + 0.0);
-}
-
-// Whether a shown float value is the one carried() would keep against the
-// reference the ball encloses: where it provably is, the reference need not
-// be computed.
-inline bool carries_ball(const PyValue& plain, const FloatBall& b) {
-  const std::optional<double> f = frame::float_operand(plain);
-  return f && ball_carries(*f, b);
-}
-
 // ---- the reference's digits, for procedures that compare 12 digits ----
 //
 // Some procedures keep a float value only where its 12 digits are those of
@@ -559,64 +482,19 @@ inline FloatBall smaller(const FloatBall& a, const FloatBall& b) {
   return {std::fmin(a.mid, b.mid), std::fmax(a.rad, b.rad)};
 }
 
-// ---- floats kept beside references within 2^-46 of themselves ----
+// ---- a shown value against the references its ball allows ----
 //
-// Some procedures keep a float value where it lies within 2^-46 of its
-// reference on the decimals, relative to the reference, and take the
-// reference otherwise; their checks pass a shown value within one unit of
-// its 12th digit of the reference. Their references lie within 2^-49 of the
-// exact value, relative: each is rounded once from a rational, or from 128
-// bits and more, or is an angle in doubles of its arguments rounded once (a
-// procedure whose reference may lie farther, as a sum at 128 bits whose terms
-// cancel, says why its uses still hold).
+// The references lie within 2^-49 of the exact value, relative: each is
+// rounded once from a rational, or from 128 bits and more.
 
-// For tests: switched off on a thread, ball_keeps and ball_keeps_snapped keep
-// no float, so that the answers given with them can be compared with those of
-// the exact computations they spare; `kept` counts the floats they kept.
+// For tests: switched off on a thread, ball_shows_digits vouches for no
+// value, so that the answers given with it can be compared with those of the
+// exact computations it spares; `kept` counts the values it vouched for.
 struct BallKeeping {
   bool on = true;
   std::uint64_t kept = 0;
 };
 inline thread_local BallKeeping ball_keeping;
-
-// Whether a float lies within 2^-46 of every reference r of a value x of the
-// ball, relative to r. Where every x lies within 0.87 2^-46 |plain| of
-// plain, |x| >= (1 - 2^-46) |plain|, and a reference within 2^-49 |x| of x
-// lies within 0.87 2^-46 |plain| + 2^-49 |x| <= 0.996 2^-46 |x| of plain,
-// less than 2^-46 |r| since |r| >= (1 - 2^-49) |x|; the comparison in
-// doubles, |plain - r| rounded against the exact double 2^-46 |r|, keeps it
-// too, rounding being monotone. An exact ball equal to the float has
-// references within 2^-49 of it, or 0.0 for 0.0. Such a reference lies
-// within one unit of its 12th digit of plain as well: 2^-46 < 1.5e-14, and
-// the unit of the smaller of |plain| and |r| is at least 10^-12 of it, less
-// a few units in the last place of log10 and pow near a power of ten. Values
-// near either end of the float range are left to the exact route.
-inline bool ball_keeps(double plain, const FloatBall& b) {
-  if (!ball_keeping.on || !std::isfinite(plain) || !b.finite()) return false;
-  bool keeps = b.exact() && plain == b.mid && (plain == 0.0 || std::fabs(plain) >= 0x1p-1000);
-  if (!keeps) {
-    const double size = std::fabs(plain);
-    if (!(size >= 0x1p-1000 && size <= 0x1p1000)) return false;
-    const long double gap = std::fabs(static_cast<long double>(plain) - b.mid);
-    keeps = float_ball::up(gap + b.rad) <= 0.87L * 0x1p-46L * size;
-  }
-  if (keeps) ++ball_keeping.kept;
-  return keeps;
-}
-
-// The same for a value snapped to 0.0 at `zero_below` (|x| <= zero_below),
-// where the reference is snapped alike: a plain 0.0 is kept where every x
-// lies within (1 - 2^-30) zero_below of 0, so that every reference, within
-// 2^-49 |x| of x, snaps to 0.0 too; any other value where it is kept as
-// above and lies beyond (1 + 2^-30) zero_below, so that every x lies beyond
-// (1 + 2^-31) zero_below and no reference snaps.
-inline bool ball_keeps_snapped(double plain, const FloatBall& b, double zero_below) {
-  if (!ball_keeping.on) return false;
-  const bool keeps = float_ball::snapped_alike(plain, b, zero_below, ball_keeps);
-  // ball_keeps counts the others.
-  if (keeps && plain == 0.0) ++ball_keeping.kept;
-  return keeps;
-}
 
 // Whether a shown value s (the 12 digits a check is given) lies within one
 // unit of its 12th digit of every reference r of a value x of the ball, as
