@@ -928,6 +928,24 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
   const auto shown_number = [&](std::string_view key, std::int64_t index) -> std::optional<double> {
     return number_in(slot_value(outputs, key, index));
   };
+  // An output of the first instance that decided its signs: a decision or
+  // an absent value is judged at once, a value gives its shown number (none,
+  // refuted, where the slot holds no number).
+  const auto first_look = [&](const auto& out) -> std::optional<double> {
+    known.push_back(out.key);
+    if (out.as == ShownAs::Decision) {
+      if (!decided_alike(slot_value(outputs, out.key, out.index), out)) refute(1.0);
+      return std::nullopt;
+    }
+    if (out.as == ShownAs::Absent) {
+      const PyValue* v = slot_value(outputs, out.key, out.index);
+      if (!v || !v->is_none()) refute(1.0);
+      return std::nullopt;
+    }
+    const std::optional<double> s = shown_number(out.key, out.index);
+    if (!s) refute(kNan);
+    return s;
+  };
   if (!all_open) {
     ShownValues<FloatBall> ball(inputs, outputs);
     formulas.ball(ball);
@@ -935,21 +953,8 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
     if (!all_open) {
       partial = ball.decisions_taken();
       for (const ShownOutput<FloatBall>& out : ball.outputs()) {
-        known.push_back(out.key);
-        if (out.as == ShownAs::Decision) {
-          if (!decided_alike(slot_value(outputs, out.key, out.index), out)) refute(1.0);
-          continue;
-        }
-        if (out.as == ShownAs::Absent) {
-          const PyValue* v = slot_value(outputs, out.key, out.index);
-          if (!v || !v->is_none()) refute(1.0);
-          continue;
-        }
-        const std::optional<double> s = shown_number(out.key, out.index);
-        if (!s) {
-          refute(kNan);
-          continue;
-        }
+        const std::optional<double> s = first_look(out);
+        if (!s) continue;
         const std::optional<Ends> e = ends_of(out.value, out.zero_below);
         if (e && accepts_all(*s, *e, out.as)) continue;
         open[Slot{out.key, out.index}] = Open{out.as, *s};
@@ -986,23 +991,8 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
       left = 0;
       for (const ShownOutput<ExactNumber>& out : exact.outputs()) {
         if (all_open && first) {
-          known.push_back(out.key);
           partial = exact.decisions_taken();
-          if (out.as == ShownAs::Decision) {
-            if (!decided_alike(slot_value(outputs, out.key, out.index), out)) refute(1.0);
-            continue;
-          }
-          if (out.as == ShownAs::Absent) {
-            const PyValue* v = slot_value(outputs, out.key, out.index);
-            if (!v || !v->is_none()) refute(1.0);
-            continue;
-          }
-          const std::optional<double> s = shown_number(out.key, out.index);
-          if (!s) {
-            refute(kNan);
-            continue;
-          }
-          open[Slot{out.key, out.index}] = Open{out.as, *s};
+          if (const std::optional<double> s = first_look(out)) open[Slot{out.key, out.index}] = Open{out.as, *s};
         }
         if (out.as == ShownAs::Decision || out.as == ShownAs::Absent) continue;
         auto o = open.find(Slot{out.key, out.index});
