@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -108,6 +109,24 @@ inline PyResult shown_outputs(std::string_view key, const ProcedureInputs& input
     pairs.emplace_back(py_str_new(out.name), v ? PyValue::from_float(*v) : PyValue::none());
   }
   return py_dict_new(std::move(pairs));
+}
+
+// The doubles of a seeded case, each to 17 digits, for a failure's message.
+inline std::string doubles_text(const std::vector<double>& v) {
+  std::string out;
+  char buf[40];
+  for (const double x : v) {
+    std::snprintf(buf, sizeof buf, "%.17g ", x);
+    out += buf;
+  }
+  return out;
+}
+
+// Output `index` of a computed answer as the reply writes it, or NaN.
+inline double computed_output(const ProcedureResult& r, std::size_t index) {
+  const auto* computed = std::get_if<ProcedureComputed>(&r);
+  if (!computed || index >= computed->outputs.size()) return std::nan("");
+  return std::stod(json_write(computed->outputs[index].value));
 }
 
 }  // namespace merido::capability_test

@@ -672,16 +672,6 @@ TEST(Intersections, TheFloatCertificateShowsWhatTheExactValuesShow) {
 
 mpq_class dec(double x) { return test::decimal_rational(x); }
 
-std::string text_of(const std::vector<double>& v) {
-  std::string t;
-  char buf[40];
-  for (double x : v) {
-    std::snprintf(buf, sizeof buf, "%.17g ", x);
-    t += buf;
-  }
-  return t;
-}
-
 // A decimal of `digits` places in [-bound, bound], as its double.
 double decimal(std::mt19937_64& rng, double bound, int digits) {
   const double scale = std::pow(10.0, digits);
@@ -712,7 +702,7 @@ ReferenceCase line_references(const std::string& key, const std::vector<double>&
   ReferenceCase k;
   k.key = key;
   k.inputs = two_lines(c[0], c[1], c[2], c[3], c[4], c[5]);
-  k.text = text_of(c);
+  k.text = capability_test::doubles_text(c);
   const mpq_class a1 = dec(c[0]), b1 = dec(c[1]), c1 = dec(c[2]), a2 = dec(c[3]), b2 = dec(c[4]), c2 = dec(c[5]);
   if (key == "line_intersection") {
     const mpq_class D = a1 * b2 - a2 * b1;
@@ -790,7 +780,7 @@ TEST(Intersections, SmallStepsFarFromTheOriginShowTheExactLength) {
     ReferenceCase c;
     c.key = "polyline_length";
     c.inputs = path(v);
-    c.text = text_of(v);
+    c.text = capability_test::doubles_text(v);
     std::vector<mpq_class> squares;
     for (int k = 0; k + 1 < n; ++k) {
       const mpq_class dx = dec(v[2 * k + 2]) - dec(v[2 * k]), dy = dec(v[2 * k + 3]) - dec(v[2 * k + 1]);
@@ -894,7 +884,7 @@ TEST(Intersections, SmallCirclesFarFromTheOriginShowTheirExactPoints) {
         ReferenceCase k;
         k.key = "circle_circle_intersection";
         k.inputs = two_circles(cx, cy, r1, x2, y2, r2);
-        k.text = text_of({cx, cy, r1, x2, y2, r2});
+        k.text = capability_test::doubles_text({cx, cy, r1, x2, y2, r2});
         const mpq_class fx = x1 + Q / d2 * dx, fy = y1 + Q / d2 * dy, s2 = H2 / d2;
         k.refs = point_references({plus_root(fx, -dy, s2), plus_root(fy, dx, s2)},
                                   {plus_root(fx, dy, s2), plus_root(fy, -dx, s2)});
@@ -916,7 +906,7 @@ TEST(Intersections, SmallCirclesFarFromTheOriginShowTheirExactPoints) {
         ReferenceCase k;
         k.key = "circle_line_intersection";
         k.inputs = circle_line(cx, cy, r1, a, b, c);
-        k.text = text_of({cx, cy, r1, a, b, c});
+        k.text = capability_test::doubles_text({cx, cy, r1, a, b, c});
         const mpq_class fx = x1 - A * d0 / n2, fy = y1 - B * d0 / n2, s2 = disc / (n2 * n2);
         k.refs = point_references({plus_root(fx, -B, s2), plus_root(fy, A, s2)}, {plus_root(fx, B, s2), plus_root(fy, -A, s2)});
         k.exact_outputs = {{"count", PyValue::from_int(2)}};
@@ -935,7 +925,7 @@ TEST(Intersections, SmallCirclesFarFromTheOriginShowTheirExactPoints) {
         ReferenceCase k;
         k.key = "tangent_from_point";
         k.inputs = tangent(cx, cy, r1, px, py);
-        k.text = text_of({cx, cy, r1, px, py});
+        k.text = capability_test::doubles_text({cx, cy, r1, px, py});
         // T = C + (r^2 / E) (P - C) -+ (r sqrt(D) / E) perp(P - C).
         const mpq_class a = R1 * R1 / E, fx = x1 + a * dx, fy = y1 + a * dy, s2 = R1 * R1 * D / (E * E);
         k.refs = point_references({plus_root(fx, -dy, s2), plus_root(fy, dx, s2)}, {plus_root(fx, dy, s2), plus_root(fy, -dx, s2)});

@@ -551,12 +551,6 @@ using test::shown_digits_agree;
 
 constexpr unsigned kSeed = 61;
 
-double output(const ProcedureResult& r, std::size_t index) {
-  const auto* computed = std::get_if<ProcedureComputed>(&r);
-  if (!computed || index >= computed->outputs.size()) return std::nan("");
-  return std::stod(json_write(computed->outputs[index].value));
-}
-
 // Nearly parallel lines.
 
 TEST(ValuesOnTheDecimals, NearlyParallelLinesAgreeWithTheExactDistance) {
@@ -596,7 +590,7 @@ TEST(ValuesOnTheDecimals, NearlyParallelLinesAgreeWithTheExactDistance) {
     const mpq_class along = wx * nx + wy * ny + wz * nz;
     const Big want = sqrt(Big(mpq_class(along * along / (nx * nx + ny * ny + nz * nz))));
     EXPECT_LE(residual_of(r), 1e-9) << label;
-    EXPECT_TRUE(shown_digits_agree(output(r, 0), want)) << label << ": " << output(r, 0) << " against " << want.to_double();
+    EXPECT_TRUE(shown_digits_agree(computed_output(r, 0), want)) << label << ": " << computed_output(r, 0) << " against " << want.to_double();
     // Moved by 3e-9 of the points' separation (the check's own scale), the
     // distance is refused.
     const double separation = std::hypot(qx.value - px.value, qy.value - py.value, qz.value - pz.value);
@@ -605,7 +599,7 @@ TEST(ValuesOnTheDecimals, NearlyParallelLinesAgreeWithTheExactDistance) {
     EXPECT_GT(judged_residual("skew_lines_distance", inputs, moved), 1e-9) << label;
     // Nor is the decision turned over: the same distance said to be of
     // parallel lines is refuted.
-    const PyValue turned = dict_of({{"distance", f(output(r, 0))}, {"parallel", py_str_new("yes")}});
+    const PyValue turned = dict_of({{"distance", f(computed_output(r, 0))}, {"parallel", py_str_new("yes")}});
     EXPECT_GT(judged_residual("skew_lines_distance", inputs, turned), 1e-9) << label;
   }
 }
@@ -629,12 +623,12 @@ TEST(ValuesOnTheDecimals, DistancesToPlanesOfTinyNormalsAgreeWithExactValues) {
     if (!std::isfinite(want.to_double())) continue;  // refused beyond the largest float
     ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
     EXPECT_LE(residual_of(r), 1e-9) << label;
-    EXPECT_TRUE(shown_digits_agree(output(r, 0), want)) << label;
+    EXPECT_TRUE(shown_digits_agree(computed_output(r, 0), want)) << label;
     // Moved by 3e-9 of itself, the distance is refused.
     const PyValue moved = dict_of({{"distance", f(want.to_double() * (1 + 3e-9))},
-                                   {"fx", f(output(r, 1))},
-                                   {"fy", f(output(r, 2))},
-                                   {"fz", f(output(r, 3))}});
+                                   {"fx", f(computed_output(r, 1))},
+                                   {"fy", f(computed_output(r, 2))},
+                                   {"fz", f(computed_output(r, 3))}});
     EXPECT_GT(judged_residual("point_plane_distance", inputs, moved), 1e-9) << label;
   }
 }

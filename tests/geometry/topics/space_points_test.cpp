@@ -538,16 +538,6 @@ mpq_class area_square(const Exact3& p, const Exact3& q, const Exact3& r) {
   return dot(n, n) / 4;
 }
 
-std::string text_of(const std::vector<double>& v) {
-  std::string out;
-  char buf[40];
-  for (double x : v) {
-    std::snprintf(buf, sizeof buf, "%.17g ", x);
-    out += buf;
-  }
-  return out;
-}
-
 // The references of the capability `key` on the points v, computed here on
 // the decimals the coordinates print as: exactly where the formula stays
 // rational, at 256 bits for roots and angles, each rounded once. Nothing
@@ -556,7 +546,7 @@ std::optional<ReferenceCase> space_reference(std::string_view key, const std::ve
   ReferenceCase c;
   c.key = std::string(key);
   c.inputs = points_input(v);
-  c.text = text_of(v);
+  c.text = capability_test::doubles_text(v);
   if (key == "triangle_area_3d") {
     const Exact3 a = point(v, 0), b = point(v, 1), cc = point(v, 2);
     const mpq_class s = area_square(a, b, cc);

@@ -775,12 +775,6 @@ using test::shown_digits_agree;
 
 constexpr unsigned kSeed = 61;
 
-double output(const ProcedureResult& r, std::size_t index) {
-  const auto* computed = std::get_if<ProcedureComputed>(&r);
-  if (!computed || index >= computed->outputs.size()) return std::nan("");
-  return std::stod(json_write(computed->outputs[index].value));
-}
-
 PyValue f(double x) { return PyValue::from_float(x); }
 
 // The initial bearing.
@@ -819,7 +813,7 @@ TEST(ValuesOnTheDecimals, BearingsOfClosePointsAndNearAntipodesAgreeWithMpfr) {
     ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
     const Big want = bearing_reference(a1.exact, b1.exact, a2.exact, b2.exact);
     EXPECT_LE(residual_of(r), 1e-9) << label;
-    EXPECT_TRUE(shown_digits_agree(output(r, 0), want)) << label << ": " << output(r, 0) << " against "
+    EXPECT_TRUE(shown_digits_agree(computed_output(r, 0), want)) << label << ": " << computed_output(r, 0) << " against "
                                                          << want.to_double();
     // Moved by 2e-9 rad, the bearing is refused, however close the points:
     // the judgement of its digits refutes it where the check's own float
@@ -853,10 +847,10 @@ TEST(ValuesOnTheDecimals, ReflectionsInScaledLinesAgreeWithExactImages) {
     // A coordinate within the snap of 0 is 0.0 (round-off at this scale).
     const double scale = std::fmax(1.0, std::fmax(std::fabs(px.value), std::fabs(py.value)));
     if (std::fabs(x.to_double()) > 1e-13 * scale) {
-      EXPECT_TRUE(shown_digits_agree(output(r, 0), x)) << label;
+      EXPECT_TRUE(shown_digits_agree(computed_output(r, 0), x)) << label;
     }
     if (std::fabs(y.to_double()) > 1e-13 * scale) {
-      EXPECT_TRUE(shown_digits_agree(output(r, 1), y)) << label;
+      EXPECT_TRUE(shown_digits_agree(computed_output(r, 1), y)) << label;
     }
     const double off = 3e-9 * std::fmax(1.0, std::fmax(std::fabs(x.to_double()), std::fabs(y.to_double())));
     const PyValue moved = dict_of({{"x", f(x.to_double() + off)}, {"y", f(y.to_double())}});
@@ -901,8 +895,8 @@ TEST(ValuesOnTheDecimals, SmallSphericalTrianglesAgreeWithMpfr) {
     const Big excess = Big(2.0) * atan2(triple.to_double() < 0 ? -triple : triple, Big(1.0) + dot(0, 1) + dot(1, 2) + dot(0, 2));
     const Big area = excess * Big(radius.exact) * Big(radius.exact);
     EXPECT_LE(residual_of(r), 1e-9) << label;
-    EXPECT_TRUE(shown_digits_agree(output(r, 1), area)) << label << ": " << output(r, 1) << " against " << area.to_double();
-    const PyValue moved = dict_of({{"excess", f(output(r, 0))}, {"area", f(area.to_double() * (1 + 3e-9))}});
+    EXPECT_TRUE(shown_digits_agree(computed_output(r, 1), area)) << label << ": " << computed_output(r, 1) << " against " << area.to_double();
+    const PyValue moved = dict_of({{"excess", f(computed_output(r, 0))}, {"area", f(area.to_double() * (1 + 3e-9))}});
     EXPECT_GT(judged_residual("spherical_triangle_area", inputs, moved), 1e-9) << label;
   }
 }
@@ -928,8 +922,8 @@ TEST(ValuesOnTheDecimals, CurvaturesAtSteepPointsAgreeWithMpfr) {
     const Big mean = ((Big(1.0) + fy * fy) * Big(2.0) * a - Big(2.0) * fx * fy * b + (Big(1.0) + fx * fx) * Big(2.0) * c) /
                      (Big(2.0) * w * sqrt(w));
     EXPECT_LE(residual_of(r), 1e-9) << label;
-    EXPECT_TRUE(shown_digits_agree(output(r, 0), gaussian)) << label;
-    EXPECT_TRUE(shown_digits_agree(output(r, 1), mean)) << label << ": " << output(r, 1) << " against " << mean.to_double();
+    EXPECT_TRUE(shown_digits_agree(computed_output(r, 0), gaussian)) << label;
+    EXPECT_TRUE(shown_digits_agree(computed_output(r, 1), mean)) << label << ": " << computed_output(r, 1) << " against " << mean.to_double();
   }
 }
 

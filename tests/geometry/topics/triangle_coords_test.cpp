@@ -519,16 +519,6 @@ TEST(TriangleCoords, TheFloatCertificateShowsWhatTheExactValuesShow) {
 
 mpq_class dec(double x) { return test::decimal_rational(x); }
 
-std::string text_of(const std::vector<double>& v) {
-  std::string t;
-  char buf[40];
-  for (double x : v) {
-    std::snprintf(buf, sizeof buf, "%.17g ", x);
-    t += buf;
-  }
-  return t;
-}
-
 bool collinear(const std::vector<double>& v) {
   return (dec(v[2]) - dec(v[0])) * (dec(v[5]) - dec(v[1])) == (dec(v[3]) - dec(v[1])) * (dec(v[4]) - dec(v[0]));
 }
@@ -551,7 +541,7 @@ std::vector<ReferenceCase> triangle_references(const std::vector<double>& v, dou
     ReferenceCase k;
     k.key = key;
     k.inputs = vertices(v);
-    k.text = text_of(v);
+    k.text = capability_test::doubles_text(v);
     return k;
   };
   std::vector<ReferenceCase> cases;
