@@ -239,6 +239,24 @@ bool decided_alike(const PyValue* v, const ShownOutput<N>& out) {
 // The slot of an output: key and list index.
 using Slot = std::pair<std::string_view, std::int64_t>;
 
+// Whether an output has a value to settle (the others are compared only).
+bool valued(ShownAs as) { return as == ShownAs::Value || as == ShownAs::Snapped; }
+
+// Whether a shown list holds the chosen points as written: the same number
+// of points, each a pair of numbers equal to the chosen one's (== on the
+// floats, as the points were compared when chosen).
+bool points_alike(const PyValue* v, const std::vector<std::array<double, 2>>& chosen) {
+  const std::vector<PyValue>* items = v ? items_of(*v) : nullptr;
+  if (!items || items->size() != chosen.size()) return false;
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    const std::vector<PyValue>* c = items_of((*items)[k]);
+    if (!c || c->size() != 2) return false;
+    const std::optional<double> x = number_in(&(*c)[0]), y = number_in(&(*c)[1]);
+    if (!x || !y || *x != chosen[k][0] || *y != chosen[k][1]) return false;
+  }
+  return true;
+}
+
 // The procedure's value stands where it shows the settled digits.
 bool keeps(const PyValue& plain, double digits) {
   if (plain.is_float()) return rounded_to_12_digits(plain.as_float()) == digits;
@@ -256,6 +274,7 @@ ShownSettlement::Entry entry_of(const ShownOutput<N>& out) {
   e.decision = out.decision;
   e.labelled = out.labelled;
   e.label = out.label;
+  e.points = out.points;
   return e;
 }
 
@@ -589,6 +608,13 @@ const PyValue& ShownValues<N>::taken(std::string_view key) {
 }
 
 template <class N>
+const PyValue& ShownValues<N>::reported(std::string_view key) {
+  reported_ = true;
+  const PyValue* v = dict_item(outputs_dict_, key);
+  return v ? *v : none();
+}
+
+template <class N>
 void ShownValues<N>::snapped(std::string_view key, const N& x, double scale) {
   add(key, -1, ShownAs::Snapped, 1e-13 * std::fmax(1.0, scale), x);
 }
@@ -657,6 +683,15 @@ void ShownValues<N>::absent(std::string_view key) {
 }
 
 template <class N>
+void ShownValues<N>::points(std::string_view key, std::vector<std::array<double, 2>> chosen) {
+  ShownOutput<N> out;
+  out.key = key;
+  out.as = ShownAs::Points;
+  out.points = std::move(chosen);
+  outputs_.push_back(std::move(out));
+}
+
+template <class N>
 void ShownValues<N>::add(std::string_view key, std::int64_t index, ShownAs as, double zero_below, const N& x) {
   ShownOutput<N> out;
   out.key = key;
@@ -689,11 +724,11 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
     formulas.ball(ball);
     all_open = ball.undecided();
     if (!all_open) {
-      taken = ball.decisions_taken();
+      taken = ball.outputs_read();
       entries.reserve(ball.outputs().size());
       for (const ShownOutput<FloatBall>& out : ball.outputs()) entries.push_back(entry_of(out));
       for (const ShownOutput<FloatBall>& out : ball.outputs()) {
-        if (out.as == ShownAs::Decision) continue;
+        if (!valued(out.as)) continue;
         const PyValue* plain = slot_value(result, out.key, out.index);
         if (!number_in(plain)) continue;
         const std::optional<Ends> e = ends_of(out.value, out.zero_below);
@@ -719,7 +754,7 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
       formulas.ball(moved);
       if (!moved.undecided()) {
         for (const ShownOutput<FloatBall>& out : moved.outputs()) {
-          if (out.as == ShownAs::Decision || !invariant(move, out.key)) continue;
+          if (!valued(out.as) || !invariant(move, out.key)) continue;
           const Slot slot{out.key, out.index};
           auto it = std::find(open.begin(), open.end(), slot);
           if (it == open.end()) continue;
@@ -748,13 +783,13 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
       formulas.exact(exact);
       if (exact.undecided()) continue;
       if (all_open && first) {
-        taken = exact.decisions_taken();
+        taken = exact.outputs_read();
         entries.reserve(exact.outputs().size());
         for (const ShownOutput<ExactNumber>& out : exact.outputs()) entries.push_back(entry_of(out));
       }
       std::size_t left = 0;
       for (const ShownOutput<ExactNumber>& out : exact.outputs()) {
-        if (out.as == ShownAs::Decision) continue;
+        if (!valued(out.as)) continue;
         const Slot slot{out.key, out.index};
         const PyValue* plain = slot_value(result, out.key, out.index);
         if (!number_in(plain)) continue;
@@ -812,7 +847,7 @@ std::vector<ShownRange> shown_ranges(const ShownFormulas& formulas, const ShownI
     if (!ball.undecided()) {
       std::vector<bool> given(keys.size(), false);
       for (const ShownOutput<FloatBall>& out : ball.outputs()) {
-        if (out.as == ShownAs::Decision || out.as == ShownAs::Absent) continue;
+        if (!valued(out.as)) continue;
         const std::optional<std::size_t> i = out.index == -1 ? slot_of(out.key) : std::nullopt;
         if (!i) continue;
         given[*i] = true;
@@ -834,7 +869,7 @@ std::vector<ShownRange> shown_ranges(const ShownFormulas& formulas, const ShownI
     if (exact.undecided()) continue;
     std::vector<bool> given(keys.size(), false);
     for (const ShownOutput<ExactNumber>& out : exact.outputs()) {
-      if (out.as == ShownAs::Decision || out.as == ShownAs::Absent) continue;
+      if (!valued(out.as)) continue;
       const std::optional<std::size_t> i = out.index == -1 ? slot_of(out.key) : std::nullopt;
       if (!i) continue;
       given[*i] = true;
@@ -886,6 +921,10 @@ std::optional<ShownJudgement> judge_settled(const ShownSettlement& settlement, c
     }
     if (en.as == ShownAs::Absent) {
       if (!v || !v->is_none()) return std::nullopt;
+      continue;
+    }
+    if (en.as == ShownAs::Points) {
+      if (!points_alike(v, en.points)) return std::nullopt;
       continue;
     }
     const std::optional<double> s = number_in(v);
@@ -942,6 +981,10 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
       if (!v || !v->is_none()) refute(1.0);
       return std::nullopt;
     }
+    if (out.as == ShownAs::Points) {
+      if (!points_alike(slot_value(outputs, out.key, out.index), out.points)) refute(1.0);
+      return std::nullopt;
+    }
     const std::optional<double> s = shown_number(out.key, out.index);
     if (!s) refute(kNan);
     return s;
@@ -971,7 +1014,7 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
       formulas.ball(moved);
       if (!moved.undecided()) {
         for (const ShownOutput<FloatBall>& out : moved.outputs()) {
-          if (out.as == ShownAs::Decision || !invariant(move, out.key)) continue;
+          if (!valued(out.as) || !invariant(move, out.key)) continue;
           auto o = open.find(Slot{out.key, out.index});
           if (o == open.end()) continue;
           const std::optional<Ends> e = ends_of(out.value, out.zero_below);
@@ -994,7 +1037,7 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
           partial = exact.decisions_taken();
           if (const std::optional<double> s = first_look(out)) open[Slot{out.key, out.index}] = Open{out.as, *s};
         }
-        if (out.as == ShownAs::Decision || out.as == ShownAs::Absent) continue;
+        if (!valued(out.as)) continue;
         auto o = open.find(Slot{out.key, out.index});
         if (o == open.end() || o->second.settled) continue;
         const std::optional<Ends> e = ends_of(out.value, out.zero_below);

@@ -127,6 +127,9 @@ enum class ShownAs : std::uint8_t {
   // No value: the formula decided there is none (the second point of one
   // that touches), shown as None; compared, never replaced.
   Absent,
+  // A list of the input's own points (a vertex list) the formula decided
+  // exactly; compared coordinate by coordinate, never replaced.
+  Points,
 };
 
 template <class N>
@@ -142,6 +145,8 @@ struct ShownOutput {
   // A decision that is a text (labelled), and that text.
   bool labelled = false;
   std::string_view label = {};
+  // Points: the points as written, in order.
+  std::vector<std::array<double, 2>> points = {};
 };
 
 // A figure far from the origin. Its float certificate loses to every
@@ -223,6 +228,12 @@ class ShownValues {
   // An output as the procedure reported it, for a decision it took (a vertex
   // list, a chosen case): the judgement then vouches for the values only.
   const PyValue& taken(std::string_view key);
+  // An output as the procedure reported it, to choose among alternatives
+  // the formula gives exactly and that the answer may show any of (tied
+  // smallest rectangles): the values shown are judged against the one it
+  // chooses, so the judgement still vouches for them. What settling found
+  // is not kept for the judgement, whose rounded outputs may choose another.
+  const PyValue& reported(std::string_view key);
 
   // ---- the outputs ----
 
@@ -244,12 +255,17 @@ class ShownValues {
   void label(std::string_view key, std::string_view text);
   // An output the formula has no value for: the answer must show None.
   void absent(std::string_view key);
+  // A list output of points the formula chose among the input's points as
+  // written (floats2 gives them): the answer must show the same points, in
+  // the same order.
+  void points(std::string_view key, std::vector<std::array<double, 2>> chosen);
 
   // ---- read by the facility ----
 
   const std::vector<ShownOutput<N>>& outputs() const { return outputs_; }
   bool undecided() const { return undecided_; }
   bool decisions_taken() const { return taken_; }
+  bool outputs_read() const { return taken_ || reported_; }
 
  private:
   void add(std::string_view key, std::int64_t index, ShownAs as, double zero_below, const N& x);
@@ -270,6 +286,7 @@ class ShownValues {
   std::vector<ShownOutput<N>> outputs_;
   bool undecided_ = false;
   bool taken_ = false;
+  bool reported_ = false;
 };
 
 // A capability's shown values: the two instances of its formula template,
@@ -301,6 +318,8 @@ struct ShownSettlement {
     std::int64_t decision = 0;
     bool labelled = false;
     std::string_view label = {};
+    // Points.
+    std::vector<std::array<double, 2>> points = {};
   };
   bool kept = false;
   std::vector<Entry> entries;

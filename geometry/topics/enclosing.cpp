@@ -215,59 +215,11 @@ std::optional<std::vector<std::pair<double, double>>> float_vertices(const PyVal
   return v;
 }
 
-// Whether the shoelace sum of a vertex list may be off beyond 2^-44 of
-// itself: the magnitudes of its products add up to 2^7 times the magnitude
-// of their sum or more (each product within about 2^-51 of the exact one,
-// the decimals of both factors and its rounding counted). Taken on the
-// vertices scaled by the power of two that brings the largest coordinate
-// into [1, 2), so that tiny and huge hulls are judged as the same hull at
-// that size.
-bool shoelace_cancels(const PyValue& vertices) {
-  const auto v = float_vertices(vertices);
-  if (!v || v->size() < 3) return false;
-  double largest = 0.0;
-  for (const auto& [x, y] : *v) largest = std::max({largest, std::fabs(x), std::fabs(y)});
-  if (!(largest > 0.0) || !std::isfinite(largest)) return false;
-  const int k = std::ilogb(largest);
-  double magnitudes = 0.0, sum = 0.0;
-  for (std::size_t i = 0; i < v->size(); ++i) {
-    const auto& a = (*v)[i];
-    const auto& b = (*v)[(i + 1) % v->size()];
-    const double first = std::ldexp(a.first, -k) * std::ldexp(b.second, -k);
-    const double second = std::ldexp(b.first, -k) * std::ldexp(a.second, -k);
-    magnitudes += std::fabs(first) + std::fabs(second);
-    sum += first - second;
-  }
-  return magnitudes >= 0x1p7 * std::fabs(sum);
-}
-
 // The exact decimals of a vertex list, or nothing for a vertex without them.
 std::optional<std::vector<ExactPoint>> exact_vertices_of(const PyValue& vertices) {
   PyResultOf<std::vector<ExactPoint>> p = frame::uncounted([&] { return exact_points(vertices); });
   if (p.is_error()) return std::nullopt;
   return p.release_value();
-}
-
-// |the shoelace area| of the decimals, rounded once; nothing beyond the floats.
-std::optional<double> exact_area_of(const std::vector<ExactPoint>& p) {
-  const double area = mpq_to_nearest_double(mpq_class(abs(exact_twice_signed_area(p)) / 2));
-  if (!std::isfinite(area)) return std::nullopt;
-  return area;
-}
-
-// The closed perimeter of the decimals, at 128 bits, rounded once.
-std::optional<double> exact_perimeter_of(const std::vector<ExactPoint>& p) {
-  std::vector<mpq_class> squares;
-  squares.reserve(p.size());
-  for (std::size_t k = 0; k < p.size(); ++k) {
-    const ExactPoint& a = p[k];
-    const ExactPoint& b = p[(k + 1) % p.size()];
-    const mpq_class dx = b[0] - a[0], dy = b[1] - a[1];
-    squares.push_back(dx * dx + dy * dy);
-  }
-  const double perimeter = exact_root_sum(squares);
-  if (!std::isfinite(perimeter)) return std::nullopt;
-  return perimeter;
 }
 
 // The float measure, unless its 12 digits differ from the exact measure's:
@@ -277,22 +229,90 @@ PyValue digits_of(const PyValue& computed, double exact) {
   return num(exact);
 }
 
-// The exact area and perimeter of a hull where either float value may have
-// lost digits (nothing where neither can have, or for a value beyond the
-// floats).
-struct CancellingMeasures {
-  std::optional<double> area, perimeter;
-};
-CancellingMeasures cancelling_measures(const PyValue& hull) {
-  CancellingMeasures m;
-  if (!shoelace_cancels(hull) && !vertices_lose_digits(hull)) return m;
-  const std::optional<std::vector<ExactPoint>> p = exact_vertices_of(hull);
-  if (!p) return m;
-  m.area = exact_area_of(*p);
-  m.perimeter = exact_perimeter_of(*p);
-  if (!m.area || !m.perimeter) return {};
-  return m;
+
+// ---- the hull as the shown values' formulas take it ----
+//
+// The hull capabilities show values of the hull's corners (its area, its
+// perimeter, its smallest rectangle), so their formulas take the hull
+// themselves, as the procedure does: the distinct points in (x, y) order,
+// the first of equal points kept, then the monotone chain, every turn
+// decided by the exact sign of its orientation (a turn the float
+// certificate leaves open leaves the whole formula to the exact instance).
+// The hull is the procedure's, corner for corner.
+
+constexpr BinderParam kHullParams[] = {"points"};
+
+using WrittenPoint = std::array<double, 2>;
+
+// The positions of the hull's strict corners in the point list,
+// counterclockwise from the smallest point; fewer than three where the
+// points lie on one line.
+template <class N>
+std::vector<std::size_t> hull_positions(ShownValues<N>& s, const std::vector<WrittenPoint>& at,
+                                        const std::vector<std::array<N, 2>>& p) {
+  std::vector<std::size_t> order(std::min(at.size(), p.size()));
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
+  order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] == at[b]; }),
+              order.end());
+  if (order.size() < 3) return order;
+  const auto turn = [&](std::size_t o, std::size_t a, std::size_t b) {
+    return s.sign((p[a][0] - p[o][0]) * (p[b][1] - p[o][1]) - (p[a][1] - p[o][1]) * (p[b][0] - p[o][0]));
+  };
+  std::vector<std::size_t> hull;
+  hull.reserve(2 * order.size());
+  const auto chain = [&](auto first, auto last) {
+    const std::size_t base = hull.size();
+    for (auto it = first; it != last; ++it) {
+      while (hull.size() >= base + 2 && turn(hull[hull.size() - 2], hull.back(), *it) <= 0) hull.pop_back();
+      hull.push_back(*it);
+    }
+    hull.pop_back();
+  };
+  chain(order.begin(), order.end());
+  chain(order.rbegin(), order.rend());
+  return hull;
 }
+
+// A hull's corners as numbers, from a vertex of the hull: translating
+// changes neither its area nor its sides, and the differences keep the
+// digits of a small hull far from the origin.
+template <class N>
+std::vector<std::array<N, 2>> hull_corners(const std::vector<std::size_t>& hull,
+                                           const std::vector<std::array<N, 2>>& p) {
+  std::vector<std::array<N, 2>> c;
+  c.reserve(hull.size());
+  for (const std::size_t k : hull) c.push_back({p[k][0] - p[hull[0]][0], p[k][1] - p[hull[0]][1]});
+  return c;
+}
+
+template <class N>
+void convex_hull_values(ShownValues<N>& s) {
+  const std::vector<WrittenPoint> at = s.floats2("points");
+  const std::vector<std::array<N, 2>> p = s.points2("points");
+  const std::vector<std::size_t> hull = hull_positions(s, at, p);
+  if (hull.size() < 3) return;
+  std::vector<WrittenPoint> corners;
+  corners.reserve(hull.size());
+  for (const std::size_t k : hull) corners.push_back(at[k]);
+  const std::vector<std::array<N, 2>> c = hull_corners(hull, p);
+  N twice = 0.0, perimeter = 0.0;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const std::array<N, 2>& a = c[i];
+    const std::array<N, 2>& b = c[i + 1 == c.size() ? 0 : i + 1];
+    twice = twice + (a[0] * b[1] - b[0] * a[1]);
+    perimeter = perimeter + distance2(a, b);
+  }
+  s.points("hull", std::move(corners));
+  s.decision("n_vertices", static_cast<std::int64_t>(hull.size()));
+  s.value("area", twice * 0.5);
+  s.value("perimeter", perimeter);
+}
+
+constexpr std::pair<std::string_view, int> kHullPointLists[] = {{"points", 2}};
+constexpr std::string_view kHullInvariant[] = {"area", "perimeter"};
+constexpr ShownMove kHullMove{{}, kHullPointLists, kHullInvariant};
+constexpr ShownFormulas kHullShown{convex_hull_values<FloatBall>, convex_hull_values<ExactNumber>, &kHullMove};
 
 }  // namespace
 
@@ -317,29 +337,10 @@ PyResult convex_hull(PyValue points) {
   const PyValue n_vertices = TRY(py_len(hull));
   // Positive already for a counterclockwise hull. Measures beyond the float
   // range are refused rather than reported as infinities.
-  PyValue area = TRY(polygon_area_in_range(hull));
+  const PyValue area = TRY(polygon_area_in_range(hull));
   if (!finite_float(area)) return refuse_beyond_float("points", "hull's area", msg::extent_area_bound);
-  PyValue perimeter = TRY(edge_lengths(hull, truth(true)));
+  const PyValue perimeter = TRY(edge_lengths(hull, truth(true)));
   if (!finite_float(perimeter)) return refuse_beyond_float("points", "hull's perimeter", msg::extent_perimeter_bound);
-  // A small hull far from the origin: the shoelace products and the edges'
-  // differences of absolute coordinates keep few of its digits, so the
-  // measures come from the same hull in its local frame, where they keep
-  // them all. The steps counted above stand for that computation.
-  if (const std::optional<LocalFrame> local = LocalFrame::of({&hull}, false)) {
-    const PyValue moved = local->points(hull);
-    PyResult local_area = frame::uncounted([&] { return polygon_area_in_range(moved); });
-    PyResult local_perimeter = frame::uncounted([&] { return edge_lengths(moved, truth(true)); });
-    if (!local_area.is_error() && !local_perimeter.is_error()) {
-      area = local_area.release_value();
-      perimeter = local_perimeter.release_value();
-    }
-  }
-  // A sliver hull, or an edge between vertices close beside their size:
-  // the measure that cancels is taken exactly.
-  if (const CancellingMeasures exact = cancelling_measures(hull); exact.area) {
-    area = digits_of(area, *exact.area);
-    perimeter = digits_of(perimeter, *exact.perimeter);
-  }
   return result_dict({{"hull", list_of(std::move(vertices))},
                       {"n_vertices", n_vertices},
                       {"area", area},
@@ -509,15 +510,6 @@ PyResultOf<bool> hull_contains(const std::vector<PyValue>& vertices, const std::
   return true;
 }
 
-// The hull's shown measures against those of its vertices in a local frame,
-// each brought to the frame's scale.
-PyResult local_measures(const LocalFrame& local, const PyValue& hull, const PyValue& area, const PyValue& perimeter) {
-  const PyValue moved = local.points(hull);
-  const PyValue area_pair = tuple_of({local.measure_in(area, 2), TRY(polygon_area_in_range(moved))});
-  const PyValue perimeter_pair = tuple_of({local.measure_in(perimeter, 1), TRY(edge_lengths(moved, truth(true)))});
-  return max_rel_diff(list_of({area_pair, perimeter_pair}));
-}
-
 }  // namespace
 
 PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
@@ -567,21 +559,7 @@ PyResult check_convex_hull(PyValue inputs, PyValue outputs) {
   // The measures against the recomputed ones, area first.
   const PyValue area_pair = tuple_of({TRY(item(outputs, "area")), TRY(polygon_area_in_range(hull))});
   const PyValue perimeter_pair = tuple_of({TRY(item(outputs, "perimeter")), TRY(edge_lengths(hull, truth(true)))});
-  PyResult plain = max_rel_diff(list_of({area_pair, perimeter_pair}));
-  // A far hull is judged again in its local frame at its own size, where the
-  // recomputed measures keep their digits and a floor of 1 is the hull's size.
-  const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
-  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
-    return local_measures(*local, hull, TRY(item(outputs, "area")), TRY(item(outputs, "perimeter")));
-  });
-  if (stopped_on_work(judged)) return judged;
-  // A sliver hull, or an edge between vertices close beside their size:
-  // the recomputed measure that cancels vouches for none of the shown
-  // digits, so each such measure is judged against the exact one.
-  const CancellingMeasures exact = cancelling_measures(hull);
-  if (!exact.area) return judged;
-  return exact_look_verdict(std::move(judged), worst_error({shown_digits_error(TRY(item(outputs, "area")), *exact.area),
-                                                       shown_digits_error(TRY(item(outputs, "perimeter")), *exact.perimeter)}));
+  return max_rel_diff(list_of({area_pair, perimeter_pair}));
 }
 
 // ---- min_area_rectangle ----
@@ -760,149 +738,137 @@ class HullExtents {
   std::array<std::size_t, 4> hints_{};
 };
 
-// ---- the smallest rectangles on the decimals ----
+// ---- the smallest rectangle as the shown values' formulas take it ----
 //
-// The float projections x * ux + y * uy keep absolute errors of the
-// coordinates' own size, so an extent small beside the coordinates (across a
-// thin hull) keeps few of its digits, and two edges whose areas lie closer
-// than those errors may be taken in the wrong order; the products w * h of a
-// tiny hull underflow, and all its edges then tie at 0. The rectangles on
-// the hull's decimals are exact: for the edge e from vertex i, the extents
-// along it, W = max v.e - min v.e, and across it, H = max (v - v_i) x e, give
-// the area W H / |e|^2 and the sides W / |e| and H / |e|. Rotating calipers
-// find each edge's extreme vertices, exactly, in one turn around the hull.
-// This is a native look after the counted steps, which stand for it.
+// On the hull's corners (hull_positions), the rectangle on the edge e from
+// corner i has the extents W = max v.e - min v.e along it and H = max
+// e x (v - v_i) across it, the area W H / |e|^2 and the sides W / |e| and
+// H / |e|. Rotating calipers find each edge's three extreme corners in one
+// turn around the hull: around a strictly convex polygon each projection
+// rises to its largest value and falls back, level on at most one edge
+// there, and the extremes follow one another counterclockwise as the edges
+// do, so each is advanced while the next corner lies strictly beyond it.
+// Every comparison is an exact sign. The area shown is the smallest; where
+// edges tie on it exactly with other sides (every edge of an acute
+// triangle), the float areas of the procedure chose among them, and the
+// sides shown are those of the tied rectangle nearest to its reported width.
 
-struct ExactRectangle {
-  mpq_class area, along, across, length2;
+// A double near a number: a ball's middle, an exact number's nearest double
+// at its lower end (0 where none is known); for choosing among ties only.
+double nearest_double(const FloatBall& b) { return b.mid; }
+double nearest_double(const ExactNumber& x) {
+  const std::optional<std::pair<double, double>> e = x.nearest_ends();
+  return e ? e->first : 0.0;
+}
+
+template <class N>
+struct EdgeRectangle {
+  N extent_along, extent_across, length2;
 };
 
-// The exact rectangle on each edge of a strictly convex counterclockwise hull
-// of three or more vertices, in hull order.
-std::vector<ExactRectangle> exact_rectangles(const std::vector<ExactPoint>& h) {
-  const std::size_t n = h.size();
-  const auto next = [n](std::size_t k) { return k + 1 == n ? 0 : k + 1; };
-  std::vector<ExactRectangle> out;
-  out.reserve(n);
-  std::size_t high = 0, low = 0, top = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const ExactPoint& a = h[i];
-    const ExactPoint& b = h[next(i)];
-    const mpq_class ex = b[0] - a[0], ey = b[1] - a[1];
-    const auto along = [&](std::size_t k) -> mpq_class { return h[k][0] * ex + h[k][1] * ey; };
-    const auto across = [&](std::size_t k) -> mpq_class { return ex * (h[k][1] - a[1]) - ey * (h[k][0] - a[0]); };
-    // Each extreme vertex moves counterclockwise as the edges turn; on the
-    // first edge it is found by a whole scan.
-    const auto climb = [&](std::size_t& at, const auto& f, bool largest) {
-      mpq_class value = f(at);
-      for (std::size_t steps = 0; steps < n; ++steps) {
-        const mpq_class ahead = f(next(at));
-        if (largest ? ahead < value : value < ahead) break;
-        at = next(at);
-        value = ahead;
-      }
-      return value;
+template <class N>
+std::vector<EdgeRectangle<N>> edge_rectangles(ShownValues<N>& s, const std::vector<std::array<N, 2>>& c) {
+  const std::size_t h = c.size();
+  const auto corner = [&](std::size_t k) -> const std::array<N, 2>& { return c[k % h]; };
+  std::vector<EdgeRectangle<N>> out;
+  out.reserve(h);
+  // The extreme corners as counters that only grow (taken modulo h).
+  std::size_t hi = 1, top = 1, lo = 1;
+  for (std::size_t i = 0; i < h; ++i) {
+    const std::array<N, 2>& a = corner(i);
+    const std::array<N, 2>& b = corner(i + 1);
+    const N ex = b[0] - a[0], ey = b[1] - a[1];
+    // Whether corner k + 1 lies strictly beyond corner k along (ex, ey), or
+    // across to its left.
+    const auto rises_along = [&](std::size_t k) {
+      const std::array<N, 2>& u = corner(k);
+      const std::array<N, 2>& v = corner(k + 1);
+      return s.sign(ex * (v[0] - u[0]) + ey * (v[1] - u[1]));
     };
-    if (i == 0) {
-      for (std::size_t k = 1; k < n; ++k) {
-        if (along(k) > along(high)) high = k;
-        if (along(k) < along(low)) low = k;
-        if (across(k) > across(top)) top = k;
+    const auto rises_across = [&](std::size_t k) {
+      const std::array<N, 2>& u = corner(k);
+      const std::array<N, 2>& v = corner(k + 1);
+      return s.sign(ex * (v[1] - u[1]) - ey * (v[0] - u[0]));
+    };
+    hi = std::max(hi, i + 1);
+    for (std::size_t step = 0; step < h && rises_along(hi) > 0; ++step) ++hi;
+    top = std::max(top, hi);
+    for (std::size_t step = 0; step < h && rises_across(top) > 0; ++step) ++top;
+    lo = std::max(lo, top);
+    for (std::size_t step = 0; step < h && rises_along(lo) < 0; ++step) ++lo;
+    const std::array<N, 2>& far = corner(hi);
+    const std::array<N, 2>& high = corner(top);
+    const std::array<N, 2>& near = corner(lo);
+    out.push_back({ex * (far[0] - near[0]) + ey * (far[1] - near[1]),
+                   ex * (high[1] - a[1]) - ey * (high[0] - a[0]), ex * ex + ey * ey});
+  }
+  return out;
+}
+
+template <class N>
+void min_area_rectangle_values(ShownValues<N>& s) {
+  const std::vector<WrittenPoint> at = s.floats2("points");
+  const std::vector<std::array<N, 2>> p = s.points2("points");
+  const std::vector<std::size_t> hull = hull_positions(s, at, p);
+  if (hull.size() < 3) return;
+  const std::vector<EdgeRectangle<N>> edges = edge_rectangles(s, hull_corners(hull, p));
+  // W / |e|^2 first: W H alone may leave the floats where the area does not.
+  const auto area = [](const EdgeRectangle<N>& r) { return r.extent_along / r.length2 * r.extent_across; };
+  // The first smallest area in hull order, and every edge that ties with it.
+  std::vector<std::size_t> least{0};
+  N best = area(edges[0]);
+  for (std::size_t i = 1; i < edges.size(); ++i) {
+    N a = area(edges[i]);
+    const int against = s.sign(a - best);
+    if (against < 0) {
+      best = std::move(a);
+      least = {i};
+    } else if (against == 0) {
+      least.push_back(i);
+    }
+  }
+  // The (shorter, longer) sides of an edge's rectangle.
+  const auto sides = [&](std::size_t i) -> std::array<N, 2> {
+    const EdgeRectangle<N>& r = edges[i];
+    const N length = sqrt(r.length2);
+    const bool wide = s.sign(r.extent_along - r.extent_across) > 0;
+    return {(wide ? r.extent_across : r.extent_along) / length, (wide ? r.extent_along : r.extent_across) / length};
+  };
+  // Of tied rectangles with other sides, the one the procedure's float
+  // areas chose: the nearest to its reported width. Tied areas with one side
+  // alike have both alike; the squared sides W^2 / |e|^2 are compared.
+  std::size_t chosen = least[0];
+  if (least.size() > 1) {
+    const auto square_side = [](const N& extent, const N& length2) { return extent / length2 * extent; };
+    const EdgeRectangle<N>& first = edges[least[0]];
+    const N first_along = square_side(first.extent_along, first.length2);
+    const N first_across = square_side(first.extent_across, first.length2);
+    const bool alike = std::all_of(least.begin() + 1, least.end(), [&](std::size_t i) {
+      const N along = square_side(edges[i].extent_along, edges[i].length2);
+      return s.sign(along - first_along) == 0 || s.sign(along - first_across) == 0;
+    });
+    if (!alike) {
+      const double width = frame::float_operand(s.reported("width")).value_or(0.0);
+      double gap = std::numeric_limits<double>::infinity();
+      for (const std::size_t i : least) {
+        const double g = std::fabs(nearest_double(sides(i)[0]) - width);
+        if (g < gap) {
+          gap = g;
+          chosen = i;
+        }
       }
     }
-    const mpq_class w = climb(high, along, true) - climb(low, along, false);
-    const mpq_class t = climb(top, across, true);
-    const mpq_class length2 = ex * ex + ey * ey;
-    out.push_back({w * t / length2, w, t, length2});
   }
-  return out;
+  const std::array<N, 2> shown = sides(chosen);
+  s.value("area", best);
+  s.value("width", shown[0]);
+  s.value("length", shown[1]);
 }
 
-// A side W / sqrt(|e|^2) at 128 bits, rounded once.
-double exact_side(const mpq_class& extent, const mpq_class& length2) {
-  mpfr_t s, l;
-  mpfr_inits2(128, s, l, static_cast<mpfr_ptr>(nullptr));
-  mpfr_set_q(s, extent.get_mpq_t(), MPFR_RNDN);
-  mpfr_set_q(l, length2.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(l, l, MPFR_RNDN);
-  mpfr_div(s, s, l, MPFR_RNDN);
-  const double out = mpfr_get_d(s, MPFR_RNDN);
-  mpfr_clears(s, l, static_cast<mpfr_ptr>(nullptr));
-  return out;
-}
-
-// The smallest area of a hull's rectangles, rounded once, and the (shorter,
-// longer) sides of every rectangle that has it, in hull order; nothing for
-// a hull without decimals or values beyond the floats.
-struct SmallestRectangles {
-  double area;
-  std::vector<std::pair<double, double>> sides;
-};
-std::optional<SmallestRectangles> smallest_rectangles(const PyValue& hull) {
-  const std::optional<std::vector<ExactPoint>> h = exact_vertices_of(hull);
-  if (!h || h->size() < 3) return std::nullopt;
-  const std::vector<ExactRectangle> all = exact_rectangles(*h);
-  const mpq_class* least = &all[0].area;
-  for (const ExactRectangle& r : all) {
-    if (r.area < *least) least = &r.area;
-  }
-  SmallestRectangles s{mpq_to_nearest_double(*least), {}};
-  if (!std::isfinite(s.area)) return std::nullopt;
-  for (const ExactRectangle& r : all) {
-    if (r.area != *least) continue;
-    const double w = exact_side(r.along, r.length2), t = exact_side(r.across, r.length2);
-    if (!std::isfinite(w) || !std::isfinite(t)) return std::nullopt;
-    s.sides.emplace_back(std::min(w, t), std::max(w, t));
-  }
-  return s;
-}
-
-// Whether the float rectangles of a hull's edges (their extents w, h in hull
-// order) may show other digits than the rectangles on the decimals: each
-// extent is within e = 64 units in the last place of the coordinates' size of
-// the decimals' (HullExtents' bound), so an area w h within e (w + h) of
-// itself. That can reach the shown digits where the smallest rectangle's
-// shorter side is below 2^44 e, where its area leaves the normal floats,
-// and where another edge's area lies within both errors of the smallest
-// while its sides differ from the smallest one's.
-bool rectangles_unsure(const std::vector<std::pair<double, double>>& sides, const PyValue& hull) {
-  const auto v = float_vertices(hull);
-  if (!v || sides.size() != v->size() || sides.empty()) return true;
-  double size = 0.0;
-  for (const auto& [x, y] : *v) size = std::max({size, std::fabs(x), std::fabs(y)});
-  const double e = 64.0 * 0x1p-53 * size + 0x1p-1070;
-  const auto area = [](const std::pair<double, double>& s) { return s.first * s.second; };
-  const auto error = [&](const std::pair<double, double>& s) {
-    return e * (s.first + s.second) + e * e + 4.0 * 0x1p-53 * area(s);
-  };
-  std::size_t best = 0;
-  for (std::size_t k = 0; k < sides.size(); ++k) {
-    if (!std::isfinite(sides[k].first) || !std::isfinite(sides[k].second)) return true;
-    if (area(sides[k]) < area(sides[best])) best = k;
-  }
-  const auto& b = sides[best];
-  if (std::min(b.first, b.second) < 0x1p44 * e || !(area(b) >= 0x1p-1000)) return true;
-  const double reach = area(b) + error(b);
-  const auto same = [](double x, double y) { return std::fabs(x - y) <= 0x1p-44 * std::fabs(y); };
-  for (const auto& s : sides) {
-    if (area(s) - error(s) > reach) continue;
-    const double lo = std::min(s.first, s.second), hi = std::max(s.first, s.second);
-    if (!same(lo, std::min(b.first, b.second)) || !same(hi, std::max(b.first, b.second))) return true;
-  }
-  return false;
-}
-
-// How far shown sides are from those of the closest smallest rectangle, in
-// units of the shown digits (shown_digits_error; NaN for sides that are no
-// finite numbers).
-double sides_error(const SmallestRectangles& s, const PyValue& width, const PyValue& length) {
-  double best = std::numeric_limits<double>::quiet_NaN();
-  for (const auto& [w, l] : s.sides) {
-    const double e = worst_error({shown_digits_error(width, w), shown_digits_error(length, l)});
-    if (!std::isnan(e) && !(e >= best)) best = e;
-  }
-  return best;
-}
+constexpr std::string_view kRectangleInvariant[] = {"area", "width", "length"};
+constexpr ShownMove kRectangleMove{{}, kHullPointLists, kRectangleInvariant};
+constexpr ShownFormulas kRectangleShown{min_area_rectangle_values<FloatBall>, min_area_rectangle_values<ExactNumber>,
+                                        &kRectangleMove};
 
 }  // namespace
 
@@ -918,8 +884,6 @@ PyResult min_area_rectangle(PyValue points) {
   const std::vector<PyValue> vertices = TRY(py_iter_collect(hull));
   HullExtents extents(vertices);
   const PyValue x0 = integer(0), y1 = integer(1);
-  // Each edge's extents as doubles, for the look at the decimals below.
-  std::vector<std::pair<double, double>> float_sides;
   // One side along each hull edge, from vertex i to vertex i + 1.
   for (std::int64_t i = 0; i < n.as_int(); ++i) {
     const PyValue ex = TRY(py_sub(TRY(py_getitem(TRY(py_getitem(hull, TRY(wrapped(i, 1, n)))), x0)),
@@ -951,7 +915,6 @@ PyResult min_area_rectangle(PyValue points) {
       w = TRY(extent(along));
       h = TRY(extent(across));
     }
-    if (w.is_float() && h.is_float()) float_sides.emplace_back(w.as_float(), h.as_float());
     // Strictly smaller only: of equal float areas the earlier edge stays.
     bool better = best.is_none();
     if (!better) better = TRY(lt(TRY(py_mul(w, h)), TRY(at(best, 0))));
@@ -965,38 +928,13 @@ PyResult min_area_rectangle(PyValue points) {
   if (!finite_float(TRY(at(best, 0))) || !finite_float(TRY(at(best, 2)))) {
     return refuse_beyond_float("points", "rectangle's area", msg::extent_area_bound);
   }
-  PyValue rectangle =
-      result_dict({{"area", TRY(at(best, 0))}, {"width", TRY(at(best, 1))}, {"length", TRY(at(best, 2))}});
-  // A small hull far from the origin: its projections x * ux + y * uy of
-  // absolute coordinates keep few of its digits, so the rectangle is the one
-  // the same steps find for the hull in its local frame. The steps counted
-  // above stand for that search.
-  if (const std::optional<LocalFrame> local = LocalFrame::of({&hull}, false)) {
-    PyResult moved = frame::uncounted([&] { return min_area_rectangle(local->flat(hull)); });
-    if (!moved.is_error()) rectangle = moved.release_value();
-  }
-  // The rectangles on the decimals, where the floats may be off: a float
-  // area whose 12 digits differ from the smallest exact area takes that one,
-  // and sides that are not those of a smallest rectangle take the sides of
-  // the first one in hull order.
-  const std::optional<std::optional<SmallestRectangles>> exact_look =
-      rectangles_unsure(float_sides, hull) ? std::optional(smallest_rectangles(hull)) : std::nullopt;
-  if (const std::optional<SmallestRectangles> exact = exact_look ? *exact_look : std::nullopt) {
-    const PyValue width = TRY(item(rectangle, "width"));
-    const PyValue length = TRY(item(rectangle, "length"));
-    const bool sides_stand = sides_error(*exact, width, length) == 0.0;
-    rectangle = result_dict({{"area", digits_of(TRY(item(rectangle, "area")), exact->area)},
-                             {"width", sides_stand ? width : num(exact->sides[0].first)},
-                             {"length", sides_stand ? length : num(exact->sides[0].second)}});
-  }
-  return rectangle;
+  return result_dict({{"area", TRY(at(best, 0))}, {"width", TRY(at(best, 1))}, {"length", TRY(at(best, 2))}});
 }
 
 namespace {
 
-// The check's search on a hull: the smallest w * h over its edges. Each
-// edge's extents as doubles go to `sides` when it is given.
-PyResult rectangle_check_best(const PyValue& hull, std::vector<std::pair<double, double>>* sides = nullptr) {
+// The check's search on a hull: the smallest w * h over its edges.
+PyResult rectangle_check_best(const PyValue& hull) {
   PyValue best = num(INFINITY);
   // The same edges another way: from vertex i back to vertex i - 1 (the
   // last one for i = 0), measured from vertex i, divided per projection.
@@ -1042,7 +980,6 @@ PyResult rectangle_check_best(const PyValue& hull, std::vector<std::pair<double,
       w = TRY(extent(along));
       h = TRY(extent(across));
     }
-    if (sides && w.is_float() && h.is_float()) sides->emplace_back(w.as_float(), h.as_float());
     const frame::Values candidates{best, TRY(py_mul(w, h))};
     best = TRY(minimum(candidates));
   }
@@ -1061,51 +998,18 @@ PyResult check_min_area_rectangle(PyValue inputs, PyValue outputs) {
   // digits: there the steps run on the hull scaled by a power of two that
   // brings its largest coordinate into [1, 2), and the minimum is scaled back.
   PyValue best;
-  std::vector<std::pair<double, double>> sides;
   const std::optional<int> k = largest_exponent(hull);
   if (k && (*k >= 510 || *k <= -500)) {
     const PyValue back = num(std::ldexp(1.0, *k));
     best = TRY(py_mul(TRY(py_mul(TRY(rectangle_check_best(TRY(scaled_vertices(hull, *k)))), back)), back));
   } else {
-    best = TRY(rectangle_check_best(hull, &sides));
+    best = TRY(rectangle_check_best(hull));
   }
   // The area against the recomputed minimum, then the sides through their
   // product.
   const PyValue area = TRY(item(outputs, "area"));
   const PyValue product = TRY(py_mul(TRY(item(outputs, "width")), TRY(item(outputs, "length"))));
-  PyResult plain = max_rel_diff(list_of({tuple_of({area, best}), tuple_of({TRY(item(outputs, "area")), product})}));
-  // A far hull is judged again in its local frame at its own size, where the
-  // projections keep their digits and a floor of 1 is the hull's size.
-  const std::optional<LocalFrame> local = LocalFrame::of({&pts}, true);
-  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
-    const PyValue local_best = TRY(rectangle_check_best(local->points(hull)));
-    const PyValue local_area = local->measure_in(area, 2);
-    const PyValue local_product =
-        TRY(py_mul(local->measure_in(TRY(item(outputs, "width")), 1), local->measure_in(TRY(item(outputs, "length")), 1)));
-    return max_rel_diff(list_of({tuple_of({local_area, local_best}), tuple_of({local_area, local_product})}));
-  });
-  if (stopped_on_work(judged)) return judged;
-  // The sides are judged only through their product: where the recomputed
-  // rectangles are sure of their digits they are judged against the sides of
-  // the smallest of them too. Where the recomputed minimum may carry the
-  // same float errors as the solve's, each shown value is judged against the
-  // smallest rectangles on the decimals instead, the sides against those of
-  // one of them.
-  std::optional<SmallestRectangles> exact;
-  if (!rectangles_unsure(sides, hull)) {
-    std::size_t b = 0;
-    for (std::size_t i = 1; i < sides.size(); ++i) {
-      if (sides[i].first * sides[i].second < sides[b].first * sides[b].second) b = i;
-    }
-    const double w = std::min(sides[b].first, sides[b].second), l = std::max(sides[b].first, sides[b].second);
-    exact = SmallestRectangles{sides[b].first * sides[b].second, {{w, l}}};
-  } else {
-    exact = smallest_rectangles(hull);
-  }
-  if (!exact) return judged;
-  return exact_look_verdict(std::move(judged),
-                       worst_error({shown_digits_error(area, exact->area),
-                                    sides_error(*exact, TRY(item(outputs, "width")), TRY(item(outputs, "length")))}));
+  return max_rel_diff(list_of({tuple_of({area, best}), tuple_of({TRY(item(outputs, "area")), product})}));
 }
 
 // ---- convex_polygon_intersection ----
@@ -2378,7 +2282,6 @@ constexpr BinderParam kCircleParams[] = {"points"};
 
 template <class N>
 using CirclePoint = std::array<N, 2>;
-using WrittenPoint = std::array<double, 2>;
 
 // A circle on 1 to 3 points, with its centre and squared radius, and its
 // support points as written.
@@ -2642,11 +2545,11 @@ PyResult check_min_enclosing_circle(PyValue inputs, PyValue outputs) {
 namespace {
 
 constexpr CapabilityProcedures kProcedures[] = {
-    {"convex_hull", solve_with<convex_hull>, check_convex_hull, kHullPoints},
+    {"convex_hull", solve_with<convex_hull>, check_convex_hull, kHullPoints, &kHullShown},
     {"convex_polygon_intersection", solve_with<convex_polygon_intersection>, check_convex_polygon_intersection},
     {"delaunay_voronoi_counts", solve_with<delaunay_voronoi_counts>, check_delaunay_voronoi_counts,
      kTriangulatedPoints},
-    {"min_area_rectangle", solve_with<min_area_rectangle>, check_min_area_rectangle, kHullPoints},
+    {"min_area_rectangle", solve_with<min_area_rectangle>, check_min_area_rectangle, kHullPoints, &kRectangleShown},
     {"min_enclosing_circle", solve_with<min_enclosing_circle>, check_min_enclosing_circle, kEnclosedPoints,
      &kCircleShown},
 };

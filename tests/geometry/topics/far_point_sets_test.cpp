@@ -295,9 +295,12 @@ TEST(FarPointSets, HullsAndRectanglesAgreeWithTheExactMeasures) {
     if (h.size() < 3) continue;
     const PyValue points = py_list_from_floats(flat);
     const PyValue inputs = dict_of({{"points", points}});
+    // Each answer with its shown values settled, judged as the runner
+    // judges it.
     std::vector<mpq_class> sides;
     for (std::size_t i = 0; i < h.size(); ++i) sides.push_back(square_distance(h[i], h[(i + 1) % h.size()]));
-    hulls += judge({"hull " + label_of(flat), inputs, convex_hull(points), check_convex_hull,
+    hulls += judge({"hull " + label_of(flat), inputs, settled_result("convex_hull", inputs, convex_hull(points)),
+                    judged_check("convex_hull", check_convex_hull),
                     {{"area", ref_of(exact_area(h)), 2}, {"perimeter", sum_of_roots(sides), 1}}, extent_of(flat), figures.at_origin() ? 1.0 : 0.0});
     // The rectangle on each hull edge: its area W H / L^2 is rational; the
     // smallest, and its sides where every edge that gives it agrees on them.
@@ -333,8 +336,8 @@ TEST(FarPointSets, HullsAndRectanglesAgreeWithTheExactMeasures) {
       measures.push_back({"width", root_of(*best_w2), 1, false});
       measures.push_back({"length", root_of(*best_l2), 1, false});
     }
-    rectangles += judge({"rectangle " + label_of(flat), inputs, min_area_rectangle(points), check_min_area_rectangle,
-                         measures, extent_of(flat), figures.at_origin() ? 1.0 : 0.0});
+    rectangles += judge({"rectangle " + label_of(flat), inputs, settled_result("min_area_rectangle", inputs, min_area_rectangle(points)),
+                         judged_check("min_area_rectangle", check_min_area_rectangle), measures, extent_of(flat), figures.at_origin() ? 1.0 : 0.0});
   }
   EXPECT_GT(hulls, kFigures / 2);
   EXPECT_GT(rectangles, kFigures / 2);

@@ -186,6 +186,8 @@ const Check kNearest = judged_check("nearest_neighbor", check_nearest_neighbor);
 const Check kClosest = judged_check("closest_pair", check_closest_pair);
 const Check kHausdorff = judged_check("hausdorff_distance", check_hausdorff_distance);
 const Check kSegments = judged_check("segment_intersection", check_segment_intersection);
+const Check kHull = judged_check("convex_hull", check_convex_hull);
+const Check kRectangle = judged_check("min_area_rectangle", check_min_area_rectangle);
 
 // The answer shows each reference; the check passes it, and refuses it with
 // each of `floats_gave` in place (the value the float formulas gave).
@@ -206,15 +208,16 @@ TEST(NearDegenerate, SliverHullsTakeTheAreaOfTheirDecimals) {
   // area's sixth digit.
   const std::vector<double> sliver{0.1, 0.2, 3.3, 6.6000000001, 7.9, 15.8};
   const PyValue inputs = dict_of({{"points", floats(sliver)}});
-  const PyValue out = answered(convex_hull(floats(sliver)));
+  const PyValue out = answered(settled_result("convex_hull", inputs, convex_hull(floats(sliver))));
   const std::vector<ExactPoint> h = exact_hull(exact(sliver));
-  expect_exact(inputs, out, check_convex_hull, {{"area", nearest(abs(twice_area(h)) / 2)}},
+  expect_exact(inputs, out, kHull, {{"area", nearest(abs(twice_area(h)) / 2)}},
                {{"area", 3.89997811823e-10}});
   EXPECT_EQ(shown(out, "area"), 3.9e-10);
   // Four points on y = x and one 1e-12 off it.
   const std::vector<double> line{0, 0, 1, 1, 2, 2.000000000001, 3, 3, 4, 4};
-  const PyValue on_line = answered(convex_hull(floats(line)));
-  expect_exact(dict_of({{"points", floats(line)}}), on_line, check_convex_hull, {{"area", 2e-12}},
+  const PyValue line_inputs = dict_of({{"points", floats(line)}});
+  const PyValue on_line = answered(settled_result("convex_hull", line_inputs, convex_hull(floats(line))));
+  expect_exact(line_inputs, on_line, kHull, {{"area", 2e-12}},
                {{"area", 2.00017780116e-12}});
 }
 
@@ -223,8 +226,9 @@ TEST(NearDegenerate, ThinAndTinyRectanglesAreTheSmallestOnTheDecimals) {
   // projections keep to five digits.
   const std::vector<double> thin{0.1, 0.2, 3.3, 6.6000000001, 7.9, 15.8, 5.5, 11};
   const Rectangles r = rectangles(exact_hull(exact(thin)));
-  const PyValue out = answered(min_area_rectangle(floats(thin)));
-  expect_exact(dict_of({{"points", floats(thin)}}), out, check_min_area_rectangle,
+  const PyValue thin_inputs = dict_of({{"points", floats(thin)}});
+  const PyValue out = answered(settled_result("min_area_rectangle", thin_inputs, min_area_rectangle(floats(thin))));
+  expect_exact(thin_inputs, out, kRectangle,
                {{"area", r.area}, {"width", r.sides[0].first}, {"length", r.sides[0].second}},
                {{"width", 4.47215597887e-11}, {"area", 7.8000349243e-10}});
   // Near 1e-248 every float area w h underflows to 0, so every edge ties and
@@ -236,12 +240,11 @@ TEST(NearDegenerate, ThinAndTinyRectanglesAreTheSmallestOnTheDecimals) {
                                  2.5952505518980275e-248, -1.9432178553434624e-248};
   const Rectangles t = rectangles(exact_hull(exact(tiny)));
   ASSERT_EQ(t.sides.size(), 1u);
-  const PyValue small = answered(min_area_rectangle(floats(tiny)));
+  const PyValue tiny_inputs = dict_of({{"points", floats(tiny)}});
+  const PyValue small = answered(settled_result("min_area_rectangle", tiny_inputs, min_area_rectangle(floats(tiny))));
   EXPECT_EQ(shown(small, "area"), 0.0);
-  expect_exact(dict_of({{"points", floats(tiny)}}), small, check_min_area_rectangle,
-               {{"width", t.sides[0].first}, {"length", t.sides[0].second}}, {});
-  EXPECT_GT(residual(check_min_area_rectangle(dict_of({{"points", floats(tiny)}}),
-                                              with(with(small, "width", 2.02352770821e-248), "length", 4.56590600751e-248))),
+  expect_exact(tiny_inputs, small, kRectangle, {{"width", t.sides[0].first}, {"length", t.sides[0].second}}, {});
+  EXPECT_GT(residual(kRectangle(tiny_inputs, with(with(small, "width", 2.02352770821e-248), "length", 4.56590600751e-248))),
             1e-9);
 }
 
@@ -446,17 +449,17 @@ TEST(NearDegenerate, SeededSliversAgreeWithTheirDecimals) {
     for (const double v : flat) label += std::to_string(v) + " ";
     SCOPED_TRACE(label);
     const PyValue inputs = dict_of({{"points", floats(flat)}});
-    const PyValue hull_out = answered(convex_hull(floats(flat)));
+    const PyValue hull_out = answered(settled_result("convex_hull", inputs, convex_hull(floats(flat))));
     EXPECT_TRUE(agrees(shown(hull_out, "area"), nearest(abs(twice_area(h)) / 2))) << shown(hull_out, "area");
-    EXPECT_LE(residual(check_convex_hull(inputs, hull_out)), 1e-9);
+    EXPECT_LE(residual(kHull(inputs, hull_out)), 1e-9);
     ++shown_hulls;
     const Rectangles r = rectangles(h);
-    const PyValue rect = answered(min_area_rectangle(floats(flat)));
+    const PyValue rect = answered(settled_result("min_area_rectangle", inputs, min_area_rectangle(floats(flat))));
     EXPECT_TRUE(agrees(shown(rect, "area"), r.area)) << shown(rect, "area") << " for " << r.area;
     bool sides = false;
     for (const auto& [w, l] : r.sides) sides = sides || (agrees(shown(rect, "width"), w) && agrees(shown(rect, "length"), l));
     EXPECT_TRUE(sides) << shown(rect, "width") << " x " << shown(rect, "length");
-    EXPECT_LE(residual(check_min_area_rectangle(inputs, rect)), 1e-9);
+    EXPECT_LE(residual(kRectangle(inputs, rect)), 1e-9);
   }
   EXPECT_GT(shown_hulls, 20);
 }
