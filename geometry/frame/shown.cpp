@@ -575,6 +575,20 @@ std::array<N, 2> ShownValues<N>::point2(std::string_view name, std::size_t k) co
 }
 
 template <class N>
+std::array<ExactNumber, 2> ShownValues<N>::exact_point2(std::string_view name, std::size_t k) const {
+  const std::vector<PyValue>* items = items_of(inputs_.get(name));
+  const auto at = [](const PyValue& c) { return exact_of_input(c); };
+  if (!items || items->empty()) return {ExactNumber::unknown(), ExactNumber::unknown()};
+  if (items_of(items->front()) == nullptr) {
+    if (2 * k + 1 >= items->size()) return {ExactNumber::unknown(), ExactNumber::unknown()};
+    return {at((*items)[2 * k]), at((*items)[2 * k + 1])};
+  }
+  if (k >= items->size()) return {ExactNumber::unknown(), ExactNumber::unknown()};
+  const std::vector<PyValue>* c = items_of((*items)[k]);
+  return {at(c && !c->empty() ? (*c)[0] : none()), at(c && c->size() > 1 ? (*c)[1] : none())};
+}
+
+template <class N>
 double ShownValues<N>::magnitude(std::initializer_list<std::string_view> names) const {
   double largest = 0.0;
   for (const std::string_view name : names) largest = std::fmax(largest, largest_magnitude(inputs_.get(name)));

@@ -68,6 +68,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -214,6 +215,9 @@ class ShownValues {
   // same filters.
   double float_number(std::string_view name) const;
   std::array<N, 2> point2(std::string_view name, std::size_t k) const;
+  // Point k of a list input as the exact instance reads it (unmoved), for a
+  // sign the float certificate leaves open (see sign below).
+  std::array<ExactNumber, 2> exact_point2(std::string_view name, std::size_t k) const;
   // The largest magnitude among the named inputs' floats and ints (inside
   // lists too): the scale a procedure snaps at, read as it reads it.
   double magnitude(std::initializer_list<std::string_view> names) const;
@@ -225,6 +229,39 @@ class ShownValues {
   // The exact sign of x. A sign this instance cannot decide gives 0 and
   // leaves the evaluation to the next instance (or precision).
   int sign(const N& x);
+  // The sign where this instance knows it, nothing elsewhere, without
+  // leaving the evaluation to the next instance: for a choice the formula
+  // keeps sound either way (taking both neighbours of a possible tie into
+  // larger()).
+  std::optional<int> known_sign(const N& x) const {
+    if constexpr (std::is_same_v<N, FloatBall>) {
+      if (x.positive()) return 1;
+      if (x.negative()) return -1;
+      if (x.exact() && x.mid == 0.0) return 0;
+      return std::nullopt;
+    } else {
+      return x.sign();
+    }
+  }
+  // Leaves the evaluation to the next instance (or precision): for a case
+  // the formula cannot take safely with what this instance knows.
+  void leave_open() { undecided_ = true; }
+  // The same, where the float certificate leaves the sign open, decided by
+  // `exact()`: the same quantity on the exact numbers of the few inputs it
+  // depends on (exact_point2), as an exact predicate behind its float
+  // filter. A formula over many points then settles by the certificate even
+  // where its decisions meet exact ties; the exact instance calls sign(x).
+  template <class F>
+  int sign(const N& x, F&& exact) {
+    if constexpr (std::is_same_v<N, FloatBall>) {
+      if (x.positive()) return 1;
+      if (x.negative()) return -1;
+      if (x.exact() && x.mid == 0.0) return 0;
+      const ExactNumber e = exact();
+      if (const std::optional<int> d = e.sign()) return *d;
+    }
+    return sign(x);
+  }
   // An output as the procedure reported it, for a decision it took (a vertex
   // list, a chosen case): the judgement then vouches for the values only.
   const PyValue& taken(std::string_view key);

@@ -237,7 +237,8 @@ PyValue digits_of(const PyValue& computed, double exact) {
 // themselves, as the procedure does: the distinct points in (x, y) order,
 // the first of equal points kept, then the monotone chain, every turn
 // decided by the exact sign of its orientation (a turn the float
-// certificate leaves open leaves the whole formula to the exact instance).
+// certificate leaves open, three points on one line, on the exact numbers
+// of the three).
 // The hull is the procedure's, corner for corner.
 
 constexpr BinderParam kHullParams[] = {"points"};
@@ -246,18 +247,25 @@ using WrittenPoint = std::array<double, 2>;
 
 // The positions of the hull's strict corners in the point list,
 // counterclockwise from the smallest point; fewer than three where the
-// points lie on one line.
+// points lie on one line. A turn is read off the float filter of the
+// orientation where it decides it, which it does for all but points on or
+// next to one line.
 template <class N>
-std::vector<std::size_t> hull_positions(ShownValues<N>& s, const std::vector<WrittenPoint>& at,
-                                        const std::vector<std::array<N, 2>>& p) {
-  std::vector<std::size_t> order(std::min(at.size(), p.size()));
+std::vector<std::size_t> hull_positions(ShownValues<N>& s, const std::vector<WrittenPoint>& at) {
+  std::vector<std::size_t> order(at.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
   order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] == at[b]; }),
               order.end());
   if (order.size() < 3) return order;
+  const auto cross = [](const auto& o, const auto& a, const auto& b) {
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  };
   const auto turn = [&](std::size_t o, std::size_t a, std::size_t b) {
-    return s.sign((p[a][0] - p[o][0]) * (p[b][1] - p[o][1]) - (p[a][1] - p[o][1]) * (p[b][0] - p[o][0]));
+    if (const std::optional<int> d = filter_sign(at[o][0], at[o][1], at[a][0], at[a][1], at[b][0], at[b][1])) return *d;
+    return s.sign(cross(s.point2("points", o), s.point2("points", a), s.point2("points", b)), [&] {
+      return cross(s.exact_point2("points", o), s.exact_point2("points", a), s.exact_point2("points", b));
+    });
   };
   std::vector<std::size_t> hull;
   hull.reserve(2 * order.size());
@@ -274,28 +282,30 @@ std::vector<std::size_t> hull_positions(ShownValues<N>& s, const std::vector<Wri
   return hull;
 }
 
-// A hull's corners as numbers, from a vertex of the hull: translating
-// changes neither its area nor its sides, and the differences keep the
-// digits of a small hull far from the origin.
+// A hull's corners as numbers, from its first corner: translating changes
+// neither its area nor its sides, and the differences keep the digits of a
+// small hull far from the origin.
 template <class N>
-std::vector<std::array<N, 2>> hull_corners(const std::vector<std::size_t>& hull,
-                                           const std::vector<std::array<N, 2>>& p) {
+std::vector<std::array<N, 2>> hull_corners(ShownValues<N>& s, const std::vector<std::size_t>& hull) {
   std::vector<std::array<N, 2>> c;
   c.reserve(hull.size());
-  for (const std::size_t k : hull) c.push_back({p[k][0] - p[hull[0]][0], p[k][1] - p[hull[0]][1]});
+  const std::array<N, 2> first = s.point2("points", hull[0]);
+  for (const std::size_t k : hull) {
+    const std::array<N, 2> p = s.point2("points", k);
+    c.push_back({p[0] - first[0], p[1] - first[1]});
+  }
   return c;
 }
 
 template <class N>
 void convex_hull_values(ShownValues<N>& s) {
   const std::vector<WrittenPoint> at = s.floats2("points");
-  const std::vector<std::array<N, 2>> p = s.points2("points");
-  const std::vector<std::size_t> hull = hull_positions(s, at, p);
+  const std::vector<std::size_t> hull = hull_positions(s, at);
   if (hull.size() < 3) return;
   std::vector<WrittenPoint> corners;
   corners.reserve(hull.size());
   for (const std::size_t k : hull) corners.push_back(at[k]);
-  const std::vector<std::array<N, 2>> c = hull_corners(hull, p);
+  const std::vector<std::array<N, 2>> c = hull_corners(s, hull);
   N twice = 0.0, perimeter = 0.0;
   for (std::size_t i = 0; i < c.size(); ++i) {
     const std::array<N, 2>& a = c[i];
@@ -748,10 +758,13 @@ class HullExtents {
 // rises to its largest value and falls back, level on at most one edge
 // there, and the extremes follow one another counterclockwise as the edges
 // do, so each is advanced while the next corner lies strictly beyond it.
-// Every comparison is an exact sign. The area shown is the smallest; where
-// edges tie on it exactly with other sides (every edge of an acute
-// triangle), the float areas of the procedure chose among them, and the
-// sides shown are those of the tied rectangle nearest to its reported width.
+// Every comparison is an exact sign; one the float certificate leaves open
+// (a level step on parallel edges, two areas tied by a symmetry of the
+// figure) is decided on the exact numbers of the few corners it reads. The
+// area shown is the smallest; where edges tie on it exactly with other
+// sides (every edge of an acute triangle), the float areas of the procedure
+// chose among them, and the sides shown are those of the tied rectangle
+// nearest to its reported width.
 
 // A double near a number: a ball's middle, an exact number's nearest double
 // at its lower end (0 where none is known); for choosing among ties only.
@@ -761,69 +774,131 @@ double nearest_double(const ExactNumber& x) {
   return e ? e->first : 0.0;
 }
 
+// The extents of an edge's rectangle, with the positions around the hull
+// (taken modulo its size) where the calipers stopped for it.
 template <class N>
 struct EdgeRectangle {
   N extent_along, extent_across, length2;
+  std::size_t i = 0, far = 0, high = 0, near = 0;
 };
 
+// The corners of a hull as numbers of N (from its first corner) and, for
+// the signs the certificate leaves open, as exact numbers (each read once).
 template <class N>
-std::vector<EdgeRectangle<N>> edge_rectangles(ShownValues<N>& s, const std::vector<std::array<N, 2>>& c) {
+class HullCorners {
+ public:
+  HullCorners(ShownValues<N>& s, const std::vector<std::size_t>& hull)
+      : s_(s), hull_(hull), c_(hull_corners(s, hull)), exact_(hull.size()) {}
+  std::size_t size() const { return c_.size(); }
+  const std::array<N, 2>& at(std::size_t k) const { return c_[k % c_.size()]; }
+  const std::array<ExactNumber, 2>& exact(std::size_t k) const {
+    std::optional<std::array<ExactNumber, 2>>& e = exact_[k % exact_.size()];
+    if (!e) e = s_.exact_point2("points", hull_[k % hull_.size()]);
+    return *e;
+  }
+
+ private:
+  ShownValues<N>& s_;
+  const std::vector<std::size_t>& hull_;
+  std::vector<std::array<N, 2>> c_;
+  mutable std::vector<std::optional<std::array<ExactNumber, 2>>> exact_;
+};
+
+// Each edge's rectangle by the calipers. An extreme is advanced while the
+// next corner lies certainly beyond it, so it never passes the extreme
+// corner (the steps up to it are not against it); the extent is the larger
+// of its value and the next corner's where the step between them is not
+// certainly against (a level step on a side parallel to the caliper, or one
+// the certificate leaves open), and the step after must then be certainly
+// against, so that the extreme corner is one of the two. Anything else
+// leaves the evaluation to the exact instance, where every step's sign is
+// known.
+template <class N>
+std::vector<EdgeRectangle<N>> edge_rectangles(ShownValues<N>& s, const HullCorners<N>& c) {
   const std::size_t h = c.size();
-  const auto corner = [&](std::size_t k) -> const std::array<N, 2>& { return c[k % h]; };
   std::vector<EdgeRectangle<N>> out;
   out.reserve(h);
-  // The extreme corners as counters that only grow (taken modulo h).
   std::size_t hi = 1, top = 1, lo = 1;
   for (std::size_t i = 0; i < h; ++i) {
-    const std::array<N, 2>& a = corner(i);
-    const std::array<N, 2>& b = corner(i + 1);
+    const std::array<N, 2>& a = c.at(i);
+    const std::array<N, 2>& b = c.at(i + 1);
     const N ex = b[0] - a[0], ey = b[1] - a[1];
-    // Whether corner k + 1 lies strictly beyond corner k along (ex, ey), or
-    // across to its left.
-    const auto rises_along = [&](std::size_t k) {
-      const std::array<N, 2>& u = corner(k);
-      const std::array<N, 2>& v = corner(k + 1);
-      return s.sign(ex * (v[0] - u[0]) + ey * (v[1] - u[1]));
+    const auto along = [&](std::size_t k) { return ex * c.at(k)[0] + ey * c.at(k)[1]; };
+    const auto across = [&](std::size_t k) { return ex * (c.at(k)[1] - a[1]) - ey * (c.at(k)[0] - a[0]); };
+    // The step from corner k to k + 1 along the edge, or across it.
+    const auto step = [&](std::size_t k, bool sideways) -> N {
+      const std::array<N, 2>& u = c.at(k);
+      const std::array<N, 2>& v = c.at(k + 1);
+      return sideways ? ex * (v[1] - u[1]) - ey * (v[0] - u[0]) : ex * (v[0] - u[0]) + ey * (v[1] - u[1]);
     };
-    const auto rises_across = [&](std::size_t k) {
-      const std::array<N, 2>& u = corner(k);
-      const std::array<N, 2>& v = corner(k + 1);
-      return s.sign(ex * (v[1] - u[1]) - ey * (v[0] - u[0]));
+    // Advances `at` while the step is certainly of sign `dir`; then the
+    // extreme value there, with the next corner's where that step is not
+    // certainly against.
+    const auto extreme = [&](std::size_t& at, int dir, bool sideways, const auto& value) -> N {
+      for (std::size_t n = 0; n < h; ++n) {
+        const std::optional<int> d = s.known_sign(step(at, sideways));
+        if (!d || *d != dir) break;
+        ++at;
+      }
+      N best = value(at);
+      const N first = step(at, sideways);
+      const std::optional<int> d = s.known_sign(first);
+      if (d && *d == -dir) return best;
+      // A level or open step: the extreme is this corner or the next, when
+      // the step after is certainly against.
+      const std::optional<int> after = s.known_sign(step(at + 1, sideways));
+      if (!after || *after != -dir) s.leave_open();
+      const N next = value(at + 1);
+      return dir > 0 ? larger(best, next) : smaller(best, next);
     };
     hi = std::max(hi, i + 1);
-    for (std::size_t step = 0; step < h && rises_along(hi) > 0; ++step) ++hi;
+    const N far = extreme(hi, 1, false, along);
     top = std::max(top, hi);
-    for (std::size_t step = 0; step < h && rises_across(top) > 0; ++step) ++top;
+    const N high = extreme(top, 1, true, across);
     lo = std::max(lo, top);
-    for (std::size_t step = 0; step < h && rises_along(lo) < 0; ++step) ++lo;
-    const std::array<N, 2>& far = corner(hi);
-    const std::array<N, 2>& high = corner(top);
-    const std::array<N, 2>& near = corner(lo);
-    out.push_back({ex * (far[0] - near[0]) + ey * (far[1] - near[1]),
-                   ex * (high[1] - a[1]) - ey * (high[0] - a[0]), ex * ex + ey * ey});
+    const N near = extreme(lo, -1, false, along);
+    out.push_back({far - near, high, ex * ex + ey * ey, i, hi, top, lo});
   }
   return out;
 }
 
 template <class N>
 void min_area_rectangle_values(ShownValues<N>& s) {
-  const std::vector<WrittenPoint> at = s.floats2("points");
-  const std::vector<std::array<N, 2>> p = s.points2("points");
-  const std::vector<std::size_t> hull = hull_positions(s, at, p);
+  const std::vector<std::size_t> hull = hull_positions(s, s.floats2("points"));
   if (hull.size() < 3) return;
-  const std::vector<EdgeRectangle<N>> edges = edge_rectangles(s, hull_corners(hull, p));
+  const HullCorners<N> c(s, hull);
+  const std::vector<EdgeRectangle<N>> edges = edge_rectangles(s, c);
+  // An edge's rectangle on the exact numbers of its corners, for the signs
+  // the certificate leaves open (a tie by a symmetry of the figure).
+  const auto exact_rectangle = [&](std::size_t e) {
+    const EdgeRectangle<N>& r = edges[e];
+    const std::array<ExactNumber, 2>& a = c.exact(r.i);
+    const std::array<ExactNumber, 2>& b = c.exact(r.i + 1);
+    const ExactNumber ex = b[0] - a[0], ey = b[1] - a[1];
+    const auto along = [&](std::size_t k) { return ex * c.exact(k)[0] + ey * c.exact(k)[1]; };
+    const auto across = [&](std::size_t k) { return ex * (c.exact(k)[1] - a[1]) - ey * (c.exact(k)[0] - a[0]); };
+    return EdgeRectangle<ExactNumber>{larger(along(r.far), along(r.far + 1)) - smaller(along(r.near), along(r.near + 1)),
+                                      larger(across(r.high), across(r.high + 1)), ex * ex + ey * ey};
+  };
   // W / |e|^2 first: W H alone may leave the floats where the area does not.
   const auto area = [](const EdgeRectangle<N>& r) { return r.extent_along / r.length2 * r.extent_across; };
+  // The sign of area i - area j, exactly: of W_i H_i |e_j|^2 - W_j H_j |e_i|^2.
+  const auto against = [&](std::size_t i, std::size_t j, const N& difference) {
+    return s.sign(difference, [&] {
+      const EdgeRectangle<ExactNumber> a = exact_rectangle(i), b = exact_rectangle(j);
+      return a.extent_along * a.extent_across * b.length2 - b.extent_along * b.extent_across * a.length2;
+    });
+  };
   // The first smallest area in hull order, and every edge that ties with it.
   std::vector<std::size_t> least{0};
   N best = area(edges[0]);
   for (std::size_t i = 1; i < edges.size(); ++i) {
     N a = area(edges[i]);
-    const int against = s.sign(a - best);
-    if (against < 0) {
+    const int order = against(i, least[0], a - best);
+    if (order < 0) {
       best = std::move(a);
       least = {i};
-    } else if (against == 0) {
+    } else if (order == 0) {
       least.push_back(i);
     }
   }
@@ -831,23 +906,31 @@ void min_area_rectangle_values(ShownValues<N>& s) {
   const auto sides = [&](std::size_t i) -> std::array<N, 2> {
     const EdgeRectangle<N>& r = edges[i];
     const N length = sqrt(r.length2);
-    const bool wide = s.sign(r.extent_along - r.extent_across) > 0;
+    const bool wide = s.sign(r.extent_along - r.extent_across, [&] {
+                        const EdgeRectangle<ExactNumber> e = exact_rectangle(i);
+                        return e.extent_along - e.extent_across;
+                      }) > 0;
     return {(wide ? r.extent_across : r.extent_along) / length, (wide ? r.extent_along : r.extent_across) / length};
   };
-  // Of tied rectangles with other sides, the one the procedure's float
-  // areas chose: the nearest to its reported width. Tied areas with one side
-  // alike have both alike; the squared sides W^2 / |e|^2 are compared.
+  // Of tied rectangles with other sides, the one nearest to the reported
+  // width. Tied areas with one side alike have both alike: the squared
+  // sides W^2 / |e|^2 are compared.
   std::size_t chosen = least[0];
   if (least.size() > 1) {
-    const auto square_side = [](const N& extent, const N& length2) { return extent / length2 * extent; };
+    const auto square_side = [](const auto& extent, const auto& length2) { return extent / length2 * extent; };
     const EdgeRectangle<N>& first = edges[least[0]];
-    const N first_along = square_side(first.extent_along, first.length2);
-    const N first_across = square_side(first.extent_across, first.length2);
-    const bool alike = std::all_of(least.begin() + 1, least.end(), [&](std::size_t i) {
-      const N along = square_side(edges[i].extent_along, edges[i].length2);
-      return s.sign(along - first_along) == 0 || s.sign(along - first_across) == 0;
-    });
-    if (!alike) {
+    const auto alike = [&](std::size_t i, bool across) {
+      const N& f = across ? first.extent_across : first.extent_along;
+      return s.sign(square_side(edges[i].extent_along, edges[i].length2) - square_side(f, first.length2), [&] {
+               const EdgeRectangle<ExactNumber> r = exact_rectangle(i);
+               const EdgeRectangle<ExactNumber> e = exact_rectangle(least[0]);
+               const ExactNumber& g = across ? e.extent_across : e.extent_along;
+               return r.extent_along * r.extent_along * e.length2 - g * g * r.length2;
+             }) == 0;
+    };
+    const bool all_alike = std::all_of(least.begin() + 1, least.end(),
+                                       [&](std::size_t i) { return alike(i, false) || alike(i, true); });
+    if (!all_alike) {
       const double width = frame::float_operand(s.reported("width")).value_or(0.0);
       double gap = std::numeric_limits<double>::infinity();
       for (const std::size_t i : least) {

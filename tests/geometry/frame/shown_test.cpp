@@ -13,6 +13,7 @@
 
 #include "engine/runtime/num.hpp"
 #include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/frame.hpp"
 #include "tests/support/seed_support.hpp"
 
 namespace merido {
@@ -273,6 +274,86 @@ TEST(ShownValues, OneRuleCombinesACheckWithTheJudgement) {
       EXPECT_EQ(c, r.combined);
     }
   }
+}
+
+// A toy of a point list: "corners" is the list's points with a positive x,
+// in order, as written; "count" their number; "side" the length of either
+// of two alternatives the formula finds exactly equal in what they measure
+// (the x of the first or of the last corner, both of one square's side when
+// they are equal), chosen by the reported "side".
+constexpr BinderParam kPointParams[] = {"points"};
+
+template <class N>
+void corner_values(ShownValues<N>& s) {
+  const std::vector<std::array<double, 2>> at = s.floats2("points");
+  const std::vector<std::array<N, 2>> p = s.points2("points");
+  std::vector<std::array<double, 2>> corners;
+  std::vector<std::size_t> kept;
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    if (s.sign(p[k][0]) > 0) {
+      corners.push_back(at[k]);
+      kept.push_back(k);
+    }
+  }
+  if (kept.empty()) return;
+  s.points("corners", std::move(corners));
+  s.decision("count", static_cast<std::int64_t>(kept.size()));
+  const N first = p[kept.front()][0], last = p[kept.back()][0];
+  if (s.sign(first * first - last * last) == 0) {
+    const double reported = frame::float_operand(s.reported("side")).value_or(0.0);
+    s.value("side", std::fabs(reported - at[kept.front()][0]) <= std::fabs(reported - at[kept.back()][0]) ? first : last);
+  } else {
+    s.value("side", first);
+  }
+}
+constexpr ShownFormulas kCorners{corner_values<FloatBall>, corner_values<ExactNumber>};
+
+PyValue pair_list(std::initializer_list<std::array<double, 2>> points) {
+  std::vector<PyValue> items;
+  for (const auto& [x, y] : points) items.push_back(py_list_new({f(x), f(y)}));
+  return py_list_new(std::move(items));
+}
+
+TEST(ShownValues, AVertexListIsComparedAsWrittenAndAReportedChoiceIsStillVouchedFor) {
+  using Kind = ShownJudgement::Kind;
+  const PyValue points = py_list_new({f(0.1), f(2.0), f(-3.0), f(1.0), f(0.30000000000000004), f(-0.5)});
+  const PyValue inputs = dict_of({{"points", points}});
+  const ShownInputs in(kPointParams, inputs);
+  const PyValue corners = pair_list({{0.1, 2.0}, {0.30000000000000004, -0.5}});
+  struct Row {
+    const char* what;
+    PyValue list;
+    std::int64_t count;
+    double side;
+    Kind kind;
+  };
+  const std::vector<Row> rows = {
+      {"as chosen", corners, 2, 0.1, Kind::Vouches},
+      {"a point missing", pair_list({{0.1, 2.0}}), 2, 0.1, Kind::Refutes},
+      {"another order", pair_list({{0.30000000000000004, -0.5}, {0.1, 2.0}}), 2, 0.1, Kind::Refutes},
+      {"a coordinate off", pair_list({{0.1, 2.0}, {0.3, -0.5}}), 2, 0.1, Kind::Refutes},
+      {"not a list", PyValue::none(), 2, 0.1, Kind::Refutes},
+      {"a count off", corners, 3, 0.1, Kind::Refutes},
+      {"a value off", corners, 2, 0.2, Kind::Refutes},
+  };
+  for (const Row& r : rows) {
+    for (const bool exact : {false, true}) {
+      const Switches s(exact);
+      const PyValue shown = dict_of({{"corners", r.list}, {"count", PyValue::from_int(r.count)}, {"side", f(r.side)}});
+      EXPECT_EQ(judge_shown(kCorners, in, shown).kind, r.kind) << r.what << (exact ? " exact values" : "");
+    }
+  }
+  // Two alternatives equal in what they measure: each shown as reported is
+  // vouched for, and what settling found is not kept for the judgement.
+  const PyValue square = py_list_new({f(0.5), f(0.0), f(-0.5), f(1.0), f(0.5), f(1.0)});
+  const PyValue square_inputs = dict_of({{"points", square}});
+  const ShownInputs sq(kPointParams, square_inputs);
+  const PyValue both = pair_list({{0.5, 0.0}, {0.5, 1.0}});
+  ShownSettlement settlement;
+  const PyValue result = dict_of({{"corners", both}, {"count", PyValue::from_int(2)}, {"side", f(0.5)}});
+  EXPECT_EQ(number(settle_shown(kCorners, sq, result, &settlement), "side"), 0.5);
+  EXPECT_FALSE(settlement.kept);
+  EXPECT_EQ(judge_shown(kCorners, sq, result).kind, Kind::Vouches);
 }
 
 // The cosine and sine of an input angle in degrees: a decimal of few places
