@@ -241,8 +241,6 @@ PyValue digits_of(const PyValue& computed, double exact) {
 // of the three).
 // The hull is the procedure's, corner for corner.
 
-constexpr BinderParam kHullParams[] = {"points"};
-
 using WrittenPoint = std::array<double, 2>;
 
 // The positions of the hull's strict corners in the point list,
