@@ -868,22 +868,28 @@ void min_area_rectangle_values(ShownValues<N>& s) {
   const std::vector<EdgeRectangle<N>> edges = edge_rectangles(s, c);
   // An edge's rectangle on the exact numbers of its corners, for the signs
   // the certificate leaves open (a tie by a symmetry of the figure).
-  const auto exact_rectangle = [&](std::size_t e) {
+  // Each made once: a figure's symmetries tie many edges.
+  std::vector<std::optional<EdgeRectangle<ExactNumber>>> exact_rectangles(edges.size());
+  const auto exact_rectangle = [&](std::size_t e) -> const EdgeRectangle<ExactNumber>& {
+    std::optional<EdgeRectangle<ExactNumber>>& slot = exact_rectangles[e];
+    if (slot) return *slot;
     const EdgeRectangle<N>& r = edges[e];
     const std::array<ExactNumber, 2>& a = c.exact(r.i);
     const std::array<ExactNumber, 2>& b = c.exact(r.i + 1);
     const ExactNumber ex = b[0] - a[0], ey = b[1] - a[1];
-    const auto along = [&](std::size_t k) { return ex * c.exact(k)[0] + ey * c.exact(k)[1]; };
+    const auto along = [&](std::size_t k) { return ex * (c.exact(k)[0] - a[0]) + ey * (c.exact(k)[1] - a[1]); };
     const auto across = [&](std::size_t k) { return ex * (c.exact(k)[1] - a[1]) - ey * (c.exact(k)[0] - a[0]); };
-    return EdgeRectangle<ExactNumber>{larger(along(r.far), along(r.far + 1)) - smaller(along(r.near), along(r.near + 1)),
+    slot = EdgeRectangle<ExactNumber>{larger(along(r.far), along(r.far + 1)) - smaller(along(r.near), along(r.near + 1)),
                                       larger(across(r.high), across(r.high + 1)), ex * ex + ey * ey};
+    return *slot;
   };
   // W / |e|^2 first: W H alone may leave the floats where the area does not.
   const auto area = [](const EdgeRectangle<N>& r) { return r.extent_along / r.length2 * r.extent_across; };
   // The sign of area i - area j, exactly: of W_i H_i |e_j|^2 - W_j H_j |e_i|^2.
   const auto against = [&](std::size_t i, std::size_t j, const N& difference) {
     return s.sign(difference, [&] {
-      const EdgeRectangle<ExactNumber> a = exact_rectangle(i), b = exact_rectangle(j);
+      const EdgeRectangle<ExactNumber>& a = exact_rectangle(i);
+      const EdgeRectangle<ExactNumber>& b = exact_rectangle(j);
       return a.extent_along * a.extent_across * b.length2 - b.extent_along * b.extent_across * a.length2;
     });
   };
@@ -905,7 +911,7 @@ void min_area_rectangle_values(ShownValues<N>& s) {
     const EdgeRectangle<N>& r = edges[i];
     const N length = sqrt(r.length2);
     const bool wide = s.sign(r.extent_along - r.extent_across, [&] {
-                        const EdgeRectangle<ExactNumber> e = exact_rectangle(i);
+                        const EdgeRectangle<ExactNumber>& e = exact_rectangle(i);
                         return e.extent_along - e.extent_across;
                       }) > 0;
     return {(wide ? r.extent_across : r.extent_along) / length, (wide ? r.extent_along : r.extent_across) / length};
@@ -920,8 +926,8 @@ void min_area_rectangle_values(ShownValues<N>& s) {
     const auto alike = [&](std::size_t i, bool across) {
       const N& f = across ? first.extent_across : first.extent_along;
       return s.sign(square_side(edges[i].extent_along, edges[i].length2) - square_side(f, first.length2), [&] {
-               const EdgeRectangle<ExactNumber> r = exact_rectangle(i);
-               const EdgeRectangle<ExactNumber> e = exact_rectangle(least[0]);
+               const EdgeRectangle<ExactNumber>& r = exact_rectangle(i);
+               const EdgeRectangle<ExactNumber>& e = exact_rectangle(least[0]);
                const ExactNumber& g = across ? e.extent_across : e.extent_along;
                return r.extent_along * r.extent_along * e.length2 - g * g * r.length2;
              }) == 0;
