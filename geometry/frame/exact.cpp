@@ -327,6 +327,22 @@ PyResultOf<mpq_class> exact_of(const PyValue& x) {
   return PyError::type("exact_of: not a rational");
 }
 
+PyResultOf<double> exact_crossing_parameter(const PyValue& a, const PyValue& b, const PyValue& p, const PyValue& q) {
+  const auto coordinate = [](const PyValue& point, std::int64_t k) -> PyResultOf<mpq_class> {
+    return exact_of(TRY(py_getitem(point, PyValue::from_int(k))));
+  };
+  const mpq_class ax = TRY(coordinate(a, 0)), ay = TRY(coordinate(a, 1));
+  const mpq_class bx = TRY(coordinate(b, 0)), by = TRY(coordinate(b, 1));
+  const auto side = [&](const PyValue& point) -> PyResultOf<mpq_class> {
+    const mpq_class px = TRY(coordinate(point, 0)), py = TRY(coordinate(point, 1));
+    return mpq_class((bx - ax) * (py - ay) - (by - ay) * (px - ax));
+  };
+  const mpq_class c1 = TRY(side(p)), c2 = TRY(side(q));
+  const mpq_class span = c1 - c2;
+  if (sgn(span) == 0) return 0.0;
+  return mpq_to_nearest_double(mpq_class(c1 / span));
+}
+
 namespace {
 
 // 128 bits: far more than the 12 digits a shown value holds and the 1e-9 a

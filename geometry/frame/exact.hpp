@@ -169,6 +169,15 @@ class EdgeSide {
 // shortest decimal text); its error for a value that is no finite number.
 PyResultOf<mpq_class> exact_of(const PyValue& x);
 
+// The parameter c1 / (c1 - c2) at which the segment from p to q crosses the
+// line from a to b, c1 and c2 being the orientations of (a, b, p) and of
+// (a, b, q) on the exact rationals of the coordinates (as exact_of makes
+// them, read in the order a, b, p, q), rounded once to the nearest double
+// (an infinity beyond the floats); 0.0 where c1 = c2. A clipping step whose
+// float orientations overflow takes its parameter here. Counts no work; the
+// first error of a subscript or of exact_of is returned.
+PyResultOf<double> exact_crossing_parameter(const PyValue& a, const PyValue& b, const PyValue& p, const PyValue& q);
+
 // |shown - ref| / max(|ref|, floor) for the reference ref = base + coef
 // sqrt(root_square), computed at 128 bits and rounded to a double, the floor
 // given by its square (the figure's own size, below which a difference

@@ -189,47 +189,6 @@ PyResult polygon_area_in_range(const PyValue& vertices) {
   return py_mul(TRY(py_mul(scaled, back)), back);
 }
 
-// ---- measures that cancel ----
-//
-// The hull of points lying nearly on one line is a sliver whose area is far
-// below its shoelace products: they cancel, and the float sum keeps their
-// rounding and the distance of each float from the decimal it prints as,
-// both of the products' own size, so the digits the area shows are lost.
-// Likewise an edge between two vertices much closer together than their
-// coordinates' size keeps few digits of its length. There the measure is
-// taken exactly on the decimals (rationals, a root sum at 128 bits), rounded
-// once; a native look after the counted steps, which stand for it.
-
-// The doubles of a vertex list of float pairs (tuples or lists), or nothing.
-std::optional<std::vector<std::pair<double, double>>> float_vertices(const PyValue& vertices) {
-  if (!vertices.is_list()) return std::nullopt;
-  std::vector<std::pair<double, double>> v;
-  v.reserve(vertices.list_items().size());
-  for (const PyValue& p : vertices.list_items()) {
-    const auto& xy = p.is_tuple() ? p.tuple_items() : p.list_items();
-    if (!(p.is_tuple() || p.is_list()) || xy.size() != 2 || !xy[0].is_float() || !xy[1].is_float()) {
-      return std::nullopt;
-    }
-    v.emplace_back(xy[0].as_float(), xy[1].as_float());
-  }
-  return v;
-}
-
-// The exact decimals of a vertex list, or nothing for a vertex without them.
-std::optional<std::vector<ExactPoint>> exact_vertices_of(const PyValue& vertices) {
-  PyResultOf<std::vector<ExactPoint>> p = frame::uncounted([&] { return exact_points(vertices); });
-  if (p.is_error()) return std::nullopt;
-  return p.release_value();
-}
-
-// The float measure, unless its 12 digits differ from the exact measure's:
-// then the exact one.
-PyValue digits_of(const PyValue& computed, double exact) {
-  if (computed.is_float() && rounded_to_12_digits(computed.as_float()) == rounded_to_12_digits(exact)) return computed;
-  return num(exact);
-}
-
-
 // ---- the hull as the shown values' formulas take it ----
 //
 // The hull capabilities show values of the hull's corners (its area, its
@@ -1191,25 +1150,6 @@ PyResultOf<bool> inside_of(const PyValue& a, const PyValue& b, const PyValue& p)
   return le(integer(0), side);
 }
 
-// The parameter c1 / (c1 - c2) of the crossing on exact rationals (the
-// decimals of the coordinates, as the sides were decided), for products
-// beyond the float range. Takes no work step.
-PyResultOf<double> exact_cut_parameter(const PyValue& p, const PyValue& q, const PyValue& a, const PyValue& b) {
-  const auto coordinate = [](const PyValue& point, std::int64_t k) -> PyResultOf<mpq_class> {
-    return mpq_class(TRY(to_fraction(TRY(at(point, k)))).as_fraction());
-  };
-  const mpq_class ax = TRY(coordinate(a, 0)), ay = TRY(coordinate(a, 1));
-  const mpq_class bx = TRY(coordinate(b, 0)), by = TRY(coordinate(b, 1));
-  const auto side = [&](const PyValue& point) -> PyResultOf<mpq_class> {
-    const mpq_class px = TRY(coordinate(point, 0)), py = TRY(coordinate(point, 1));
-    return mpq_class((bx - ax) * (py - ay) - (by - ay) * (px - ax));
-  };
-  const mpq_class c1 = TRY(side(p)), c2 = TRY(side(q));
-  const mpq_class span = c1 - c2;
-  if (sgn(span) == 0) return 0.0;
-  return mpq_to_nearest_double(mpq_class(c1 / span));
-}
-
 }  // namespace
 
 PyResult convex_polygon_intersection_cut_point(const PyValue& p, const PyValue& q, const PyValue& a,
@@ -1225,7 +1165,7 @@ PyResult convex_polygon_intersection_cut_point(const PyValue& p, const PyValue& 
   if (c1.is_float() && c2.is_float() && (!std::isfinite(c1.as_float()) || !std::isfinite(c2.as_float()) ||
                                          !std::isfinite(span.as_float()))) {
     TRY(work_tick());
-    t = num(TRY(exact_cut_parameter(p, q, a, b)));
+    t = num(TRY(exact_crossing_parameter(a, b, p, q)));
   } else {
     t = TRY(py_truediv(c1, span));
   }
@@ -1277,211 +1217,166 @@ PyResult convex_polygon_intersection_clip(const PyValue& subject, const PyValue&
 
 namespace {
 
-// ---- the overlap on the decimals ----
-//
-// The clipping runs in floats: each cut point carries errors of the
-// coordinates' own size, so an overlap small beside its polygons (a sliver
-// where two edges nearly coincide, a small polygon inside a large one, a
-// polygon far smaller than the other's coordinates) keeps few of its digits,
-// and one that is empty may come out as a crumb of rounding. The overlap is
-// exact on the decimals by Green's theorem: twice its area is the sum of
-// a x b over the pieces (a, b) of its boundary, which are the parts of p's
-// edges inside q and of q's edges inside p, each part a parameter interval of
-// its edge cut by the other polygon's half-planes, computed from the
-// original vertices alone (so its rationals stay small). An edge of q lying
-// along an edge of p in the same direction is the same piece of boundary and
-// is counted once, from p; along one in the other direction the two pieces
-// cancel, as the polygons then only touch. The side of each vertex is read
-// off the float filter where that decides it. This is a native look after
-// the counted steps, which stand for it.
-
-struct ExactEdges {
-  std::vector<ExactPoint> exact;
-  std::vector<std::pair<double, double>> scaled;  // the filter's doubles
-};
-
-// Twice the signed area of the parts of the edges of `edges` that lie inside
-// `half_planes` (both counterclockwise and convex), the edges along an edge
-// of `half_planes` in the same direction left out when `skip_shared`.
-mpq_class inside_parts(const ExactEdges& edges, const ExactEdges& half_planes, const FilterScale& scale,
-                       bool skip_shared) {
-  mpq_class twice(0);
-  const std::size_t n = edges.exact.size(), m = half_planes.exact.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t j = i + 1 == n ? 0 : i + 1;
-    const ExactPoint& s = edges.exact[i];
-    const ExactPoint& e = edges.exact[j];
-    // The part s + t (e - s) with lo <= t <= hi inside every half-plane.
-    mpq_class lo(0), hi(1);
-    bool empty = false, shared = false;
-    for (std::size_t k = 0; k < m && !empty; ++k) {
-      const std::size_t l = k + 1 == m ? 0 : k + 1;
-      const auto& [ax, ay] = half_planes.scaled[k];
-      const auto& [bx, by] = half_planes.scaled[l];
-      const std::optional<int> at_s = scale.sign(ax, ay, bx, by, edges.scaled[i].first, edges.scaled[i].second);
-      const std::optional<int> at_e = scale.sign(ax, ay, bx, by, edges.scaled[j].first, edges.scaled[j].second);
-      if (at_s && at_e && *at_s > 0 && *at_e > 0) continue;
-      if (at_s && at_e && *at_s < 0 && *at_e < 0) {
-        empty = true;
-        continue;
-      }
-      const ExactPoint& a = half_planes.exact[k];
-      const ExactPoint& b = half_planes.exact[l];
-      const auto side = [&](const ExactPoint& p) -> mpq_class {
-        return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
-      };
-      const mpq_class f0 = side(s), f1 = side(e);
-      if (sgn(f0) == 0 && sgn(f1) == 0) {
-        // Along this edge's line: the same boundary when in its direction.
-        if (skip_shared && sgn((b[0] - a[0]) * (e[0] - s[0]) + (b[1] - a[1]) * (e[1] - s[1])) > 0) shared = true;
-        continue;
-      }
-      if (sgn(f0) >= 0 && sgn(f1) >= 0) continue;
-      if (sgn(f0) < 0 && sgn(f1) < 0) {
-        empty = true;
-        continue;
-      }
-      const mpq_class t = f0 / (f0 - f1);
-      if (sgn(f0) >= 0) {
-        if (t < hi) hi = t;
-      } else if (t > lo) {
-        lo = t;
-      }
-      if (!(lo < hi)) empty = true;
-    }
-    if (empty || shared || !(lo < hi)) continue;
-    const mpq_class dx = e[0] - s[0], dy = e[1] - s[1];
-    const mpq_class x0 = s[0] + lo * dx, y0 = s[1] + lo * dy, x1 = s[0] + hi * dx, y1 = s[1] + hi * dy;
-    twice += x0 * y1 - x1 * y0;
-  }
-  return twice;
-}
-
-// The area of the overlap of two counterclockwise convex polygons on their
-// decimals, rounded once (an infinity beyond the floats); nothing for
-// vertices without decimals.
-std::optional<double> exact_overlap(const PyValue& p, const PyValue& q) {
-  const std::optional<std::vector<ExactPoint>> ep = exact_vertices_of(p), eq = exact_vertices_of(q);
-  const auto fp = float_vertices(p), fq = float_vertices(q);
-  if (!ep || !eq || !fp || !fq) return std::nullopt;
-  double largest = 0.0;
-  for (const auto* v : {&*fp, &*fq}) {
-    for (const auto& [x, y] : *v) largest = std::max({largest, std::fabs(x), std::fabs(y)});
-  }
-  const FilterScale scale(largest);
-  const auto scaled = [&](const std::vector<std::pair<double, double>>& v) {
-    std::vector<std::pair<double, double>> out;
-    out.reserve(v.size());
-    for (const auto& [x, y] : v) out.emplace_back(scale.of(x), scale.of(y));
-    return out;
-  };
-  const ExactEdges pe{*ep, scaled(*fp)}, qe{*eq, scaled(*fq)};
-  const mpq_class twice = inside_parts(pe, qe, scale, false) + inside_parts(qe, pe, scale, true);
-  return mpq_to_nearest_double(mpq_class(abs(twice) / 2));
-}
-
-// The same overlap as a float ball (see FloatBall): the pieces of the
-// boundary as inside_parts takes them, each part's [lo, hi] as the larger
-// and smaller of its ends, and its term x0 y1 - x1 y0 as (hi - lo) (s x e),
-// the same value, with the larger of hi - lo and 0 for a part that may be
-// empty (its term is then 0, and nearly so on either side). Every side the
-// exact route decides by its sign is decided here by a ball of one sign, or
-// an exact 0; nothing where a side's ball holds 0 and more (a vertex on or
-// beside the other polygon's edge lines), or for vertices without balls.
-std::optional<FloatBall> overlap_ball(const PyValue& p, const PyValue& q) {
-  using Balls = std::vector<std::array<FloatBall, 2>>;
-  const auto balls_of = [](const PyValue& vertices) -> std::optional<Balls> {
-    const auto v = float_vertices(vertices);
-    if (!v) return std::nullopt;
-    Balls out;
-    out.reserve(v->size());
-    for (const auto& [x, y] : *v) {
-      const std::optional<FloatBall> bx = decimal_ball(num(x)), by = decimal_ball(num(y));
-      if (!bx || !by) return std::nullopt;
-      out.push_back({*bx, *by});
-    }
-    return out;
-  };
-  const std::optional<Balls> pb = balls_of(p), qb = balls_of(q);
-  if (!pb || !qb) return std::nullopt;
-  // 1 or -1 for a ball of one sign, 0 for an exact 0; nothing otherwise.
-  const auto sign = [](const FloatBall& b) -> std::optional<int> {
-    if (b.positive()) return 1;
-    if (b.negative()) return -1;
-    if (b.exact() && b.mid == 0.0) return 0;
-    return std::nullopt;
-  };
-  const auto parts = [&](const Balls& edges, const Balls& half_planes, bool skip_shared) -> std::optional<FloatBall> {
-    FloatBall twice = exact_ball(0.0);
-    const std::size_t n = edges.size(), m = half_planes.size();
-    // The side of every vertex of `edges` against every line of
-    // `half_planes`, each taken once, with its sign.
-    std::vector<std::array<FloatBall, 2>> lines(m);
-    for (std::size_t k = 0; k < m; ++k) {
-      const auto& a = half_planes[k];
-      const auto& b = half_planes[k + 1 == m ? 0 : k + 1];
-      lines[k] = {b[0] - a[0], b[1] - a[1]};
-    }
-    std::vector<FloatBall> sides(n * m);
-    std::vector<int> signs(n * m);
-    for (std::size_t k = 0; k < m; ++k) {
-      const auto& a = half_planes[k];
-      for (std::size_t i = 0; i < n; ++i) {
-        const FloatBall f = lines[k][0] * (edges[i][1] - a[1]) - lines[k][1] * (edges[i][0] - a[0]);
-        const std::optional<int> s = sign(f);
-        if (!s) return std::nullopt;
-        sides[k * n + i] = f;
-        signs[k * n + i] = *s;
-      }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t j = i + 1 == n ? 0 : i + 1;
-      const auto& s = edges[i];
-      const auto& e = edges[j];
-      FloatBall lo = exact_ball(0.0), hi = exact_ball(1.0);
-      bool empty = false, shared = false;
-      for (std::size_t k = 0; k < m && !empty; ++k) {
-        const FloatBall& ux = lines[k][0];
-        const FloatBall& uy = lines[k][1];
-        const FloatBall& f0 = sides[k * n + i];
-        const FloatBall& f1 = sides[k * n + j];
-        const int s0 = signs[k * n + i], s1 = signs[k * n + j];
-        if (s0 == 0 && s1 == 0) {
-          if (!skip_shared) continue;
-          const std::optional<int> along = sign(ux * (e[0] - s[0]) + uy * (e[1] - s[1]));
-          if (!along) return std::nullopt;
-          if (*along > 0) shared = true;
-          continue;
-        }
-        if (s0 >= 0 && s1 >= 0) continue;
-        if (s0 < 0 && s1 < 0) {
-          empty = true;
-          continue;
-        }
-        const FloatBall t = f0 / (f0 - f1);
-        if (s0 >= 0) {
-          hi = smaller(hi, t);
-        } else {
-          lo = larger(lo, t);
-        }
-      }
-      if (empty || shared) continue;
-      twice = twice + larger(hi - lo, exact_ball(0.0)) * (s[0] * e[1] - e[0] * s[1]);
-    }
-    return twice;
-  };
-  const std::optional<FloatBall> from_p = parts(*pb, *qb, false);
-  if (!from_p) return std::nullopt;
-  const std::optional<FloatBall> from_q = parts(*qb, *pb, true);
-  if (!from_q) return std::nullopt;
-  return scaled(abs(*from_p + *from_q), 0.5);
-}
-
 // abs(shoelace_area(C)) for a clipped polygon of at least 3 points, else 0.0.
 PyResult clipped_area(const PyValue& clipped) {
   if (TRY(le(integer(3), TRY(py_len(clipped))))) return polygon_area_in_range(clipped);
   return num(0.0);
 }
+
+// ---- the overlap's shown area ----
+//
+// The clipping runs in floats: each cut point carries errors of the
+// coordinates' own size, so an overlap small beside its polygons (a sliver
+// where two edges nearly coincide, a small polygon inside a large one, a
+// polygon far smaller than its coordinates) keeps few of its digits, and one
+// that is empty may come out as a crumb of rounding. The shown area is the
+// overlap on the decimals by Green's theorem: twice its area is the sum of
+// P0 x P1 over the pieces P0 -> P1 of its boundary, which are the parts of
+// p's edges inside q and of q's edges inside p. Each part is a parameter
+// interval [lo, hi] of its edge s -> e cut by the other polygon's
+// half-planes, computed from the original vertices alone (so the rationals
+// stay small), and its term is (hi - lo) (s x e), with the larger of hi - lo
+// and 0 for a part that is empty. The pieces close the boundary, so the sum
+// is the same taken about any point: it is taken about p's first vertex,
+// which keeps the terms of a polygon far from the origin at the figure's own
+// size. An edge of q lying along an edge of p in the same direction is the
+// same piece of boundary and is counted once, from p; along one in the other
+// direction the two pieces cancel, as the polygons then only touch. Every
+// side is decided by its exact sign.
+
+constexpr BinderParam kOverlapParams[] = {"p", "q"};
+
+template <class N>
+using Vertex = std::array<N, 2>;
+
+template <class N>
+N cross_about(const Vertex<N>& o, const Vertex<N>& a, const Vertex<N>& b) {
+  return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+}
+
+// A polygon as the formula reads it: its vertices, and their floats as
+// written in the unit of the side filter.
+template <class N>
+struct Outline {
+  std::vector<Vertex<N>> v;
+  std::vector<std::array<double, 2>> at;
+};
+
+// The polygon counterclockwise, by the exact sign of its shoelace; nothing
+// for one whose sign is 0 or left open.
+template <class N>
+std::optional<Outline<N>> counterclockwise(ShownValues<N>& s, Outline<N> polygon, const FilterScale& scale) {
+  std::vector<Vertex<N>>& v = polygon.v;
+  if (v.size() < 3 || v.size() != polygon.at.size()) return std::nullopt;
+  N twice(0.0);
+  for (std::size_t i = 1; i + 1 < v.size(); ++i) twice = twice + cross_about(v[0], v[i], v[i + 1]);
+  const int side = s.sign(twice);
+  if (side == 0) return std::nullopt;
+  if (side < 0) {
+    std::reverse(v.begin(), v.end());
+    std::reverse(polygon.at.begin(), polygon.at.end());
+  }
+  for (auto& [x, y] : polygon.at) {
+    x = scale.of(x);
+    y = scale.of(y);
+  }
+  return polygon;
+}
+
+// The sign of the side of vertex i of `edges` against edge k of
+// `half_planes`: from the float filter where it decides, else exactly.
+template <class N>
+int side_sign(ShownValues<N>& s, const Outline<N>& edges, std::size_t i, const Outline<N>& half_planes, std::size_t k,
+              const FilterScale& scale) {
+  const std::size_t l = k + 1 == half_planes.v.size() ? 0 : k + 1;
+  const auto& [ax, ay] = half_planes.at[k];
+  const auto& [bx, by] = half_planes.at[l];
+  const auto& [px, py] = edges.at[i];
+  if (const std::optional<int> filtered = scale.sign(ax, ay, bx, by, px, py)) return *filtered;
+  return s.sign(cross_about(half_planes.v[k], half_planes.v[l], edges.v[i]));
+}
+
+// Twice the signed area, about o, of the parts of the edges of `edges` that
+// lie inside `half_planes` (both counterclockwise and convex), the edges
+// along an edge of `half_planes` in the same direction left out when
+// `skip_shared`.
+template <class N>
+N inside_parts(ShownValues<N>& s, const Outline<N>& edges, const Outline<N>& half_planes, const Vertex<N>& o,
+               const FilterScale& scale, bool skip_shared) {
+  const std::size_t n = edges.v.size(), m = half_planes.v.size();
+  // The side of every vertex of `edges` against every line of
+  // `half_planes`, each sign taken once.
+  std::vector<int> signs(n * m);
+  for (std::size_t k = 0; k < m; ++k) {
+    for (std::size_t i = 0; i < n; ++i) signs[k * n + i] = side_sign(s, edges, i, half_planes, k, scale);
+    if (s.undecided()) return N(0.0);
+  }
+  N twice(0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = i + 1 == n ? 0 : i + 1;
+    const Vertex<N>& from = edges.v[i];
+    const Vertex<N>& to = edges.v[j];
+    // The part from + t (to - from) with lo <= t <= hi inside every
+    // half-plane.
+    N lo(0.0), hi(1.0);
+    bool empty = false, shared = false;
+    for (std::size_t k = 0; k < m && !empty; ++k) {
+      const int s0 = signs[k * n + i], s1 = signs[k * n + j];
+      const Vertex<N>& a = half_planes.v[k];
+      const Vertex<N>& b = half_planes.v[k + 1 == m ? 0 : k + 1];
+      if (s0 == 0 && s1 == 0) {
+        // Along this edge's line: the same boundary when in its direction.
+        if (skip_shared && s.sign((b[0] - a[0]) * (to[0] - from[0]) + (b[1] - a[1]) * (to[1] - from[1])) > 0)
+          shared = true;
+        continue;
+      }
+      if (s0 >= 0 && s1 >= 0) continue;
+      if (s0 < 0 && s1 < 0) {
+        empty = true;
+        continue;
+      }
+      const N f0 = cross_about(a, b, from), f1 = cross_about(a, b, to);
+      const N t = f0 / (f0 - f1);
+      if (s0 >= 0) {
+        hi = smaller(hi, t);
+      } else {
+        lo = larger(lo, t);
+      }
+    }
+    if (empty || shared) continue;
+    twice = twice + larger(hi - lo, N(0.0)) * cross_about(o, from, to);
+  }
+  return twice;
+}
+
+template <class N>
+void convex_polygon_intersection_values(ShownValues<N>& s) {
+  Outline<N> p{s.points2("p"), s.floats2("p")}, q{s.points2("q"), s.floats2("q")};
+  // One unit of the filter for both polygons, from their largest coordinate.
+  double largest = 0.0;
+  for (const Outline<N>* polygon : {&p, &q}) {
+    for (const auto& [x, y] : polygon->at) largest = std::fmax(largest, std::fmax(std::fabs(x), std::fabs(y)));
+  }
+  const FilterScale scale(largest);
+  const std::optional<Outline<N>> pc = counterclockwise(s, std::move(p), scale);
+  if (!pc) return;
+  const std::optional<Outline<N>> qc = counterclockwise(s, std::move(q), scale);
+  if (!qc) return;
+  const Vertex<N>& o = pc->v.front();
+  const N twice = inside_parts(s, *pc, *qc, o, scale, false) + inside_parts(s, *qc, *pc, o, scale, true);
+  if (s.undecided()) return;
+  s.value("area", abs(twice) / 2.0);
+}
+
+constexpr std::pair<std::string_view, int> kOverlapPoints[] = {{"p", 2}, {"q", 2}};
+constexpr std::string_view kOverlapMoves[] = {"area"};
+constexpr ShownMove kOverlapMove{{}, kOverlapPoints, kOverlapMoves};
+constexpr ShownFormulas kOverlapShown{convex_polygon_intersection_values<FloatBall>,
+                                      convex_polygon_intersection_values<ExactNumber>, &kOverlapMove};
+
+// Below this coordinate magnitude the overlap, within a box of side twice
+// that, has an area within the floats.
+constexpr double kCoordinatesWithinArea = 1e153;
 
 }  // namespace
 
@@ -1493,45 +1388,19 @@ PyResult convex_polygon_intersection(PyValue p, PyValue q) {
   qq = TRY(convex_polygon_intersection_require_convex(qq, text("q")));
   // q is the subject, p the clipper.
   const PyValue clipped = TRY(convex_polygon_intersection_clip(qq, pp));
-  // An overlap beyond the float range is refused rather than reported as
-  // an infinity.
-  PyValue area = TRY(clipped_area(clipped));
-  // A finite float area with a ball of the overlap whose ends lie within the
-  // floats, as the exact overlap then does: neither test below could change
-  // it, and the exact overlap is computed only where the last comparison
-  // needs it.
-  std::optional<FloatBall> ball;
-  if (finite_float(area)) ball = overlap_ball(pp, qq);
-  if (ball && !float_ball::references(*ball)) ball.reset();
-  // The overlap on the decimals (see below) decides whether the area is beyond
-  // the floats: float cut points far off a small overlap may leave the range.
-  std::optional<double> exact;
-  if (!ball) {
-    exact = exact_overlap(pp, qq);
-    if (exact && std::isfinite(*exact) && !finite_float(area)) area = num(*exact);
-    if (!finite_float(area) || (exact && !std::isfinite(*exact))) {
+  const PyValue area = TRY(clipped_area(clipped));
+  // An overlap beyond the float range is refused rather than reported as an
+  // infinity, decided on its exact range where the coordinates allow one:
+  // float cut points far off a small overlap may leave the floats, or fall
+  // together. One within the range is shown by its exact value, whatever the
+  // float clipping gave.
+  if (!finite_float(area) || std::fmax(largest_magnitude(pp), largest_magnitude(qq)) > kCoordinatesWithinArea) {
+    const std::array<PyValue, 2> given{p, q};
+    const ShownRange range = shown_ranges(kOverlapShown, ShownInputs(kOverlapParams, given), {"area"}).front();
+    if (range == ShownRange::Beyond || (range != ShownRange::Float && !finite_float(area))) {
       return refuse_beyond_float("p and q", "overlap's area", msg::extent_area_bound);
     }
   }
-  // Small polygons far from the origin: the cut points and the shoelace of
-  // absolute coordinates keep few of their digits, so the area is the one the
-  // same steps find for both polygons in their common local frame. The steps
-  // counted above stand for that clipping.
-  if (const std::optional<LocalFrame> local = LocalFrame::of({&pp, &qq}, false)) {
-    PyResult moved = frame::uncounted([&]() -> PyResult {
-      const PyValue local_clipped = TRY(convex_polygon_intersection_clip(local->points(qq), local->points(pp)));
-      return clipped_area(local_clipped);
-    });
-    if (!moved.is_error() && finite_float(moved.value())) area = moved.release_value();
-  }
-  // The overlap on the decimals: a float area whose 12 digits differ from it
-  // takes the exact one. Where the ball shows that every reference it allows
-  // rounds to the float area's 12 digits, the comparison keeps it.
-  if (ball) {
-    if (area.is_float() && ball_rounds_alike(area.as_float(), *ball)) return result_dict({{"area", area}});
-    exact = exact_overlap(pp, qq);
-  }
-  if (exact) area = digits_of(area, *exact);
   return result_dict({{"area", area}});
 }
 
@@ -1555,36 +1424,7 @@ PyResult check_convex_polygon_intersection(PyValue inputs, PyValue outputs) {
   // polygon nor below 1e-300.
   const PyValue difference = TRY(py_abs(TRY(py_sub(TRY(item(outputs, "area")), inter))));
   const frame::Values floors{inter, TRY(py_mul(num(1e-12), scale)), num(1e-300)};
-  PyResult plain = py_truediv(difference, TRY(maximum(floors)));
-  // Far polygons are judged again in their common local frame, where the cut
-  // points and the areas keep their digits.
-  const std::optional<LocalFrame> local = LocalFrame::of({&pp, &qq}, true);
-  PyResult judged = judged_locally(std::move(plain), local.has_value(), [&]() -> PyResult {
-    const PyValue local_pp = local->points(pp), local_qq = local->points(qq);
-    const PyValue local_inter = TRY(clipped_area(TRY(convex_polygon_intersection_clip(local_pp, local_qq))));
-    const PyValue shown = local->measure_in(TRY(item(outputs, "area")), 2);
-    if (!py_truthy(local_inter) && !py_truthy(shown)) return num(0.0);
-    const frame::Values local_areas{TRY(polygon_area_in_range(local_pp)), TRY(polygon_area_in_range(local_qq))};
-    const PyValue local_scale = TRY(maximum(local_areas));
-    const PyValue local_difference = TRY(py_abs(TRY(py_sub(shown, local_inter))));
-    const frame::Values local_floors{local_inter, TRY(py_mul(num(1e-12), local_scale)), num(1e-300)};
-    return py_truediv(local_difference, TRY(maximum(local_floors)));
-  });
-  if (stopped_on_work(judged)) return judged;
-  // The clipping the other way keeps the same float errors, and its floor of
-  // 1e-12 of the larger polygon passes an overlap small beside it whatever
-  // its digits: the shown area is judged against the overlap on the decimals.
-  // Where the ball of the overlap shows the shown area within a unit of every
-  // reference it allows (its ends within the floats, where the exact overlap
-  // exists), that look finds no error.
-  if (const std::optional<FloatBall> ball = overlap_ball(pp, qq)) {
-    const PyResult shown = item(outputs, "area");
-    const std::optional<double> s = shown.has_value() ? float_operand(shown.value()) : std::nullopt;
-    if (s && ball_shows_digits(*s, *ball)) return exact_look_verdict(std::move(judged), 0.0);
-  }
-  const std::optional<double> exact = exact_overlap(pp, qq);
-  if (!exact || !std::isfinite(*exact)) return judged;
-  return exact_look_verdict(std::move(judged), shown_digits_error(TRY(item(outputs, "area")), *exact));
+  return py_truediv(difference, TRY(maximum(floors)));
 }
 
 // ---- delaunay_voronoi_counts ----
@@ -2633,7 +2473,8 @@ namespace {
 
 constexpr CapabilityProcedures kProcedures[] = {
     {"convex_hull", solve_with<convex_hull>, check_convex_hull, kHullPoints, &kHullShown},
-    {"convex_polygon_intersection", solve_with<convex_polygon_intersection>, check_convex_polygon_intersection},
+    {"convex_polygon_intersection", solve_with<convex_polygon_intersection>, check_convex_polygon_intersection,
+     std::nullopt, &kOverlapShown},
     {"delaunay_voronoi_counts", solve_with<delaunay_voronoi_counts>, check_delaunay_voronoi_counts,
      kTriangulatedPoints},
     {"min_area_rectangle", solve_with<min_area_rectangle>, check_min_area_rectangle, kHullPoints, &kRectangleShown},

@@ -85,6 +85,22 @@ TEST(Xcross, DecidesDecimalCollinearityWhereFloatsDoNot) {
   EXPECT_EQ(show(segments_intersect(a, c, b, pt(0.5, 1.4))), "True");  // collinear overlap
 }
 
+// The crossing parameter on the decimals, where the float orientations
+// overflow.
+TEST(ExactCrossingParameter, OnTheDecimalsRoundedOnce) {
+  // The segment from (0, -1) to (0, 3) crosses the x axis at a quarter.
+  EXPECT_EQ(MUST(exact_crossing_parameter(pt(-1, 0), pt(1, 0), pt(0, -1), pt(0, 3))), 0.25);
+  // The same figure at 1e200, where every float orientation is infinite.
+  EXPECT_EQ(MUST(exact_crossing_parameter(pt(-1e200, 0), pt(1e200, 0), pt(0, -1e200), pt(0, 3e200))), 0.25);
+  // 0.1 of the way as decimals, not as floats: one rounding of 1/10.
+  EXPECT_EQ(MUST(exact_crossing_parameter(pt(0, 0.1), pt(1, 0.1), pt(0.5, 0), pt(0.5, 1))), 0.1);
+  // Both ends on one side at the same distance: no crossing, 0.0.
+  EXPECT_EQ(MUST(exact_crossing_parameter(pt(0, 0), pt(1, 0), pt(0, 1), pt(5, 1))), 0.0);
+  // Ints are their own decimals; a point that is no point fails.
+  EXPECT_EQ(MUST(exact_crossing_parameter(ip(0, 0), ip(3, 0), ip(1, -2), ip(1, 1))), 2.0 / 3.0);
+  EXPECT_TRUE(exact_crossing_parameter(pt(0, 0), pt(1, 0), f(1), pt(0, 1)).is_error());
+}
+
 TEST(Cross2, ArithmeticOfTheCoordinatesGiven) {
   EXPECT_EQ(show(cross2(ip(0, 0), ip(3, 0), ip(0, 2))), "6");
   EXPECT_EQ(show(cross2(pt(0, 0), pt(3, 0), pt(0, 2))), "6.0");

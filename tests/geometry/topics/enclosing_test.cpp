@@ -24,6 +24,7 @@
 #include "geometry/frame/readers.hpp"
 #include "tests/support/capability_support.hpp"
 #include "tests/support/exact_support.hpp"
+#include "tests/support/shown_support.hpp"
 
 namespace merido {
 namespace {
@@ -439,6 +440,83 @@ TEST(ConvexPolygonIntersection, CheckFloors) {
   const PyValue apart = dict({{s("p"), floats({0, 0, 1, 0, 1, 1, 0, 1})}, {s("q"), floats({5, 5, 7, 5, 7, 7, 5, 7})}});
   EXPECT_EQ(show(check_convex_polygon_intersection(apart, dict({{s("area"), f(0.0)}}))), "0.0");
   EXPECT_EQ(show(check_convex_polygon_intersection(apart, dict({{s("area"), f(1e-9)}}))), "250.00000000000003");
+}
+
+// The overlap's shown area is the facility's: the clipping's float stands
+// only where it shows the exact overlap's 12 digits. Each row gives the
+// float the clipping finds (the procedure's own value), which the rule
+// replaces, and the exact overlap; the check runner vouches for the exact
+// digits and refuses the float ones.
+TEST(ConvexPolygonIntersection, TheShownAreaIsTheExactOverlap) {
+  const struct {
+    const char* what;
+    std::vector<double> p, q;
+  } rows[] = {
+      // A sliver 1e-10 high: the float cut points keep the area to 7 digits.
+      {"sliver", {0, 0, 4, 0, 4, 1, 0, 1}, {1, 0.9999999999, 3, 0.9999999999, 3, 3, 1, 3}},
+      // Triangles along one edge in opposite directions, a vertex of q on
+      // p's edge as a decimal: they only touch, and the floats keep a crumb.
+      {"crumb", {0.4, 0.1, 0.2, 0.7, -0.2, -0.1}, {0.35, 0.25, 0.9, 0.5, 0.2, 0.7}},
+      // A small square across a larger one far from the origin.
+      {"far", {1e8 + 0.25, 3e7, 1e8 + 0.2505, 3e7, 1e8 + 0.2505, 3e7 + 0.0005, 1e8 + 0.25, 3e7 + 0.0005},
+       {1e8 + 0.2502, 3e7 + 0.0001, 1e8 + 0.2602, 3e7 + 0.0001, 1e8 + 0.2602, 3e7 + 0.0101, 1e8 + 0.2502,
+        3e7 + 0.0101}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const PyValue inputs = dict({{s("p"), floats(row.p)}, {s("q"), floats(row.q)}});
+    const PyValue plain = MUST(convex_polygon_intersection(floats(row.p), floats(row.q)));
+    const PyValue settled = MUST(
+        capability_test::settled_result("convex_polygon_intersection", inputs, convex_polygon_intersection(
+                                                                                   floats(row.p), floats(row.q))));
+    const double exact = rounded_to_12_digits(decimal_overlap(row.p, row.q));
+    const double floats_gave = rounded_to_12_digits(MUST(frame::item(plain, "area")).as_float());
+    EXPECT_NE(floats_gave, exact);
+    EXPECT_EQ(show(MUST(frame::item(settled, "area"))), show(f(exact)));
+    const ProcedureInputs request = vectors({{"p", row.p}, {"q", row.q}});
+    EXPECT_LE(capability_test::judged_residual("convex_polygon_intersection", request, dict({{s("area"), f(exact)}})),
+              1e-9);
+    EXPECT_GT(
+        capability_test::judged_residual("convex_polygon_intersection", request, dict({{s("area"), f(floats_gave)}})),
+        1e-9);
+    // Through the dispatcher, with the float certificate and without it.
+    for (const bool exact_values : {false, true}) {
+      shown_switches.exact_values = exact_values;
+      const ProcedureResult result = dispatch_capability("convex_polygon_intersection", request);
+      shown_switches.exact_values = false;
+      const auto* computed = std::get_if<ProcedureComputed>(&result);
+      ASSERT_NE(computed, nullptr);
+      EXPECT_EQ(computed->outputs[0].value.number_as_f64(), exact) << exact_values;
+      EXPECT_LE(computed->residual, 1e-9) << exact_values;
+    }
+  }
+}
+
+// An overlap beyond the floats is refused by its exact area, whatever the
+// float clipping finds; one within them near the end of the range is shown.
+TEST(ConvexPolygonIntersection, AnOverlapBeyondTheFloatsIsRefused) {
+  const std::string beyond =
+      "refused: p and q: the overlap's area exceeds the largest float (about 1.8e308); give coordinates up to 1e153 "
+      "in magnitude";
+  // Squares of side 1.6e267 and 2e267 near 1e283: the float cut points fall
+  // together, and the exact overlap is 6.4e535.
+  EXPECT_EQ(run("convex_polygon_intersection",
+                vectors({{"p", {1e283, 1e283, 1.0000000000000018e283, 1e283, 1.0000000000000018e283,
+                                1.0000000000000018e283, 1e283, 1.0000000000000018e283}},
+                         {"q", {1.000000000000001e283, 1.000000000000001e283, 1.000000000000003e283,
+                                1.000000000000001e283, 1.000000000000003e283, 1.000000000000003e283,
+                                1.000000000000001e283, 1.000000000000003e283}}}))
+                .text,
+            beyond);
+  EXPECT_EQ(run("convex_polygon_intersection", vectors({{"p", {0, 0, 4e154, 0, 4e154, 4e154, 0, 4e154}},
+                                                        {"q", {1e154, 1e154, 5e154, 1e154, 5e154, 5e154, 1e154, 5e154}}}))
+                .text,
+            beyond);
+  // 1e308 exactly: within the floats.
+  EXPECT_EQ(run("convex_polygon_intersection", vectors({{"p", {0, 0, 2e154, 0, 2e154, 2e154, 0, 2e154}},
+                                                        {"q", {1e154, 1e154, 2e154, 1e154, 2e154, 2e154, 1e154, 2e154}}}))
+                .text,
+            R"({"area":1e+308})");
 }
 
 // ---- delaunay_voronoi_counts ----

@@ -390,8 +390,15 @@ TEST(FarPointSets, EnclosingCirclesAndOverlapsAgreeWithTheExactOnes) {
     const PyValue pp = py_list_from_floats(pr), qq = py_list_from_floats(qr);
     std::vector<double> both = pr;
     both.insert(both.end(), qr.begin(), qr.end());
+    // The overlap as a request answers and judges it, as the circle above.
+    ProcedureInputs pair;
+    pair.emplace("p", BoundValue{pr});
+    pair.emplace("q", BoundValue{qr});
+    const auto judged_overlap = [pair](const PyValue&, PyValue outputs) -> PyResult {
+      return num(capability_test::judged_residual("convex_polygon_intersection", pair, std::move(outputs)));
+    };
     overlaps += judge({"overlap " + label_of(both), dict_of({{"p", pp}, {"q", qq}}),
-                       convex_polygon_intersection(pp, qq), check_convex_polygon_intersection,
+                       capability_test::shown_outputs("convex_polygon_intersection", pair), judged_overlap,
                        {{"area", ref_of(overlap), 2}}, extent_of(both), figures.at_origin() ? 1.0 : 0.0});
   }
   EXPECT_GT(circles, kFigures / 2);

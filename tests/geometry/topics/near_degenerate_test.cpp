@@ -188,6 +188,7 @@ const Check kHausdorff = judged_check("hausdorff_distance", check_hausdorff_dist
 const Check kSegments = judged_check("segment_intersection", check_segment_intersection);
 const Check kHull = judged_check("convex_hull", check_convex_hull);
 const Check kRectangle = judged_check("min_area_rectangle", check_min_area_rectangle);
+const Check kOverlap = judged_check("convex_polygon_intersection", check_convex_polygon_intersection);
 
 // The answer shows each reference; the check passes it, and refuses it with
 // each of `floats_gave` in place (the value the float formulas gave).
@@ -252,10 +253,11 @@ TEST(NearDegenerate, OverlapsOfPolygonsOfVeryDifferentSizes) {
   const auto run = [](const std::vector<double>& p, const std::vector<double>& q, double area, double floats_gave) {
     SCOPED_TRACE(area);
     const PyValue inputs = dict_of({{"p", floats(p)}, {"q", floats(q)}});
-    const PyValue out = answered(convex_polygon_intersection(floats(p), floats(q)));
+    const PyValue out = answered(
+        settled_result("convex_polygon_intersection", inputs, convex_polygon_intersection(floats(p), floats(q))));
     std::vector<std::pair<std::string, double>> gave;
     if (!std::isnan(floats_gave)) gave.emplace_back("area", floats_gave);
-    expect_exact(inputs, out, check_convex_polygon_intersection, {{"area", area}}, gave);
+    expect_exact(inputs, out, kOverlap, {{"area", area}}, gave);
   };
   // A triangle of size 1e-100 inside a hexagon of size 3: the float cut
   // points keep errors of 1e-16, and the floats found no overlap. The
