@@ -425,53 +425,6 @@ inline BallVector cross(const BallVector& p, const BallVector& q) {
 }
 inline FloatBall length(const BallVector& p) { return sqrt(dot(p, p)); }
 
-// ---- the reference's digits, for procedures that compare 12 digits ----
-//
-// Some procedures keep a float value only where its 12 digits are those of
-// the reference (rounded_to_12_digits of both equal), the reference being the
-// exact value rounded once to a double; ball_rounds_alike decides it on the
-// doubles the ball allows for the reference, without it. Their checks judge
-// the shown values with ball_shows_digits (below).
-
-namespace float_ball {
-
-inline constexpr double kInfinityDouble = std::numeric_limits<double>::infinity();
-
-// The doubles just outside the ball: every reference (the nearest double to
-// a value of the ball) lies between them. mid -+ rad in long double is within
-// 2^-64 of itself from the exact end; rounded to a double and moved one
-// double outwards, it lies outside by at least a quarter of a unit in the
-// double's last place, far more. Nothing for a ball that is not finite or
-// whose ends leave the range of normal doubles below 2^1000 or cross 0.
-struct References {
-  double low, high;
-};
-inline std::optional<References> references(const FloatBall& b) {
-  if (!b.finite()) return std::nullopt;
-  const double low = std::nextafter(static_cast<double>(b.mid - b.rad), -kInfinityDouble);
-  const double high = std::nextafter(static_cast<double>(b.mid + b.rad), kInfinityDouble);
-  const auto normal = [](double v) { return std::fabs(v) >= 0x1p-1000 && std::fabs(v) <= 0x1p1000; };
-  if (!normal(low) || !normal(high) || (low < 0.0) != (high < 0.0)) return std::nullopt;
-  return References{low, high};
-}
-
-}  // namespace float_ball
-
-// Whether rounded_to_12_digits gives the same double for `plain` and for
-// every reference the ball allows; for an exact ball whose value is plain,
-// the reference is plain itself. rounded_to_12_digits is monotone (the
-// decimal of 12 digits nearest to a value, then the double nearest to that,
-// both roundings to nearest), so references between two doubles that round
-// alike round alike too.
-inline bool ball_rounds_alike(double plain, const FloatBall& b) {
-  if (!std::isfinite(plain)) return false;
-  if (b.exact() && plain == b.mid) return true;
-  const std::optional<float_ball::References> r = float_ball::references(b);
-  if (!r) return false;
-  const double digits = rounded_to_12_digits(plain);
-  return rounded_to_12_digits(r->low) == digits && rounded_to_12_digits(r->high) == digits;
-}
-
 // The larger and the smaller of two values: each moves by at most the larger
 // of its operands' moves (max and min are 1-Lipschitz in the larger of the two
 // distances), and neither rounds.
@@ -482,52 +435,6 @@ inline FloatBall smaller(const FloatBall& a, const FloatBall& b) {
   return {std::fmin(a.mid, b.mid), std::fmax(a.rad, b.rad)};
 }
 
-// ---- a shown value against the references its ball allows ----
-//
-// The references lie within 2^-49 of the exact value, relative: each is
-// rounded once from a rational, or from 128 bits and more.
-
-// For tests: switched off on a thread, ball_shows_digits vouches for no
-// value, so that the answers given with it can be compared with those of the
-// exact computations it spares; `kept` counts the values it vouched for.
-struct BallKeeping {
-  bool on = true;
-  std::uint64_t kept = 0;
-};
-inline thread_local BallKeeping ball_keeping;
-
-// Whether a shown value s (the 12 digits a check is given) lies within one
-// unit of its 12th digit of every reference r of a value x of the ball, as
-// shown_digits_error judges it: |s - r| against 10^(floor(log10(m)) - 11)
-// for m the smaller of |s| and |r|, in doubles. Every r lies within
-// |s - mid| + rad + 2^-49 (|mid| + rad) of s, and beyond (|mid| - rad) (1 -
-// 2^-49) from 0. The unit is taken here at a number 2^-36 below both |s| and
-// that least |r|: log10 errs by a few units in its last place, below 2e-13
-// for the floats' range, against the 6e-12 that 2^-36 moves it, so its floor
-// is no larger than the one shown_digits_error takes, and neither is the
-// unit (the same pow of the same power where the floors agree); the gap is
-// held to 0.9 of it, a margin beside the few roundings of the references.
-// An exact
-// ball equal to the shown value has references within 2^-49 of it, far
-// inside its unit, or 0.0 for a shown 0.0. Values near either end of the
-// float range are left to the exact route.
-inline bool ball_shows_digits(double shown, const FloatBall& b) {
-  if (!ball_keeping.on || !std::isfinite(shown) || !b.finite()) return false;
-  bool keeps = b.exact() && shown == b.mid && (shown == 0.0 || std::fabs(shown) >= 0x1p-1000);
-  if (!keeps) {
-    const long double size = std::fabs(static_cast<long double>(b.mid));
-    const long double least = (size - b.rad) * (1.0L - 0x1p-48L);
-    const double s = std::fabs(shown);
-    if (!(least >= 0x1p-1000L && size + b.rad <= 0x1p1000L && s >= 0x1p-1000)) return false;
-    const long double gap =
-        float_ball::up(std::fabs(static_cast<long double>(shown) - b.mid) + b.rad + 0x1p-49L * (size + b.rad));
-    const double below = static_cast<double>(std::fmin(static_cast<long double>(s), least) * (1.0L - 0x1p-36L));
-    const double unit = std::pow(10.0, std::floor(std::log10(below)) - 11);
-    keeps = gap <= 0.9L * unit;
-  }
-  if (keeps) ++ball_keeping.kept;
-  return keeps;
-}
 
 // An input as decimal_ball takes it, with a closer bound for a float that
 // prints as a decimal of at most 8 places whose digits, as a whole number,
