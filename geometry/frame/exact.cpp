@@ -343,6 +343,42 @@ PyResultOf<double> exact_crossing_parameter(const PyValue& a, const PyValue& b, 
   return mpq_to_nearest_double(mpq_class(c1 / span));
 }
 
+std::optional<FractionPoints> FractionPoints::of(const std::vector<PyValue>& points) {
+  FractionPoints out;
+  out.x_.reserve(points.size());
+  out.y_.reserve(points.size());
+  for (const PyValue& p : points) {
+    if (!p.is_tuple() || p.tuple_items().size() != 2 || !p.tuple_items()[0].is_fraction() ||
+        !p.tuple_items()[1].is_fraction())
+      return std::nullopt;
+    out.x_.push_back(&p.tuple_items()[0].as_fraction());
+    out.y_.push_back(&p.tuple_items()[1].as_fraction());
+  }
+  return out;
+}
+
+int FractionPoints::orientation_sign(std::size_t a, std::size_t b, std::size_t c) const {
+  t1_ = (*x_[b] - *x_[a]) * (*y_[c] - *y_[a]);
+  t2_ = (*y_[b] - *y_[a]) * (*x_[c] - *x_[a]);
+  const int order = cmp(t1_, t2_);
+  return order > 0 ? 1 : order < 0 ? -1 : 0;
+}
+
+int FractionPoints::incircle_sign(std::size_t a, std::size_t b, std::size_t c, std::size_t d) const {
+  const std::array<std::size_t, 3> rows{a, b, c};
+  for (std::size_t r = 0; r < 3; ++r) {
+    e_[r][0] = *x_[rows[r]] - *x_[d];
+    e_[r][1] = *y_[rows[r]] - *y_[d];
+    e_[r][2] = e_[r][0] * e_[r][0] + e_[r][1] * e_[r][1];
+  }
+  t1_ = e_[1][1] * e_[2][2] - e_[1][2] * e_[2][1];
+  t2_ = e_[1][0] * e_[2][2] - e_[1][2] * e_[2][0];
+  t3_ = e_[1][0] * e_[2][1] - e_[1][1] * e_[2][0];
+  t1_ = e_[0][0] * t1_ - e_[0][1] * t2_ + e_[0][2] * t3_;
+  const int s = sgn(t1_);
+  return s > 0 ? 1 : s < 0 ? -1 : 0;
+}
+
 namespace {
 
 // 128 bits: far more than the 12 digits a shown value holds and the 1e-9 a

@@ -178,6 +178,37 @@ PyResultOf<mpq_class> exact_of(const PyValue& x);
 // first error of a subscript or of exact_of is returned.
 PyResultOf<double> exact_crossing_parameter(const PyValue& a, const PyValue& b, const PyValue& p, const PyValue& q);
 
+// ---- exact predicates on points of Fractions ----
+//
+// A point of Fractions is an (x, y) tuple of two of the runtime's Fractions
+// (the decimals of a float point, as to_fraction makes them). A native
+// stretch that stands for a counted loop over such points decides with these
+// what that loop's exact arithmetic would: the points are read once, and
+// each predicate takes them by their positions in the list. They take no
+// work step and cannot fail.
+class FractionPoints {
+ public:
+  // The points of a list; nothing where an item is no point of Fractions.
+  // Their Fractions are read in place: the list must outlive the result.
+  static std::optional<FractionPoints> of(const std::vector<PyValue>& points);
+
+  std::size_t size() const { return x_.size(); }
+  // The sign of (b.x - a.x) (c.y - a.y) - (b.y - a.y) (c.x - a.x).
+  int orientation_sign(std::size_t a, std::size_t b, std::size_t c) const;
+  // The sign of the in-circle determinant of a, b and c with d as origin
+  // (rows (p.x - d.x, p.y - d.y, (p.x - d.x)^2 + (p.y - d.y)^2) for p = a,
+  // b, c): 0 exactly when the four points lie on one circle (or a, b and c
+  // on one line through d).
+  int incircle_sign(std::size_t a, std::size_t b, std::size_t c, std::size_t d) const;
+
+ private:
+  FractionPoints() = default;
+  std::vector<const mpq_class*> x_, y_;
+  // Scratch rationals, made once for the many predicates of one stretch.
+  mutable mpq_class t1_, t2_, t3_;
+  mutable std::array<std::array<mpq_class, 3>, 3> e_;
+};
+
 // |shown - ref| / max(|ref|, floor) for the reference ref = base + coef
 // sqrt(root_square), computed at 128 bits and rounded to a double, the floor
 // given by its square (the figure's own size, below which a difference

@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include <gmpxx.h>
-#include <mpfr.h>
 
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
@@ -1462,20 +1460,15 @@ std::optional<PositionScan> general_position_native(const PyValue& pts, const Py
   const std::vector<PyValue>& floats = pts.list_items();
   const std::vector<PyValue>& fractions = exact.list_items();
   const std::size_t n = floats.size();
+  const std::optional<FractionPoints> exact_points = FractionPoints::of(fractions);
+  if (!exact_points || exact_points->size() != n) return std::nullopt;
   std::vector<double> x(n), y(n);
-  std::vector<const mpq_class*> qx(n), qy(n);
   double m = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const PyValue& p = floats[i];
-    const PyValue& q = fractions[i];
-    if (!(float_pair(p) && q.is_tuple() && q.tuple_items().size() == 2 && q.tuple_items()[0].is_fraction() &&
-          q.tuple_items()[1].is_fraction())) {
-      return std::nullopt;
-    }
+    if (!float_pair(p)) return std::nullopt;
     x[i] = p.tuple_items()[0].as_float();
     y[i] = p.tuple_items()[1].as_float();
-    qx[i] = &q.tuple_items()[0].as_fraction();
-    qy[i] = &q.tuple_items()[1].as_fraction();
     m = std::max({m, std::fabs(x[i]), std::fabs(y[i])});
   }
   // Beyond that range the doubles are taken in a unit of a power of two that
@@ -1500,49 +1493,32 @@ std::optional<PositionScan> general_position_native(const PyValue& pts, const Py
   const double line_bound = 1e-10 * m * m;
   const double circle_bound = 1e-9 * m * m * m * m;
   PositionScan scan;
-  mpq_class t1, t2, t3;
   for (std::size_t a = 0; a < n; ++a) {
     for (std::size_t b = a + 1; b < n; ++b) {
       for (std::size_t c = b + 1; c < n; ++c) {
         scan.steps += kOrientationSteps;
         const double cross = (x[b] - x[a]) * (y[c] - y[a]) - (y[b] - y[a]) * (x[c] - x[a]);
         if (filter_lines && std::fabs(cross) > line_bound) continue;
-        t1 = (*qx[b] - *qx[a]) * (*qy[c] - *qy[a]);
-        t2 = (*qy[b] - *qy[a]) * (*qx[c] - *qx[a]);
-        if (t1 == t2) {
+        if (exact_points->orientation_sign(a, b, c) == 0) {
           scan.verdict = Position::ThreeCollinear;
           return scan;
         }
       }
     }
   }
-  std::array<std::array<double, 3>, 3> f;
-  std::array<std::array<mpq_class, 3>, 3> e;
   for (std::size_t a = 0; a < n; ++a) {
     for (std::size_t b = a + 1; b < n; ++b) {
       for (std::size_t c = b + 1; c < n; ++c) {
         for (std::size_t d = c + 1; d < n; ++d) {
           scan.steps += kInCircleSteps;
-          const std::array<std::size_t, 3> rows{a, b, c};
-          for (std::size_t r = 0; r < 3; ++r) {
-            f[r][0] = x[rows[r]] - x[d];
-            f[r][1] = y[rows[r]] - y[d];
-            f[r][2] = f[r][0] * f[r][0] + f[r][1] * f[r][1];
-          }
-          const double det = f[0][0] * (f[1][1] * f[2][2] - f[1][2] * f[2][1]) -
-                             f[0][1] * (f[1][0] * f[2][2] - f[1][2] * f[2][0]) +
-                             f[0][2] * (f[1][0] * f[2][1] - f[1][1] * f[2][0]);
+          // The rows of a, b and c relative to d, and the expansion along
+          // the first row.
+          const double ax = x[a] - x[d], ay = y[a] - y[d], a2 = ax * ax + ay * ay;
+          const double bx = x[b] - x[d], by = y[b] - y[d], b2 = bx * bx + by * by;
+          const double cx = x[c] - x[d], cy = y[c] - y[d], c2 = cx * cx + cy * cy;
+          const double det = ax * (by * c2 - b2 * cy) - ay * (bx * c2 - b2 * cx) + a2 * (bx * cy - by * cx);
           if (filter_circles && std::fabs(det) > circle_bound) continue;
-          for (std::size_t r = 0; r < 3; ++r) {
-            e[r][0] = *qx[rows[r]] - *qx[d];
-            e[r][1] = *qy[rows[r]] - *qy[d];
-            e[r][2] = e[r][0] * e[r][0] + e[r][1] * e[r][1];
-          }
-          t1 = e[1][1] * e[2][2] - e[1][2] * e[2][1];
-          t2 = e[1][0] * e[2][2] - e[1][2] * e[2][0];
-          t3 = e[1][0] * e[2][1] - e[1][1] * e[2][0];
-          t1 = e[0][0] * t1 - e[0][1] * t2 + e[0][2] * t3;
-          if (sgn(t1) == 0) {
+          if (exact_points->incircle_sign(a, b, c, d) == 0) {
             scan.verdict = Position::FourConcyclic;
             return scan;
           }
@@ -1640,6 +1616,60 @@ PyStatus counted_general_position(const PyValue& exact) {
   }
   return {};
 }
+
+}  // namespace
+
+namespace {
+
+// The counts as decisions: Euler's formula on n and the hull's vertex count,
+// the hull found by the monotone chain on the points as given, each turn by
+// its exact sign (the float filter's where it decides). The floats of
+// distinct points are ordered as their decimals are, so the chain sorts on
+// them.
+template <class N>
+void delaunay_voronoi_counts_values(ShownValues<N>& s) {
+  const std::vector<std::array<double, 2>> at = s.floats2("points");
+  if (at.size() < 3) return;
+  std::vector<std::size_t> order(at.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
+  order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] == at[b]; }),
+              order.end());
+  const std::vector<Vertex<N>> p = s.points2("points");
+  if (p.size() != at.size()) return;
+  double largest = 0.0;
+  for (const auto& [x, y] : at) largest = std::fmax(largest, std::fmax(std::fabs(x), std::fabs(y)));
+  const FilterScale scale(largest);
+  const auto turn = [&](std::size_t o, std::size_t a, std::size_t b) {
+    const std::optional<int> filtered = scale.sign(scale.of(at[o][0]), scale.of(at[o][1]), scale.of(at[a][0]),
+                                                   scale.of(at[a][1]), scale.of(at[b][0]), scale.of(at[b][1]));
+    return filtered ? *filtered : s.sign(cross_about(p[o], p[a], p[b]));
+  };
+  // One half of the chain: left turns only, the middle point of every right
+  // turn and straight run taken out; its last point is the other half's
+  // first.
+  const auto half = [&](auto first, auto last) {
+    std::vector<std::size_t> chain;
+    for (auto it = first; it != last; ++it) {
+      while (chain.size() >= 2 && turn(chain[chain.size() - 2], chain.back(), *it) <= 0) chain.pop_back();
+      chain.push_back(*it);
+    }
+    return chain.size() - 1;
+  };
+  const std::size_t corners = order.size() < 3 ? order.size() : half(order.begin(), order.end()) +
+                                                                    half(order.rbegin(), order.rend());
+  if (s.undecided()) return;
+  const auto n = static_cast<std::int64_t>(p.size());
+  const auto h = static_cast<std::int64_t>(corners);
+  s.decision("triangles", 2 * n - 2 - h);
+  s.decision("edges", 3 * n - 3 - h);
+  s.decision("hull_vertices", h);
+  s.decision("voronoi_vertices", 2 * n - 2 - h);
+  s.decision("unbounded_cells", h);
+}
+
+constexpr ShownFormulas kCountsShown{delaunay_voronoi_counts_values<FloatBall>,
+                                     delaunay_voronoi_counts_values<ExactNumber>};
 
 }  // namespace
 
@@ -2476,7 +2506,7 @@ constexpr CapabilityProcedures kProcedures[] = {
     {"convex_polygon_intersection", solve_with<convex_polygon_intersection>, check_convex_polygon_intersection,
      std::nullopt, &kOverlapShown},
     {"delaunay_voronoi_counts", solve_with<delaunay_voronoi_counts>, check_delaunay_voronoi_counts,
-     kTriangulatedPoints},
+     kTriangulatedPoints, &kCountsShown},
     {"min_area_rectangle", solve_with<min_area_rectangle>, check_min_area_rectangle, kHullPoints, &kRectangleShown},
     {"min_enclosing_circle", solve_with<min_enclosing_circle>, check_min_enclosing_circle, kEnclosedPoints,
      &kCircleShown},

@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""An independent reference for the smallest enclosing circle: every SOLVED
-reply of min_enclosing_circle against the circle computed here exactly, on
-the decimals the inputs print as (fractions.Fraction), by Welzl's loops with
-exact containment, its radius the square root at 60 digits with mpmath;
-each value rounded once to the nearest double and then to 12 significant
-digits. A reply whose circle has a zero radius must come from one distinct
-point.
+"""An independent reference for the enclosing shapes, on the decimals the
+inputs print as (fractions.Fraction), each value rounded once to the nearest
+double and then to 12 significant digits:
+
+- min_enclosing_circle: every SOLVED reply against the circle computed here
+  by Welzl's loops with exact containment, its radius the square root at 60
+  digits with mpmath. A reply whose circle has a zero radius must come from
+  one distinct point.
+- convex_polygon_intersection: every SOLVED reply against the overlap
+  clipped here exactly (Sutherland-Hodgman on both polygons brought to
+  counterclockwise by their exact shoelace), its area by the shoelace; a
+  refusal beyond the floats must have an exact area beyond them.
+- delaunay_voronoi_counts: every reply against the counts found here from
+  the exact hull (a monotone chain with exact turns) by Euler's formula, or
+  the refusal for three points on a line or four on a circle, decided
+  exactly.
 
   check_enclosing.py REQUESTS REPLIES
 
@@ -85,13 +94,120 @@ def shown(x):
     return float(format(to_double(x), ".12g")) + 0.0
 
 
+def twice_area(poly):
+    return sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(poly, poly[1:] + poly[:1]))
+
+
+def counterclockwise(poly):
+    return poly if twice_area(poly) > 0 else poly[::-1]
+
+
+def clipped(subject, clipper):
+    """The part of a convex polygon inside a convex counterclockwise one."""
+    out = subject
+    for a, b in zip(clipper, clipper[1:] + clipper[:1]):
+        if not out:
+            break
+        side = lambda c: (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+        given, out = out, []
+        for prev, cur in zip(given[-1:] + given[:-1], given):
+            sp, sc = side(prev), side(cur)
+            if (sp >= 0) != (sc >= 0):
+                t = sp / (sp - sc)
+                out.append((prev[0] + t * (cur[0] - prev[0]), prev[1] + t * (cur[1] - prev[1])))
+            if sc >= 0:
+                out.append(cur)
+    return out
+
+
+def overlap_area(p, q):
+    inside = clipped(counterclockwise(q), counterclockwise(p))
+    return abs(twice_area(inside)) / 2 if len(inside) >= 3 else F(0)
+
+
+def turn(o, a, b):
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0])
+
+
+def hull_size(points):
+    pts = sorted(set(points))
+    def half(seq):
+        chain = []
+        for p in seq:
+            while len(chain) >= 2 and turn(chain[-2], chain[-1], p) <= 0:
+                chain.pop()
+            chain.append(p)
+        return len(chain) - 1
+    return half(pts) + half(pts[::-1])
+
+
+def delaunay_expected(points):
+    from itertools import combinations
+    if len(set(points)) != len(points):
+        return "a point is repeated"
+    for a, b, c in combinations(points, 3):
+        if turn(a, b, c) == 0:
+            return "three points are collinear: not in general position"
+    for a, b, c, d in combinations(points, 4):
+        m = [(p[0] - d[0], p[1] - d[1], (p[0] - d[0]) ** 2 + (p[1] - d[1]) ** 2) for p in (a, b, c)]
+        det = (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+               + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]))
+        if det == 0:
+            return "four points are concyclic: the Delaunay triangulation is not unique"
+    n, h = len(points), hull_size(points)
+    return {"triangles": 2 * n - 2 - h, "edges": 3 * n - 3 - h, "hull_vertices": h,
+            "voronoi_vertices": 2 * n - 2 - h, "unbounded_cells": h}
+
+
+def check_overlap(request, answer):
+    """A list of what is wrong with one reply."""
+    inputs = request["inputs"]
+    area = overlap_area(parse_points(inputs["p"]), parse_points(inputs["q"]))
+    try:
+        want = shown(area)
+    except OverflowError:
+        want = None
+    if answer.get("outcome") != "SOLVED":
+        beyond = "exceeds the largest float" in answer.get("message", "")
+        return ["refused beyond the floats, exact area %s" % want] if beyond and want is not None else []
+    values = {name: value for name, value, _ in answer["values"]}
+    return [] if values.get("area") == want else ["area %s, exact %s" % (values.get("area"), want)]
+
+
+def check_counts(request, answer):
+    message = answer.get("message", "")
+    # A refusal the point reader makes (counts, non-numbers) is not judged here.
+    if answer.get("outcome") != "SOLVED" and "points:" in message:
+        return []
+    want = delaunay_expected(parse_points(request["inputs"]["points"]))
+    if answer.get("outcome") == "SOLVED":
+        values = {name: value for name, value, _ in answer["values"]}
+        return [] if values == want else ["counts %s, exact %s" % (values, want)]
+    if isinstance(want, str):
+        return [] if want in message else ["refused %r, exact %r" % (message, want)]
+    return ["refused %r, exact %s" % (message, want)]
+
+
 def main():
     requests = open(sys.argv[1]).read().splitlines()
     replies = open(sys.argv[2]).read().splitlines()
     checked = bad = 0
+    others = {"convex_polygon_intersection": check_overlap, "delaunay_voronoi_counts": check_counts}
     for line, reply in zip(requests, replies):
         request = json.loads(line)
-        if request.get("key") != "min_enclosing_circle":
+        key = request.get("key")
+        if key in others:
+            answer = json.JSONDecoder().raw_decode(reply)[0]
+            try:
+                wrong = others[key](request, answer)
+            except (ValueError, IndexError, KeyError, TypeError):
+                continue  # inputs the procedure refuses as unreadable
+            checked += 1
+            if wrong:
+                bad += 1
+                print(f"{line[:400]}\n  {'; '.join(wrong)}")
+            continue
+        if key != "min_enclosing_circle":
             continue
         answer = json.JSONDecoder().raw_decode(reply)[0]
         if answer.get("outcome") != "SOLVED":

@@ -85,6 +85,48 @@ TEST(Xcross, DecidesDecimalCollinearityWhereFloatsDoNot) {
   EXPECT_EQ(show(segments_intersect(a, c, b, pt(0.5, 1.4))), "True");  // collinear overlap
 }
 
+// The predicates on points of Fractions agree with xcross, and the in-circle
+// sign is 0 exactly for four points on one circle.
+TEST(FractionPoints, OrientationAndInCircleSigns) {
+  const auto fp = [](long xn, long xd, long yn, long yd) { return tup({q(xn, xd), q(yn, yd)}); };
+  // The predicates read the points' Fractions in place: the lists outlive
+  // them.
+  const std::vector<PyValue> mixed{fp(1, 3, 2, 5), pt(0.5, 1)}, short_point{tup({q(1, 2)})};
+  EXPECT_FALSE(FractionPoints::of(mixed).has_value());
+  EXPECT_FALSE(FractionPoints::of(short_point).has_value());
+  std::mt19937 rng(20261217);
+  std::uniform_int_distribution<long> num(-6, 6), den(1, 3);
+  std::vector<PyValue> random_points;
+  for (int k = 0; k < 30; ++k) random_points.push_back(fp(num(rng), den(rng), num(rng), den(rng)));
+  const std::optional<FractionPoints> r = FractionPoints::of(random_points);
+  ASSERT_TRUE(r.has_value());
+  for (std::size_t a = 0; a < 10; ++a) {
+    for (std::size_t b = 10; b < 20; ++b) {
+      for (std::size_t c = 20; c < 30; ++c) {
+        const PyValue x = MUST(xcross(random_points[a], random_points[b], random_points[c]));
+        EXPECT_EQ(r->orientation_sign(a, b, c), sgn(x.as_fraction())) << a << " " << b << " " << c;
+      }
+    }
+  }
+  // The circle x^2 + y^2 = 25 through (5, 0), (3, 4), (-4, 3), (0, -5); a
+  // point a little off it inside and outside, and a, b swapped.
+  const std::vector<PyValue> circle{fp(5, 1, 0, 1),  fp(3, 1, 4, 1),          fp(-4, 1, 3, 1),
+                                    fp(0, 1, -5, 1), fp(0, 1, -4999, 1000), fp(0, 1, -5001, 1000)};
+  const std::optional<FractionPoints> c = FractionPoints::of(circle);
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->incircle_sign(0, 1, 2, 3), 0);
+  const int inside = c->incircle_sign(0, 1, 2, 4);
+  EXPECT_NE(inside, 0);
+  EXPECT_EQ(c->incircle_sign(0, 1, 2, 5), -inside);
+  EXPECT_EQ(c->incircle_sign(1, 0, 2, 4), -inside);
+  // Three collinear points with d on their line: 0 too.
+  const std::vector<PyValue> on_line{fp(0, 1, 0, 1), fp(1, 1, 1, 1), fp(3, 1, 3, 1), fp(7, 2, 7, 2)};
+  const std::optional<FractionPoints> line = FractionPoints::of(on_line);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->incircle_sign(0, 1, 2, 3), 0);
+  EXPECT_EQ(line->orientation_sign(0, 1, 3), 0);
+}
+
 // The crossing parameter on the decimals, where the float orientations
 // overflow.
 TEST(ExactCrossingParameter, OnTheDecimalsRoundedOnce) {

@@ -595,6 +595,47 @@ TEST(DelaunayVoronoiCounts, CheckTestsEachRelation) {
   EXPECT_EQ(check(5, 9, 3, 5, 3), "False");  // the hull counted again
 }
 
+// The counts are decisions of the exact hull: a point a unit in the last
+// place off a hull edge's line counts as the decimals place it, with the
+// float certificate and without it, and the judgement refuses counts of
+// another hull even where Euler's relations hold.
+TEST(DelaunayVoronoiCounts, TheCountsAreDecisionsOfTheExactHull) {
+  const struct {
+    std::vector<double> points;
+    std::int64_t hull;
+  } rows[] = {
+      {{0, 0, 2, 0, 1, 1e-16, 1, 5}, 3},
+      {{0, 0, 2, 0, 1, -1e-16, 1, 5}, 4},
+      {{1e8, 1e8, 1e8 + 2e-6, 1e8, 1e8 + 1e-6, 99999999.99999999, 1e8 + 1e-6, 1e8 + 5e-6}, 4},
+      {{0.1, 0.1, 0.3, 0.1, 0.2, 0.10000000000000002, 0.2, 0.5, 0.19, 0.3}, 3},
+  };
+  for (const auto& row : rows) {
+    const std::int64_t n = static_cast<std::int64_t>(row.points.size() / 2), h = row.hull;
+    const auto counts = [&](std::int64_t hull) {
+      return dict({{s("triangles"), i(2 * n - 2 - hull)}, {s("edges"), i(3 * n - 3 - hull)},
+                   {s("hull_vertices"), i(hull)}, {s("voronoi_vertices"), i(2 * n - 2 - hull)},
+                   {s("unbounded_cells"), i(hull)}});
+    };
+    const std::string want = "{\"triangles\":" + std::to_string(2 * n - 2 - h) + ",\"edges\":" +
+                             std::to_string(3 * n - 3 - h) + ",\"hull_vertices\":" + std::to_string(h) +
+                             ",\"voronoi_vertices\":" + std::to_string(2 * n - 2 - h) +
+                             ",\"unbounded_cells\":" + std::to_string(h) + "}";
+    for (const bool exact_values : {false, true}) {
+      shown_switches.exact_values = exact_values;
+      const Outcome got = run("delaunay_voronoi_counts", points(row.points));
+      shown_switches.exact_values = false;
+      EXPECT_EQ(got.text, want) << exact_values;
+      EXPECT_EQ(got.residual, 0.0) << want;
+    }
+    EXPECT_EQ(capability_test::judged_residual("delaunay_voronoi_counts", points(row.points), counts(h)), 0.0);
+    for (const std::int64_t other : {h - 1, h + 1}) {
+      EXPECT_FALSE(capability_test::judged_residual("delaunay_voronoi_counts", points(row.points), counts(other)) <=
+                   1e-9)
+          << want << " with a hull of " << other;
+    }
+  }
+}
+
 // ---- seeded shuffle ----
 
 TEST(SeededShuffle, PermutationsDependOnlyOnTheLength) {
