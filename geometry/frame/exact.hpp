@@ -158,12 +158,11 @@ class EdgeSide {
   double ax_, ay_, ex_, ey_, sx_, sy_, fx_, fy_;
 };
 
-// ---- exact references of the checks' second looks ----
+// ---- the decimals as rationals ----
 //
-// A check whose plain comparison cannot resolve what the shown digits say (a
-// small circle far from the origin, whose 12-digit coordinates move it by
-// more than its radius) judges each shown value against the same quantity
-// computed exactly instead, on the rationals of the inputs as written.
+// For the procedures' own exact steps (a parameter whose float formula
+// overflows, a general-position test): the rationals of the inputs as
+// written.
 
 // The exact rational of a number as to_fraction makes it (a float at its
 // shortest decimal text); its error for a value that is no finite number.
@@ -209,24 +208,6 @@ class FractionPoints {
   mutable std::array<std::array<mpq_class, 3>, 3> e_;
 };
 
-// |shown - ref| / max(|ref|, floor) for the reference ref = base + coef
-// sqrt(root_square), computed at 128 bits and rounded to a double, the floor
-// given by its square (the figure's own size, below which a difference
-// counts absolutely): 0.0 for a shown value equal to the exact one, NaN for a
-// shown value that is not a finite float or int, for a negative square, and
-// for any difference when ref and the floor are both 0.
-double exact_rel_error(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
-                       const mpq_class& root_square, const mpq_class& floor_square);
-
-// max(0, |shown - ref| - h) / size for the same reference, where h is half a
-// unit in the 12th significant digit of the shown value (the most its
-// rounding moved it) and size = sqrt(size_square) > 0 the figure's own size
-// (a radius): how far the shown value is off beyond its rounding, against
-// the figure. NaN for a shown value that is not a finite float or int, for a
-// negative square and for a size of 0.
-double exact_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
-                                   const mpq_class& root_square, const mpq_class& size_square);
-
 // float(q * 2^k) of an exact value, rounded once (an infinity beyond the
 // largest float): the float a procedure working at a figure's scale 2^k
 // takes of a square, a product or a quotient computed exactly (k then counts
@@ -241,9 +222,6 @@ PyResult float_times_power_of_two(const PyValue& q, int k);
 // below 1. Counts no work.
 double one_minus_cos(double x);
 
-// The largest of these errors; NaN as soon as one is NaN.
-double worst_error(std::initializer_list<double> errors);
-
 // Whether p lies on the closed segment from a to b: collinear by xcross, then
 // inside the bounding box of the segment, compared on the coordinates as given.
 // A bool value.
@@ -254,21 +232,13 @@ PyResult on_segment(const PyValue& p, const PyValue& a, const PyValue& b);
 // collinear overlap all count. A bool value.
 PyResult segments_intersect(const PyValue& p1, const PyValue& p2, const PyValue& p3, const PyValue& p4);
 
-// ---- exact values of small figures far from the origin (polygons, triangles) ----
+// ---- vertices whose float formulas lose digits ----
 //
 // A figure small beside its coordinates loses digits in every coordinate
 // difference and every shoelace product its float formulas take: each
 // coordinate lies up to half a unit in its last place from its decimal, and
-// that error stays absolute while the difference or the area is small. Where
-// the error could reach the 12 shown digits, the polygon and triangle
-// procedures take their values exactly on the decimals (rationals, and MPFR
-// at 128 bits for roots and angles, each value rounded once), and their
-// checks judge every shown digit against the same exact values.
-
-// The points of a list as the rationals of their decimals (exact_of of items
-// 0 and 1 of each point).
-using ExactPoint = std::array<mpq_class, 2>;
-PyResultOf<std::vector<ExactPoint>> exact_points(const PyValue& points);
+// that error stays absolute while the difference or the area is small. A
+// polygon's validation asks these before it refuses a float area of 0.
 
 // Whether the float differences of two points (x, y) may be off by more
 // than 2^-45 of their separation: the points differ and their larger
@@ -288,135 +258,6 @@ bool vertices_lose_digits(const PyValue& points);
 // that overflow or come near the underflow: the procedures' refusals and
 // scaled routes take those.
 bool shoelace_loses_digits(const PyValue& points);
-
-// Twice the signed shoelace area of exact points.
-mpq_class exact_twice_signed_area(const std::vector<ExactPoint>& p);
-
-// sqrt(q) for each square and their sum, plus each of `plus` (exact
-// doubles), at 128 bits, rounded once.
-double exact_root_sum(const std::vector<mpq_class>& squares, std::initializer_list<double> plus = {});
-
-// (sum of sqrt(w_i) v_i) / (sum of sqrt(w_i)), at 128 bits, rounded once:
-// a mean weighted by lengths given by their squares.
-double exact_root_weighted_mean(const std::vector<mpq_class>& weight_squares, const std::vector<mpq_class>& values);
-
-// q / (sum of sqrt of the squares), at 128 bits, rounded once: an inradius
-// from twice the area and the squared sides.
-double exact_over_root_sum(const mpq_class& q, const std::vector<mpq_class>& squares);
-
-// degrees(atan2(y, x)) within a few units of its last place (in doubles from
-// the arguments rounded once where they are normal floats, else at 128 bits
-// rounded once); with `supplement`, 180 - degrees(atan2(y, x)) alike.
-double exact_atan2_degrees(const mpq_class& y, const mpq_class& x, bool supplement);
-
-// How far a shown value is from the exact value `ref` (itself rounded once
-// from the exact one), in units of the 12th significant digit of the smaller
-// of the two in magnitude:
-// 0.0 within one unit (half of it is the rounding to 12 digits), the
-// distance in units otherwise, and at least 1.0 then. NaN for a shown value
-// that is not a finite float or int, or a reference that is no finite float.
-double shown_digits_error(const PyValue& shown, double ref);
-
-// Whether every double is finite: an exact value beyond the floats leaves a
-// procedure's float values, and its refusals, in place.
-bool all_finite_doubles(std::initializer_list<double> values);
-
-// A check's answer after its exact look, `exact_error` from
-// shown_digits_error: where both looks fail the plain answer stands (the
-// check's own measure of a wrong answer is kept); the exact look only
-// refuses what the plain look passed, or vouches (0.0) for what it could not
-// resolve. A plain True passes and a plain False fails.
-PyResult exact_look_verdict(PyResult plain, double exact_error);
-
-// Whether a check's plain look stopped on the work limit: it is then scored
-// as it is, with no exact look after it.
-bool stopped_on_work(const PyResult& plain);
-
-// ---- small point sets far from the origin: a local frame ----
-//
-// The float formulas of the point-set procedures work on absolute
-// coordinates: a shoelace product x_i * y_j of coordinates near 1e8 carries
-// an error of whole units, a projection x * ux + y * uy or a difference of
-// squares likewise, and a figure of extent 1e-3 there keeps none of its
-// digits. The same figure moved to the origin is well-conditioned. A local
-// frame holds that move: its origin is the decimal of the smallest x and the
-// smallest y of the points (as written), and a coordinate c becomes (c -
-// origin) 2^k, computed on the rationals of the decimals and rounded once,
-// so every point of the figure is within half a unit in the last place of
-// its own decimal's offset. 2^k is 1 for a procedure (the figure as if it
-// were drawn at the origin) and brings the extent into [1, 2) for a check,
-// whose comparisons against a floor of 1 then judge the figure at its own
-// size.
-class LocalFrame {
- public:
-  // A figure is far when its largest coordinate magnitude exceeds this many
-  // times its extent (the larger side of its bounding box): beyond it, the
-  // products of absolute coordinates lose more than eight bits of the
-  // figure's own to cancellation.
-  static constexpr double kFarRatio = 16.0;
-
-  // The frame of the points of these lists (each a list of (x, y) tuples or
-  // lists; other items are ignored), when they are all finite floats or ints
-  // and the figure is far; nothing otherwise (and for a figure of no extent).
-  // `scaled` chooses the check's 2^k. Counts no work.
-  static std::optional<LocalFrame> of(std::initializer_list<const PyValue*> point_lists, bool scaled);
-
-  // A list of points (as above) in the frame: a new list of (x, y) tuples of
-  // floats, or as a flat list x0, y0, x1, ... of floats (the form a point
-  // reader takes). Items that are no point of finite numbers are kept as
-  // they are.
-  PyValue points(const PyValue& point_list) const;
-  PyValue flat(const PyValue& point_list) const;
-  // One coordinate into the frame and back: (c - origin) 2^k and origin + c
-  // 2^-k, rounded once. Anything but a finite float or int is kept as it is.
-  PyValue x_in(const PyValue& c) const { return into(c, ox_); }
-  PyValue y_in(const PyValue& c) const { return into(c, oy_); }
-  PyValue x_out(const PyValue& c) const { return out_of(c, ox_); }
-  PyValue y_out(const PyValue& c) const { return out_of(c, oy_); }
-  // A length (power 1) or an area (power 2) into the frame and back: exact
-  // powers of two.
-  PyValue measure_in(const PyValue& v, int power) const { return times_power_of_two(v, power * shift_); }
-  PyValue measure_out(const PyValue& v, int power) const { return times_power_of_two(v, -power * shift_); }
-
- private:
-  LocalFrame(mpq_class ox, mpq_class oy, int shift) : ox_(std::move(ox)), oy_(std::move(oy)), shift_(shift) {}
-  PyValue into(const PyValue& c, const mpq_class& origin) const;
-  PyValue out_of(const PyValue& c, const mpq_class& origin) const;
-
-  mpq_class ox_, oy_;
-  int shift_ = 0;
-};
-
-// exact_error_beyond_rounding with the shown value taken as the decimal it
-// prints as (its 12 digits), not as its double: a value that rounding left
-// exactly half a unit from the reference is within its rounding, where its
-// double may lie a fraction of its last bit beyond. The half unit is exact
-// too. NaN as there.
-double decimal_error_beyond_rounding(const PyValue& shown, const mpq_class& base, const mpq_class& coef,
-                                     const mpq_class& root_square, const mpq_class& size_square);
-
-// A new dict with the pairs of `dict` in order, the value under each listed
-// key replaced: a figure's inputs or outputs moved into its local frame.
-// Anything other than a dict comes back unchanged. Counts no work.
-PyValue with_values(const PyValue& dict, std::initializer_list<std::pair<std::string_view, PyValue>> values);
-
-// The verdict of a check on a far figure. The plain check recomputes on the
-// absolute coordinates, as the procedure did, so it passes a value wrong in
-// the same way; `local` is the same judgement in the figure's local frame
-// (run without counting work). A plain pass stands, bytes unchanged, when the
-// local judgement agrees, and is replaced by the local one when it does not;
-// a plain failure takes the local judgement as its second look, unless it
-// stopped on the work limit. Without a frame the plain verdict stands.
-template <class F>
-PyResult judged_locally(PyResult plain, bool far, F&& local) {
-  if (!far) return plain;
-  if (within_threshold(plain)) {
-    PyResult second = frame::uncounted(local);
-    return within_threshold(second) ? std::move(plain) : std::move(second);
-  }
-  if (!takes_second_look(plain)) return plain;
-  return frame::uncounted(local);
-}
 
 // The work of segments_intersect's four sides, taken before any test.
 inline constexpr std::uint64_t kSegmentSidesSteps = 4 * kOrientationSteps;

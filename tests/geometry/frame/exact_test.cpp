@@ -521,36 +521,6 @@ TEST(SegmentsIntersect, RuntimeErrorsPassThrough) {
             "Value(\"Invalid literal for Fraction: 'nan'\")");
 }
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-
-// The references of the second looks: a shown value against an exact one,
-// relative to the larger of it and a floor, or beyond its own 12-digit
-// rounding against the figure's size; a non-number is never a match.
-TEST(ExactReferences, ErrorsAgainstExactValues) {
-  const mpq_class zero(0), one(1);
-  // 1/3 shown to 12 digits: its rounding, 3.3e-13 of it.
-  EXPECT_NEAR(exact_rel_error(f(0.333333333333), mpq_class(1, 3), zero, zero, zero), 1e-12, 1e-16);
-  // Below the floor of 1 the difference counts absolutely.
-  EXPECT_NEAR(exact_rel_error(f(1e-6), zero, zero, zero, one), 1e-6, 1e-20);
-  // sqrt(2) as base 0 plus 1 times the root of 2.
-  EXPECT_LT(exact_rel_error(f(1.41421356237), zero, one, mpq_class(2), zero), 3.2e-12);
-  EXPECT_TRUE(std::isnan(exact_rel_error(f(1.0), zero, zero, zero, zero)));
-  EXPECT_EQ(exact_rel_error(f(0.0), zero, zero, zero, zero), 0.0);
-  EXPECT_TRUE(std::isnan(exact_rel_error(PyValue::none(), zero, zero, zero, one)));
-  EXPECT_TRUE(std::isnan(exact_rel_error(f(kInf), zero, zero, zero, one)));
-  // A coordinate 123456789.123 of the exact 123456789.12325: within its
-  // rounding (half a unit of 1e-3), nothing beyond; 123456789.124 is 5e-4
-  // beyond it, against a radius of 0.001.
-  const mpq_class x(12345678912325, 100000), r_square(1, 1000000);
-  EXPECT_EQ(exact_error_beyond_rounding(f(123456789.123), x, zero, zero, r_square), 0.0);
-  EXPECT_NEAR(exact_error_beyond_rounding(f(123456789.124), x, zero, zero, r_square), 0.25, 1e-5);
-  EXPECT_TRUE(std::isnan(exact_error_beyond_rounding(f(1.0), one, zero, zero, zero)));
-  EXPECT_TRUE(std::isnan(worst_error({0.5, kNan, 2.0})));
-  EXPECT_EQ(worst_error({0.5, 2.0, 1.0}), 2.0);
-  EXPECT_EQ(worst_error({}), 0.0);
-}
-
 // Exact values rounded once at a power-of-two scale, and 1 - cos of a small
 // angle without its cancellation.
 TEST(ExactReferences, ScaledFloatsAndTheVersine) {
@@ -571,88 +541,6 @@ TEST(ExactReferences, ScaledFloatsAndTheVersine) {
   // at 60 digits).
   EXPECT_EQ(one_minus_cos(6.283185307179586), 2.999519565323715e-32);
   EXPECT_EQ(one_minus_cos(1e-17), 5.000000000000001e-35);
-}
-
-// The angle of two rationals in degrees, against MPFR at 4096 bits (which keep
-// the digits of 180 less an angle within 2^-1000 of it) over seeded arguments
-// of every sign and of sizes far apart: within a few units of the last place,
-// with and without the supplement (180 less the angle, a reflex angle below
-// the axis), and at the axes themselves; a supplement of 1e-100 radians keeps
-// its digits.
-TEST(ExactReferences, Atan2DegreesWithinAFewUnitsOfTheLastPlace) {
-  const auto reference = [](const mpq_class& y, const mpq_class& x, bool supplement) {
-    mpfr_t a, b, pi;
-    mpfr_inits2(4096, a, b, pi, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_q(a, y.get_mpq_t(), MPFR_RNDN);
-    mpfr_set_q(b, x.get_mpq_t(), MPFR_RNDN);
-    mpfr_atan2(a, a, b, MPFR_RNDN);
-    mpfr_mul_ui(a, a, 180, MPFR_RNDN);
-    mpfr_const_pi(pi, MPFR_RNDN);
-    mpfr_div(a, a, pi, MPFR_RNDN);
-    if (supplement) mpfr_ui_sub(a, 180, a, MPFR_RNDN);
-    const double d = mpfr_get_d(a, MPFR_RNDN);
-    mpfr_clears(a, b, pi, static_cast<mpfr_ptr>(nullptr));
-    return d;
-  };
-  const unsigned seed = 61301;
-  std::mt19937_64 rng(seed);
-  const auto rational = [&rng]() {
-    mpq_class q(mpz_class(std::to_string(rng() >> (rng() % 60))), mpz_class(std::to_string((rng() >> (rng() % 60)) | 1)));
-    q.canonicalize();
-    if (rng() % 2 == 0) q = -q;
-    const int shift = static_cast<int>(rng() % 400) - 200;
-    if (shift > 0) mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<unsigned>(shift));
-    if (shift < 0) mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<unsigned>(-shift));
-    return q;
-  };
-  const mpq_class far_left(-mpz_class("1" + std::string(100, '0')));
-  EXPECT_DOUBLE_EQ(exact_atan2_degrees(mpq_class(1), far_left, true), 5.729577951308232e-99);
-  EXPECT_EQ(exact_atan2_degrees(mpq_class(-1), far_left, true), 360.0);
-  EXPECT_EQ(exact_atan2_degrees(mpq_class(0), mpq_class(1), true), 180.0);
-  EXPECT_EQ(exact_atan2_degrees(mpq_class(0), mpq_class(-1), true), 0.0);
-  for (int k = 0; k < 3000; ++k) {
-    const mpq_class y = k % 50 == 0 ? mpq_class(0) : rational();
-    const mpq_class x = k % 70 == 0 ? mpq_class(0) : rational();
-    if (sgn(y) == 0 && sgn(x) == 0) continue;
-    for (const bool supplement : {false, true}) {
-      const double got = exact_atan2_degrees(y, x, supplement);
-      const double want = reference(y, x, supplement);
-      ASSERT_LE(std::fabs(got - want), 8 * (std::nextafter(std::fabs(want), INFINITY) - std::fabs(want)))
-          << "seed " << seed << " row " << k << " y " << y.get_str() << " x " << x.get_str() << " supplement "
-          << supplement << ": " << got << " against " << want;
-    }
-  }
-}
-
-// The distance of a shown value from its exact one in units of the 12th
-// digit, the unit taken at the smaller of the two: across a power of ten the
-// finer unit decides, so 10.0 does not stand for 9.99999999998.
-TEST(ShownDigitsError, UnitsOfTheTwelfthDigit) {
-  struct Case {
-    double shown;
-    double exact;
-    double want;
-  };
-  const std::vector<Case> cases = {
-      {1.23456789012, 1.23456789012, 0.0},
-      {1.23456789012, 1.234567890125, 0.0},   // half a unit: the rounding
-      {1.23456789012, 1.234567890129, 0.0},   // within one unit
-      {1.23456789012, 1.23456789015, 3.0},
-      {10.0, 9.999999999991, 0.0},            // within one unit of 1e-11
-      {10.0, 9.999999999995, 0.0},            // the correct rounding
-      {10.0, 9.99999999998, 2.0},             // two units of 1e-11, not 0.2 of 1e-10
-      {9.99999999998, 10.0, 2.0},
-      {-10.0, -9.99999999997, 3.0},
-      {0.0, 0.0, 0.0},
-      {0.0, 1e-300, 1.0},
-      {1e-300, 0.0, 1.0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_NEAR(shown_digits_error(PyValue::from_float(c.shown), c.exact), c.want, 1e-3)
-        << c.shown << " for " << c.exact;
-  }
-  EXPECT_TRUE(std::isnan(shown_digits_error(PyValue::none(), 1.0)));
-  EXPECT_TRUE(std::isnan(shown_digits_error(PyValue::from_float(1.0), INFINITY)));
 }
 
 }  // namespace
