@@ -25,12 +25,17 @@
 // Decisions (a count, a side, a case) inside a formula are taken by sign(),
 // exactly: a sign the float certificate cannot decide leaves the whole
 // evaluation to the exact instance, as an exact predicate behind its float
-// filter does. A decision the procedure took and reported (a vertex list)
-// may be read back with taken(); the facility then vouches for the values
-// given that decision, and the check's own verdict must vouch for the
-// decision. An output that the formula decides has no value (the second
-// point of a line that touches a circle) is given by absent(): the answer
-// must show None there.
+// filter does, unless the formula gives the same quantity on the exact
+// numbers of the few inputs it reads (a formula over many points). A vertex
+// list the formula chose among the input's points is an output too
+// (points()), compared as written. A decision the procedure took and
+// reported may be read back with taken(); the facility then vouches for the
+// values given that decision, and the check's own verdict must vouch for
+// the decision. An output read with reported() only chooses among
+// alternatives the formula finds exactly equal (tied smallest rectangles),
+// which the judgement then holds the shown values to. An output that the
+// formula decides has no value (the second point of a line that touches a
+// circle) is given by absent(): the answer must show None there.
 //
 // The one criterion. A value is settled where its enclosure (the ball, or the
 // exact instance's interval at its precision) determines the rule's shown
