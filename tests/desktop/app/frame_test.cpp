@@ -801,11 +801,12 @@ TEST(TopBarTest, AQuestionOfManyLinesShowsOnTheOneLineOfTheAskBox) {
 // Ctrl+V in the focused box, as ImGui reads the keys: one frame with V held.
 void paste(HeadlessApp& h) {
   ImGuiIO& io = ImGui::GetIO();
-  io.KeyMap[ImGuiKey_V] = 'V';
+  constexpr int kV = 'V';
+  io.KeyMap[ImGuiKey_V] = kV;
   io.KeyCtrl = true;
-  io.KeysDown['V'] = true;
+  io.KeysDown[kV] = true;
   h.frame();
-  io.KeysDown['V'] = false;
+  io.KeysDown[kV] = false;
   io.KeyCtrl = false;
   h.frame();
 }

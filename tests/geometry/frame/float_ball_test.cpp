@@ -19,7 +19,6 @@ namespace merido {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
 
 PyValue f(double x) { return PyValue::from_float(x); }
 
