@@ -843,11 +843,17 @@ void min_area_rectangle_values(ShownValues<N>& s) {
   // W / |e|^2 first: W H alone may leave the floats where the area does not.
   const auto area = [](const EdgeRectangle<N>& r) { return r.extent_along / r.length2 * r.extent_across; };
   // The sign of area i - area j, exactly: of W_i H_i |e_j|^2 - W_j H_j |e_i|^2.
+  // The sign of area i - area j, `difference` in N: where the certificate
+  // leaves it open (a tie), of W_i H_i |e_j|^2 - W_j H_j |e_i|^2, which is
+  // exact for whole coordinates, then on the exact numbers of the corners.
   const auto against = [&](std::size_t i, std::size_t j, const N& difference) {
-    return s.sign(difference, [&] {
-      const EdgeRectangle<ExactNumber>& a = exact_rectangle(i);
-      const EdgeRectangle<ExactNumber>& b = exact_rectangle(j);
-      return a.extent_along * a.extent_across * b.length2 - b.extent_along * b.extent_across * a.length2;
+    if (const std::optional<int> d = s.known_sign(difference)) return *d;
+    const EdgeRectangle<N>& a = edges[i];
+    const EdgeRectangle<N>& b = edges[j];
+    return s.sign(a.extent_along * a.extent_across * b.length2 - b.extent_along * b.extent_across * a.length2, [&] {
+      const EdgeRectangle<ExactNumber>& x = exact_rectangle(i);
+      const EdgeRectangle<ExactNumber>& y = exact_rectangle(j);
+      return x.extent_along * x.extent_across * y.length2 - y.extent_along * y.extent_across * x.length2;
     });
   };
   // The first smallest area in hull order, and every edge that ties with it.
@@ -882,7 +888,11 @@ void min_area_rectangle_values(ShownValues<N>& s) {
     const EdgeRectangle<N>& first = edges[least[0]];
     const auto alike = [&](std::size_t i, bool across) {
       const N& f = across ? first.extent_across : first.extent_along;
-      return s.sign(square_side(edges[i].extent_along, edges[i].length2) - square_side(f, first.length2), [&] {
+      const N& w = edges[i].extent_along;
+      if (const std::optional<int> d = s.known_sign(square_side(w, edges[i].length2) - square_side(f, first.length2))) {
+        return *d == 0;
+      }
+      return s.sign(w * w * first.length2 - f * f * edges[i].length2, [&] {
                const EdgeRectangle<ExactNumber>& r = exact_rectangle(i);
                const EdgeRectangle<ExactNumber>& e = exact_rectangle(least[0]);
                const ExactNumber& g = across ? e.extent_across : e.extent_along;
