@@ -299,6 +299,12 @@ ExactNumber smaller(const ExactNumber& a, const ExactNumber& b) {
   return ExactNumber::interval(min_of(a.lower(), b.lower()), min_of(a.upper(), b.upper()));
 }
 
+ExactNumber joined(const ExactNumber& a, const ExactNumber& b) {
+  if (both_rational(a, b) && a.rational() == b.rational()) return a;
+  if (!a.known() || !b.known()) return ExactNumber::unknown();
+  return ExactNumber::interval(min_of(a.lower(), b.lower()), max_of(a.upper(), b.upper()));
+}
+
 ExactNumber cos(const ExactNumber& a) {
   if (equals(a, 0)) return 1;
   return through_middle(mpfr_cos, a);

@@ -94,6 +94,9 @@ ExactNumber abs(const ExactNumber& a);
 // The larger and the smaller of two numbers (exact where both are rational).
 ExactNumber larger(const ExactNumber& a, const ExactNumber& b);
 ExactNumber smaller(const ExactNumber& a, const ExactNumber& b);
+// A number that holds every value of both (the one rational where they are
+// equal, else the interval from the lower end to the upper).
+ExactNumber joined(const ExactNumber& a, const ExactNumber& b);
 // Of an angle in radians.
 ExactNumber cos(const ExactNumber& a);
 ExactNumber sin(const ExactNumber& a);

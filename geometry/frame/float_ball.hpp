@@ -434,6 +434,13 @@ inline FloatBall larger(const FloatBall& a, const FloatBall& b) {
 inline FloatBall smaller(const FloatBall& a, const FloatBall& b) {
   return {std::fmin(a.mid, b.mid), std::fmax(a.rad, b.rad)};
 }
+// A ball that holds every value of both: the first's middle, with a radius
+// that reaches the far end of the second.
+inline FloatBall joined(const FloatBall& a, const FloatBall& b) {
+  if (a.mid == b.mid) return {a.mid, std::fmax(a.rad, b.rad)};
+  const long double gap = float_ball::up(std::fabs(static_cast<long double>(b.mid) - a.mid));
+  return {a.mid, float_ball::up(std::fmax(a.rad, gap + b.rad))};
+}
 
 
 // An input as decimal_ball takes it, with a closer bound for a float that

@@ -589,6 +589,17 @@ std::array<ExactNumber, 2> ShownValues<N>::exact_point2(std::string_view name, s
 }
 
 template <class N>
+N ShownValues<N>::from_exact(const ExactNumber& x) const {
+  if constexpr (std::is_same_v<N, FloatBall>) {
+    const std::optional<std::pair<double, double>> e = x.nearest_ends();
+    if (!e || e->first != e->second || !std::isfinite(e->first)) return float_ball::unknown(0.0);
+    return FloatBall(e->first, x.is_rational() ? float_ball::rounding(e->first) : float_ball::kInfinity);
+  } else {
+    return x;
+  }
+}
+
+template <class N>
 double ShownValues<N>::magnitude(std::initializer_list<std::string_view> names) const {
   double largest = 0.0;
   for (const std::string_view name : names) largest = std::fmax(largest, largest_magnitude(inputs_.get(name)));

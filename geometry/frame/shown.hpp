@@ -223,6 +223,12 @@ class ShownValues {
   // Point k of a list input as the exact instance reads it (unmoved), for a
   // sign the float certificate leaves open (see sign below).
   std::array<ExactNumber, 2> exact_point2(std::string_view name, std::size_t k) const;
+  // An exact number (a difference of exact points) as this instance's: the
+  // number itself, or its nearest double with half a unit in its last
+  // place. The difference of two points close beside their coordinates (an
+  // edge of a fine hull) keeps its digits so, where the difference of their
+  // balls holds both coordinates' distances from their decimals.
+  N from_exact(const ExactNumber& x) const;
   // The largest magnitude among the named inputs' floats and ints (inside
   // lists too): the scale a procedure snaps at, read as it reads it.
   double magnitude(std::initializer_list<std::string_view> names) const;

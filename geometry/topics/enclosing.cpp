@@ -713,13 +713,16 @@ class HullExtents {
 // rises to its largest value and falls back, level on at most one edge
 // there, and the extremes follow one another counterclockwise as the edges
 // do, so each is advanced while the next corner lies strictly beyond it.
-// Every comparison is an exact sign; one the float certificate leaves open
-// (a level step on parallel edges, two areas tied by a symmetry of the
-// figure) is decided on the exact numbers of the few corners it reads. The
-// area shown is the smallest; where edges tie on it exactly with other
-// sides (every edge of an acute triangle), the float areas of the procedure
-// chose among them, and the sides shown are those of the tied rectangle
-// nearest to its reported width.
+//
+// The area shown is the smallest. Edges whose areas the certificate cannot
+// order against the smallest so far (a regular figure's edges, whose areas
+// differ by their coordinates' rounding alone, or a tie by its symmetry) are
+// all kept as candidates: the area is the smaller of theirs and the sides
+// are a ball that holds every candidate's, so the value settles where they
+// agree to the shown digits and is left to the exact instance elsewhere.
+// Where edges tie exactly with other sides (every edge of an acute
+// triangle), the float areas of the procedure chose among them, and the
+// sides shown are those of the tied rectangle nearest to its reported width.
 
 // A double near a number: a ball's middle, an exact number's nearest double
 // at its lower end (0 where none is known); for choosing among ties only.
@@ -729,32 +732,47 @@ double nearest_double(const ExactNumber& x) {
   return e ? e->first : 0.0;
 }
 
-// The extents of an edge's rectangle, with the positions around the hull
-// (taken modulo its size) where the calipers stopped for it.
 template <class N>
 struct EdgeRectangle {
   N extent_along, extent_across, length2;
-  std::size_t i = 0, far = 0, high = 0, near = 0;
 };
 
-// The corners of a hull as numbers of N (from its first corner) and, for
-// the signs the certificate leaves open, as exact numbers (each read once).
+// A hull's corners as numbers of N, taken modulo their count, and its
+// edges. An edge far shorter than its corners' coordinates (a fine hull of
+// many points) is their difference taken exactly on the decimals and
+// rounded once, since the difference of the corners' balls would carry
+// both coordinates' distances from their decimals, large beside the edge.
 template <class N>
 class HullCorners {
  public:
-  HullCorners(ShownValues<N>& s, const std::vector<std::size_t>& hull)
-      : s_(s), hull_(hull), c_(hull_corners(s, hull)), exact_(hull.size()) {}
+  HullCorners(ShownValues<N>& s, const std::vector<std::size_t>& hull, const std::vector<WrittenPoint>& at)
+      : s_(s), hull_(hull), at_(at), c_(hull_corners(s, hull)) {}
   std::size_t size() const { return c_.size(); }
   const std::array<N, 2>& at(std::size_t k) const { return c_[k % c_.size()]; }
+  std::array<N, 2> edge(std::size_t i) const {
+    const WrittenPoint& p = at_[hull_[i % hull_.size()]];
+    const WrittenPoint& q = at_[hull_[(i + 1) % hull_.size()]];
+    const double size = std::fmax(std::fmax(std::fabs(p[0]), std::fabs(p[1])), std::fmax(std::fabs(q[0]), std::fabs(q[1])));
+    if (!(std::fmax(std::fabs(q[0] - p[0]), std::fabs(q[1] - p[1])) < 0x1p-8 * size)) {
+      return {at(i + 1)[0] - at(i)[0], at(i + 1)[1] - at(i)[1]};
+    }
+    const std::array<ExactNumber, 2>& a = exact(i);
+    const std::array<ExactNumber, 2>& b = exact(i + 1);
+    return {s_.from_exact(b[0] - a[0]), s_.from_exact(b[1] - a[1])};
+  }
+
+ private:
+  // Corner k's exact numbers, each read once.
   const std::array<ExactNumber, 2>& exact(std::size_t k) const {
-    std::optional<std::array<ExactNumber, 2>>& e = exact_[k % exact_.size()];
+    if (exact_.empty()) exact_.resize(hull_.size());
+    std::optional<std::array<ExactNumber, 2>>& e = exact_[k % hull_.size()];
     if (!e) e = s_.exact_point2("points", hull_[k % hull_.size()]);
     return *e;
   }
 
- private:
   ShownValues<N>& s_;
   const std::vector<std::size_t>& hull_;
+  const std::vector<WrittenPoint>& at_;
   std::vector<std::array<N, 2>> c_;
   mutable std::vector<std::optional<std::array<ExactNumber, 2>>> exact_;
 };
@@ -776,8 +794,9 @@ std::vector<EdgeRectangle<N>> edge_rectangles(ShownValues<N>& s, const HullCorne
   std::size_t hi = 1, top = 1, lo = 1;
   for (std::size_t i = 0; i < h; ++i) {
     const std::array<N, 2>& a = c.at(i);
-    const std::array<N, 2>& b = c.at(i + 1);
-    const N ex = b[0] - a[0], ey = b[1] - a[1];
+    const std::array<N, 2> e = c.edge(i);
+    const N& ex = e[0];
+    const N& ey = e[1];
     const auto along = [&](std::size_t k) { return ex * c.at(k)[0] + ey * c.at(k)[1]; };
     const auto across = [&](std::size_t k) { return ex * (c.at(k)[1] - a[1]) - ey * (c.at(k)[0] - a[0]); };
     // The step from corner k to k + 1 along the edge, or across it.
@@ -790,14 +809,13 @@ std::vector<EdgeRectangle<N>> edge_rectangles(ShownValues<N>& s, const HullCorne
     // extreme value there, with the next corner's where that step is not
     // certainly against.
     const auto extreme = [&](std::size_t& at, int dir, bool sideways, const auto& value) -> N {
+      std::optional<int> d;
       for (std::size_t n = 0; n < h; ++n) {
-        const std::optional<int> d = s.known_sign(step(at, sideways));
+        d = s.known_sign(step(at, sideways));
         if (!d || *d != dir) break;
         ++at;
       }
-      N best = value(at);
-      const N first = step(at, sideways);
-      const std::optional<int> d = s.known_sign(first);
+      const N best = value(at);
       if (d && *d == -dir) return best;
       // A level or open step: the extreme is this corner or the next, when
       // the step after is certainly against.
@@ -812,108 +830,92 @@ std::vector<EdgeRectangle<N>> edge_rectangles(ShownValues<N>& s, const HullCorne
     const N high = extreme(top, 1, true, across);
     lo = std::max(lo, top);
     const N near = extreme(lo, -1, false, along);
-    out.push_back({far - near, high, ex * ex + ey * ey, i, hi, top, lo});
+    out.push_back({far - near, high, ex * ex + ey * ey});
   }
   return out;
 }
 
 template <class N>
 void min_area_rectangle_values(ShownValues<N>& s) {
-  const std::vector<std::size_t> hull = hull_positions(s, s.floats2("points"));
+  const std::vector<WrittenPoint> at = s.floats2("points");
+  const std::vector<std::size_t> hull = hull_positions(s, at);
   if (hull.size() < 3) return;
-  const HullCorners<N> c(s, hull);
-  const std::vector<EdgeRectangle<N>> edges = edge_rectangles(s, c);
-  // An edge's rectangle on the exact numbers of its corners, for the signs
-  // the certificate leaves open (a tie by a symmetry of the figure).
-  // Each made once: a figure's symmetries tie many edges.
-  std::vector<std::optional<EdgeRectangle<ExactNumber>>> exact_rectangles(edges.size());
-  const auto exact_rectangle = [&](std::size_t e) -> const EdgeRectangle<ExactNumber>& {
-    std::optional<EdgeRectangle<ExactNumber>>& slot = exact_rectangles[e];
-    if (slot) return *slot;
-    const EdgeRectangle<N>& r = edges[e];
-    const std::array<ExactNumber, 2>& a = c.exact(r.i);
-    const std::array<ExactNumber, 2>& b = c.exact(r.i + 1);
-    const ExactNumber ex = b[0] - a[0], ey = b[1] - a[1];
-    const auto along = [&](std::size_t k) { return ex * (c.exact(k)[0] - a[0]) + ey * (c.exact(k)[1] - a[1]); };
-    const auto across = [&](std::size_t k) { return ex * (c.exact(k)[1] - a[1]) - ey * (c.exact(k)[0] - a[0]); };
-    slot = EdgeRectangle<ExactNumber>{larger(along(r.far), along(r.far + 1)) - smaller(along(r.near), along(r.near + 1)),
-                                      larger(across(r.high), across(r.high + 1)), ex * ex + ey * ey};
-    return *slot;
-  };
+  const std::vector<EdgeRectangle<N>> edges = edge_rectangles(s, HullCorners<N>(s, hull, at));
   // W / |e|^2 first: W H alone may leave the floats where the area does not.
   const auto area = [](const EdgeRectangle<N>& r) { return r.extent_along / r.length2 * r.extent_across; };
-  // The sign of area i - area j, exactly: of W_i H_i |e_j|^2 - W_j H_j |e_i|^2.
-  // The sign of area i - area j, `difference` in N: where the certificate
-  // leaves it open (a tie), of W_i H_i |e_j|^2 - W_j H_j |e_i|^2, which is
-  // exact for whole coordinates, then on the exact numbers of the corners.
-  const auto against = [&](std::size_t i, std::size_t j, const N& difference) {
-    if (const std::optional<int> d = s.known_sign(difference)) return *d;
-    const EdgeRectangle<N>& a = edges[i];
-    const EdgeRectangle<N>& b = edges[j];
-    return s.sign(a.extent_along * a.extent_across * b.length2 - b.extent_along * b.extent_across * a.length2, [&] {
-      const EdgeRectangle<ExactNumber>& x = exact_rectangle(i);
-      const EdgeRectangle<ExactNumber>& y = exact_rectangle(j);
-      return x.extent_along * x.extent_across * y.length2 - y.extent_along * y.extent_across * x.length2;
-    });
+  // The (shorter, longer) sides of an edge's rectangle.
+  const auto sides = [](const EdgeRectangle<N>& r) -> std::array<N, 2> {
+    const N length = sqrt(r.length2);
+    return {smaller(r.extent_along, r.extent_across) / length, larger(r.extent_along, r.extent_across) / length};
   };
-  // The first smallest area in hull order, and every edge that ties with it.
+  // The sign of area i - area j, `difference` in N, where this instance
+  // knows it: from the quotients, or, where every candidate so far ties
+  // with j exactly, from W_i H_i |e_j|^2 - W_j H_j |e_i|^2, which is exact
+  // for whole coordinates.
+  bool ordered = true;
+  const auto against = [&](const EdgeRectangle<N>& a, const EdgeRectangle<N>& b, const N& difference) {
+    if (const std::optional<int> d = s.known_sign(difference)) return d;
+    if (!ordered) return std::optional<int>();
+    return s.known_sign(a.extent_along * a.extent_across * b.length2 - b.extent_along * b.extent_across * a.length2);
+  };
+  // The candidates for the smallest area in hull order: the first smallest
+  // and every edge tied with it, or every edge not certainly larger.
   std::vector<std::size_t> least{0};
   N best = area(edges[0]);
+  std::array<N, 2> held = sides(edges[0]);
   for (std::size_t i = 1; i < edges.size(); ++i) {
-    N a = area(edges[i]);
-    const int order = against(i, least[0], a - best);
-    if (order < 0) {
-      best = std::move(a);
+    const N a = area(edges[i]);
+    const std::optional<int> order = against(edges[i], edges[least[0]], a - best);
+    if (order && *order > 0) continue;
+    const std::array<N, 2> w = sides(edges[i]);
+    if (order && *order < 0) {
       least = {i};
-    } else if (order == 0) {
-      least.push_back(i);
+      best = a;
+      held = w;
+      ordered = true;
+      continue;
+    }
+    least.push_back(i);
+    held = {joined(held[0], w[0]), joined(held[1], w[1])};
+    if (!order) {
+      ordered = false;
+      best = smaller(best, a);
     }
   }
-  // The (shorter, longer) sides of an edge's rectangle.
-  const auto sides = [&](std::size_t i) -> std::array<N, 2> {
-    const EdgeRectangle<N>& r = edges[i];
-    const N length = sqrt(r.length2);
-    const bool wide = s.sign(r.extent_along - r.extent_across, [&] {
-                        const EdgeRectangle<ExactNumber>& e = exact_rectangle(i);
-                        return e.extent_along - e.extent_across;
-                      }) > 0;
-    return {(wide ? r.extent_across : r.extent_along) / length, (wide ? r.extent_along : r.extent_across) / length};
-  };
-  // Of tied rectangles with other sides, the one nearest to the reported
-  // width. Tied areas with one side alike have both alike: the squared
-  // sides W^2 / |e|^2 are compared.
-  std::size_t chosen = least[0];
-  if (least.size() > 1) {
-    const auto square_side = [](const auto& extent, const auto& length2) { return extent / length2 * extent; };
+  std::array<N, 2> shown = held;
+  if (least.size() > 1 && ordered) {
+    // Exact ties: the sides of the first, where every tied rectangle has
+    // them (tied areas with one side alike have both alike: the squared
+    // sides W^2 / |e|^2 are compared); else those of the tied rectangle
+    // nearest to the reported width.
     const EdgeRectangle<N>& first = edges[least[0]];
-    const auto alike = [&](std::size_t i, bool across) {
-      const N& f = across ? first.extent_across : first.extent_along;
+    const auto alike = [&](std::size_t i, const N& f) -> std::optional<bool> {
       const N& w = edges[i].extent_along;
-      if (const std::optional<int> d = s.known_sign(square_side(w, edges[i].length2) - square_side(f, first.length2))) {
-        return *d == 0;
-      }
-      return s.sign(w * w * first.length2 - f * f * edges[i].length2, [&] {
-               const EdgeRectangle<ExactNumber>& r = exact_rectangle(i);
-               const EdgeRectangle<ExactNumber>& e = exact_rectangle(least[0]);
-               const ExactNumber& g = across ? e.extent_across : e.extent_along;
-               return r.extent_along * r.extent_along * e.length2 - g * g * r.length2;
-             }) == 0;
+      std::optional<int> d = s.known_sign(w / edges[i].length2 * w - f / first.length2 * f);
+      if (!d) d = s.known_sign(w * w * first.length2 - f * f * edges[i].length2);
+      if (!d) return std::nullopt;
+      return *d == 0;
     };
-    const bool all_alike = std::all_of(least.begin() + 1, least.end(),
-                                       [&](std::size_t i) { return alike(i, false) || alike(i, true); });
+    bool all_alike = true;
+    for (std::size_t k = 1; k < least.size() && all_alike; ++k) {
+      const std::optional<bool> x = alike(least[k], first.extent_along), y = alike(least[k], first.extent_across);
+      if (!x || !y) s.leave_open();
+      all_alike = x.value_or(false) || y.value_or(false);
+    }
+    std::size_t chosen = least[0];
     if (!all_alike) {
       const double width = frame::float_operand(s.reported("width")).value_or(0.0);
       double gap = std::numeric_limits<double>::infinity();
       for (const std::size_t i : least) {
-        const double g = std::fabs(nearest_double(sides(i)[0]) - width);
+        const double g = std::fabs(nearest_double(sides(edges[i])[0]) - width);
         if (g < gap) {
           gap = g;
           chosen = i;
         }
       }
     }
+    shown = sides(edges[chosen]);
   }
-  const std::array<N, 2> shown = sides(chosen);
   s.value("area", best);
   s.value("width", shown[0]);
   s.value("length", shown[1]);
