@@ -614,13 +614,7 @@ std::string_view ShownValues<N>::text(std::string_view name) const {
 
 template <class N>
 int ShownValues<N>::sign(const N& x) {
-  if constexpr (std::is_same_v<N, FloatBall>) {
-    if (x.positive()) return 1;
-    if (x.negative()) return -1;
-    if (x.exact() && x.mid == 0.0) return 0;
-  } else {
-    if (const std::optional<int> s = x.sign()) return *s;
-  }
+  if (const std::optional<int> d = known_sign(x)) return *d;
   undecided_ = true;
   return 0;
 }
@@ -649,18 +643,6 @@ void ShownValues<N>::snapped_item(std::string_view key, std::size_t index, const
   add(key, static_cast<std::int64_t>(index), ShownAs::Snapped, 1e-13 * std::fmax(1.0, scale), x);
 }
 
-namespace {
-
-// A double that stands for a number: a ball's middle, an exact number's
-// nearest double at its lower end; 0 where none is known.
-double representative(const FloatBall& b) { return b.mid; }
-double representative(const ExactNumber& x) {
-  const std::optional<std::pair<double, double>> e = x.nearest_ends();
-  return e ? e->first : 0.0;
-}
-
-}  // namespace
-
 template <class N>
 void ShownValues<N>::point_pair(std::array<std::string_view, 4> keys, const std::array<N, 2>& p,
                                 const std::array<N, 2>& q) {
@@ -668,8 +650,8 @@ void ShownValues<N>::point_pair(std::array<std::string_view, 4> keys, const std:
     return number_in(dict_item(outputs_dict_, keys[k])).value_or(0.0);
   };
   const double s1x = reported(0), s1y = reported(1), s2x = reported(2), s2y = reported(3);
-  const double px = representative(p[0]), py = representative(p[1]);
-  const double qx = representative(q[0]), qy = representative(q[1]);
+  const double px = nearest_double(p[0]), py = nearest_double(p[1]);
+  const double qx = nearest_double(q[0]), qy = nearest_double(q[1]);
   const auto gap = [](double ax, double ay, double bx, double by) { return std::hypot(ax - bx, ay - by); };
   const bool in_order = gap(px, py, s1x, s1y) + gap(qx, qy, s2x, s2y) <= gap(qx, qy, s1x, s1y) + gap(px, py, s2x, s2y);
   const std::array<N, 2>& first = in_order ? p : q;

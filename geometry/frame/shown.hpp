@@ -240,6 +240,19 @@ class ShownValues {
   // The exact sign of x. A sign this instance cannot decide gives 0 and
   // leaves the evaluation to the next instance (or precision).
   int sign(const N& x);
+  // Where the float certificate leaves the sign open, decided by `exact()`:
+  // the same quantity on the exact numbers of the few inputs it depends on
+  // (exact_point2), as an exact predicate behind its float filter. A
+  // formula over many points then settles by the certificate even where its
+  // decisions meet exact ties; the exact instance calls sign(x).
+  template <class F>
+  int sign(const N& x, F&& exact) {
+    if constexpr (std::is_same_v<N, FloatBall>) {
+      if (const std::optional<int> d = known_sign(x)) return *d;
+      if (const std::optional<int> d = exact().sign()) return *d;
+    }
+    return sign(x);
+  }
   // The sign where this instance knows it, nothing elsewhere, without
   // leaving the evaluation to the next instance: for a choice the formula
   // keeps sound either way (taking both neighbours of a possible tie into
@@ -257,22 +270,6 @@ class ShownValues {
   // Leaves the evaluation to the next instance (or precision): for a case
   // the formula cannot take safely with what this instance knows.
   void leave_open() { undecided_ = true; }
-  // The same, where the float certificate leaves the sign open, decided by
-  // `exact()`: the same quantity on the exact numbers of the few inputs it
-  // depends on (exact_point2), as an exact predicate behind its float
-  // filter. A formula over many points then settles by the certificate even
-  // where its decisions meet exact ties; the exact instance calls sign(x).
-  template <class F>
-  int sign(const N& x, F&& exact) {
-    if constexpr (std::is_same_v<N, FloatBall>) {
-      if (x.positive()) return 1;
-      if (x.negative()) return -1;
-      if (x.exact() && x.mid == 0.0) return 0;
-      const ExactNumber e = exact();
-      if (const std::optional<int> d = e.sign()) return *d;
-    }
-    return sign(x);
-  }
   // An output as the procedure reported it, for a decision it took (a vertex
   // list, a chosen case): the judgement then vouches for the values only.
   const PyValue& taken(std::string_view key);
@@ -473,6 +470,16 @@ template <class N>
 N distance2(const std::array<N, 2>& p, const std::array<N, 2>& q) {
   return hypot2(p[0] - q[0], p[1] - q[1]);
 }
+// A double near a number, for choices that need no certainty (which of two
+// slots a point goes to, which tie is nearest a reported value): a ball's
+// middle, an exact number's nearest double at its lower end, 0 where none is
+// known.
+inline double nearest_double(const FloatBall& b) { return b.mid; }
+inline double nearest_double(const ExactNumber& x) {
+  const std::optional<std::pair<double, double>> e = x.nearest_ends();
+  return e ? e->first : 0.0;
+}
+
 // pi in either instance.
 template <class N>
 N pi_of();

@@ -724,14 +724,6 @@ class HullExtents {
 // triangle), the float areas of the procedure chose among them, and the
 // sides shown are those of the tied rectangle nearest to its reported width.
 
-// A double near a number: a ball's middle, an exact number's nearest double
-// at its lower end (0 where none is known); for choosing among ties only.
-double nearest_double(const FloatBall& b) { return b.mid; }
-double nearest_double(const ExactNumber& x) {
-  const std::optional<std::pair<double, double>> e = x.nearest_ends();
-  return e ? e->first : 0.0;
-}
-
 template <class N>
 struct EdgeRectangle {
   N extent_along, extent_across, length2;
