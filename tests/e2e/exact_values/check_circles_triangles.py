@@ -15,23 +15,15 @@ summary; exits 1 when there is either.
 import json
 import subprocess
 import sys
-from fractions import Fraction
 
 import mpmath
 from mpmath import mp, mpf
+from exact_reference import decimal as dec, real as big
 
 mp.dps = 60
 
 KEYS = ("circle_measures", "annulus_area", "triangle_area_base_height", "triangle_cevians", "triangle_classify")
 
-
-def dec(text):
-    """The decimal a number input prints as: the double of its text, written shortest."""
-    return Fraction(repr(float(text)))
-
-
-def big(q):
-    return mpf(q.numerator) / q.denominator
 
 
 def shown(x):

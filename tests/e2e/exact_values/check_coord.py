@@ -20,29 +20,11 @@ import json
 import sys
 from fractions import Fraction as F
 
-import mpmath
 from mpmath import mp
+from exact_reference import decimal as fr, real, reply_values, shown
 
 mp.dps = 80
 
-
-def to_double(x):
-    """The double nearest to an exact value (a Fraction or an mpf), ties to
-    even; an infinity beyond the largest float."""
-    if isinstance(x, F):
-        try:
-            return x.numerator / x.denominator  # correctly rounded by Python
-        except OverflowError:
-            return float("inf") if x > 0 else float("-inf")
-    return mpmath.libmp.to_float(mp.mpf(x)._mpf_, rnd=mpmath.libmp.round_nearest)
-
-
-def shown(x):
-    """The rule's shown value: the nearest double rounded to 12 digits."""
-    d = to_double(x)
-    if d != d or d in (float("inf"), float("-inf")):
-        return d
-    return float(format(d, ".12g")) + 0.0
 
 
 def snapped_shown(x, scale):
@@ -52,18 +34,10 @@ def snapped_shown(x, scale):
     return shown(x)
 
 
-def real(x):
-    return mp.mpf(x.numerator) / x.denominator if isinstance(x, F) else x
-
 
 def sqrt(x):
     return mp.sqrt(real(x))
 
-
-def fr(text):
-    """The exact value of a number as the engine reads the input text: the
-    decimal of the float it parses to (its shortest round-trip text)."""
-    return F(repr(float(str(text).strip())))
 
 
 def magnitude(texts):
@@ -237,11 +211,6 @@ def expected(key, inputs):
         return polyline_values(inputs)
     raise KeyError(key)
 
-
-def reply_values(line):
-    text = line.split("} work ")[0] + "}" if "} work " in line else line
-    reply = json.loads(text)
-    return reply, {name: value for name, value, _unit in reply.get("values") or []}
 
 
 def compare(key, want, got):

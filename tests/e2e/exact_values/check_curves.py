@@ -17,6 +17,7 @@ from fractions import Fraction
 
 import mpmath
 from mpmath import mp, mpf
+from exact_reference import decimal as dec, real as big
 
 mp.dps = 80
 
@@ -30,14 +31,6 @@ PLATONIC = {
     "icosahedron": (12, 30, 20, 2.1816949906249126, 8.6602540378443855, 0.95105651629515353, 0.75576131407617064),
 }
 
-
-def dec(text):
-    """The decimal a number input prints as: the double of its text, written shortest."""
-    return Fraction(repr(float(text)))
-
-
-def big(q):
-    return mpf(q.numerator) / q.denominator
 
 
 def cos_sin_degrees(t):

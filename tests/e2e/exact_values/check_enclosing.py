@@ -30,6 +30,7 @@ from fractions import Fraction as F
 
 import mpmath
 from mpmath import mp
+from exact_reference import exact_hull, turn
 
 mp.dps = 60
 
@@ -125,20 +126,9 @@ def overlap_area(p, q):
     return abs(twice_area(inside)) / 2 if len(inside) >= 3 else F(0)
 
 
-def turn(o, a, b):
-    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0])
-
 
 def hull_size(points):
-    pts = sorted(set(points))
-    def half(seq):
-        chain = []
-        for p in seq:
-            while len(chain) >= 2 and turn(chain[-2], chain[-1], p) <= 0:
-                chain.pop()
-            chain.append(p)
-        return len(chain) - 1
-    return half(pts) + half(pts[::-1])
+    return len(exact_hull(points))
 
 
 def delaunay_expected(points):

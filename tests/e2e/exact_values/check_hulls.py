@@ -14,15 +14,11 @@ smallest float area w * h over the edges in hull order).
 import json
 import math
 import sys
-from fractions import Fraction
 
 import mpmath
+from exact_reference import decimal, exact_hull, real
 
 mpmath.mp.dps = 60
-
-
-def mp(q):
-    return mpmath.mpf(q.numerator) / q.denominator
 
 
 def points_of(text):
@@ -31,23 +27,9 @@ def points_of(text):
 
 
 def hull(points):
-    pts = sorted(set((float(x), float(y)) for x, y in points))
-    exact = {p: (Fraction(repr(p[0])), Fraction(repr(p[1]))) for p in pts}
-
-    def turn(o, a, b):
-        (ox, oy), (ax, ay), (bx, by) = exact[o], exact[a], exact[b]
-        return (ax - ox) * (by - oy) - (ay - oy) * (bx - ox)
-
-    def half(seq):
-        chain = []
-        for p in seq:
-            while len(chain) >= 2 and turn(chain[-2], chain[-1], p) <= 0:
-                chain.pop()
-            chain.append(p)
-        return chain
-
-    h = half(pts)[:-1] + half(pts[::-1])[:-1]
-    return h, exact
+    """The hull's corners as floats and as the exact decimals they are."""
+    e = exact_hull([(decimal(x), decimal(y)) for x, y in points])
+    return [(float(x), float(y)) for x, y in e], e
 
 
 def float_rectangles(h):
@@ -75,17 +57,16 @@ def main():
         if not line or line.startswith("#"):
             continue
         req = json.loads(line)
-        h, exact = hull(points_of(req["inputs"]["points"]))
+        h, e = hull(points_of(req["inputs"]["points"]))
         if len(h) < 3:
             print("collinear")
             continue
-        e = [exact[p] for p in h]
         n = len(e)
         if req["key"] == "convex_hull":
             twice = sum(e[i][0] * e[(i + 1) % n][1] - e[(i + 1) % n][0] * e[i][1] for i in range(n))
-            per = sum(mpmath.sqrt(mp((e[(i + 1) % n][0] - e[i][0]) ** 2 + (e[(i + 1) % n][1] - e[i][1]) ** 2))
+            per = sum(mpmath.sqrt(real((e[(i + 1) % n][0] - e[i][0]) ** 2 + (e[(i + 1) % n][1] - e[i][1]) ** 2))
                       for i in range(n))
-            print(f"n_vertices {n} area {mpmath.nstr(mp(abs(twice) / 2), 15)} perimeter {mpmath.nstr(per, 15)}")
+            print(f"n_vertices {n} area {mpmath.nstr(real(abs(twice) / 2), 15)} perimeter {mpmath.nstr(per, 15)}")
             continue
         rects = []
         for i in range(n):
@@ -100,10 +81,10 @@ def main():
 
         def sides(i):
             _, w, t, l2 = rects[i]
-            a, b = mpmath.sqrt(mp(w * w / l2)), mpmath.sqrt(mp(t * t / l2))
+            a, b = mpmath.sqrt(real(w * w / l2)), mpmath.sqrt(real(t * t / l2))
             return mpmath.nstr(min(a, b), 15), mpmath.nstr(max(a, b), 15)
 
-        print(f"area {mpmath.nstr(mp(least), 15)} tied {tied} float kept {kept} "
+        print(f"area {mpmath.nstr(real(least), 15)} tied {tied} float kept {kept} "
               f"sides {[sides(i) for i in tied]} kept sides {sides(kept) if kept in tied else 'not tied'}")
 
 

@@ -23,14 +23,10 @@ from fractions import Fraction as F
 
 import mpmath
 from mpmath import mp
+from exact_reference import decimal as fr
 
 mp.dps = 60
 
-
-def fr(text):
-    """The decimal of the float the engine reads (its shortest round-trip
-    text)."""
-    return F(repr(float(str(text).strip())))
 
 
 def points(text):

@@ -26,20 +26,10 @@ from collections import Counter
 from fractions import Fraction as F
 
 import mpmath
-from mpmath import mpf
+from exact_reference import decimal as q, real as m, units_apart
 
 mpmath.mp.dps = 60
 
-
-def q(text):
-    """The exact value of the decimal an input prints as."""
-    return F(repr(float(text)))
-
-
-def m(x):
-    if isinstance(x, F):
-        return mpf(x.numerator) / mpf(x.denominator)
-    return mpf(x)
 
 
 def turns(x):
@@ -69,16 +59,6 @@ def rule(v):
         return d
     return float("%.12g" % d)
 
-
-def units_apart(s, r):
-    gap = abs(s - r)
-    if gap == 0:
-        return 0.0
-    smaller = min(abs(s), abs(r))
-    unit = 10.0 ** (math.floor(math.log10(smaller)) - 11) if smaller else 0.0
-    if gap <= unit:
-        return 0.0
-    return max(1.0, gap / unit) if unit else 1.0
 
 
 def trapezoid_measures(i):

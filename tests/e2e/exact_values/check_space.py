@@ -20,39 +20,11 @@ import re
 import sys
 from fractions import Fraction as F
 
-import mpmath
 from mpmath import mp
+from exact_reference import decimal as fr, real, reply_values, shown
 
 KEYS = ("triangle_area_3d", "tetrahedron_measures", "sphere_four_points", "solid_angle_triangle")
 
-
-def to_double(x):
-    """The double nearest to an exact value (a Fraction or an mpf), ties to
-    even; an infinity beyond the largest float."""
-    if isinstance(x, F):
-        try:
-            return x.numerator / x.denominator  # correctly rounded by Python
-        except OverflowError:
-            return float("inf") if x > 0 else float("-inf")
-    return mpmath.libmp.to_float(mp.mpf(x)._mpf_, rnd=mpmath.libmp.round_nearest)
-
-
-def shown(x):
-    """The rule's shown value: the nearest double rounded to 12 digits."""
-    d = to_double(x)
-    if d != d or d in (float("inf"), float("-inf")):
-        return d
-    return float(format(d, ".12g")) + 0.0
-
-
-def real(x):
-    return mp.mpf(x.numerator) / x.denominator if isinstance(x, F) else x
-
-
-def fr(text):
-    """The exact value of a number as the engine reads it: the decimal of the
-    float it parses to (its shortest round-trip text)."""
-    return F(repr(float(str(text).strip())))
 
 
 def points_of(text):
@@ -132,11 +104,6 @@ def expected(key, inputs):
             return now or {}
         last, digits = now, 2 * digits
 
-
-def reply_values(line):
-    text = line.split("} work ")[0] + "}" if "} work " in line else line
-    reply = json.loads(text)
-    return reply, {name: value for name, value, _unit in reply.get("values") or []}
 
 
 def main():

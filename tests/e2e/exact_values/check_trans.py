@@ -25,20 +25,10 @@ from fractions import Fraction as F
 
 import mpmath
 from mpmath import mpf
+from exact_reference import decimal as q, real as m, units_apart
 
 mpmath.mp.dps = 120
 
-
-def q(text):
-    """The exact value of the decimal an input prints as: the float its text
-    reads to, written in its shortest round-trip digits."""
-    return F(repr(float(text)))
-
-
-def m(x):
-    if isinstance(x, F):
-        return mpf(x.numerator) / mpf(x.denominator)
-    return mpf(x)
 
 
 def vec(text):
@@ -81,16 +71,6 @@ def rule(v, snap_scale=None):
         return d
     return float("%.12g" % d)
 
-
-def units_apart(s, r):
-    gap = abs(s - r)
-    if gap == 0:
-        return 0.0
-    smaller = min(abs(s), abs(r))
-    unit = 10.0 ** (math.floor(math.log10(smaller)) - 11) if smaller else 0.0
-    if gap <= unit:
-        return 0.0
-    return max(1.0, gap / unit) if unit else 1.0
 
 
 def largest(*xs):
