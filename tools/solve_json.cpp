@@ -1,7 +1,8 @@
 // A test driver: one engine request per line on standard input, one reply per
 // line on standard output, through the same entry as the application.
 //
-//   solve-json [--pack FILE] [--audit] [--counted] [--exact-values]
+//   solve-json [--pack FILE] [--audit] [--counted] [--exact-values] [--loose-certificate] [--plant-formula]
+//              [--plant-override]
 //
 // Without --pack the requests go to the bundled geometry model; with it, to
 // the model pack read from FILE (fixture packs of the tests; such a model has
@@ -17,7 +18,11 @@
 // of its formula, with the float certificate off, so that the two can be
 // compared: the replies must be the same, byte for byte. --loose-certificate
 // (for the test of that comparison only) takes every float ball ten times too
-// small, an unsound criterion the comparison must catch.
+// small, an unsound criterion the comparison must catch. --plant-formula (for
+// the test of the checks only) shifts every value the shown values' formulas
+// give by 2^-20 of itself, a fault the capabilities' checks must refuse;
+// --plant-override (for the test of that comparison only) lets the facility
+// vouch for its own formulas over a failing check, which it must catch.
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,7 +43,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: solve-json [--pack FILE] [--audit] [--counted] [--exact-values] [--loose-certificate]\n";
+  std::cerr << "usage: solve-json [--pack FILE] [--audit] [--counted] [--exact-values] [--loose-certificate] "
+               "[--plant-formula] [--plant-override]\n";
   return 2;
 }
 
@@ -81,6 +87,10 @@ int main(int argc, char** argv) {
       shown_switches.exact_values = true;
     } else if (arg == "--loose-certificate") {
       shown_switches.planted_radius_factor = 0.1L;
+    } else if (arg == "--plant-formula") {
+      shown_switches.plant_formula = true;
+    } else if (arg == "--plant-override") {
+      shown_switches.plant_override = true;
     } else {
       return usage();
     }

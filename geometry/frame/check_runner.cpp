@@ -210,8 +210,7 @@ ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, co
     const double residual = residual_of(form, std::move(answer));
     const VerdictKind kind =
         stopped ? VerdictKind::Stopped : residual <= kResidualThreshold ? VerdictKind::Pass : VerdictKind::Fail;
-    computed.residual =
-        combined_residual({kind, residual}, judge_shown(*shown, ShownInputs(params, ins), outs, settlement));
+    computed.residual = shown_residual(*shown, ShownInputs(params, ins), outs, {kind, residual}, settlement);
   }
   // An output that cannot be shown is no answer, whatever the check said of
   // it: a passing residual becomes NaN (a failing one stands, as it is).

@@ -68,8 +68,9 @@ using CheckFn = PyResult (*)(PyValue inputs, PyValue outputs);
 // way of saying it has no such value here), is not shown as an answer: a
 // passing residual becomes NaN. With `shown`, the capability's formulas over
 // its parameters `params`, the check's verdict is combined with the shown
-// values facility's judgement of the same outputs (combined_residual), which
-// reads the solve's `settlement` where it was kept.
+// values facility's judgement of the same outputs, and a failing float check
+// with its relation on the exact values (shown_residual), reading the solve's
+// `settlement` where it was kept.
 ProcedureResult run_check(ResidualForm form, CheckFn check, PyResult outcome, const ProcedureInputs& inputs,
                           const ShownFormulas* shown = nullptr, std::span<const BinderParam> params = {},
                           const ShownSettlement* settlement = nullptr);

@@ -705,12 +705,111 @@ void ShownValues<N>::add(std::string_view key, std::int64_t index, ShownAs as, d
   out.index = index;
   out.as = as;
   out.zero_below = zero_below;
-  out.value = x;
+  // 1 + 2^-20 is a double, so both instances shift by the same exact factor.
+  out.value = shown_switches.plant_formula ? x * N(1.0 + 0x1p-20) : x;
   outputs_.push_back(std::move(out));
 }
 
 template class ShownValues<FloatBall>;
 template class ShownValues<ExactNumber>;
+
+// ---- a check's relation ----
+
+namespace {
+
+// The exact value of a shown float or int, in either instance; unknown for
+// anything else.
+template <class N>
+N shown_number(const PyValue* v) {
+  if (!v || !(v->is_int() || (v->is_float() && std::isfinite(v->as_float())))) return unknown_of<N>();
+  const double d = v->is_int() ? static_cast<double>(v->as_int()) : v->as_float();
+  if (v->is_int() && static_cast<std::int64_t>(d) != v->as_int()) return unknown_of<N>();
+  return N(d);
+}
+
+}  // namespace
+
+template <class N>
+N ShownCheck<N>::output(std::string_view key, std::int64_t index) const {
+  for (const ShownOutput<N>& out : formulas_) {
+    if (out.key == key && out.index == index && valued(out.as)) return out.value;
+  }
+  return unknown_of<N>();
+}
+
+template <class N>
+std::optional<std::int64_t> ShownCheck<N>::decided(std::string_view key) const {
+  for (const ShownOutput<N>& out : formulas_) {
+    if (out.key == key && out.as == ShownAs::Decision && !out.labelled) return out.decision;
+  }
+  return std::nullopt;
+}
+
+template <class N>
+N ShownCheck<N>::shown(std::string_view key, std::int64_t index) const {
+  return shown_number<N>(slot_value(shown_dict_, key, index));
+}
+
+template <class N>
+const PyValue& ShownCheck<N>::shown_value(std::string_view key) const {
+  const PyValue* v = dict_item(shown_dict_, key);
+  return v ? *v : none();
+}
+
+template <class N>
+void ShownCheck<N>::nonnegative(const N& x) {
+  const std::optional<int> s = this->known_sign(x);
+  if (!s) {
+    this->leave_open();
+  } else if (*s < 0) {
+    failed_ = true;
+  }
+}
+
+template <class N>
+void ShownCheck<N>::close(const N& a, const N& b, double tolerance) {
+  const N scale = larger(N(1.0), larger(abs(a), abs(b)));
+  nonnegative(N(tolerance) * scale - abs(a - b));
+}
+
+template <class N>
+void ShownCheck<N>::near(const N& a, const N& b, double tolerance) {
+  nonnegative(N(tolerance) - abs(a - b));
+}
+
+template <class N>
+void ShownCheck<N>::at_most(const N& a, const N& b) {
+  nonnegative(b - a);
+}
+
+template class ShownCheck<FloatBall>;
+template class ShownCheck<ExactNumber>;
+
+RelationVerdict check_relation(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& outputs) {
+  if (!formulas.ball || !formulas.exact || !formulas.relation.ball || !formulas.relation.exact)
+    return RelationVerdict::Fails;
+  if (!shown_switches.exact_values) {
+    ShownValues<FloatBall> ball(inputs, outputs);
+    formulas.ball(ball);
+    if (!ball.undecided()) {
+      ShownCheck<FloatBall> check(inputs, outputs, ball.outputs());
+      formulas.relation.ball(check);
+      const RelationVerdict v = check.verdict();
+      if (v != RelationVerdict::Open) return v;
+    }
+  }
+  for (const long bits : kExactPrecisions) {
+    const WorkingBits at(bits);
+    ShownValues<ExactNumber> exact(inputs, outputs);
+    formulas.exact(exact);
+    if (exact.undecided()) continue;
+    ShownCheck<ExactNumber> check(inputs, outputs, exact.outputs());
+    formulas.relation.exact(check);
+    const RelationVerdict v = check.verdict();
+    if (v != RelationVerdict::Open) return v;
+  }
+  return RelationVerdict::Open;
+}
 
 // ---- settling ----
 
@@ -1073,14 +1172,25 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
   return {ShownJudgement::Kind::Vouches, 0.0};
 }
 
-double combined_residual(CheckVerdict check, const ShownJudgement& judgement) {
+double combined_residual(CheckVerdict check, const ShownJudgement& judgement, RelationVerdict relation) {
   if (check.kind == VerdictKind::Stopped) return check.residual;
-  switch (judgement.kind) {
-    case ShownJudgement::Kind::Refutes: return judgement.error;
-    case ShownJudgement::Kind::Vouches: return check.kind == VerdictKind::Pass ? check.residual : 0.0;
-    case ShownJudgement::Kind::VouchesValues: break;
-  }
-  return check.residual;
+  if (judgement.kind == ShownJudgement::Kind::Refutes) return judgement.error;
+  if (check.kind == VerdictKind::Pass) return check.residual;
+  // The float test failed: the same relation on the exact values decides.
+  return relation == RelationVerdict::Holds ? 0.0 : check.residual;
+}
+
+double shown_residual(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& outputs,
+                      CheckVerdict check, const ShownSettlement* settlement) {
+  if (check.kind == VerdictKind::Stopped) return check.residual;
+  const ShownJudgement judgement = judge_shown(formulas, inputs, outputs, settlement);
+  if (shown_switches.plant_override && check.kind == VerdictKind::Fail &&
+      judgement.kind == ShownJudgement::Kind::Vouches)
+    return 0.0;
+  const bool relation_decides = check.kind == VerdictKind::Fail && judgement.kind != ShownJudgement::Kind::Refutes;
+  const RelationVerdict relation =
+      relation_decides ? check_relation(formulas, inputs, outputs) : RelationVerdict::Fails;
+  return combined_residual(check, judgement, relation);
 }
 
 }  // namespace merido

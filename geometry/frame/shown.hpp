@@ -79,6 +79,7 @@
 
 #include <gmpxx.h>
 
+#include "engine/core/answer.hpp"
 #include "engine/runtime/py.hpp"
 #include "geometry/frame/binding.hpp"
 #include "geometry/frame/exact_number.hpp"
@@ -90,10 +91,18 @@ namespace merido {
 // value by the exact instance alone (solve-json --exact-values);
 // `planted_radius_factor` multiplies every ball's radius before the
 // criterion reads it (a test plants 0.1, a bound ten times too loose, to see
-// the comparison of the two modes catch it); the counts say what was done.
+// the comparison of the two modes catch it); `plant_formula` shifts what the
+// formulas give; the counts say what was done.
 struct ShownSwitches {
   bool exact_values = false;
   long double planted_radius_factor = 1.0L;
+  // Every formula's valued outputs times 1 + 2^-20 (solve-json
+  // --plant-formula): a test plants a fault in the formulas to see the
+  // check still refuse the values they give.
+  bool plant_formula = false;
+  // The facility vouching for every failing check whose shown values it
+  // settled, the fault the comparison of the planted formulas must catch.
+  bool plant_override = false;
   std::uint64_t kept = 0;
   std::uint64_t replaced = 0;
   std::uint64_t exact_settled = 0;
@@ -334,12 +343,85 @@ class ShownValues {
   bool reported_ = false;
 };
 
+// How a relation of a check came out on one instance.
+enum class RelationVerdict : std::uint8_t {
+  // Every test holds.
+  Holds,
+  // A test fails.
+  Fails,
+  // A test this instance (or precision) cannot decide, and none fails.
+  Open,
+};
+
+// The context a check's relation is written against: the check's own tests,
+// in their order and with their tolerances, over the number type, on the
+// inputs' decimals and on the formulas' outputs before any rounding. It reads
+// the inputs as a formula does (the readers of ShownValues); `output()` is
+// the value the capability's formula gives, `shown()` an output as the answer
+// shows it, for one the formulas do not give. A test whose sign this instance
+// cannot decide leaves the relation to the next instance (or precision); a
+// test decided to fail fails the relation on every instance, since each
+// enclosure holds the exact value.
+template <class N>
+class ShownCheck : public ShownValues<N> {
+ public:
+  ShownCheck(const ShownInputs& inputs, const PyValue& outputs, const std::vector<ShownOutput<N>>& formulas)
+      : ShownValues<N>(inputs, outputs), formulas_(formulas), shown_dict_(outputs) {}
+
+  // The formula's value of an output (item `index` of a list output);
+  // unknown where the formulas give none.
+  N output(std::string_view key, std::int64_t index = -1) const;
+  // The decision (a count) the formula took for an output; none where it
+  // took none.
+  std::optional<std::int64_t> decided(std::string_view key) const;
+  // An output as the answer shows it, on the exact value of its float (its
+  // int); unknown for anything else.
+  N shown(std::string_view key, std::int64_t index = -1) const;
+  // The shown output itself, for a test of a decision or a text.
+  const PyValue& shown_value(std::string_view key) const;
+
+  // ---- the tests ----
+
+  // |a - b| <= tolerance max(1, |a|, |b|): rel_diff against its bound.
+  void close(const N& a, const N& b, double tolerance = kResidualThreshold);
+  // |a - b| <= tolerance.
+  void near(const N& a, const N& b, double tolerance);
+  // a <= b.
+  void at_most(const N& a, const N& b);
+  // A test decided without numbers (a decision against another, a text).
+  void holds(bool ok) {
+    if (!ok) failed_ = true;
+  }
+
+  RelationVerdict verdict() const {
+    if (failed_) return RelationVerdict::Fails;
+    if (this->undecided()) return RelationVerdict::Open;
+    return RelationVerdict::Holds;
+  }
+
+ private:
+  // Takes a test whose pass is a sign of x >= 0.
+  void nonnegative(const N& x);
+
+  const std::vector<ShownOutput<N>>& formulas_;
+  const PyValue& shown_dict_;
+  bool failed_ = false;
+};
+
+// A check's relation: its two instances, as a formula's.
+struct ShownRelation {
+  void (*ball)(ShownCheck<FloatBall>&) = nullptr;
+  void (*exact)(ShownCheck<ExactNumber>&) = nullptr;
+};
+
 // A capability's shown values: the two instances of its formula template,
-// and how its figure moves.
+// how its figure moves, and the relation of its check over the same number
+// types, where its float check can fail on a right answer.
 struct ShownFormulas {
   void (*ball)(ShownValues<FloatBall>&) = nullptr;
   void (*exact)(ShownValues<ExactNumber>&) = nullptr;
   const ShownMove* move = nullptr;
+  ShownRelation relation = {};
 };
 
 // What settling found for one request, kept by the dispatcher between the
@@ -436,9 +518,23 @@ struct CheckVerdict {
   double residual;
 };
 
-// The one rule that combines a check's verdict with the judgement: the
-// residual of the answer.
-double combined_residual(CheckVerdict check, const ShownJudgement& judgement);
+// The one rule that combines a check's verdict with the judgement and, where
+// the float check fails, with its relation on the exact values: the residual
+// of the answer. A check stopped on the work limit stands; a shown value the
+// rule does not allow fails with its distance; a passing check stands; a
+// failing one passes (residual 0.0) only where its relation holds.
+double combined_residual(CheckVerdict check, const ShownJudgement& judgement, RelationVerdict relation);
+
+// The check's relation on the inputs and the formulas' outputs: the float
+// certificate first, then the exact instance at rising precision. Open where
+// no precision decides it, and Fails where the capability has no relation.
+RelationVerdict check_relation(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& outputs);
+
+// The residual of an answer as the check runner makes it: the judgement of
+// the shown `outputs` (reading a kept `settlement`), and the relation where
+// the check's float verdict fails and no shown value is refuted.
+double shown_residual(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& outputs,
+                      CheckVerdict check, const ShownSettlement* settlement = nullptr);
 
 // ---- helpers the formulas share, over either number type ----
 
@@ -478,6 +574,18 @@ inline double nearest_double(const FloatBall& b) { return b.mid; }
 inline double nearest_double(const ExactNumber& x) {
   const std::optional<std::pair<double, double>> e = x.nearest_ends();
   return e ? e->first : 0.0;
+}
+
+// A number nothing is known of, in either instance.
+template <class N>
+N unknown_of();
+template <>
+inline FloatBall unknown_of<FloatBall>() {
+  return float_ball::unknown(0.0);
+}
+template <>
+inline ExactNumber unknown_of<ExactNumber>() {
+  return ExactNumber::unknown();
 }
 
 // pi in either instance.

@@ -101,7 +101,17 @@ void annulus_area_values(ShownValues<N>& s) {
   const N R = s.number("outer"), r = s.number("inner");
   s.value("area", pi_of<N>() * (R - r) * (R + r));
 }
-constexpr ShownFormulas kAnnulusShown{annulus_area_values<FloatBall>, annulus_area_values<ExactNumber>};
+// The check's relation: the area against the difference of the two circles'
+// areas, which cancels in floats where the radii are nearly equal.
+template <class N>
+void annulus_area_relation(ShownCheck<N>& c) {
+  const N pi = pi_of<N>();
+  c.close(c.output("area"), pi * square(c.number("outer")) - pi * square(c.number("inner")));
+}
+constexpr ShownFormulas kAnnulusShown{annulus_area_values<FloatBall>,
+                                      annulus_area_values<ExactNumber>,
+                                      nullptr,
+                                      {annulus_area_relation<FloatBall>, annulus_area_relation<ExactNumber>}};
 
 }  // namespace
 

@@ -77,7 +77,8 @@ inline PyResult settled_result(std::string_view key, const PyValue& inputs, PyRe
 }
 
 // The check's verdict on outputs combined with the facility's judgement of
-// them, as the dispatcher combines them: the residual, as a float.
+// them and the check's relation, as the dispatcher combines them: the
+// residual, as a float.
 inline std::function<PyResult(PyValue, PyValue)> judged_check(std::string_view key, CheckFn check) {
   return [key, check](PyValue inputs, PyValue outputs) -> PyResult {
     const CapabilityEntry* entry = find_capability_entry(key);
@@ -86,8 +87,7 @@ inline std::function<PyResult(PyValue, PyValue)> judged_check(std::string_view k
     const bool stopped = answer.is_error() && answer.error().kind == PyErrorKind::Unsupported;
     const double r = verdict_residual(std::move(answer));
     const VerdictKind kind = stopped ? VerdictKind::Stopped : r <= kResidualThreshold ? VerdictKind::Pass : VerdictKind::Fail;
-    return PyValue::from_float(
-        combined_residual({kind, r}, judge_shown(*entry->shown, ShownInputs(entry->params(), inputs), outputs)));
+    return PyValue::from_float(shown_residual(*entry->shown, ShownInputs(entry->params(), inputs), outputs, {kind, r}));
   };
 }
 

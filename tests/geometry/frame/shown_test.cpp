@@ -247,27 +247,35 @@ TEST(ShownValues, TheJudgementOfASettlementIsTheFormulas) {
   }
 }
 
-TEST(ShownValues, OneRuleCombinesACheckWithTheJudgement) {
+TEST(ShownValues, OneRuleCombinesACheckWithTheJudgementAndItsRelation) {
   using Kind = ShownJudgement::Kind;
+  using Rel = RelationVerdict;
   struct Row {
     VerdictKind check;
     double residual;
     Kind judgement;
     double error;
+    Rel relation;
     double combined;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // The facility never vouches for a failing check: only the check's own
+  // relation on the exact values turns it into a pass.
   const std::vector<Row> rows = {
-      {VerdictKind::Pass, 3e-16, Kind::Vouches, 0.0, 3e-16},
-      {VerdictKind::Fail, 2e-9, Kind::Vouches, 0.0, 0.0},
-      {VerdictKind::Fail, nan, Kind::Vouches, 0.0, 0.0},
-      {VerdictKind::Pass, 3e-16, Kind::Refutes, 2.5, 2.5},
-      {VerdictKind::Fail, 2e-9, Kind::VouchesValues, 0.0, 2e-9},
-      {VerdictKind::Pass, 1e-12, Kind::VouchesValues, 0.0, 1e-12},
-      {VerdictKind::Stopped, nan, Kind::Vouches, 0.0, nan},
+      {VerdictKind::Pass, 3e-16, Kind::Vouches, 0.0, Rel::Fails, 3e-16},
+      {VerdictKind::Fail, 2e-9, Kind::Vouches, 0.0, Rel::Fails, 2e-9},
+      {VerdictKind::Fail, 2e-9, Kind::Vouches, 0.0, Rel::Open, 2e-9},
+      {VerdictKind::Fail, 2e-9, Kind::Vouches, 0.0, Rel::Holds, 0.0},
+      {VerdictKind::Fail, nan, Kind::Vouches, 0.0, Rel::Fails, nan},
+      {VerdictKind::Fail, 2e-9, Kind::VouchesValues, 0.0, Rel::Holds, 0.0},
+      {VerdictKind::Fail, 2e-9, Kind::VouchesValues, 0.0, Rel::Fails, 2e-9},
+      {VerdictKind::Pass, 3e-16, Kind::Refutes, 2.5, Rel::Holds, 2.5},
+      {VerdictKind::Fail, 2e-9, Kind::Refutes, 2.5, Rel::Holds, 2.5},
+      {VerdictKind::Pass, 1e-12, Kind::VouchesValues, 0.0, Rel::Fails, 1e-12},
+      {VerdictKind::Stopped, nan, Kind::Vouches, 0.0, Rel::Holds, nan},
   };
   for (const Row& r : rows) {
-    const double c = combined_residual({r.check, r.residual}, {r.judgement, r.error});
+    const double c = combined_residual({r.check, r.residual}, {r.judgement, r.error}, r.relation);
     if (std::isnan(r.combined)) {
       EXPECT_TRUE(std::isnan(c));
     } else {
