@@ -1,17 +1,17 @@
 // Float evaluations that carry a bound on their distance from the exact value.
 //
-// The procedures that also compute their values exactly on the decimals the
-// inputs print as (rationals, MPFR) show the exact value only where the float
-// one does not carry its 12 digits. For an ordinary figure it always does, and
-// the exact computation is wasted. A FloatBall is the same quantity evaluated
-// in doubles together with a rigorous bound on how far the double lies from
-// the value the formula takes exactly on the decimals: every input starts
-// within half a unit in its last place of its decimal (a whole number below
-// 2^53 is its own decimal), and every operation adds the rounding of its
-// result and passes on its operands' bounds by its derivatives. Where the
-// bound shows a procedure's float value within 2^-43 of the exact one, the
-// exact value cannot change what is shown, and the procedure keeps its float
-// value without computing the exact one.
+// The shown values facility (shown.hpp) shows the exact value of a formula on
+// the decimals the inputs print as. For an ordinary figure a float evaluation
+// already determines its 12 digits, and an exact computation would be wasted.
+// A FloatBall is the same quantity evaluated in doubles together with a
+// rigorous bound on how far the double lies from the value the formula takes
+// exactly on the decimals: every input starts within half a unit in its last
+// place of its decimal (a whole number below 2^53 is its own decimal), and
+// every operation adds the rounding of its result and passes on its operands'
+// bounds by its derivatives. Where every value within the bound shows the
+// same 12 digits (the facility's one criterion), those are the digits shown,
+// without the exact instance; a sign the ball decides (it excludes 0) is the
+// exact value's sign, for the formulas' decisions and the checks' relations.
 //
 // The bounds are sound in the whole float range: a result that overflows
 // makes its bound infinite, every rounding adds 2^-1070 besides its relative
@@ -399,31 +399,6 @@ inline FloatBall atan_degrees(const FloatBall& t) {
   }
   return degrees(atan(t));
 }
-
-// ---- vectors in space ----
-
-using BallVector = std::array<FloatBall, 3>;
-
-// The balls of a tuple or list of three inputs (decimal_ball of each); none
-// for anything else.
-inline std::optional<BallVector> decimal_vector_ball(const PyValue& v) {
-  const std::vector<PyValue>* items = v.is_tuple() ? &v.tuple_items() : v.is_list() ? &v.list_items() : nullptr;
-  if (!items || items->size() != 3) return std::nullopt;
-  BallVector out;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::optional<FloatBall> b = decimal_ball((*items)[i]);
-    if (!b) return std::nullopt;
-    out[i] = *b;
-  }
-  return out;
-}
-
-inline BallVector minus(const BallVector& p, const BallVector& q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
-inline FloatBall dot(const BallVector& p, const BallVector& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
-inline BallVector cross(const BallVector& p, const BallVector& q) {
-  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
-}
-inline FloatBall length(const BallVector& p) { return sqrt(dot(p, p)); }
 
 // The larger and the smaller of two values: each moves by at most the larger
 // of its operands' moves (max and min are 1-Lipschitz in the larger of the two

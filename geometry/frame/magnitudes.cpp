@@ -132,31 +132,4 @@ PyResult checked_at_scale(CheckFn check, const PyValue& inputs, const PyValue& o
   return check(scaled_entries(inputs, lengths, k), scaled_entries(outputs, measures, k));
 }
 
-PyResult checked_at_own_size(CheckFn check, const PyValue& inputs, const PyValue& outputs,
-                             std::span<const Degree> lengths, std::span<const Degree> measures) {
-  PyResult plain = check(inputs, outputs);
-  if (!within_threshold(plain)) return plain;
-  const int k = check_exponent(inputs, outputs, lengths, measures);
-  if (k <= 0) return plain;
-  PyResult own = check(scaled_entries(inputs, lengths, k), scaled_entries(outputs, measures, k));
-  if (own.is_error() && own.error().kind == PyErrorKind::Unsupported) return own;
-  return within_threshold(own) ? plain : own;
-}
-
-double rational_sqrt(const mpq_class& q) {
-  if (sgn(q) < 0) return std::numeric_limits<double>::quiet_NaN();
-  if (sgn(q) == 0) return 0.0;
-  const double plain = mpq_to_nearest_double(q);
-  if (std::isnormal(plain)) return std::sqrt(plain);
-  // q = n / d lies within a factor 2 of 2^(bits(n) - bits(d)).
-  const long e = static_cast<long>(mpz_sizeinbase(q.get_num_mpz_t(), 2)) -
-                 static_cast<long>(mpz_sizeinbase(q.get_den_mpz_t(), 2));
-  const long m = -e / 2;
-  mpq_class at_scale = q;
-  if (m > 0) mpq_mul_2exp(at_scale.get_mpq_t(), at_scale.get_mpq_t(), static_cast<unsigned long>(2 * m));
-  if (m < 0) mpq_div_2exp(at_scale.get_mpq_t(), at_scale.get_mpq_t(), static_cast<unsigned long>(-2 * m));
-  const double root = std::sqrt(mpq_to_nearest_double(at_scale));
-  return std::ldexp(root, static_cast<int>(std::clamp(-m, -4096L, 4096L)));
-}
-
 }  // namespace merido::frame

@@ -86,15 +86,6 @@ int check_exponent(const PyValue& inputs, const PyValue& outputs, std::span<cons
 PyResult checked_at_scale(CheckFn check, const PyValue& inputs, const PyValue& outputs,
                           std::span<const Degree> lengths, std::span<const Degree> measures);
 
-// A check whose plain answer stands, judged again at the figure's own size
-// when that is below 1 (check_exponent scales it up): comparisons with a
-// floor of 1 are absolute for a figure that small, and confirm any value
-// within 1e-9 of the truth, 0.0 included. The answer at its own size where
-// that does not stand, the plain one otherwise (and where the plain one
-// does not stand).
-PyResult checked_at_own_size(CheckFn check, const PyValue& inputs, const PyValue& outputs,
-                             std::span<const Degree> lengths, std::span<const Degree> measures);
-
 // exact_of as an optional: the exact rational of the decimal a finite float
 // prints as, or of an int; none for anything else.
 inline std::optional<mpq_class> decimal_rational(const PyValue& v) {
@@ -103,12 +94,5 @@ inline std::optional<mpq_class> decimal_rational(const PyValue& v) {
   if (q.is_error()) return std::nullopt;
   return q.release_value();
 }
-
-// The square root of a non-negative exact rational: math.sqrt of the float
-// nearest to it when that is a normal float (two roundings), else the same at
-// a scale 4^m that brings it within a factor 8 of 1, scaled back by 2^-m and
-// rounded once more only when the root is itself subnormal; infinity when
-// the root is beyond the floats. NaN for a negative value.
-double rational_sqrt(const mpq_class& q);
 
 }  // namespace merido::frame

@@ -811,6 +811,102 @@ RelationVerdict check_relation(const ShownFormulas& formulas, const ShownInputs&
   return RelationVerdict::Open;
 }
 
+// ---- the cascade ----
+
+namespace {
+
+// Where an enclosure comes from.
+enum class Stage : std::uint8_t {
+  // The float certificate.
+  Ball,
+  // The float certificate on the figure moved to the origin (ShownMove).
+  Moved,
+  // The exact instance, at one of its precisions.
+  Exact,
+};
+
+// What the cascade leaves: whether an instance decided its signs (and took
+// the first look), and how many slots no enclosure settled.
+struct CascadeEnd {
+  bool looked = false;
+  std::size_t open = 0;
+};
+
+// The facility's one order of evaluation, shared by settling, ranges and
+// judging. The first instance that decides its signs (the ball, or else the
+// exact instance at the first precision that does) takes the first look:
+// `first(values)` names the slots to settle. Each open slot is then offered,
+// with its enclosure (none where it has none), to `take(out, ends, stage)`:
+// by the ball; by the ball on the moved figure, where `moves`, the formulas
+// declare a move and the figure is far (its outputs that move with nothing
+// only); and by the exact instance at rising precision, until `take` settles
+// it. Each enclosure holds the exact value, so whichever settles a slot
+// settles it as the exact value would.
+template <class First, class Take>
+CascadeEnd cascade(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& dict, bool moves,
+                   First&& first, Take&& take) {
+  std::vector<std::pair<Slot, bool>> open;
+  CascadeEnd end;
+  const auto open_slot = [&](const Slot& s) -> bool* {
+    for (auto& [slot, waiting] : open) {
+      if (slot == s) return waiting ? &waiting : nullptr;
+    }
+    return nullptr;
+  };
+  const auto left = [&] {
+    return static_cast<std::size_t>(
+        std::count_if(open.begin(), open.end(), [](const auto& o) { return o.second; }));
+  };
+  const auto look = [&](auto& values) {
+    end.looked = true;
+    for (const Slot& s : first(values)) open.emplace_back(s, true);
+  };
+  const auto offer = [&](const auto& values, Stage stage) {
+    for (const auto& out : values.outputs()) {
+      if (!valued(out.as)) continue;
+      if (stage == Stage::Moved && !invariant(*formulas.move, out.key)) continue;
+      bool* waiting = open_slot(Slot{out.key, out.index});
+      if (!waiting) continue;
+      if (take(out, ends_of(out.value, out.zero_below), stage)) *waiting = false;
+    }
+  };
+  if (!shown_switches.exact_values) {
+    ShownValues<FloatBall> ball(inputs, dict);
+    formulas.ball(ball);
+    if (!ball.undecided()) {
+      look(ball);
+      offer(ball, Stage::Ball);
+    }
+  }
+  // Outputs a far figure leaves open, from the ball on the moved figure.
+  if (end.looked && moves && formulas.move && left() > 0) {
+    const ShownMove& move = *formulas.move;
+    const bool wanted =
+        std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.second && invariant(move, o.first.first); });
+    const std::optional<std::array<mpq_class, 3>> origin = wanted ? far_origin(move, inputs) : std::nullopt;
+    if (origin) {
+      ShownValues<FloatBall> moved(inputs, dict, &move, &*origin);
+      formulas.ball(moved);
+      if (!moved.undecided()) offer(moved, Stage::Moved);
+    }
+  }
+  if (!end.looked || left() > 0) {
+    for (const long bits : kExactPrecisions) {
+      const WorkingBits at(bits);
+      ShownValues<ExactNumber> exact(inputs, dict);
+      formulas.exact(exact);
+      if (exact.undecided()) continue;
+      if (!end.looked) look(exact);
+      offer(exact, Stage::Exact);
+      if (left() == 0) break;
+    }
+  }
+  end.open = left();
+  return end;
+}
+
+}  // namespace
+
 // ---- settling ----
 
 PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, PyValue result,
@@ -818,109 +914,33 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
   if (settlement) *settlement = ShownSettlement{};
   if (!result.is_dict() || !formulas.ball || !formulas.exact) return result;
   std::map<Slot, double> replaced;
-  // What the settlement keeps, from the first instance that decided its
-  // signs.
+  // What the settlement keeps, from the instance that took the first look.
   std::vector<ShownSettlement::Entry> entries;
   bool taken = false;
-  // The slots left open by the ball; every slot when it decides nothing.
-  std::vector<Slot> open;
-  bool all_open = shown_switches.exact_values;
-  if (!all_open) {
-    ShownValues<FloatBall> ball(inputs, result);
-    formulas.ball(ball);
-    all_open = ball.undecided();
-    if (!all_open) {
-      taken = ball.outputs_read();
-      entries.reserve(ball.outputs().size());
-      for (const ShownOutput<FloatBall>& out : ball.outputs()) entries.push_back(entry_of(out));
-      for (const ShownOutput<FloatBall>& out : ball.outputs()) {
-        if (!valued(out.as)) continue;
-        const PyValue* plain = slot_value(result, out.key, out.index);
-        if (!number_in(plain)) continue;
-        const std::optional<Ends> e = ends_of(out.value, out.zero_below);
-        const std::optional<double> digits = e ? rule_digits(*e, out.as) : std::nullopt;
-        if (digits) enclose(entries, Slot{out.key, out.index}, *e);
-        if (!digits) {
-          open.emplace_back(out.key, out.index);
-        } else if (keeps(*plain, *digits)) {
-          ++shown_switches.kept;
-        } else {
-          replaced[Slot{out.key, out.index}] = *digits;
-        }
-      }
+  const auto first = [&](const auto& values) {
+    taken = values.outputs_read();
+    std::vector<Slot> slots;
+    entries.reserve(values.outputs().size());
+    for (const auto& out : values.outputs()) {
+      entries.push_back(entry_of(out));
+      if (valued(out.as) && number_in(slot_value(result, out.key, out.index))) slots.emplace_back(out.key, out.index);
     }
-  }
-  // Outputs a far figure leaves open, from the ball on the moved figure.
-  if (!all_open && !open.empty() && formulas.move) {
-    const ShownMove& move = *formulas.move;
-    const bool wanted = std::any_of(open.begin(), open.end(), [&](const Slot& s) { return invariant(move, s.first); });
-    const std::optional<std::array<mpq_class, 3>> origin = wanted ? far_origin(move, inputs) : std::nullopt;
-    if (origin) {
-      ShownValues<FloatBall> moved(inputs, result, &move, &*origin);
-      formulas.ball(moved);
-      if (!moved.undecided()) {
-        for (const ShownOutput<FloatBall>& out : moved.outputs()) {
-          if (!valued(out.as) || !invariant(move, out.key)) continue;
-          const Slot slot{out.key, out.index};
-          auto it = std::find(open.begin(), open.end(), slot);
-          if (it == open.end()) continue;
-          const std::optional<Ends> e = ends_of(out.value, out.zero_below);
-          const std::optional<double> digits = e ? rule_digits(*e, out.as) : std::nullopt;
-          if (!digits) continue;
-          open.erase(it);
-          enclose(entries, slot, *e);
-          const PyValue* plain = slot_value(result, out.key, out.index);
-          if (keeps(*plain, *digits)) {
-            ++shown_switches.kept;
-          } else {
-            replaced[slot] = *digits;
-          }
-        }
-      }
+    return slots;
+  };
+  const auto take = [&](const auto& out, const std::optional<Ends>& e, Stage stage) {
+    const std::optional<double> digits = e ? rule_digits(*e, out.as) : std::nullopt;
+    if (!digits) return false;
+    const Slot slot{out.key, out.index};
+    enclose(entries, slot, *e);
+    if (stage == Stage::Exact) ++shown_switches.exact_settled;
+    if (keeps(*slot_value(result, out.key, out.index), *digits)) {
+      ++shown_switches.kept;
+    } else {
+      replaced[slot] = *digits;
     }
-  }
-  if (all_open || !open.empty()) {
-    std::map<Slot, bool> waiting;
-    for (const Slot& s : open) waiting[s] = true;
-    bool first = true;
-    for (const long bits : kExactPrecisions) {
-      const WorkingBits at(bits);
-      ShownValues<ExactNumber> exact(inputs, result);
-      formulas.exact(exact);
-      if (exact.undecided()) continue;
-      if (all_open && first) {
-        taken = exact.outputs_read();
-        entries.reserve(exact.outputs().size());
-        for (const ShownOutput<ExactNumber>& out : exact.outputs()) entries.push_back(entry_of(out));
-      }
-      std::size_t left = 0;
-      for (const ShownOutput<ExactNumber>& out : exact.outputs()) {
-        if (!valued(out.as)) continue;
-        const Slot slot{out.key, out.index};
-        const PyValue* plain = slot_value(result, out.key, out.index);
-        if (!number_in(plain)) continue;
-        if (all_open && first) waiting[slot] = true;
-        auto w = waiting.find(slot);
-        if (w == waiting.end() || !w->second) continue;
-        const std::optional<Ends> e = ends_of(out.value, out.zero_below);
-        const std::optional<double> digits = e ? rule_digits(*e, out.as) : std::nullopt;
-        if (!digits) {
-          ++left;
-          continue;
-        }
-        w->second = false;
-        enclose(entries, slot, *e);
-        ++shown_switches.exact_settled;
-        if (keeps(*plain, *digits)) {
-          ++shown_switches.kept;
-        } else {
-          replaced[slot] = *digits;
-        }
-      }
-      first = false;
-      if (left == 0) break;
-    }
-  }
+    return true;
+  };
+  cascade(formulas, inputs, result, true, first, take);
   if (settlement && !taken && !entries.empty()) {
     settlement->kept = true;
     settlement->entries = std::move(entries);
@@ -944,55 +964,41 @@ std::vector<ShownRange> shown_ranges(const ShownFormulas& formulas, const ShownI
     }
     return std::nullopt;
   };
-  const auto left = [&] { return std::count(ranges.begin(), ranges.end(), ShownRange::Open); };
-  // A ball whose ends' nearest doubles are finite holds no value beyond the
-  // floats; it cannot show one there (its middle would be no double).
-  if (!shown_switches.exact_values) {
-    ShownValues<FloatBall> ball(inputs, none());
-    formulas.ball(ball);
-    if (!ball.undecided()) {
-      std::vector<bool> given(keys.size(), false);
-      for (const ShownOutput<FloatBall>& out : ball.outputs()) {
-        if (!valued(out.as)) continue;
-        const std::optional<std::size_t> i = out.index == -1 ? slot_of(out.key) : std::nullopt;
-        if (!i) continue;
-        given[*i] = true;
-        const std::optional<Ends> e = ends_of(out.value, 0.0);
-        if (e && std::isfinite(e->low) && std::isfinite(e->high)) ranges[*i] = ShownRange::Float;
-      }
-      // Every sign the ball took was decided, so the outputs it gives are
-      // those of the exact instance too.
-      for (std::size_t i = 0; i < ranges.size(); ++i) {
-        if (!given[i]) ranges[i] = ShownRange::Absent;
-      }
-    }
-  }
-  for (const long bits : kExactPrecisions) {
-    if (left() == 0) break;
-    const WorkingBits at(bits);
-    ShownValues<ExactNumber> exact(inputs, none());
-    formulas.exact(exact);
-    if (exact.undecided()) continue;
+  // Every sign the first look took was decided, so the outputs it gives are
+  // those of every instance; a key it does not give is absent.
+  const auto first = [&](const auto& values) {
     std::vector<bool> given(keys.size(), false);
-    for (const ShownOutput<ExactNumber>& out : exact.outputs()) {
-      if (!valued(out.as)) continue;
-      const std::optional<std::size_t> i = out.index == -1 ? slot_of(out.key) : std::nullopt;
-      if (!i) continue;
+    std::vector<Slot> slots;
+    for (const auto& out : values.outputs()) {
+      if (!valued(out.as) || out.index != -1) continue;
+      const std::optional<std::size_t> i = slot_of(out.key);
+      if (!i || given[*i]) continue;
       given[*i] = true;
-      if (ranges[*i] != ShownRange::Open) continue;
-      const std::optional<std::pair<double, double>> n = out.value.nearest_ends();
-      if (!n) continue;
-      const bool low_finite = std::isfinite(n->first), high_finite = std::isfinite(n->second);
-      if (low_finite && high_finite) {
-        ranges[*i] = ShownRange::Float;
-      } else if (!low_finite && !high_finite && (n->first > 0.0) == (n->second > 0.0)) {
-        ranges[*i] = ShownRange::Beyond;
-      }
+      slots.emplace_back(out.key, -1);
     }
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (!given[i]) ranges[i] = ShownRange::Absent;
     }
-  }
+    return slots;
+  };
+  // A ball whose ends' nearest doubles are finite holds no value beyond the
+  // floats; it cannot show one there (its middle would be no double). The
+  // exact instance decides the rest: both ends finite, or both infinite.
+  const auto take = [&](const auto& out, const std::optional<Ends>& e, Stage stage) {
+    if (!e) return false;
+    ShownRange& range = ranges[*slot_of(out.key)];
+    const bool low_finite = std::isfinite(e->low), high_finite = std::isfinite(e->high);
+    if (low_finite && high_finite) {
+      range = ShownRange::Float;
+      return true;
+    }
+    if (stage == Stage::Exact && !low_finite && !high_finite && (e->low > 0.0) == (e->high > 0.0)) {
+      range = ShownRange::Beyond;
+      return true;
+    }
+    return false;
+  };
+  cascade(formulas, inputs, none(), false, first, take);
   return ranges;
 }
 
@@ -1049,14 +1055,6 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
   if (settlement && settlement->kept) {
     if (const std::optional<ShownJudgement> vouched = judge_settled(*settlement, outputs)) return *vouched;
   }
-  // The slots the ball leaves open, with their shown values.
-  struct Open {
-    ShownAs as;
-    double shown;
-    bool settled = false;
-  };
-  std::map<Slot, Open> open;
-  bool all_open = shown_switches.exact_values;
   bool partial = false;
   double error = 0.0;
   bool refuted = false;
@@ -1068,105 +1066,45 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
     refuted = true;
     error = std::isnan(e) || std::isnan(error) ? kNan : std::fmax(error, e);
   };
-  // Reads a formula output against the shown outputs: false where its slot
-  // holds no number (which refutes it).
-  const auto shown_number = [&](std::string_view key, std::int64_t index) -> std::optional<double> {
-    return number_in(slot_value(outputs, key, index));
-  };
-  // An output of the first instance that decided its signs: a decision or
-  // an absent value is judged at once, a value gives its shown number (none,
-  // refuted, where the slot holds no number).
-  const auto first_look = [&](const auto& out) -> std::optional<double> {
-    known.push_back(out.key);
-    if (out.as == ShownAs::Decision) {
-      if (!decided_alike(slot_value(outputs, out.key, out.index), out)) refute(1.0);
-      return std::nullopt;
-    }
-    if (out.as == ShownAs::Absent) {
+  // The first look judges a decision, an absent value and a vertex list at
+  // once, and opens each value whose slot holds a number (one that holds
+  // none is refuted).
+  const auto first = [&](const auto& values) {
+    partial = values.decisions_taken();
+    std::vector<Slot> slots;
+    for (const auto& out : values.outputs()) {
+      known.push_back(out.key);
       const PyValue* v = slot_value(outputs, out.key, out.index);
-      if (!v || !v->is_none()) refute(1.0);
-      return std::nullopt;
+      if (out.as == ShownAs::Decision) {
+        if (!decided_alike(v, out)) refute(1.0);
+      } else if (out.as == ShownAs::Absent) {
+        if (!v || !v->is_none()) refute(1.0);
+      } else if (out.as == ShownAs::Points) {
+        if (!points_alike(v, out.points)) refute(1.0);
+      } else if (number_in(v)) {
+        slots.emplace_back(out.key, out.index);
+      } else {
+        refute(kNan);
+      }
     }
-    if (out.as == ShownAs::Points) {
-      if (!points_alike(slot_value(outputs, out.key, out.index), out.points)) refute(1.0);
-      return std::nullopt;
-    }
-    const std::optional<double> s = shown_number(out.key, out.index);
-    if (!s) refute(kNan);
-    return s;
+    return slots;
   };
-  if (!all_open) {
-    ShownValues<FloatBall> ball(inputs, outputs);
-    formulas.ball(ball);
-    all_open = ball.undecided();
-    if (!all_open) {
-      partial = ball.decisions_taken();
-      for (const ShownOutput<FloatBall>& out : ball.outputs()) {
-        const std::optional<double> s = first_look(out);
-        if (!s) continue;
-        const std::optional<Ends> e = ends_of(out.value, out.zero_below);
-        if (e && accepts_all(*s, *e, out.as)) continue;
-        open[Slot{out.key, out.index}] = Open{out.as, *s};
-      }
+  // The float certificates only accept; the exact instance accepts or
+  // refutes, where every value of its interval does.
+  const auto take = [&](const auto& out, const std::optional<Ends>& e, Stage stage) {
+    if (!e) return false;
+    const double s = *number_in(slot_value(outputs, out.key, out.index));
+    if (accepts_all(s, *e, out.as)) return true;
+    if (stage == Stage::Exact && refutes_all(s, *e, out.as)) {
+      refute(refutation_error(s, *e));
+      return true;
     }
-  }
-  if (!all_open && !open.empty() && formulas.move) {
-    const ShownMove& move = *formulas.move;
-    const bool wanted =
-        std::any_of(open.begin(), open.end(), [&](const auto& o) { return invariant(move, o.first.first); });
-    const std::optional<std::array<mpq_class, 3>> origin = wanted ? far_origin(move, inputs) : std::nullopt;
-    if (origin) {
-      ShownValues<FloatBall> moved(inputs, outputs, &move, &*origin);
-      formulas.ball(moved);
-      if (!moved.undecided()) {
-        for (const ShownOutput<FloatBall>& out : moved.outputs()) {
-          if (!valued(out.as) || !invariant(move, out.key)) continue;
-          auto o = open.find(Slot{out.key, out.index});
-          if (o == open.end()) continue;
-          const std::optional<Ends> e = ends_of(out.value, out.zero_below);
-          if (e && accepts_all(o->second.shown, *e, o->second.as)) open.erase(o);
-        }
-      }
-    }
-  }
-  if (all_open || !open.empty()) {
-    bool first = true;
-    std::size_t left = 0;
-    for (const long bits : kExactPrecisions) {
-      const WorkingBits at(bits);
-      ShownValues<ExactNumber> exact(inputs, outputs);
-      formulas.exact(exact);
-      if (exact.undecided()) continue;
-      left = 0;
-      for (const ShownOutput<ExactNumber>& out : exact.outputs()) {
-        if (all_open && first) {
-          partial = exact.decisions_taken();
-          if (const std::optional<double> s = first_look(out)) open[Slot{out.key, out.index}] = Open{out.as, *s};
-        }
-        if (!valued(out.as)) continue;
-        auto o = open.find(Slot{out.key, out.index});
-        if (o == open.end() || o->second.settled) continue;
-        const std::optional<Ends> e = ends_of(out.value, out.zero_below);
-        if (!e) {
-          ++left;
-          continue;
-        }
-        if (accepts_all(o->second.shown, *e, o->second.as)) {
-          o->second.settled = true;
-        } else if (refutes_all(o->second.shown, *e, o->second.as)) {
-          o->second.settled = true;
-          refute(refutation_error(o->second.shown, *e));
-        } else {
-          ++left;
-        }
-      }
-      first = false;
-      if (left == 0) break;
-    }
-    // A value no precision settles is not vouched for; nor is any value
-    // where no exact evaluation decided its own signs.
-    if (first || left > 0) refute(kNan);
-  }
+    return false;
+  };
+  const CascadeEnd end = cascade(formulas, inputs, outputs, true, first, take);
+  // A value no precision settles is not vouched for; nor is any value where
+  // no instance decided its own signs.
+  if (!end.looked || end.open > 0) refute(kNan);
   if (refuted) return {ShownJudgement::Kind::Refutes, error};
   if (partial || !all_known(outputs, known)) return {ShownJudgement::Kind::VouchesValues, 0.0};
   return {ShownJudgement::Kind::Vouches, 0.0};

@@ -52,15 +52,16 @@
 // criterion accepts a ball only where every exact value inside it shows the
 // same digits.
 //
-// The check. The dispatcher's check runner combines the capability's own
-// check (its verdict on the rounded outputs) with the facility's judgement
-// of the same shown values (judge_shown) by one rule, combined_residual:
-// a check stopped on the work limit stands; a shown value the rule does not
-// allow fails with its distance in units of the 12th digit; where the
-// facility vouches for every output, a check that its float arithmetic could
-// not pass is vouched for (residual 0.0), and a passing one keeps its
-// residual; where it vouches for the values only (a decision taken from the
-// outputs, or an output it does not know), the check's own verdict stands.
+// The check. The facility decides which digits a SOLVED reply shows; the
+// capability's own check decides whether the reply is SOLVED: where its float
+// test fails, the same relation (ShownCheck, the check's tests written over
+// the number type) decides on the inputs' decimals and the formulas' exact
+// outputs, and the formulas never vouch for themselves. In detail
+// (combined_residual): a check stopped on the work limit stands; a shown
+// value the rule does not allow fails with its distance in units of the 12th
+// digit; a check that passes in floats keeps its residual; one that fails
+// passes with residual 0.0 only where its relation holds, and otherwise
+// stands; a capability without a relation keeps its float check's verdict.
 //
 // Native: nothing here takes a work step, so a request's work is the counted
 // procedure's and its check's.

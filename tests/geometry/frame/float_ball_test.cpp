@@ -14,6 +14,7 @@
 #include "geometry/frame/check_runner.hpp"
 #include "geometry/frame/exact.hpp"
 #include "geometry/frame/magnitudes.hpp"
+#include "geometry/frame/shown.hpp"
 
 namespace merido {
 namespace {
@@ -133,10 +134,10 @@ TEST(FloatBall, EnclosesTheExactValueAtEitherEndOfTheFloatRange) {
     const double scale = std::pow(10.0, static_cast<int>(rng() % 321) - 160);
     std::array<double, 9> c;
     for (double& x : c) x = rng() % 3 == 0 ? 0.0 : std::round(unit(rng) * 2000.0) / 1000.0 * scale;
-    const BallVector w{ball(c[0]), ball(c[1]), ball(c[2])}, u{ball(c[3]), ball(c[4]), ball(c[5])},
+    const std::array<FloatBall, 3> w{ball(c[0]), ball(c[1]), ball(c[2])}, u{ball(c[3]), ball(c[4]), ball(c[5])},
         v{ball(c[6]), ball(c[7]), ball(c[8])};
-    const BallVector n = cross(u, v);
-    const FloatBall d = abs(dot(w, n)) / length(n);
+    const std::array<FloatBall, 3> n = cross3(u, v);
+    const FloatBall d = abs(dot3(w, n)) / norm3(n);
     if (!d.finite()) continue;
     const std::array<Big, 3> bw{Big(c[0]), Big(c[1]), Big(c[2])}, bu{Big(c[3]), Big(c[4]), Big(c[5])},
         bv{Big(c[6]), Big(c[7]), Big(c[8])};

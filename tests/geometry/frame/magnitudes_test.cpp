@@ -1,7 +1,6 @@
 #include "geometry/frame/magnitudes.hpp"
 
 #include <gtest/gtest.h>
-#include <mpfr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -137,44 +136,6 @@ TEST(Magnitudes, CheckedAtScaleJudgesTheScaledFigureRelatively) {
   // it would be compared absolutely and pass; the scale stops where it is
   // still 1 or more, where a a still overflows, and the plain answer stands.
   EXPECT_FALSE(residual(3e200, 4e200, 1e10, 5e200, 1.000001e10) <= 1e-9);
-}
-
-// The square root of a rational, rounded to nearest in MPFR at 200 bits, then
-// to a double.
-double mpfr_root(const mpq_class& q) {
-  mpfr_t x;
-  mpfr_init2(x, 200);
-  mpfr_set_q(x, q.get_mpq_t(), MPFR_RNDN);
-  mpfr_sqrt(x, x, MPFR_RNDN);
-  const double r = mpfr_get_d(x, MPFR_RNDN);
-  mpfr_clear(x);
-  return r;
-}
-
-TEST(Magnitudes, RationalSqrtAgreesWithMpfrAcrossTheFloatRange) {
-  const unsigned seed = 61;
-  std::mt19937_64 gen(seed);
-  std::uniform_int_distribution<int> exponent(-2300, 2300);
-  std::uniform_int_distribution<std::uint64_t> digits(1, (std::uint64_t{1} << 53) - 1);
-  for (int i = 0; i < 2000; ++i) {
-    mpq_class q(mpz_class(static_cast<unsigned long>(digits(gen))), mpz_class(static_cast<unsigned long>(digits(gen))));
-    const int e = exponent(gen);
-    if (e > 0) mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<unsigned long>(e));
-    if (e < 0) mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<unsigned long>(-e));
-    const double want = mpfr_root(q);
-    const double got = rational_sqrt(q);
-    // Two roundings of a normal root: within a unit in the last place; one of
-    // a subnormal root; the same infinity beyond the floats.
-    if (std::isinf(want)) {
-      EXPECT_EQ(got, want) << "seed " << seed << " q " << q.get_str();
-    } else {
-      EXPECT_LE(std::fabs(got - want), std::fmax(std::fabs(want) * 0x1p-52, 0x1p-1074))
-          << "seed " << seed << " q " << q.get_str();
-    }
-  }
-  EXPECT_EQ(rational_sqrt(mpq_class(0)), 0.0);
-  EXPECT_TRUE(std::isnan(rational_sqrt(mpq_class(-1))));
-  EXPECT_EQ(rational_sqrt(mpq_class(9, 4)), 1.5);
 }
 
 TEST(Magnitudes, DecimalRationalsAreTheShortestDecimals) {

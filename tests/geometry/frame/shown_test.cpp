@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/runtime/num.hpp"
@@ -419,6 +422,217 @@ TEST(ShownValues, PointListsAsWrittenAndAtPositions) {
     EXPECT_EQ(e[0][1].rational(), mpq_class(3, 10));
     // A position beyond the list is unknown.
     EXPECT_FALSE(exact.point2("points", 3)[0].known());
+  }
+}
+
+
+// ---- each kind of output, in one table ----
+
+// x^2, and 1 / x where x is not 0; the name read back as a text decision.
+constexpr BinderParam kNamedParams[] = {"x", "name"};
+template <class N>
+void named_values(ShownValues<N>& s) {
+  const N x = s.number("x");
+  s.value("square", x * x);
+  if (s.sign(x) != 0) s.value("inverse", 1.0 / x);
+  s.label("name", s.text("name"));
+}
+constexpr ShownFormulas kNamed{named_values<FloatBall>, named_values<ExactNumber>};
+
+// Whether x is negative, as a text, and its square.
+constexpr BinderParam kSignParams[] = {"x"};
+template <class N>
+void sign_and_square(ShownValues<N>& s) {
+  const N x = s.number("x");
+  s.label("negative", s.sign(x) < 0 ? "yes" : "no");
+  s.value("square", x * x);
+}
+constexpr ShownFormulas kSignSquare{sign_and_square<FloatBall>, sign_and_square<ExactNumber>};
+
+// A circle of radius r about the origin and the line x = c: two points, one,
+// or none as r^2 - c^2 is positive, 0 or negative.
+constexpr BinderParam kTouchParams[] = {"r", "c"};
+template <class N>
+void touching_values(ShownValues<N>& s) {
+  const N r = s.number("r"), c = s.number("c");
+  const int side = s.sign(r * r - c * c);
+  if (side < 0) {
+    s.decision("count", 0);
+    for (const std::string_view key : {"x1", "y1", "x2", "y2"}) s.absent(key);
+    return;
+  }
+  if (side == 0) {
+    s.decision("count", 1);
+    s.value("x1", c);
+    s.value("y1", 0.0);
+    s.absent("x2");
+    s.absent("y2");
+    return;
+  }
+  const N h = sqrt(r * r - c * c);
+  s.decision("count", 2);
+  s.point_pair({"x1", "y1", "x2", "y2"}, {c, -h}, {c, h});
+}
+constexpr ShownFormulas kTouching{touching_values<FloatBall>, touching_values<ExactNumber>};
+// The same without its absent outputs: the None slots are outputs it does
+// not know.
+template <class N>
+void silent_values(ShownValues<N>& s) {
+  s.decision("count", 1);
+  s.value("x1", s.number("c"));
+  s.value("y1", 0.0);
+}
+constexpr ShownFormulas kSilent{silent_values<FloatBall>, silent_values<ExactNumber>};
+
+PyValue touch_answer(std::int64_t count, PyValue x1, PyValue y1, PyValue x2, PyValue y2) {
+  return dict_of({{"count", PyValue::from_int(count)}, {"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
+}
+
+TEST(ShownValues, EachKindOfOutputIsJudgedOnEitherInstance) {
+  using Kind = ShownJudgement::Kind;
+  const PyValue none = PyValue::none();
+  const PyValue toy = py_str_new("toy");
+  struct Row {
+    const char* what;
+    const ShownFormulas* formulas;
+    std::span<const BinderParam> params;
+    PyValue inputs, shown;
+    Kind kind;
+  };
+  const PyValue named = dict_of({{"x", f(2.0)}, {"name", toy}});
+  const PyValue negative = dict_of({{"x", f(-0.1)}});
+  const PyValue positive = dict_of({{"x", f(0.1)}});
+  // 0.3 touches the circle of radius 0.3 on the decimals; 0.5 misses it.
+  const PyValue touch = dict_of({{"r", f(0.3)}, {"c", f(0.3)}});
+  const PyValue apart = dict_of({{"r", f(0.3)}, {"c", f(0.5)}});
+  const std::vector<Row> rows = {
+      {"the decided text", &kNamed, kNamedParams, named,
+       dict_of({{"square", f(4.0)}, {"inverse", f(0.5)}, {"name", toy}}), Kind::Vouches},
+      {"another text", &kNamed, kNamedParams, named,
+       dict_of({{"square", f(4.0)}, {"inverse", f(0.5)}, {"name", py_str_new("other")}}), Kind::Refutes},
+      {"yes, decided", &kSignSquare, kSignParams, negative,
+       dict_of({{"negative", py_str_new("yes")}, {"square", f(0.01)}}), Kind::Vouches},
+      {"no, decided", &kSignSquare, kSignParams, positive,
+       dict_of({{"negative", py_str_new("no")}, {"square", f(0.01)}}), Kind::Vouches},
+      {"the other text", &kSignSquare, kSignParams, negative,
+       dict_of({{"negative", py_str_new("no")}, {"square", f(0.01)}}), Kind::Refutes},
+      {"an int for a text", &kSignSquare, kSignParams, negative,
+       dict_of({{"negative", PyValue::from_int(1)}, {"square", f(0.01)}}), Kind::Refutes},
+      {"the text right, a value wrong", &kSignSquare, kSignParams, negative,
+       dict_of({{"negative", py_str_new("yes")}, {"square", f(0.0100000001)}}), Kind::Refutes},
+      {"None where there is no value", &kTouching, kTouchParams, touch,
+       touch_answer(1, f(0.3), f(0.0), none, none), Kind::Vouches},
+      {"a number where there is none", &kTouching, kTouchParams, touch,
+       touch_answer(1, f(0.3), f(0.0), f(0.3), none), Kind::Refutes},
+      {"None slots the formula does not know", &kSilent, kTouchParams, touch,
+       touch_answer(1, f(0.3), f(0.0), none, none), Kind::VouchesValues},
+      {"apart, every coordinate None", &kTouching, kTouchParams, apart, touch_answer(0, none, none, none, none),
+       Kind::Vouches},
+      {"apart, a point shown", &kTouching, kTouchParams, apart, touch_answer(0, f(0.5), f(0.0), none, none),
+       Kind::Refutes},
+  };
+  for (const Row& r : rows) {
+    for (const bool exact : {false, true}) {
+      const Switches s(exact);
+      EXPECT_EQ(judge_shown(*r.formulas, ShownInputs(r.params, r.inputs), r.shown).kind, r.kind)
+          << r.what << (exact ? " (exact values)" : "");
+    }
+  }
+  // Settling leaves a text and a None as they are.
+  for (const bool exact : {false, true}) {
+    const Switches s(exact);
+    const PyValue text = settle_shown(kNamed, ShownInputs(kNamedParams, named),
+                                      dict_of({{"square", f(4.0)}, {"inverse", f(0.5)}, {"name", py_str_new("other")}}));
+    EXPECT_EQ(std::string(text.dict_pairs()[2].second.as_str()), "other");
+    const PyValue apart_settled =
+        settle_shown(kTouching, ShownInputs(kTouchParams, apart), touch_answer(0, none, none, none, none));
+    for (const PyPair& p : apart_settled.dict_pairs()) {
+      if (p.first.as_str() != "count") {
+        EXPECT_TRUE(p.second.is_none()) << p.first.as_str();
+      }
+    }
+  }
+}
+
+TEST(ShownValues, RangesAreFloatBeyondOrAbsentOnEitherInstance) {
+  using R = ShownRange;
+  const struct {
+    double x;
+    std::vector<ShownRange> want;
+  } rows[] = {
+      {3.0, {R::Float, R::Float, R::Absent}},
+      // 1e200 squared is beyond the floats; its inverse is a float.
+      {1e200, {R::Beyond, R::Float, R::Absent}},
+      // Squares on either side of the largest float's rounding bound 2^1024
+      // - 2^970, whose root is 1.34078079299425967e154.
+      {1.3407807929942597e154, {R::Beyond, R::Float, R::Absent}},
+      {1.3407807929942596e154, {R::Float, R::Float, R::Absent}},
+      // 1e-200 squared rounds to 0.0: a float, not beyond.
+      {1e-200, {R::Float, R::Float, R::Absent}},
+      // No inverse of 0.
+      {0.0, {R::Float, R::Absent, R::Absent}},
+  };
+  for (const auto& row : rows) {
+    for (const bool exact : {false, true}) {
+      const Switches s(exact);
+      const std::array<PyValue, 2> args{f(row.x), py_str_new("toy")};
+      EXPECT_EQ(shown_ranges(kNamed, ShownInputs(kNamedParams, args), {"square", "inverse", "unknown"}), row.want)
+          << row.x << (exact ? " (exact values)" : "");
+    }
+  }
+}
+
+// ---- a check's relation ----
+
+// A toy area of a circle, pi r r, whose check compares it with pi r^2 by
+// rel_diff, and a relation that also tests "part", three times "step",
+// against step + step + step: a tie the float ball cannot decide.
+constexpr BinderParam kDiscParams[] = {"r", "step"};
+template <class N>
+void disc_values(ShownValues<N>& s) {
+  const N r = s.number("r");
+  s.value("area", pi_of<N>() * r * r);
+  s.value("part", s.number("step") * 3.0);
+}
+template <class N>
+void disc_relation(ShownCheck<N>& c) {
+  c.close(c.output("area"), pi_of<N>() * square(c.number("r")));
+  const N step = c.number("step");
+  c.at_most(c.output("part"), step + step + step);
+}
+constexpr ShownFormulas kDisc{disc_values<FloatBall>, disc_values<ExactNumber>, nullptr,
+                              {disc_relation<FloatBall>, disc_relation<ExactNumber>}};
+constexpr ShownFormulas kDiscWithoutRelation{disc_values<FloatBall>, disc_values<ExactNumber>};
+
+TEST(ShownValues, AFailingCheckPassesOnlyWhereItsRelationHolds) {
+  const PyValue inputs = dict_of({{"r", f(3.0)}, {"step", f(0.1)}});
+  const ShownInputs in(kDiscParams, inputs);
+  const PyValue shown = dict_of({{"area", f(28.2743338823)}, {"part", f(0.3)}});
+  const CheckVerdict failing{VerdictKind::Fail, 2e-9};
+  for (const bool exact : {false, true}) {
+    const Switches s(exact);
+    // The relation holds on the exact values (3 step is step + step + step,
+    // a tie the ball leaves to the exact instance): the failing float check
+    // passes.
+    EXPECT_EQ(check_relation(kDisc, in, shown), RelationVerdict::Holds);
+    EXPECT_EQ(shown_residual(kDisc, in, shown, failing), 0.0);
+    // Without a relation the failing check stands.
+    EXPECT_EQ(check_relation(kDiscWithoutRelation, in, shown), RelationVerdict::Fails);
+    EXPECT_EQ(shown_residual(kDiscWithoutRelation, in, shown, failing), 2e-9);
+    // A passing check keeps its residual.
+    EXPECT_EQ(shown_residual(kDisc, in, shown, {VerdictKind::Pass, 3e-16}), 3e-16);
+    // A fault planted in the formulas: the relation refuses what they give,
+    // and the failing check stands.
+    shown_switches.plant_formula = true;
+    EXPECT_EQ(check_relation(kDisc, in, shown), RelationVerdict::Fails);
+    EXPECT_EQ(shown_residual(kDisc, in, shown, failing), 2e-9);
+    // The planted override the comparison of the planted formulas must catch.
+    shown_switches.plant_override = true;
+    const PyValue planted_settled = settle_shown(kDisc, in, dict_of({{"area", f(28.274333882308138)}, {"part", f(0.3)}}));
+    const PyValue planted_shown = dict_of({{"area", f(rounded_to_12_digits(number(planted_settled, "area")))},
+                                           {"part", f(rounded_to_12_digits(number(planted_settled, "part")))}});
+    EXPECT_NE(number(planted_shown, "area"), 28.2743338823);
+    EXPECT_EQ(shown_residual(kDisc, in, planted_shown, failing), 0.0);
   }
 }
 
