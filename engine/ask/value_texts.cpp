@@ -107,9 +107,47 @@ std::optional<double> number_of(const JsonValue& value) {
   return value.number_as_f64();
 }
 
+// The vulgar fraction characters of Unicode and their values.
+struct VulgarFraction {
+  std::string_view text;
+  unsigned long numerator, denominator;
+};
+constexpr std::array<VulgarFraction, 18> kVulgarFractions = {{
+    {"\u00bc", 1, 4}, {"\u00bd", 1, 2}, {"\u00be", 3, 4}, {"\u2150", 1, 7},  {"\u2151", 1, 9}, {"\u2152", 1, 10},
+    {"\u2153", 1, 3}, {"\u2154", 2, 3}, {"\u2155", 1, 5}, {"\u2156", 2, 5},  {"\u2157", 3, 5}, {"\u2158", 4, 5},
+    {"\u2159", 1, 6}, {"\u215a", 5, 6}, {"\u215b", 1, 8}, {"\u215c", 3, 8},  {"\u215d", 5, 8}, {"\u215e", 7, 8},
+}};
+
+const VulgarFraction* vulgar_fraction(const Token& token) {
+  if (token.kind != TokenKind::Symbol) return nullptr;
+  for (const VulgarFraction& f : kVulgarFractions) {
+    if (token.raw == f.text) return &f;
+  }
+  return nullptr;
+}
+
+const VulgarFraction* vulgar_fraction_at(const TokenList& tokens, std::size_t at) {
+  return at < tokens.size() ? vulgar_fraction(tokens[at]) : nullptr;
+}
+
+// A number as written: its Number token and the vulgar fraction after it,
+// with or without a space ("2½", "3 ¾"), if one follows.
+struct WrittenNumber {
+  const Token* token = nullptr;
+  const VulgarFraction* fraction = nullptr;
+  std::size_t end = 0;  // the position after it
+};
+
+WrittenNumber written_number(const TokenList& tokens, std::size_t at) {
+  WrittenNumber number{&tokens[at], vulgar_fraction_at(tokens, at + 1), at + 1};
+  if (number.fraction != nullptr) ++number.end;
+  return number;
+}
+
 // Powers. A value on its way through a power: its sign and magnitude class;
-// a finite magnitude keeps its double, and a token's magnitude its exact
-// decimal text, so that a whole power of it can be rounded once.
+// a finite magnitude keeps its double, and a written number's magnitude its
+// exact decimal text and fraction, so that a whole power of it can be
+// rounded once.
 enum class Size : std::uint8_t { Zero, Tiny, Finite, Huge };
 
 struct Level {
@@ -117,7 +155,8 @@ struct Level {
   Size size = Size::Zero;
   double magnitude = 0;          // Size::Finite only
   const Token* token = nullptr;  // the number token whose digits this magnitude is, if any
-  PowerFault fault = PowerFault::None;  // Undefined or Unread: no value at all
+  const VulgarFraction* fraction = nullptr;  // the fraction added to those digits, if any
+  PowerFault fault = PowerFault::None;       // no value at all
 };
 
 // A whole power is computed exactly while its parts stay this small; a
@@ -223,8 +262,44 @@ Level finite_level(double d) {
   return level;
 }
 
+// The exact magnitude of a number token's digits with the fraction after them, if any.
+mpq_class exact_magnitude(const Token& token, const VulgarFraction* fraction) {
+  mpq_class q = token_magnitude(token);
+  if (fraction != nullptr) {
+    q += mpq_class(fraction->numerator, fraction->denominator);
+    q.canonicalize();
+  }
+  return q;
+}
+
+// The digits of a number token are whole: no point, no exponent.
+bool whole_digits(const Token& token) {
+  std::string_view digits = token.raw;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return is_ascii_digit(c); });
+}
+
+// A written number's value, its sign turned when `negated`. A whole number
+// and its fraction are their sum rounded once, the fraction taken with the
+// number's sign; a fraction after a number with a point or an exponent
+// ("2.5½", "1e3½") leaves no value to guess.
+Level written_level(const WrittenNumber& number, bool negated) {
+  if (number.fraction == nullptr) return token_level(*number.token, negated);
+  if (!whole_digits(*number.token)) {
+    Level not_whole;
+    not_whole.fault = PowerFault::NotWhole;
+    return not_whole;
+  }
+  Level level = finite_level(mpq_to_nearest_double(exact_magnitude(*number.token, number.fraction)));
+  level.token = number.token;
+  level.fraction = number.fraction;
+  level.negative = std::signbit(number.token->value) != negated;
+  return level;
+}
+
 // |base| raised to `exponent`, a magnitude (its sign is the caller's).
 Level raise(const Level& base, const Level& exponent) {
+  if (base.fault != PowerFault::None) return base;
   if (exponent.fault != PowerFault::None) return exponent;
   if (exponent.size == Size::Zero) return finite_level(1);
   if (base.size == Size::Zero) {
@@ -246,7 +321,7 @@ Level raise(const Level& base, const Level& exponent) {
   if (log2_result < kSmallestLog2) return size_only(Size::Tiny);
   // A whole exponent of a number's digits: the exact power, rounded once.
   if (base.token != nullptr && e == std::trunc(e) && std::fabs(e) <= static_cast<double>(kMaxRationalPowExponent)) {
-    const mpq_class q = token_magnitude(*base.token);
+    const mpq_class q = exact_magnitude(*base.token, base.fraction);
     const std::size_t bits = mpz_sizeinbase(q.get_num_mpz_t(), 2) + mpz_sizeinbase(q.get_den_mpz_t(), 2);
     if (bits * static_cast<std::size_t>(std::fabs(e)) <= kExactPowerBits) {
       if (auto exact = py_rational_pow(q, static_cast<std::int64_t>(e)); exact.has_value()) {
@@ -325,37 +400,88 @@ Level signed_power(const Token& base, const Level& exponent, Level magnitude) {
   return magnitude;
 }
 
-}  // namespace
+// What is glued after a power or a mixed number and would change its value
+// if it were read, from `at`: another vulgar fraction, spaced or not ("2½½",
+// "2 ½ ½", "2²½", "10^2½½"), which no whole number comes before; an
+// exponent letter ("1½e2", "1½e-2"); a superscript after an exponent
+// ("10^2½²"). The position after it and why the whole has no value.
+struct GluedPart {
+  std::size_t end = 0;
+  PowerFault fault = PowerFault::None;
+};
 
-std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t number_at) {
-  const Token& base = tokens[number_at];
-  std::size_t after = number_at + 1;
-  // "(-2)^2": the number in parentheses is the base, its sign with it.
+std::optional<GluedPart> glued_part(const TokenList& tokens, std::size_t at) {
+  if (at >= tokens.size()) return std::nullopt;
+  if (vulgar_fraction(tokens[at]) != nullptr) return GluedPart{at + 1, PowerFault::NotWhole};
+  const auto glued = [&](std::size_t k) { return k < tokens.size() && !tokens[k].space_before; };
+  if (!glued(at)) return std::nullopt;
+  const Token& token = tokens[at];
+  if (superscript_char(token)) {
+    std::size_t k = at + 1;
+    while (glued(k) && superscript_char(tokens[k])) ++k;
+    return GluedPart{k, PowerFault::Unread};
+  }
+  const std::string_view text = token.text;
+  if (token.kind != TokenKind::Word || text.front() != 'e' ||
+      !std::all_of(text.begin() + 1, text.end(), [](char c) { return is_ascii_digit(c); })) {
+    return std::nullopt;
+  }
+  std::size_t k = at + 1;
+  // A bare "e" takes the signed exponent glued after it ("e-2").
+  if (text.size() == 1 && glued(k) && (symbol_is(tokens, k, "+") || symbol_is(tokens, k, "-")) && glued(k + 1) &&
+      tokens[k + 1].kind == TokenKind::Number) {
+    k += 2;
+  }
+  return GluedPart{k, PowerFault::Unread};
+}
+
+// The number at `number_at` as written with its vulgar fraction and the
+// power after them, if any; nothing when neither follows.
+std::optional<PowerReading> read_written_number(const TokenList& tokens, std::size_t number_at) {
+  const WrittenNumber base = written_number(tokens, number_at);
+  std::size_t after = base.end;
+  // "(-2)^2", "(2½)²": the number in parentheses is the base, its sign with it.
   const bool parenthesised = number_at > 0 && symbol_is(tokens, number_at - 1, "(") && symbol_is(tokens, after, ")") &&
                              after + 1 < tokens.size() &&
                              (power_operator(tokens, after + 1) || superscript_char(tokens[after + 1]));
   if (parenthesised) ++after;
   const std::size_t from = parenthesised ? number_at - 1 : number_at;
-  // The power of |base| to `exponent`, with the base's sign.
-  const auto finish = [&](const Level& exponent, std::size_t end, std::size_t text_end) {
-    Level result = raise(token_level(base, false), exponent);
-    if (parenthesised) {
-      result = signed_power(base, exponent, result);
-    } else {
-      result.negative = result.fault == PowerFault::None && std::signbit(base.value);
+  // The power of |base| to `exponent` (the base alone without one), with the
+  // base's sign; anything glued after it that would change it leaves it
+  // without a value, never read in part.
+  const auto finish = [&](const Level* exponent, std::size_t end, std::size_t text_end) {
+    Level result = written_level(base, false);
+    if (exponent != nullptr) {
+      result = raise(result, *exponent);
+      if (parenthesised) {
+        result = signed_power(*base.token, *exponent, result);
+      } else {
+        result.negative = result.fault == PowerFault::None && std::signbit(base.token->value);
+      }
+    }
+    if (result.fault != PowerFault::Unread) {
+      if (const std::optional<GluedPart> glued = glued_part(tokens, end)) {
+        result.fault = glued->fault;
+        end = glued->end;
+        text_end = glued->end;
+      }
     }
     return power_result(result, end, written_text(tokens, from, text_end));
   };
   if (after < tokens.size() && superscript_char(tokens[after])) {
     std::size_t end = after;
     const Level exponent = superscript_exponent(tokens, after, end);
-    return finish(exponent, end, end);
+    return finish(&exponent, end, end);
   }
   std::optional<std::size_t> at = power_operator(tokens, after);
-  if (!at) return std::nullopt;
-  // The exponents, each with the sign written before it; "a^b^c" is a^(b^c).
+  if (!at) {
+    if (base.fraction == nullptr) return std::nullopt;
+    return finish(nullptr, base.end, base.end);
+  }
+  // The exponents, each with the sign written before it and perhaps a
+  // fraction after it; "a^b^c" is a^(b^c).
   struct Exponent {
-    const Token* token;
+    WrittenNumber number;
     bool negated;
   };
   std::vector<Exponent> exponents;
@@ -373,8 +499,8 @@ std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t numb
       unread = true;
       break;
     }
-    exponents.push_back({&tokens[k], negated});
-    end = k + 1;
+    exponents.push_back({written_number(tokens, k), negated});
+    end = exponents.back().number.end;
     at = power_operator(tokens, end);
     if (!at) break;
   }
@@ -382,10 +508,10 @@ std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t numb
   if (unread) {
     level.fault = PowerFault::Unread;
   } else {
-    level = token_level(*exponents.back().token, exponents.back().negated);
+    level = written_level(exponents.back().number, exponents.back().negated);
     for (std::size_t k = exponents.size() - 1; k > 0; --k) {
       const Exponent& lower = exponents[k - 1];
-      const Level below = token_level(*lower.token, lower.negated);
+      const Level below = written_level(lower.number, lower.negated);
       const bool negative = below.negative;
       level = raise(below, level);
       level.negative = negative;
@@ -395,51 +521,19 @@ std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t numb
   // its word stays free.
   const bool named = unread && end < tokens.size() &&
                      (tokens[end].kind == TokenKind::Word || tokens[end].kind == TokenKind::Group);
-  return finish(level, end, named ? end + 1 : end);
-}
-
-namespace {
-
-// The vulgar fraction characters of Unicode and their values.
-struct VulgarFraction {
-  std::string_view text;
-  unsigned long numerator, denominator;
-};
-constexpr std::array<VulgarFraction, 18> kVulgarFractions = {{
-    {"\u00bc", 1, 4}, {"\u00bd", 1, 2}, {"\u00be", 3, 4}, {"\u2150", 1, 7},  {"\u2151", 1, 9}, {"\u2152", 1, 10},
-    {"\u2153", 1, 3}, {"\u2154", 2, 3}, {"\u2155", 1, 5}, {"\u2156", 2, 5},  {"\u2157", 3, 5}, {"\u2158", 4, 5},
-    {"\u2159", 1, 6}, {"\u215a", 5, 6}, {"\u215b", 1, 8}, {"\u215c", 3, 8},  {"\u215d", 5, 8}, {"\u215e", 7, 8},
-}};
-
-const VulgarFraction* vulgar_fraction(const Token& token) {
-  if (token.kind != TokenKind::Symbol) return nullptr;
-  for (const VulgarFraction& f : kVulgarFractions) {
-    if (token.raw == f.text) return &f;
-  }
-  return nullptr;
+  return finish(&level, end, named ? end + 1 : end);
 }
 
 }  // namespace
 
+std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t number_at) {
+  if (vulgar_fraction_at(tokens, number_at + 1) != nullptr) return std::nullopt;
+  return read_written_number(tokens, number_at);
+}
+
 std::optional<PowerReading> read_mixed_number(const TokenList& tokens, std::size_t number_at) {
-  const std::size_t after = number_at + 1;
-  if (after >= tokens.size()) return std::nullopt;
-  const VulgarFraction* fraction = vulgar_fraction(tokens[after]);
-  if (fraction == nullptr) return std::nullopt;
-  const Token& whole = tokens[number_at];
-  std::string_view digits = whole.raw;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  Level level;
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return is_ascii_digit(c); })) {
-    // "2.5½" or "1e3½": no mixed number, and no value to guess.
-    level.fault = PowerFault::NotWhole;
-  } else {
-    mpq_class sum = token_magnitude(whole) + mpq_class(fraction->numerator, fraction->denominator);
-    sum.canonicalize();
-    level = finite_level(mpq_to_nearest_double(sum));
-    level.negative = std::signbit(whole.value);
-  }
-  return power_result(level, after + 1, written_text(tokens, number_at, after + 1));
+  if (vulgar_fraction_at(tokens, number_at + 1) == nullptr) return std::nullopt;
+  return read_written_number(tokens, number_at);
 }
 
 QuestionPowers read_powers(const TokenList& tokens) {
@@ -447,8 +541,7 @@ QuestionPowers read_powers(const TokenList& tokens) {
   for (std::size_t p = 0; p < tokens.size(); ++p) {
     if (tokens[p].kind != TokenKind::Number || powers.inside[p]) continue;
     if (p > 0 && tokens[p - 1].raw == "^") continue;  // the exponent of a power of a word
-    std::optional<PowerReading> power = read_mixed_number(tokens, p);
-    if (!power) power = read_power(tokens, p);
+    std::optional<PowerReading> power = read_written_number(tokens, p);
     if (!power) continue;
     for (std::size_t k = p + 1; k < power->end; ++k) powers.inside[k] = true;
     powers.at[p] = std::move(power);

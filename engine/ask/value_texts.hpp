@@ -19,6 +19,13 @@
 // finite nonzero float, that divides by zero, or whose exponent is not written
 // as a number has no value, and says why, so that a reader refuses it instead
 // of reading its base.
+//
+// A mixed number ("2½") is one number wherever it stands: a power after it
+// raises all of it (2½² is 6.25), and as an exponent it is read whole (10^2½
+// is 10^2.5). What is glued after a power or a mixed number and would change
+// its value (another fraction, "2½½"; an exponent letter, "1½e2"; a
+// superscript after an exponent, "10^2½²") leaves the whole without a value,
+// never read in part.
 #pragma once
 
 #include <cstddef>
@@ -48,8 +55,8 @@ enum class PowerFault : std::uint8_t {
   TooSmall,   // not zero, but below the smallest float
   Undefined,  // zero to a negative power
   NotReal,    // a negative number in parentheses to a power that is no whole number
-  Unread,     // an exponent that is not written as a number ("10^x", "10^")
-  NotWhole,   // a vulgar fraction after a number with a point or an exponent ("2.5½")
+  Unread,     // an exponent that is not written as a number ("10^x", "10^", "1½e2")
+  NotWhole,   // a vulgar fraction after no whole number ("2.5½", "2½½", "2²½")
 };
 
 struct PowerReading {
@@ -62,21 +69,24 @@ struct PowerReading {
 // The power written after the Number token at `number_at`, or after it and a
 // ")" when a "(" stands before it ("(-2)^2" is 4: the sign inside is the
 // base's): "^" or "**" and an exponent (a number, signed or after a "+" or
-// "-", itself perhaps raised again), or a run of superscript characters (an
-// optional ⁺ or ⁻, then digits). Nothing when no power follows.
+// "-", perhaps with a vulgar fraction after it, itself perhaps raised
+// again), or a run of superscript characters (an optional ⁺ or ⁻, then
+// digits). Nothing when no power follows, or when a vulgar fraction follows
+// the number (`read_mixed_number` reads that).
 std::optional<PowerReading> read_power(const TokenList& tokens, std::size_t number_at);
 
 // A whole number and the vulgar fraction written right after it, with or
 // without a space ("2½", "3 ¾", "-1⅓"): their sum, the fraction taken with
-// the number's sign and rounded once (2.5, 3.75, -1.3333333333333333).
+// the number's sign and rounded once (2.5, 3.75, -1.3333333333333333), and
+// the power after them as `read_power` reads one ("2½²", "(-2½)^2").
 // Nothing when no vulgar fraction follows. It is read as a power is, so that
 // every reader takes its value, never the whole part alone.
 std::optional<PowerReading> read_mixed_number(const TokenList& tokens, std::size_t number_at);
 
 // The powers of a question, read from the left: at each Number token that is
 // not an exponent, the power written after it (or the vulgar fraction,
-// `read_mixed_number`); `inside` marks the operators, exponents and
-// fractions that belong to a power after its number.
+// `read_mixed_number`); `inside` marks the operators, exponents, fractions
+// and glued parts that belong to a power after its number.
 struct QuestionPowers {
   std::vector<std::optional<PowerReading>> at;
   std::vector<bool> inside;

@@ -73,6 +73,7 @@ TEST(ValuePlacement, Lists) {
       // A power in a run is its value; its exponent starts no run of its own.
       {"side_lengths", "sides 3^2, 4 and 5", "sides=[9.0,4.0,5.0] ; doubt ; unread 0"},
       {"side_lengths", "sides 2^3, 4, 10**2 and 5", "sides=[8.0,4.0,100.0,5.0] ; doubt ; unread 0"},
+      {"side_lengths", "sides 1\u00bd\u00b2, 2\u00bd and 3", "sides=[2.25,2.5,3.0] ; doubt ; unread 0"},
       // A power without a value ends the run before it and is refused.
       {"side_lengths", "sides 3, 4, 5 and 10^400",
        "sides=[3.0,4.0,5.0] ; doubt 10^400 is larger than the largest number this program can represent (about "
@@ -114,6 +115,15 @@ TEST(ValuePlacement, Numbers) {
       {"halve", "Compute it for (-8)^0.5.",
        "; doubt (-8)^0.5 has no real value: a negative number is raised only to a whole power; unread 0"},
       {"halve", "Compute it for (-2)^3.", "x=-8.0 ; doubt ; unread 0"},
+      // A mixed number with a power is the power of all of it; one with
+      // anything else glued to it is refused with its text, never read in part.
+      {"halve", "Compute it for 2\u00bd\u00b2.", "x=6.25 ; doubt ; unread 0"},
+      {"halve", "Compute it for 10^2\u00bd.", "x=316.22776601683796 ; doubt ; unread 0"},
+      {"halve", "Compute it for 2 \u00bd \u00bd.",
+       "; doubt 2 \u00bd \u00bd is not read: a fraction character is read only after a whole number, as in 2\u00bd; "
+       "unread 0"},
+      {"halve", "Compute it for 1\u00bde2.", "; doubt 1\u00bde2 is a power whose exponent this reader does not read; unread 0"},
+      {"tank", "radius 1\u00bd\u00b2 m and height 2\u00bd m", "height=\"2.5 m\" radius=\"2.25 m\" ; doubt ; unread 0"},
       // The lone number: no word for it, one required input described in
       // general terms; not when the words near it name an output.
       {"halve", "Compute it for 7.", "x=7.0 ; doubt ; unread 0"},
@@ -151,6 +161,10 @@ TEST(ProcedureReader, ExplicitAssignments) {
       {"tank", "What is the volume for radius = 10^-1 m, height: 2\u00b2 m?",
        "inputs radius=\"0.1 m\" height=\"4.0 m\"; needs ; doubt ; unread 0; target volume"},
       {"halve", "Find the half, x = 2**-2", "inputs x=0.25; needs ; doubt ; unread 0; target half"},
+      {"halve", "Find the half, x = 2\u00bd^2", "inputs x=6.25; needs ; doubt ; unread 0; target half"},
+      {"halve", "Find the half, x = 2\u00bd\u00bd",
+       "inputs; needs x; doubt 2\u00bd\u00bd is not read: a fraction character is read only after a whole number, as "
+       "in 2\u00bd; unread 0; target half"},
       {"halve", "Find the half, x = 10^400",
        "inputs; needs x; doubt 10^400 is larger than the largest number this program can represent (about 1.8e308); "
        "unread 0; target half"},

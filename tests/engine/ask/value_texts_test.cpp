@@ -124,6 +124,25 @@ TEST(ReadPower, ValueOfTheNumberRaised) {
       {"10 m^2", "none"},                  // the power of a unit
       {"10m\u00b2", "none"},
       {"10 * 3", "none"},
+      // A mixed number as an exponent is read whole, as its decimal would
+      // be (10^2.5); one that is not whole, or what is glued after an
+      // exponent, leaves the power without a value.
+      {"10^2.5", "316.22776601683796/3"},
+      {"10^2\u00bd", "316.22776601683796/4"},
+      {"10^2 \u00bd", "316.22776601683796/4"},
+      {"10^-2\u00bd", "0.0031622776601683794/5"},
+      {"10**2\u2153", "215.44346900318845/5"},  // 10 ** (7/3), the exponent rounded once
+      {"2^2\u00bd^2", "76.10925536017415/6"},  // 2^(2.5^2)
+      {"(-2)^2\u00bd", "not real/6"},
+      {"10^2.5\u00bd", "not whole/4"},
+      {"10^2\u00bd\u00bd", "not whole/5"},
+      {"2\u00b2\u00bd", "not whole/3"},       // a fraction after a power: no whole number before it
+      {"2\u00b2 \u00bd", "not whole/3"},
+      {"10^2\u00bd\u00b2", "unread/5"},       // a superscript after an exponent
+      {"10^2\u00b2", "unread/4"},
+      {"10\u00b2e2", "unread/3"},              // an exponent letter
+      {"10^\u00bd", "unread/2"},               // a fraction alone is no exponent
+      {"2\u00bd^2", "none"},                  // a mixed number's (read_mixed_number)
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(power_after_number(text), expected) << text;
 }
@@ -146,26 +165,53 @@ TEST(ReadPower, PowersOfAQuestion) {
 }
 
 // Expected values: Python's float(Fraction(whole) + Fraction(p, q)), with
-// the number's sign.
+// the number's sign; a power of it float(Fraction(...) ** n) for a whole n.
 TEST(ReadMixedNumber, AWholeNumberAndItsVulgarFraction) {
   struct Row {
     std::string_view question;
-    std::string_view value;  // the value, or the fault, then the text read
+    std::string_view value;  // the value or the fault, the text read, "/" and the position after it
   };
   const Row rows[] = {
-      {"radius 2\u00bd", "2.5 2\u00bd"},
-      {"radius 3\u00be", "3.75 3\u00be"},
-      {"radius 1\u2153", "1.3333333333333333 1\u2153"},
-      {"radius 2 \u00bd", "2.5 2 \u00bd"},  // spaced
-      {"radius -2\u00bd", "-2.5 -2\u00bd"},  // the sign of the whole number takes the fraction with it
-      {"radius 0\u215e", "0.875 0\u215e"},
-      {"radius 10\u2152", "10.1 10\u2152"},
-      {"radius 9007199254740993\u00bd", "9007199254740994.0 9007199254740993\u00bd"},  // rounded once
-      {"radius 2.5\u00bd", "not whole 2.5\u00bd"},
-      {"radius 1e3\u00bc", "not whole 1e3\u00bc"},
+      {"radius 2\u00bd", "2.5 2\u00bd/3"},
+      {"radius 3\u00be", "3.75 3\u00be/3"},
+      {"radius 1\u2153", "1.3333333333333333 1\u2153/3"},
+      {"radius 2 \u00bd", "2.5 2 \u00bd/3"},  // spaced
+      {"radius -2\u00bd", "-2.5 -2\u00bd/3"},  // the sign of the whole number takes the fraction with it
+      {"radius 0\u215e", "0.875 0\u215e/3"},
+      {"radius 10\u2152", "10.1 10\u2152/3"},
+      {"radius 9007199254740993\u00bd", "9007199254740994.0 9007199254740993\u00bd/3"},  // rounded once
+      {"radius 2\u00bdcm", "2.5 2\u00bd/3"},  // a unit glued after it is no part of it
+      {"radius 1\u00bd e2", "1.5 1\u00bd/3"},  // nor a word apart
+      {"radius 2.5\u00bd", "not whole 2.5\u00bd/3"},
+      {"radius 1e3\u00bc", "not whole 1e3\u00bc/3"},
       {"radius 2", "none"},
       {"radius 2 and \u00bd", "none"},
       {"radius 2\u2044" "3", "none"},  // a fraction slash is no vulgar fraction
+      // A power raises the whole mixed number, exactly for a whole exponent
+      // (the double 1.3333333333333333 cubed is 2.37037037037037).
+      {"radius 2\u00bd\u00b2", "6.25 2\u00bd\u00b2/4"},
+      {"radius 2\u00bd^2", "6.25 2\u00bd^2/5"},
+      {"radius 2 \u00bd ^ 2", "6.25 2 \u00bd ^ 2/5"},
+      {"radius 2\u00bd**-1", "0.4 2\u00bd**-1/7"},
+      {"radius 1\u2153\u00b3", "2.3703703703703702 1\u2153\u00b3/4"},
+      {"radius 2\u00bd^0.5", "1.5811388300841898 2\u00bd^0.5/5"},
+      {"radius -2\u00bd\u00b2", "-6.25 -2\u00bd\u00b2/4"},  // the sign after the power, as -2^2
+      {"radius (-2\u00bd)\u00b2", "6.25 (-2\u00bd)\u00b2/6"},  // the sign inside parentheses
+      {"radius (-2\u00bd)^3", "-15.625 (-2\u00bd)^3/7"},
+      {"radius (-2\u00bd)^0.5", "not real (-2\u00bd)^0.5/7"},
+      {"radius (2\u00bd)", "2.5 2\u00bd/4"},  // parentheses without a power are not its own
+      {"radius 2\u00bd^2000", "too large 2\u00bd^2000/5"},
+      {"radius 2\u00bd^x", "unread 2\u00bd^x/4"},
+      {"radius 2.5\u00bd\u00b2", "not whole 2.5\u00bd\u00b2/4"},
+      // Anything else glued after it leaves it without a value, naming the
+      // text: another fraction, spaced or not, or an exponent letter.
+      {"radius 2\u00bd\u00bd", "not whole 2\u00bd\u00bd/4"},
+      {"radius 2 \u00bd \u00bd", "not whole 2 \u00bd \u00bd/4"},
+      {"radius 2\u00bd\u00b2\u00bd", "not whole 2\u00bd\u00b2\u00bd/5"},
+      {"radius 1\u00bde2", "unread 1\u00bde2/4"},
+      {"radius 1\u00bdE2", "unread 1\u00bdE2/4"},
+      {"radius 1\u00bde-2 m", "unread 1\u00bde-2/6"},
+      {"radius 1\u00bde", "unread 1\u00bde/4"},
   };
   for (const Row& row : rows) {
     const TokenList tokens = tokenize_question(row.question);
@@ -175,23 +221,37 @@ TEST(ReadMixedNumber, AWholeNumberAndItsVulgarFraction) {
     const std::optional<PowerReading> mixed = read_mixed_number(tokens, at);
     std::string shown = "none";
     if (mixed) {
-      shown = (mixed->value ? py_float_repr(*mixed->value) : mixed->fault == PowerFault::NotWhole ? "not whole" : "?") +
-              " " + mixed->text;
-      EXPECT_EQ(mixed->end, at + 2) << row.question;
+      switch (mixed->fault) {
+        case PowerFault::None: shown = py_float_repr(*mixed->value); break;
+        case PowerFault::TooLarge: shown = "too large"; break;
+        case PowerFault::NotReal: shown = "not real"; break;
+        case PowerFault::Unread: shown = "unread"; break;
+        case PowerFault::NotWhole: shown = "not whole"; break;
+        default: shown = "?"; break;
+      }
+      shown += " " + mixed->text + "/" + std::to_string(mixed->end);
     }
     EXPECT_EQ(shown, row.value) << row.question;
   }
-  // In a question the fraction belongs to its number, as a power's exponent
-  // does, so no reader takes the whole part alone.
-  const TokenList tokens = tokenize_question("sides 2\u00bd and 3");
+  // In a question the fraction and the power belong to their number, as a
+  // power's exponent does, so no reader takes the whole part alone.
+  const TokenList tokens = tokenize_question("sides 2\u00bd\u00b2, 10^2\u00bd and 3");
+  // sides 2 ½ ² , 10 ^ 2 ½ and 3
+  // 0     1 2 3 4 5  6 7 8 9   10
   const QuestionPowers powers = read_powers(tokens);
-  ASSERT_EQ(tokens.size(), 5u);
-  ASSERT_TRUE(powers.at[1].has_value());
-  EXPECT_EQ(*powers.at[1]->value, 2.5);
-  EXPECT_TRUE(powers.inside[2]);
-  EXPECT_FALSE(powers.at[4].has_value());
+  ASSERT_EQ(tokens.size(), 11u);
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    EXPECT_EQ(powers.at[k].has_value(), k == 1 || k == 5) << k;
+    EXPECT_EQ(powers.inside[k], k == 2 || k == 3 || (k >= 6 && k <= 8)) << k;
+  }
+  EXPECT_EQ(*powers.at[1]->value, 6.25);
+  EXPECT_EQ(*powers.at[5]->value, 316.22776601683796);
   EXPECT_EQ(power_doubt(*read_mixed_number(tokenize_question("2.5\u00bd"), 0)),
             "2.5\u00bd is not read: a fraction character is read only after a whole number, as in 2\u00bd");
+  EXPECT_EQ(power_doubt(*read_mixed_number(tokenize_question("2 \u00bd \u00bd"), 0)),
+            "2 \u00bd \u00bd is not read: a fraction character is read only after a whole number, as in 2\u00bd");
+  EXPECT_EQ(power_doubt(*read_mixed_number(tokenize_question("1\u00bde2"), 0)),
+            "1\u00bde2 is a power whose exponent this reader does not read");
 }
 
 std::string list_text(std::string_view text) {
