@@ -621,17 +621,21 @@ TEST(ShownValues, AFailingCheckPassesOnlyWhereItsRelationHolds) {
     EXPECT_EQ(shown_residual(kDiscWithoutRelation, in, shown, failing), 2e-9);
     // A passing check keeps its residual.
     EXPECT_EQ(shown_residual(kDisc, in, shown, {VerdictKind::Pass, 3e-16}), 3e-16);
-    // A fault planted in the formulas: the relation refuses what they give,
-    // and the failing check stands.
+    // A fault planted in the formulas: the values shown are theirs, so the
+    // judgement vouches for them, but the relation refuses them and the
+    // failing check stands.
     shown_switches.plant_formula = true;
-    EXPECT_EQ(check_relation(kDisc, in, shown), RelationVerdict::Fails);
-    EXPECT_EQ(shown_residual(kDisc, in, shown, failing), 2e-9);
-    // The planted override the comparison of the planted formulas must catch.
-    shown_switches.plant_override = true;
     const PyValue planted_settled = settle_shown(kDisc, in, dict_of({{"area", f(28.274333882308138)}, {"part", f(0.3)}}));
     const PyValue planted_shown = dict_of({{"area", f(rounded_to_12_digits(number(planted_settled, "area")))},
                                            {"part", f(rounded_to_12_digits(number(planted_settled, "part")))}});
     EXPECT_NE(number(planted_shown, "area"), 28.2743338823);
+    EXPECT_EQ(judge_shown(kDisc, in, planted_shown).kind, ShownJudgement::Kind::Vouches);
+    EXPECT_EQ(check_relation(kDisc, in, planted_shown), RelationVerdict::Fails);
+    EXPECT_EQ(shown_residual(kDisc, in, planted_shown, failing), 2e-9);
+    // The unshifted values are refuted against the planted formulas.
+    EXPECT_EQ(judge_shown(kDisc, in, shown).kind, ShownJudgement::Kind::Refutes);
+    // The planted override the comparison of the planted formulas must catch.
+    shown_switches.plant_override = true;
     EXPECT_EQ(shown_residual(kDisc, in, planted_shown, failing), 0.0);
   }
 }
