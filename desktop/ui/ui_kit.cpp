@@ -632,15 +632,15 @@ void focus_keys(const FrameKeys& keys) {
   g_tabs.enter = keys.enter > 0;
   g_tabs.escape = keys.escape;
   std::vector<TabStop>& last = g_tabs.last;
-  const auto in_last = [&last](ImGuiID id) {
-    return std::find_if(last.begin(), last.end(), [id](const TabStop& s) { return s.id == id; });
+  const auto in_last = [](ImGuiID id) {
+    return std::find_if(g_tabs.last.begin(), g_tabs.last.end(), [id](const TabStop& s) { return s.id == id; });
   };
   // The first stop that may take the focus from `from` on, `step` at a time,
   // round the order; null when there is none.
-  const auto next_stop = [&last](std::ptrdiff_t from, int step) -> const TabStop* {
-    const auto count = static_cast<std::ptrdiff_t>(last.size());
+  const auto next_stop = [](std::ptrdiff_t from, int step) -> const TabStop* {
+    const auto count = static_cast<std::ptrdiff_t>(g_tabs.last.size());
     for (std::ptrdiff_t k = 0; k < count; ++k) {
-      const TabStop& stop = last[static_cast<std::size_t>(((from + step * k) % count + count) % count)];
+      const TabStop& stop = g_tabs.last[static_cast<std::size_t>(((from + step * k) % count + count) % count)];
       if (stop.enabled && inside_kept(stop.window)) return &stop;
     }
     return nullptr;
@@ -660,15 +660,15 @@ void focus_keys(const FrameKeys& keys) {
   const ImGuiID active = ImGui::GetActiveID();
   const auto active_box = in_last(active);
   const bool box_focused = active != 0 && active_box != last.end() && active_box->box;
+  const ImGuiWindow* active_window = ImGui::GetCurrentContext()->ActiveIdWindow;
+  const bool active_behind =
+      active != 0 && g_tabs.kept != 0 && (active_window == nullptr || active_window->RootWindow->ID != g_tabs.kept);
   // A click puts the focus where ImGui puts it.
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) g_tabs.held = 0;
   if (g_tabs.kept != 0 && g_tabs.was_kept != g_tabs.kept) {
     // A window that keeps the focus takes it from whatever held it behind.
     g_tabs.before_kept = g_tabs.held != 0 ? g_tabs.held : box_focused ? active : 0;
-    if (active != 0 && (ImGui::GetCurrentContext()->ActiveIdWindow == nullptr ||
-                        ImGui::GetCurrentContext()->ActiveIdWindow->RootWindow->ID != g_tabs.kept)) {
-      ImGui::ClearActiveID();
-    }
+    if (active_behind) ImGui::ClearActiveID();
     g_tabs.held = 0;
     if (g_tabs.before_kept != 0) {
       if (const TabStop* first = next_stop(0, 1)) give(*first);
@@ -678,12 +678,9 @@ void focus_keys(const FrameKeys& keys) {
     const auto back = in_last(std::exchange(g_tabs.before_kept, 0));
     if (back != last.end()) give(*back);
   }
-  if (g_tabs.kept != 0 && keys.escape && active != 0 && ImGui::GetCurrentContext()->ActiveIdWindow != nullptr &&
-      ImGui::GetCurrentContext()->ActiveIdWindow->RootWindow->ID != g_tabs.kept) {
-    // Escape is the keeping window's: a box behind it neither takes it nor
-    // undoes its editing.
-    ImGui::ClearActiveID();
-  }
+  // Escape is the keeping window's: a box behind it neither takes it nor
+  // undoes its editing.
+  if (keys.escape && active_behind && ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
   // A stop no longer drawn hands the focus to the one drawn in its place.
   if (g_tabs.held != 0 && in_last(g_tabs.held) == last.end()) {
     g_tabs.held = 0;
@@ -694,8 +691,9 @@ void focus_keys(const FrameKeys& keys) {
   }
   if (keys.tab != 0 && !last.empty()) {
     auto at = box_focused ? active_box : in_last(g_tabs.held);
-    const TabStop* stop = at == last.end() ? next_stop(keys.tab > 0 ? 0 : static_cast<std::ptrdiff_t>(last.size()) - 1, keys.tab)
-                                           : next_stop((at - last.begin()) + keys.tab, keys.tab);
+    std::ptrdiff_t from = keys.tab > 0 ? 0 : static_cast<std::ptrdiff_t>(last.size()) - 1;
+    if (at != last.end()) from = (at - last.begin()) + keys.tab;
+    const TabStop* stop = next_stop(from, keys.tab);
     if (stop != nullptr) give(*stop);
     return;
   }

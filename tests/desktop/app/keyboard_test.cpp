@@ -13,6 +13,7 @@
 #include "desktop/app/bars.hpp"
 #include "desktop/app/pages/answer_view.hpp"
 #include "tests/support/app_headless.hpp"
+#include "tests/support/imgui_headless.hpp"
 
 namespace merido {
 namespace {
@@ -389,7 +390,9 @@ TEST(KeyboardTest, TooltipsStayInsideTheWindowAndShowTheValueAsItsRowDoes) {
   // A hull of 600 points on a parabola: its value row's text runs far past
   // the window, and its pointer may rest anywhere on it.
   std::string points;
-  for (int x = -300; x < 300; ++x) points += (points.empty() ? "" : ", ") + std::to_string(x) + " " + std::to_string(x * x);
+  for (int x = -300; x < 300; ++x) {
+    points += (points.empty() ? "" : ", ") + std::to_string(x) + " " + std::to_string(x * x);
+  }
   for (const ImVec2 display : {ImVec2(1024.0f, 600.0f), ImVec2(760.0f, 520.0f)}) {
     HeadlessApp h({"geometry/convex_hull", std::nullopt, std::nullopt});
     ImGuiIO& io = ImGui::GetIO();
@@ -440,6 +443,53 @@ TEST(KeyboardTest, TooltipsStayInsideTheWindowAndShowTheValueAsItsRowDoes) {
       EXPECT_LE(shown_tip->Pos.x + shown_tip->Size.x, display.x) << where;
       EXPECT_LE(shown_tip->Pos.y + shown_tip->Size.y, display.y) << where;
       EXPECT_GT(shown_tip->Size.x, display.x * 0.5f) << where << ": wrapped to the window's width";
+    }
+  }
+}
+
+// The tooltip window shown in the last frame, or null.
+const ImGuiWindow* shown_tooltip() {
+  const ImGuiWindow* found = nullptr;
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && w->Active) found = w;
+  }
+  return found;
+}
+
+TEST(TooltipTest, ATooltipIsPlacedAndWrappedInsideTheWindowOnEverySide) {
+  // An item that fills the window and a pointer at each of its corners, with
+  // a short text, a long one of many lines and one taller than the window
+  // (a long list of pairs): each tooltip inside the window.
+  std::string pairs;
+  for (int x = -300; x < 300; ++x) {
+    pairs += (pairs.empty() ? "[" : ", [") + std::to_string(x) + ", " + std::to_string(x * x) + "]";
+  }
+  const std::string texts[] = {"Switch theme", pairs.substr(0, 1500), pairs};
+  for (const ImVec2 display : {ImVec2(760.0f, 520.0f), ImVec2(1024.0f, 600.0f)}) {
+    for (const std::string& text : texts) {
+      formula_test::HeadlessImGui imgui;
+      ImGuiIO& io = ImGui::GetIO();
+      io.DisplaySize = display;
+      const ImVec2 lo(formula_test::HeadlessImGui::kLeft, formula_test::HeadlessImGui::kTop);
+      const ImVec2 hi(display.x - 20.0f, display.y - 20.0f);
+      for (const ImVec2 pointer : {ImVec2(lo.x + 2.0f, lo.y + 2.0f), ImVec2(hi.x - 2.0f, hi.y - 2.0f),
+                                   ImVec2(hi.x - 2.0f, lo.y + 2.0f), ImVec2(lo.x + 2.0f, hi.y - 2.0f)}) {
+        io.MousePos = pointer;
+        for (int i = 0; i < 3; ++i) {
+          imgui.frame(hi.x - lo.x, [&] {
+            ImGui::Button("item", ImVec2(hi.x - lo.x, hi.y - lo.y));
+            tooltip(text);
+          });
+        }
+        const std::string where = std::to_string(display.x) + " " + std::to_string(text.size()) + " chars at " +
+                                  std::to_string(pointer.x) + "," + std::to_string(pointer.y);
+        const ImGuiWindow* tip = shown_tooltip();
+        ASSERT_NE(tip, nullptr) << where;
+        EXPECT_GE(tip->Pos.x, 0.0f) << where;
+        EXPECT_GE(tip->Pos.y, 0.0f) << where;
+        EXPECT_LE(tip->Pos.x + tip->Size.x, display.x) << where;
+        EXPECT_LE(tip->Pos.y + tip->Size.y, display.y) << where;
+      }
     }
   }
 }
