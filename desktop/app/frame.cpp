@@ -63,9 +63,9 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
   // What the jobs finished.
   drain_results(app, ui);
   const Palette& p = palette(app.dark);
-  // Keys. Tab and Shift+Tab: the text boxes, buttons, links and headers of the top
-  // bar, the side panel and the page, in the order they are drawn, or those
-  // of About while it is open; Enter and Space press the button or link that
+  // Keys. Tab and Shift+Tab: the text boxes, buttons, links and headers of
+  // the top bar, the side panel and the page, in the order they are drawn,
+  // or those of About while it is open; Enter and Space press the one that
   // holds the focus.
   focus_keys(keys);
   // About takes the keyboard while it is open: nothing behind it gets a key,

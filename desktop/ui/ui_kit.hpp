@@ -214,8 +214,8 @@ void paste_on_one_line(ImGuiIO& io);
 // no longer drawn the focus goes back to the stop that held it before.
 void focus_keys(const FrameKeys& keys);
 
-// Whether a button, link or selectable line holds the keyboard focus (the
-// keys of this frame taken): Enter is its then, not the page's.
+// Whether a button, link, selectable line or header holds the keyboard focus
+// (the keys of this frame taken): Enter is its then, not the page's.
 bool focus_on_stop();
 
 // The window being drawn keeps the keyboard focus from the next frame on, as
