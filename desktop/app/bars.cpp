@@ -30,7 +30,10 @@ void theme_switch(App& app, UiContext& ui, float row_right) {
   const float about_w = text_width("About", kButtonStyle) + pad.x * 2.0f;
   const float theme_w = text_width(theme, kButtonStyle) + pad.x * 2.0f;
   ImGui::SameLine(std::max(row_right - about_w - spacing - theme_w, ImGui::GetCursorPosX()));
-  if (button(theme)) switch_theme(app, ui);
+  // One id for both labels: the button keeps the keyboard focus as it flips.
+  ButtonOptions options;
+  options.id = "theme";
+  if (button(theme, options)) switch_theme(app, ui);
   tooltip("Switch theme");
   ImGui::SameLine();
   if (button("About")) app.about_open = true;
@@ -115,6 +118,8 @@ Rgba row_highlight(const Palette& palette, bool dark) { return scaled(palette.ac
 namespace {
 
 constexpr TextSize kTreeStyle{FontFamily::Proportional, 13.5f};
+// The inner margin of the list under the search box.
+const ImVec2 kListPadding{6.0f, 3.0f};
 
 struct TreeClicks {
   std::optional<std::string> key;
@@ -166,15 +171,12 @@ void search_results(App& app, UiContext& ui, const Palette& palette, const std::
                                std::any_of(topic.caps.begin(), topic.caps.end(),
                                            [&](const CapEntry& cap) { return cap.key == *reveal->key; });
       if (reveal_here) ImGui::SetNextItemOpen(true);
-      ImGui::PushFont(style_font(kTreeStyle));
       // A header is a line of text with its arrow, not a filled bar.
       ImGui::PushStyleColor(ImGuiCol_Header, IM_COL32(0, 0, 0, 0));
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-      const std::string header = topic.name + "##" + model.id + "/" + topic.name;
-      const bool open = ImGui::CollapsingHeader(header.c_str());
+      const bool open = collapsing_header(topic.name, model.id + "/" + topic.name, kTreeStyle);
       ImGui::PopStyleVar();
       ImGui::PopStyleColor();
-      ImGui::PopFont();
       if (!open) continue;
       for (const CapEntry& cap : topic.caps) {
         const bool selected = page != nullptr && page->model_entry != nullptr &&
@@ -188,13 +190,16 @@ void search_results(App& app, UiContext& ui, const Palette& palette, const std::
       }
     }
   }
+  // A page opened from the keyboard takes the focus at its top.
   if (clicks.key) {
     open_capability(app, ui, kServedModelId, *clicks.key, true);
     app.tree_reveal.reset();
+    app.focus_page_top = focus_on_stop();
   }
   if (clicks.overview) {
     app.page = OverviewPage{std::string(kServedModelId)};
     app.scroll_to_top = true;
+    app.focus_page_top = focus_on_stop();
   }
 }
 
@@ -223,9 +228,15 @@ void search_panel(App& app, UiContext& ui, const Palette& palette, const FrameKe
     const SearchRow& row = rows[app.selected_row];
     open_capability(app, ui, row.model_id, row.key, true);
   }
-  // The rows, in a child window that scrolls on its own.
-  vgap(6.0f);
-  ImGui::BeginChild("search_results", ImVec2(0.0f, 0.0f), false);
+  // The rows, in a child window that scrolls on its own. It reaches into the
+  // panel's margin by a padding of its own, so that its rows stand where the
+  // box does and the focus ring of a row or link has room inside it.
+  vgap(6.0f - kListPadding.y);
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() - kListPadding.x);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kListPadding);
+  ImGui::BeginChild("search_results", ImVec2(ImGui::GetContentRegionAvail().x + kListPadding.x, 0.0f), false,
+                    ImGuiWindowFlags_AlwaysUseWindowPadding);
+  ImGui::PopStyleVar();
   search_results(app, ui, palette, rows);
   ImGui::EndChild();
 }

@@ -50,6 +50,8 @@ void scroll_keys(const FrameKeys& keys, bool typing) {
 void central_panel(App& app, UiContext& ui, const Palette& palette, const FrameKeys& keys, bool typing) {
   ImGui::BeginChild("central_scroll", ImVec2(0.0f, 0.0f), false);
   if (std::exchange(app.scroll_to_top, false)) ImGui::SetScrollY(0.0f);
+  // A page that a key opened takes the focus at its top.
+  if (std::exchange(app.focus_page_top, false)) focus_next_stop();
   scroll_keys(keys, typing);
   page_column(app, palette, ui, keys);
   ImGui::EndChild();
@@ -61,26 +63,29 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
   // What the jobs finished.
   drain_results(app, ui);
   const Palette& p = palette(app.dark);
-  // Keys. Whether a widget holds the keyboard focus is what ImGui knew at
-  // the end of the last frame: this frame's widgets have not run yet.
-  if (keys.ctrl_k) app.focus_search = true;
-  // Tab and Shift+Tab: the text boxes, buttons and links of the top bar, the
-  // side panel and the page, in the order they are drawn; Enter and Space
-  // press the button or link that holds the focus.
+  // Keys. Tab and Shift+Tab: the text boxes, buttons, links and headers of
+  // the top bar, the side panel and the page, in the order they are drawn,
+  // or those of About while it is open; Enter and Space press the one that
+  // holds the focus.
   focus_keys(keys);
+  // About takes the keyboard while it is open: nothing behind it gets a key,
+  // and Escape closes it.
+  const FrameKeys behind = app.about_open ? FrameKeys{} : keys;
+  if (app.about_open && keys.escape) app.about_open = false;
+  if (behind.ctrl_k) app.focus_search = true;
+  // Whether a widget holds the keyboard focus is what ImGui knew at the end
+  // of the last frame: this frame's widgets have not run yet.
   const bool focused = ImGui::GetIO().WantTextInput;
-  if (keys.ctrl_enter) {
+  if (behind.ctrl_enter) {
     start_compute(app, ui);
-  } else if (capability_page(app) != nullptr && !focused && !focus_on_stop() && keys.enter > 0) {
+  } else if (capability_page(app) != nullptr && !focused && !focus_on_stop() && behind.enter > 0) {
     start_compute(app, ui);
   }
-  // Escape closes About, unless a text box takes it.
-  if (keys.escape && app.about_open && !focused) app.about_open = false;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   // The top panel.
   if (begin_panel("top_panel", ImVec2(0, 0), ImVec2(display.x, kTopBarHeight), p.panel, p.border,
                   ImVec2(14.0f, 9.0f), ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar)) {
-    top_panel(app, ui, p, keys);
+    top_panel(app, ui, p, behind);
   }
   ImGui::End();
   // The side panel, resizable at its right edge.
@@ -91,14 +96,14 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
   if (begin_panel("side_panel", ImVec2(0, kTopBarHeight), ImVec2(kSidePanelWidth, below), p.panel, p.border,
                   ImVec2(12.0f, 12.0f), ImGuiWindowFlags_NoScrollbar)) {
     side_width = ImGui::GetWindowWidth();
-    search_panel(app, ui, p, keys);
+    search_panel(app, ui, p, behind);
   }
   ImGui::End();
   // The central panel.
   if (begin_panel("central_panel", ImVec2(side_width, kTopBarHeight),
                   ImVec2(std::max(display.x - side_width, 1.0f), below), p.background, Rgba{0, 0, 0, 0},
                   ImVec2(20.0f, 14.0f), ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar)) {
-    central_panel(app, ui, p, keys, focused);
+    central_panel(app, ui, p, behind, focused);
   }
   ImGui::End();
   // The About window; its close button clears the flag.
@@ -117,7 +122,11 @@ void frame_update(App& app, UiContext& ui, const FrameKeys& keys) {
                                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PopStyleVar();
-    if (shown) about_window(p);
+    if (shown) {
+      keep_focus_here();
+      if (close_button_stop()) open = false;
+      about_window(p);
+    }
     ImGui::End();
     app.about_open = open;
   }

@@ -79,6 +79,7 @@ struct App {
   bool focus_search = false;
   bool about_open = false;
   bool scroll_to_top = false;
+  bool focus_page_top = false;  // the page's first stop takes the keyboard focus when it is next drawn
 };
 
 struct UiContext {

@@ -13,9 +13,12 @@ namespace merido {
 
 namespace {
 
-bool focus_stop(ImGuiID id);
-// Marks the text just recorded as holding the focus when its stop does.
-void record_held(ImGuiID id);
+bool focus_stop(ImGuiID id, bool enabled = true);
+bool focus_stop_at(ImGuiID id, const ImRect& rect, bool enabled);
+// Marks the text just recorded as holding the focus when its stop does, with
+// where its label starts and the clip rectangle it was drawn in.
+void record_held(ImGuiID id, ImVec2 text_min);
+void show_tooltip(std::string_view text);
 
 const FontFamilies* g_fonts = nullptr;
 TextRecorder* g_recorder = nullptr;
@@ -212,6 +215,62 @@ FittedText fit_at_word(std::string_view text, TextSize style, float width) {
 
 namespace {
 
+// The room a tooltip keeps from the window's edges and from the pointer.
+constexpr float kTooltipMargin = 6.0f;
+const ImVec2 kTooltipOffset{16.0f, 24.0f};  // below and right of the pointer's tip
+
+// The tooltip of `text`, in the current font: at most 40 font sizes wide (the
+// window padding included) and never wider than the window; a text with more
+// lines than the window's height holds ends after the last line that fits,
+// with " …". It goes below and right of the pointer, left of it or above it
+// where it would cross the window's edge there, and against the edge when it
+// fits neither way.
+void show_tooltip(std::string_view text) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const ImVec2 pad = ImGui::GetStyle().WindowPadding;
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  const float width = std::max(std::min(size * 40.0f - pad.x, display.x - 2.0f * (kTooltipMargin + pad.x)), size);
+  const auto fits = static_cast<std::size_t>(
+      std::max(std::floor((display.y - 2.0f * (kTooltipMargin + pad.y)) / size), 1.0f));
+  std::string shown(text);
+  std::vector<WrappedLine> lines = wrap_lines(*font, size, shown, width);
+  if (lines.size() > fits) {
+    static constexpr std::string_view kMore = " \xE2\x80\xA6";
+    const WrappedLine cut = lines[fits - 1];
+    std::string head(text.substr(0, cut.end));
+    const auto line_width = [&](const std::string& all) {
+      const std::string line = all.substr(cut.begin) + std::string(kMore);
+      return font->CalcTextSizeA(size, FLT_MAX, 0.0f, line.data(), line.data() + line.size()).x;
+    };
+    // Characters go from the end of the last line until " …" fits on it.
+    while (head.size() > cut.begin && line_width(head) > width) {
+      std::size_t back = head.size() - 1;
+      while (back > cut.begin && (static_cast<unsigned char>(head[back]) & 0xC0) == 0x80) --back;
+      head.resize(back);
+    }
+    shown = head + std::string(kMore);
+    lines = wrap_lines(*font, size, shown, width);
+  }
+  float widest = 0.0f;
+  for (const WrappedLine& line : lines) {
+    const char* begin = shown.data() + line.begin;
+    widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, shown.data() + line.end).x);
+  }
+  const ImVec2 box(widest + 2.0f * pad.x, static_cast<float>(lines.size()) * size + 2.0f * pad.y);
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  const auto place = [](float after, float before, float extent, float room) {
+    if (after + extent <= room - kTooltipMargin) return after;
+    if (before - extent >= kTooltipMargin) return before - extent;
+    return std::max(room - kTooltipMargin - extent, kTooltipMargin);
+  };
+  ImGui::SetNextWindowPos(ImVec2(place(mouse.x + kTooltipOffset.x, mouse.x, box.x, display.x),
+                                 place(mouse.y + kTooltipOffset.y, mouse.y, box.y, display.y)));
+  ImGui::BeginTooltip();
+  wrapped_text_item(shown, pad.x + width);
+  ImGui::EndTooltip();
+}
+
 // Underlines each line of `text` as drawn from `pos`, one line every font
 // size; the blanks at a break belong to no line.
 void underline_lines(std::string_view text, std::span<const WrappedLine> lines, ImVec2 pos, ImU32 colour) {
@@ -238,7 +297,7 @@ bool link(std::string_view text, ImU32 colour, TextSize style) {
   const ImGuiID stop = ImGui::GetID(text.data(), text.data() + text.size());
   const bool pressed = focus_stop(stop);
   record(KitTextKind::Link, text, style, colour);
-  record_held(stop);
+  record_held(stop, ImGui::GetItemRectMin());
   if (g_recorder != nullptr) g_recorder->texts.back().lines = line_texts(text, lines);
   const bool hovered = ImGui::IsItemHovered();
   if (hovered) {
@@ -251,19 +310,34 @@ bool link(std::string_view text, ImU32 colour, TextSize style) {
 void tooltip(std::string_view text) {
   record(KitTextKind::Tooltip, text, kBodyStyle, ImGui::GetColorU32(ImGuiCol_Text));
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
-  ImGui::BeginTooltip();
-  wrapped_text_item(text, ImGui::GetFontSize() * 40.0f);
-  ImGui::EndTooltip();
+  show_tooltip(text);
 }
 
 bool selectable(std::string_view text, std::string_view id, bool selected, TextSize style) {
   FontScope font(style);
   const std::string item = std::string(text) + "##" + std::string(id);
+  const ImVec2 start = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::Selectable(item.c_str(), selected);
   const bool pressed = focus_stop(ImGui::GetItemID());
   record(KitTextKind::Selectable, text, style, ImGui::GetColorU32(ImGuiCol_Text));
-  record_held(ImGui::GetItemID());
+  record_held(ImGui::GetItemID(), start);
   return clicked || pressed;
+}
+
+bool collapsing_header(std::string_view text, std::string_view id, TextSize style) {
+  FontScope font(style);
+  const std::string item = std::string(text) + "##" + std::string(id);
+  bool open = ImGui::CollapsingHeader(item.c_str());
+  const ImGuiID header = ImGui::GetItemID();
+  // A key toggles the state ImGui keeps under the header's id, as a click does.
+  if (focus_stop(header)) {
+    open = !open;
+    ImGui::GetStateStorage()->SetInt(header, open ? 1 : 0);
+  }
+  record(KitTextKind::Header, text, style, ImGui::GetColorU32(ImGuiCol_Text));
+  // The arrow stands one frame padding in from the header's left end.
+  record_held(header, ImVec2(ImGui::GetItemRectMin().x + ImGui::GetStyle().FramePadding.x, ImGui::GetItemRectMin().y));
+  return open;
 }
 
 WrapRow::WrapRow() : right_(wrap_right()) {}
@@ -320,16 +394,16 @@ bool button(std::string_view text, const ButtonOptions& options) {
     colours += 3;
   }
   if (!options.enabled) ImGui::BeginDisabled();
-  const std::string id(text);
+  const std::string id = options.id.empty() ? std::string(text) : std::string(text) + "###" + std::string(options.id);
   ImVec2 size = ImGui::CalcTextSize(id.c_str(), nullptr, true);
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
   size = ImVec2(std::max(size.x + pad.x * 2.0f, options.min_size.x),
                 std::max(std::max(size.y + pad.y * 2.0f, kWidgetHeight), options.min_size.y));
   const bool clicked = ImGui::Button(id.c_str(), size);
-  const bool pressed = focus_stop(ImGui::GetItemID());
+  const bool pressed = focus_stop(ImGui::GetItemID(), options.enabled);
   record(KitTextKind::Button, text, options.style, colour, options.enabled, false,
          options.fill ? options.fill->u32() : 0);
-  record_held(ImGui::GetItemID());
+  record_held(ImGui::GetItemID(), ImGui::GetItemRectMin());
   if (!options.enabled) ImGui::EndDisabled();
   if (options.frameless) ImGui::PopStyleVar();
   ImGui::PopStyleColor(colours);
@@ -362,15 +436,22 @@ int resize_callback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-// The stops of the keyboard focus (text boxes, buttons, links and selectable
-// lines) in the order they were drawn, in the last frame and in this one; the
-// stop that Tab or Shift+Tab gives the focus to in this frame; the button,
-// link or line that holds the focus (a text box holds it as ImGui's active
-// item), whether Enter or Space presses it in this frame, and the box that
-// Enter let go of, which takes the focus back.
+// The stops of the keyboard focus (text boxes, buttons, links, selectable
+// lines and headers) in the order they were drawn, in the last frame and in
+// this one, each with whether it is enabled and the root window it was drawn
+// in; the stop that Tab or Shift+Tab gives the focus to in this frame; the
+// button, link, line or header that holds the focus (a text box holds it as
+// ImGui's active item) and its place in the order it was last drawn in;
+// whether Enter or Space presses it in this frame; the box that Enter or
+// Escape let go of, which takes the focus back; whether the next stop drawn
+// takes the focus; and the window that keeps the focus (asked for in the last
+// frame, in force in this one and in the last), with the stop that held the
+// focus before it took it.
 struct TabStop {
   ImGuiID id = 0;
   bool box = false;
+  bool enabled = true;
+  ImGuiID window = 0;
 };
 struct TabOrder {
   ImGuiContext* context = nullptr;
@@ -378,9 +459,17 @@ struct TabOrder {
   std::vector<TabStop> last, now;
   ImGuiID target = 0;
   ImGuiID held = 0;
+  std::size_t held_at = 0;
   bool press = false;
   bool enter = false;
+  bool escape = false;
   ImGuiID refocus = 0;
+  bool focus_next = false;
+  ImGuiID keep_asked = 0, kept = 0, was_kept = 0;
+  ImGuiID before_kept = 0;
+  // The ring drawn in this frame, for the recorder.
+  ImGuiID ring_id = 0;
+  ImVec2 ring_min{0, 0}, ring_max{0, 0};
 };
 TabOrder g_tabs;
 
@@ -393,6 +482,8 @@ void roll_tab_order() {
     g_tabs.now.clear();
     g_tabs.held = 0;
     g_tabs.refocus = 0;
+    g_tabs.keep_asked = g_tabs.kept = 0;
+    g_tabs.before_kept = 0;
   }
   g_tabs.context = context;
   g_tabs.frame = frame;
@@ -401,30 +492,71 @@ void roll_tab_order() {
   g_tabs.target = 0;
   g_tabs.press = false;
   g_tabs.enter = false;
+  g_tabs.escape = false;
+  g_tabs.focus_next = false;
+  g_tabs.was_kept = g_tabs.kept;
+  g_tabs.kept = std::exchange(g_tabs.keep_asked, 0);
+  g_tabs.ring_id = 0;
 }
 
-// Enters the item just drawn into this frame's order. A button, link or line
-// that holds the focus shows a ring in the navigation colour and, when Tab
-// has just brought the focus to it, is scrolled into view; returns whether
-// Enter or Space pressed it.
-void record_held(ImGuiID id) {
+ImGuiID root_window_id() { return ImGui::GetCurrentWindow()->RootWindow->ID; }
+
+// Whether a stop of the window being drawn may hold the focus: any while no
+// window keeps it, else only those of that window.
+bool inside_kept(ImGuiID window) { return g_tabs.kept == 0 || window == g_tabs.kept; }
+
+void record_held(ImGuiID id, ImVec2 text_min) {
   if (g_recorder != nullptr && !g_recorder->texts.empty()) {
-    g_recorder->texts.back().id = id;
-    g_recorder->texts.back().active = id != 0 && g_tabs.held == id;
+    KitText& text = g_recorder->texts.back();
+    text.id = id;
+    text.active = id != 0 && g_tabs.held == id;
+    text.text_min = text_min;
+    const ImDrawList* list = ImGui::GetWindowDrawList();
+    text.clip_min = list->GetClipRectMin();
+    text.clip_max = list->GetClipRectMax();
+    if (text.active && g_tabs.ring_id == id) {
+      text.ring_min = g_tabs.ring_min;
+      text.ring_max = g_tabs.ring_max;
+    }
   }
 }
 
-bool focus_stop(ImGuiID id) {
+// Enters the item just drawn into this frame's order, at `rect`. The stop
+// that holds the focus shows a ring in the navigation colour, 2 points
+// outside it but inside the clip rectangle of its list or panel, so that the
+// ring shows whole where the item meets the edge; when Tab has just brought
+// the focus to it, it is scrolled into view. Returns whether Enter or Space
+// pressed it; a press counts once, for the stop that held the focus when the
+// keys were taken.
+bool focus_stop_at(ImGuiID id, const ImRect& rect, bool enabled) {
   roll_tab_order();
-  g_tabs.now.push_back({id, false});
-  if (g_tabs.held != id) return false;
-  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
-  ImGui::GetWindowDrawList()->AddRect(ImVec2(lo.x - 2.0f, lo.y - 2.0f), ImVec2(hi.x + 2.0f, hi.y + 2.0f),
-                                      ImGui::GetColorU32(ImGuiCol_NavHighlight), 4.0f, 0, 2.0f);
-  if (g_tabs.target == id) {
-    ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(lo, hi), ImGuiScrollFlags_KeepVisibleEdgeY);
+  const ImGuiID window = root_window_id();
+  g_tabs.now.push_back({id, false, enabled, window});
+  if (g_tabs.focus_next && enabled && inside_kept(window)) {
+    g_tabs.focus_next = false;
+    if (ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
+    g_tabs.held = id;
+    g_tabs.target = id;
+    g_tabs.refocus = 0;
   }
-  return g_tabs.press;
+  if (g_tabs.held != id) return false;
+  g_tabs.held_at = g_tabs.now.size() - 1;
+  // The stroke is 2 wide about a path half a point inside the rectangle:
+  // with its smoothed edge it reaches a point outside the rectangle.
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImVec2 clip_lo = list->GetClipRectMin(), clip_hi = list->GetClipRectMax();
+  const ImVec2 lo(std::max(rect.Min.x - 2.0f, clip_lo.x + 1.0f), std::max(rect.Min.y - 2.0f, clip_lo.y + 1.0f));
+  const ImVec2 hi(std::min(rect.Max.x + 2.0f, clip_hi.x - 1.0f), std::min(rect.Max.y + 2.0f, clip_hi.y - 1.0f));
+  list->AddRect(lo, hi, ImGui::GetColorU32(ImGuiCol_NavHighlight), 4.0f, 0, 2.0f);
+  g_tabs.ring_id = id;
+  g_tabs.ring_min = ImVec2(lo.x - 1.0f, lo.y - 1.0f);
+  g_tabs.ring_max = ImVec2(hi.x + 1.0f, hi.y + 1.0f);
+  if (g_tabs.target == id) ImGui::ScrollToRect(ImGui::GetCurrentWindow(), rect, ImGuiScrollFlags_KeepVisibleEdgeY);
+  return std::exchange(g_tabs.press, false);
+}
+
+bool focus_stop(ImGuiID id, bool enabled) {
+  return focus_stop_at(id, ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), enabled);
 }
 
 // The box that held the focus in the last frame and the size of its
@@ -498,28 +630,71 @@ void paste_on_one_line(ImGuiIO& io) {
 void focus_keys(const FrameKeys& keys) {
   roll_tab_order();
   g_tabs.enter = keys.enter > 0;
+  g_tabs.escape = keys.escape;
+  std::vector<TabStop>& last = g_tabs.last;
   const auto in_last = [](ImGuiID id) {
     return std::find_if(g_tabs.last.begin(), g_tabs.last.end(), [id](const TabStop& s) { return s.id == id; });
   };
-  // A click puts the focus where ImGui puts it, and a stop no longer drawn
-  // holds it no more.
-  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || in_last(g_tabs.held) == g_tabs.last.end()) g_tabs.held = 0;
-  if (keys.tab != 0 && !g_tabs.last.empty()) {
+  // The first stop that may take the focus from `from` on, `step` at a time,
+  // round the order; null when there is none.
+  const auto next_stop = [](std::ptrdiff_t from, int step) -> const TabStop* {
     const auto count = static_cast<std::ptrdiff_t>(g_tabs.last.size());
-    auto at = in_last(ImGui::GetActiveID());
-    if (at == g_tabs.last.end() || !at->box) at = in_last(g_tabs.held);
-    std::ptrdiff_t next = keys.tab > 0 ? 0 : count - 1;
-    if (at != g_tabs.last.end()) next = ((at - g_tabs.last.begin() + keys.tab) % count + count) % count;
-    const TabStop& stop = g_tabs.last[static_cast<std::size_t>(next)];
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+      const TabStop& stop = g_tabs.last[static_cast<std::size_t>(((from + step * k) % count + count) % count)];
+      if (stop.enabled && inside_kept(stop.window)) return &stop;
+    }
+    return nullptr;
+  };
+  // A box asks for the focus when it is drawn; a box that holds the focus
+  // lets go of it for any other stop, its text kept as typed.
+  const auto give = [](const TabStop& stop) {
     g_tabs.target = stop.id;
     g_tabs.refocus = 0;
     if (stop.box) {
       g_tabs.held = 0;
     } else {
-      // The box that holds the focus lets go of it; its text stays as typed.
       if (ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
       g_tabs.held = stop.id;
     }
+  };
+  const ImGuiID active = ImGui::GetActiveID();
+  const auto active_box = in_last(active);
+  const bool box_focused = active != 0 && active_box != last.end() && active_box->box;
+  const ImGuiWindow* active_window = ImGui::GetCurrentContext()->ActiveIdWindow;
+  const bool active_behind =
+      active != 0 && g_tabs.kept != 0 && (active_window == nullptr || active_window->RootWindow->ID != g_tabs.kept);
+  // A click puts the focus where ImGui puts it.
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) g_tabs.held = 0;
+  if (g_tabs.kept != 0 && g_tabs.was_kept != g_tabs.kept) {
+    // A window that keeps the focus takes it from whatever held it behind.
+    g_tabs.before_kept = g_tabs.held != 0 ? g_tabs.held : box_focused ? active : 0;
+    if (active_behind) ImGui::ClearActiveID();
+    g_tabs.held = 0;
+    if (g_tabs.before_kept != 0) {
+      if (const TabStop* first = next_stop(0, 1)) give(*first);
+    }
+  } else if (g_tabs.kept == 0 && g_tabs.was_kept != 0) {
+    // It is gone: the focus goes back to where it was.
+    const auto back = in_last(std::exchange(g_tabs.before_kept, 0));
+    if (back != last.end()) give(*back);
+  }
+  // Escape is the keeping window's: a box behind it neither takes it nor
+  // undoes its editing.
+  if (keys.escape && active_behind && ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
+  // A stop no longer drawn hands the focus to the one drawn in its place.
+  if (g_tabs.held != 0 && in_last(g_tabs.held) == last.end()) {
+    g_tabs.held = 0;
+    if (!last.empty()) {
+      const auto at = static_cast<std::ptrdiff_t>(std::min(g_tabs.held_at, last.size() - 1));
+      if (const TabStop* stop = next_stop(at, 1)) give(*stop);
+    }
+  }
+  if (keys.tab != 0 && !last.empty()) {
+    auto at = box_focused ? active_box : in_last(g_tabs.held);
+    std::ptrdiff_t from = keys.tab > 0 ? 0 : static_cast<std::ptrdiff_t>(last.size()) - 1;
+    if (at != last.end()) from = (at - last.begin()) + keys.tab;
+    const TabStop* stop = next_stop(from, keys.tab);
+    if (stop != nullptr) give(*stop);
     return;
   }
   g_tabs.press = g_tabs.held != 0 && (keys.enter > 0 || keys.space > 0);
@@ -530,6 +705,51 @@ bool focus_on_stop() {
   return g_tabs.held != 0;
 }
 
+void keep_focus_here() {
+  roll_tab_order();
+  g_tabs.keep_asked = root_window_id();
+}
+
+bool focus_kept() {
+  roll_tab_order();
+  return g_tabs.kept != 0;
+}
+
+void focus_next_stop() {
+  roll_tab_order();
+  g_tabs.focus_next = true;
+}
+
+bool close_button_stop() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (!window->HasCloseButton) return false;
+  // ImGui puts the button at the title bar's right end, a frame padding in,
+  // a font size wide, and draws its cross and its hover disc about the
+  // middle of the bar; the ring goes round the disc.
+  const ImRect bar = window->TitleBarRect();
+  const float size = ImGui::GetFontSize();
+  const float radius = size * 0.5f + 1.0f;
+  const ImVec2 centre(bar.Max.x - ImGui::GetStyle().FramePadding.x - size * 0.5f, (bar.Min.y + bar.Max.y) * 0.5f);
+  const ImRect disc(ImVec2(centre.x - radius, centre.y - radius), ImVec2(centre.x + radius, centre.y + radius));
+  const ImGuiID id = window->GetID("#CLOSE");
+  // The title bar lies outside the clip rectangle of the window's content.
+  ImGui::PushClipRect(window->Rect().Min, window->Rect().Max, false);
+  const bool pressed = focus_stop_at(id, disc, true);
+  if (g_recorder != nullptr) {
+    KitText recorded;
+    recorded.kind = KitTextKind::Button;
+    recorded.text = "\xC3\x97";  // the cross ImGui draws
+    recorded.style = kButtonStyle;
+    recorded.colour = ImGui::GetColorU32(ImGuiCol_Text);
+    recorded.min = disc.Min;
+    recorded.max = disc.Max;
+    g_recorder->texts.push_back(std::move(recorded));
+  }
+  record_held(id, disc.Min);
+  ImGui::PopClipRect();
+  return pressed;
+}
+
 TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options) {
   if (!options.hint.empty()) record(KitTextKind::Hint, options.hint, options.style, 0);
   if (text.find_first_of("\n\v\f\r\xC2\xE2") != std::string::npos) {
@@ -538,10 +758,18 @@ TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& 
   }
   roll_tab_order();
   const ImGuiID box = ImGui::GetID(id);
-  g_tabs.now.push_back({box, true});
+  const ImGuiID window = root_window_id();
+  g_tabs.now.push_back({box, true, true, window});
   const bool refocus = g_tabs.refocus == box;
   if (refocus) g_tabs.refocus = 0;
-  const bool focus = options.focus || refocus || (g_tabs.target != 0 && box == g_tabs.target);
+  const bool next = g_tabs.focus_next && inside_kept(window);
+  if (next) {
+    g_tabs.focus_next = false;
+    g_tabs.held = 0;
+  }
+  const bool focus = options.focus || refocus || next || (g_tabs.target != 0 && box == g_tabs.target);
+  // Another box that asks for the focus wins over one that Enter let go of.
+  if (focus && !refocus) g_tabs.refocus = 0;
   FontScope font(options.style);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, options.padding);
   ImGui::SetNextItemWidth(options.width < 0.0f ? ImGui::GetContentRegionAvail().x : options.width);
@@ -556,9 +784,13 @@ TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& 
   result.active = ImGui::IsItemActive();
   result.deactivated = ImGui::IsItemDeactivated();
   if (result.active) g_tabs.held = 0;
-  // Enter ends ImGui's editing; a box that acts on Enter keeps the focus, so
-  // that the next value can be typed at once.
-  if (result.deactivated && g_tabs.enter && options.keep_focus_on_enter) g_tabs.refocus = box;
+  // Enter and Escape end ImGui's editing; the box keeps the focus, so that
+  // the next value can be typed at once, unless a click or Tab took it or a
+  // window in front keeps it.
+  if (result.deactivated && (g_tabs.enter || g_tabs.escape) && g_tabs.target == 0 && g_tabs.held == 0 &&
+      !ImGui::IsMouseClicked(ImGuiMouseButton_Left) && inside_kept(window)) {
+    g_tabs.refocus = box;
+  }
   record(KitTextKind::TextBox, text, options.style, 0);
   if (g_recorder != nullptr) {
     g_recorder->texts.back().id = box;

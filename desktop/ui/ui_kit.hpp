@@ -8,8 +8,9 @@
 // current font draws). Labels, links and tooltips wrap by `wrap_lines`
 // (desktop/math/text_wrap.hpp), never inside a number. Text boxes hold one
 // line, and Tab and Shift+Tab move the keyboard focus through them, the
-// buttons, the links and the selectable lines in the order they are drawn,
-// across the window's panels (ImGui's own Tab stays inside one window). Every text the kit draws also goes to the installed
+// buttons, the links, the selectable lines and the collapsible headers in the
+// order they are drawn, across the window's panels (ImGui's own Tab stays
+// inside one window). Every text the kit draws also goes to the installed
 // recorder, if any, so that a test frame can read what a page says; the
 // recorder sees each text once per frame, whether it is visible or not.
 // UI thread only.
@@ -41,7 +42,7 @@ ImFont* style_font(TextSize style);
 // ---------------------------------------------------------------------------
 // The recorder of tests.
 
-enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint, Card, Selectable, TextBox };
+enum class KitTextKind : std::uint8_t { Label, Link, Button, Tooltip, Hint, Card, Selectable, TextBox, Header };
 
 struct KitText {
   KitTextKind kind;
@@ -55,8 +56,11 @@ struct KitText {
   ImVec2 ink_min{0, 0}, ink_max{0, 0};  // a label's glyphs as drawn (slanted ones too), a text box's frame and text
   std::vector<std::string> lines;  // a label's or link's lines as drawn
   ImU32 stroke = 0;  // a card's stroke (its fill is `colour`)
-  ImGuiID id = 0;  // the ImGui id of a text box (its text is the box's text), button, link or selectable line
-  bool active = false;  // a text box, button, link or selectable line that holds the keyboard focus
+  ImGuiID id = 0;  // the ImGui id of a text box (its text is the box's text), button, link, line or header
+  bool active = false;  // a text box, button, link, line or header that holds the keyboard focus
+  ImVec2 ring_min{0, 0}, ring_max{0, 0};  // the focus ring's outer edge as drawn, when `active`
+  ImVec2 text_min{0, 0};  // where the label of a button, link, line or header starts
+  ImVec2 clip_min{0, 0}, clip_max{0, 0};  // the clip rectangle a button, link, line or header was drawn in
 };
 
 class TextRecorder {
@@ -109,12 +113,20 @@ FittedText fit_at_word(std::string_view text, TextSize style, float width);
 // hand; returns whether it was clicked.
 bool link(std::string_view text, ImU32 colour, TextSize style = kBodyStyle);
 
-// Shows `text` as the tooltip of the last item while it is hovered.
+// Shows `text` as the tooltip of the last item while it is hovered: beside
+// the pointer and inside the window on every side, wrapped at 40 font sizes
+// or the window's width, whichever is narrower; a text taller than the window
+// ends with "…" on its last line that fits.
 void tooltip(std::string_view text);
 
 // A line of `text` that can be selected (ImGui's selectable, as wide as the
 // available width), identified by `id`; returns whether it was clicked.
 bool selectable(std::string_view text, std::string_view id, bool selected, TextSize style);
+
+// A collapsible header of `text` (ImGui's, identified by `id`) in `style`;
+// Enter or Space opens or closes it while it holds the keyboard focus, as a
+// click does. Returns whether it is open, after this frame's click or key.
+bool collapsing_header(std::string_view text, std::string_view id, TextSize style);
 
 // A row of items placed left to right that wraps onto a new line when the
 // next item does not fit.
@@ -145,7 +157,12 @@ struct ButtonOptions {
   std::optional<Rgba> fill;
   std::optional<ImU32> text_colour;
   TextSize style = kButtonStyle;
+  // The id, when the text changes with the state the button shows (the
+  // theme's); empty: the text is the id.
+  std::string_view id;
 };
+// A disabled button is no Tab stop; one that holds the keyboard focus when it
+// is disabled keeps it, and Enter and Space press nothing.
 bool button(std::string_view text, const ButtonOptions& options = {});
 
 // ImGui's busy indicator: a turning arc `size` high.
@@ -162,12 +179,12 @@ struct TextBoxOptions {
   ImVec2 padding{8.0f, 5.0f};
   TextSize style = kBodyStyle;
   bool focus = false;  // ask for the keyboard focus
-  bool keep_focus_on_enter = false;  // Enter ends the editing but not the focus
 };
 // A one-line text box bound to `text`; a line break in `text` (a question
 // given on the command line may hold several) becomes a space first, so the
 // box shows everything on its one line. The box that holds the focus stays
-// in view when its window changes size.
+// in view when its window changes size. Enter and Escape end the editing but
+// not the focus, unless something else asks for the focus in that frame.
 TextBoxResult text_box(const char* id, std::string& text, const TextBoxOptions& options);
 
 // `text` with every line break (CR LF, LF, CR, VT, FF, NEL, LS, PS) a space.
@@ -184,16 +201,36 @@ void paste_on_one_line(ImGuiIO& io);
 // moves the keyboard focus to the stop after (before) the one that holds it,
 // in the order the stops were drawn in the last frame, round from the last to
 // the first; with none focused, to the first (the last). The stops are the
-// text boxes, the buttons, the links and the selectable lines. A box asks for
-// the focus when it is drawn, so it holds it from the next frame on; a
-// button, link or line holds it at once, with a ring around it, and Enter or
-// Space presses it as a click would. A click of the mouse takes the focus
-// from a button, link or line.
+// text boxes, the buttons, the links, the selectable lines and the headers
+// that are enabled. A box asks for the focus when it is drawn, so it holds it
+// from the next frame on; a button, link, line or header holds it at once,
+// with a ring around it drawn inside the clip rectangle of its list or panel,
+// and Enter or Space presses it as a click would. A click of the mouse takes
+// the focus from a button, link, line or header. A stop that holds the focus
+// and is no longer drawn hands it to the stop drawn in its place.
+//
+// While a window keeps the focus (`keep_focus_here`), Tab and Shift+Tab go
+// round its stops only, the focus moves into it from behind, and when it is
+// no longer drawn the focus goes back to the stop that held it before.
 void focus_keys(const FrameKeys& keys);
 
-// Whether a button, link or selectable line holds the keyboard focus (the
-// keys of this frame taken): Enter is its then, not the page's.
+// Whether a button, link, selectable line or header holds the keyboard focus
+// (the keys of this frame taken): Enter is its then, not the page's.
 bool focus_on_stop();
+
+// The window being drawn keeps the keyboard focus from the next frame on, as
+// long as it calls this in every frame.
+void keep_focus_here();
+// Whether a window keeps the keyboard focus in this frame.
+bool focus_kept();
+
+// The next stop drawn in this frame takes the keyboard focus (the top of a
+// page that a key opened).
+void focus_next_stop();
+
+// The close button of the current window's title bar as a stop, by the id and
+// place ImGui gives it; returns whether Enter or Space pressed it.
+bool close_button_stop();
 
 // ---------------------------------------------------------------------------
 // Cards and columns.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window under a private Xvfb display: its class, title, sizes and icon,
-# keyboard search opening a page, the theme, a run without a display, and
-# nothing written to HOME.   window.sh MERIDO
+# keyboard search opening a page, the theme, Copy, the keyboard going on from
+# the theme switch, a run without a display, and nothing written to HOME.
+#   window.sh MERIDO
 # Every process started here is ended by its own pid.
 set -uo pipefail
 merido=$1
@@ -147,7 +148,29 @@ copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
 }
 stop
 
-# 7. Nothing was written to HOME.
+# 7. The keyboard alone: Tab to the theme switch (the product name, the ask
+# box, then the theme: Ask is disabled), Space switches the theme and keeps
+# the focus there, so Tab and Return press About, which opens over the page;
+# the page stays (the product name would have gone home).
+start --open geometry/convex_hull
+sleep 12
+xdotool windowfocus --sync "$win"
+for _ in 1 2 3; do xdotool key Tab; sleep 0.5; done
+xdotool key space; sleep 8  # the figures drawn again for the light theme
+light=$(mean_grey $((wx + 600)) $((wy + 400)) 600 300)
+awk -v l="$light" 'BEGIN { exit !(l > 150) }' || fail "Space on the theme switch: grey $light"
+page="$((wx + 600)) $((wy + 60)) 600 300"
+about="$((wx + 70)) $((wy + 70)) 300 200"
+page_before=$(region_sum $page)
+about_before=$(region_sum $about)
+xdotool key Tab; sleep 0.5
+xdotool key Return; sleep 2
+[[ $(region_sum $page) == "$page_before" ]] || fail "Tab and Return after the theme switch changed the page"
+[[ $(region_sum $about) != "$about_before" ]] || fail "Tab and Return after the theme switch did not open About"
+[[ -n ${WINDOW_SHOTS:-} ]] && xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$WINDOW_SHOTS/keys.png"
+stop
+
+# 8. Nothing was written to HOME.
 written=$(find "$home" -mindepth 1 | head -5)
 [[ -z $written ]] || fail "written to HOME: $written"
 exit $failed

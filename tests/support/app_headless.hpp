@@ -3,6 +3,7 @@
 // record. A test runs a job body itself when it wants its result.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,5 +120,57 @@ class HeadlessApp {
   static constexpr int kEscape = 27;
   ImGuiContext* context_;
 };
+
+// The stops of the keyboard focus as the last frame drew them: the text
+// boxes, the enabled buttons, the links, the selectable lines and the topic
+// headers.
+inline std::vector<const KitText*> focus_stops(const TextRecorder& recorder) {
+  std::vector<const KitText*> stops;
+  for (const KitText& t : recorder.texts) {
+    if (t.kind == KitTextKind::TextBox || (t.kind == KitTextKind::Button && t.enabled) ||
+        t.kind == KitTextKind::Link || t.kind == KitTextKind::Selectable || t.kind == KitTextKind::Header) {
+      stops.push_back(&t);
+    }
+  }
+  return stops;
+}
+
+// The stop that holds the focus, by its place in `order`; -1 for none.
+inline int focused_stop(const TextRecorder& recorder, const std::vector<ImGuiID>& order) {
+  for (const KitText* stop : focus_stops(recorder)) {
+    if (stop->active) return static_cast<int>(std::find(order.begin(), order.end(), stop->id) - order.begin());
+  }
+  return -1;
+}
+
+// Tab (or Shift+Tab) and the frame after it, in which a box holds the focus.
+inline void press_tab(HeadlessApp& h, int step) {
+  FrameKeys keys;
+  keys.tab = step;
+  h.frame(keys);
+  h.frame();
+}
+
+// Enter or Space in one frame, Enter held as ImGui sees it.
+inline void press(HeadlessApp& h, bool space) {
+  FrameKeys keys;
+  if (space) {
+    keys.space = 1;
+  } else {
+    keys.enter = 1;
+  }
+  h.frame(keys);
+  h.frame();
+}
+
+// Tab until the stop with this text and kind holds the focus.
+inline void tab_to(HeadlessApp& h, std::string_view text, KitTextKind kind) {
+  for (int i = 0; i < 200; ++i) {
+    press_tab(h, 1);
+    const KitText* stop = h.recorder.find(text, kind);
+    if (stop != nullptr && stop->active) return;
+  }
+  ADD_FAILURE() << "Tab never reaches " << text;
+}
 
 }  // namespace merido::app_test

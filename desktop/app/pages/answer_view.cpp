@@ -37,7 +37,8 @@ void value_row(const ValueRow& row, const Palette& palette) {
   if (!row.unit.empty()) line.label(" " + row.unit, kUnitStyle, palette.text.u32());
   ImGui::PopTextWrapPos();
   ImGui::EndGroup();
-  tooltip(row.full_text);
+  // The tooltip shows the value as the row does; Copy gives every digit.
+  tooltip(row.unit.empty() ? cut_value_text(row.text) : cut_value_text(row.text) + " " + row.unit);
   // The button at the row's right end: the wrap above leaves it its room.
   ImGui::SameLine();
   ImGui::SetCursorScreenPos(ImVec2(right - copy_width, top.y));

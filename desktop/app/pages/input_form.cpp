@@ -76,7 +76,6 @@ void input_field(FormField& field, std::size_t position, const std::optional<std
     options.padding = ImVec2(6.0f, 4.0f);
     options.style = kMonospaceStyle;
     options.focus = focus && *focus == field.name;
-    options.keep_focus_on_enter = true;
     if (field.kind == InputType::Vector) {
       options.hint = "e.g. 1, 2, 3";
     } else if (field.kind == InputType::Matrix) {
@@ -93,7 +92,6 @@ void input_field(FormField& field, std::size_t position, const std::optional<std
     options.width = reserve - 12.0f;
     options.padding = ImVec2(6.0f, 4.0f);
     options.style = kMonospaceStyle;
-    options.keep_focus_on_enter = true;
     const TextBoxResult box = text_box("##unit", field.unit, options);
     tooltip("Unit (any unit of the same kind, e.g. " + field.default_unit + ")");
     if (box.deactivated && keys.enter > 0) requests.compute = true;

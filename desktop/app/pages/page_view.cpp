@@ -85,7 +85,10 @@ void capability_page_view(App& app, const Palette& palette, UiContext& ui, const
   if (requests.compute || requests.restore) start_compute(app, ui);
   if (requests.chosen_reading && requests.chosen_reading->key) {
     const PageRef chosen = *requests.chosen_reading;
+    const bool by_key = focus_on_stop();
     open_read_capability(app, ui, chosen.model_id, *chosen.key);
+    // A field that the reading asks for takes the focus; else the page's top.
+    app.focus_page_top = by_key && !app.focus_input;
   }
 }
 
@@ -139,6 +142,7 @@ void page_view(App& app, const Palette& palette, UiContext& ui, const FrameKeys&
     if (clicked && clicked->key) {
       app.not_read.reset();
       open_capability(app, ui, clicked->model_id, *clicked->key, true);
+      app.focus_page_top = focus_on_stop();
     }
   }
   // The page.
@@ -192,7 +196,10 @@ void model_page(App& app, UiContext& ui, const Palette& palette, std::string_vie
     vgap(6.0f);
     first += size;
   }
-  if (clicked) open_capability(app, ui, std::string(model_id), *clicked, true);
+  if (clicked) {
+    open_capability(app, ui, std::string(model_id), *clicked, true);
+    app.focus_page_top = focus_on_stop();
+  }
 }
 
 }  // namespace merido

@@ -17,7 +17,12 @@
 namespace merido {
 namespace {
 
+using app_test::focus_stops;
+using app_test::focused_stop;
 using app_test::HeadlessApp;
+using app_test::press;
+using app_test::press_tab;
+using app_test::tab_to;
 
 FrameKeys keys_with(void (*set)(FrameKeys&)) {
   FrameKeys keys;
@@ -105,63 +110,13 @@ TEST(FrameKeysTest, CtrlEnterOnHomeAndOverviewIsSwallowed) {
   }
 }
 
-// The stops of the keyboard focus as the last frame drew them: the text
-// boxes, buttons, links and selectable lines.
-std::vector<const KitText*> focus_stops(const TextRecorder& recorder) {
-  std::vector<const KitText*> stops;
-  for (const KitText& t : recorder.texts) {
-    if (t.kind == KitTextKind::TextBox || t.kind == KitTextKind::Button || t.kind == KitTextKind::Link ||
-        t.kind == KitTextKind::Selectable) {
-      stops.push_back(&t);
-    }
-  }
-  return stops;
-}
-
-// The stop that holds the focus, by its place in `order`; -1 for none.
-int focused_stop(const TextRecorder& recorder, const std::vector<ImGuiID>& order) {
-  for (const KitText* stop : focus_stops(recorder)) {
-    if (stop->active) return static_cast<int>(std::find(order.begin(), order.end(), stop->id) - order.begin());
-  }
-  return -1;
-}
-
-// Tab (or Shift+Tab) and the frame after it, in which a box holds the focus.
-void press_tab(HeadlessApp& h, int step) {
-  FrameKeys keys;
-  keys.tab = step;
-  h.frame(keys);
-  h.frame();
-}
-
-// Enter or Space in one frame, Enter held as ImGui sees it.
-void press(HeadlessApp& h, bool space) {
-  FrameKeys keys;
-  if (space) {
-    keys.space = 1;
-  } else {
-    keys.enter = 1;
-  }
-  h.frame(keys);
-  h.frame();
-}
-
-// Tab until the stop with this text and kind holds the focus.
-void tab_to(HeadlessApp& h, std::string_view text, KitTextKind kind) {
-  for (int i = 0; i < 200; ++i) {
-    press_tab(h, 1);
-    const KitText* stop = h.recorder.find(text, kind);
-    if (stop != nullptr && stop->active) return;
-  }
-  ADD_FAILURE() << "Tab never reaches " << text;
-}
-
 TEST(FrameKeysTest, TabAndShiftTabGoThroughEveryStopInReadingOrder) {
-  // The top bar (the product name, the ask box, Ask, the theme, About), the
-  // side panel (the search box, the overview link, the open topic's lines),
-  // then the page (its fields row by row, Compute, Reset, each Copy); round
-  // from the last to the first and back. Moving the focus asks nothing and
-  // computes nothing.
+  // The top bar (the product name, the ask box, the theme, About: Ask is
+  // disabled without a question), the side panel (the search box, the
+  // overview link, each topic's header with the open topic's lines under
+  // it), then the page (its fields row by row, Compute, Reset, each Copy);
+  // round from the last to the first and back. Moving the focus asks nothing
+  // and computes nothing.
   {  // With nothing focused, Shift+Tab starts from the last.
     HeadlessApp h({"geometry/dilate_point", std::nullopt, std::nullopt});
     h.run_jobs();
@@ -181,13 +136,28 @@ TEST(FrameKeysTest, TabAndShiftTabGoThroughEveryStopInReadingOrder) {
     order.push_back(stop->id);
     names.push_back(stop->kind == KitTextKind::TextBox ? "box" : stop->text);
   }
-  const std::vector<std::string> head{"MERIDO", "box", "Ask", "\xE2\x98\x80 Light", "About", "box"};
+  const std::vector<std::string> head{"MERIDO", "box", "\xE2\x98\x80 Light", "About", "box"};
   ASSERT_GE(names.size(), head.size() + 10);
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), head);
-  EXPECT_TRUE(names[6].starts_with("Overview")) << names[6];
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5), head);
+  EXPECT_TRUE(names[5].starts_with("Overview")) << names[5];
+  // Each topic's header, in the index's order; dilate_point's topic is open,
+  // its lines right under its header.
+  std::vector<std::string> headers;
+  for (const KitText* stop : focus_stops(h.recorder)) {
+    if (stop->kind == KitTextKind::Header) headers.push_back(stop->text);
+  }
+  std::vector<std::string> topics;
+  for (const IndexTopic& topic : built_in_index().front().topics) topics.push_back(topic.name);
+  EXPECT_EQ(headers, topics);
+  const std::vector<const KitText*> stops = focus_stops(h.recorder);
+  for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+    if (stops[i]->kind != KitTextKind::Header) continue;
+    const bool open = stops[i]->text == capability_page(*h.app)->topic;
+    EXPECT_EQ(stops[i + 1]->kind == KitTextKind::Selectable, open) << stops[i]->text;
+  }
   const auto compute = std::find(names.begin(), names.end(), "Compute");
   ASSERT_NE(compute, names.end());
-  EXPECT_EQ(std::count(names.begin() + 6, compute, "box"), 5) << "the page's five fields before Compute";
+  EXPECT_EQ(std::count(names.begin() + 5, compute, "box"), 5) << "the page's five fields before Compute";
   EXPECT_EQ(*(compute + 1), "Reset");
   EXPECT_EQ(names.back(), "Copy");
   EXPECT_EQ(std::set<ImGuiID>(order.begin(), order.end()).size(), order.size()) << "every stop is its own";

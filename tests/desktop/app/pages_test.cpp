@@ -54,7 +54,8 @@ TEST(PageLayoutTest, TheHomePageListsTheModelAndAnUnknownOverviewIsEmpty) {
   h.app->page = OverviewPage{"nowhere"};
   h.frame();
   EXPECT_EQ(h.recorder.find("76 capabilities in 13 topics \xC2\xB7 version 1.0.3"), nullptr);
-  EXPECT_EQ(h.recorder.find("Computational geometry"), nullptr) << "no topic card, and the tree is closed";
+  EXPECT_EQ(h.recorder.find("Computational geometry", KitTextKind::Label), nullptr) << "no topic card";
+  EXPECT_EQ(h.recorder.find("Convex hull of points in the plane"), nullptr) << "and the tree is closed";
 }
 
 TEST(PageLayoutTest, LongCapabilityTitlesWrapInsideTheirCards) {
@@ -239,7 +240,9 @@ TEST(AnswerViewTest, TheCardOfASolvedAndAnUnsolvedAnswer) {
   EXPECT_NE(h.recorder.find("Computed in 12.3 ms on this computer."), nullptr);
   EXPECT_EQ(h.recorder.find_prefix("Assumes:"), nullptr) << "no assumptions, no line";
   EXPECT_EQ(h.recorder.find("No figure is drawn for these inputs."), nullptr) << "hidden while busy";
-  EXPECT_NE(h.recorder.find("9.000000000001"), nullptr) << "the tooltip holds every digit";
+  // The tooltip shows the value as the row does; Copy carries every digit.
+  EXPECT_NE(h.recorder.find("9 cm", KitTextKind::Tooltip), nullptr);
+  EXPECT_EQ(h.recorder.find("9.000000000001"), nullptr);
   EXPECT_NE(h.recorder.find(" cm"), nullptr);
   h.click("Copy", KitTextKind::Button);
   EXPECT_STREQ(ImGui::GetClipboardText(), "9.000000000001 cm");
