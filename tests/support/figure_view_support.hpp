@@ -1,12 +1,14 @@
 // What the figure tests need of the window to judge a figure as it is seen:
 // the scales at which the capability page shows a figure at the window sizes
 // of interest (measured on the headless App, not assumed), the page card each
-// theme shows it on, and the WCAG contrast ratio of two colours.
+// theme shows it on, the colour of a cell as the raster shows it, and the WCAG
+// contrast ratio of two colours.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "desktop/app/pages/capability_header.hpp"
+#include "desktop/compute/figure_raster.hpp"
 #include "desktop/compute/figure_request.hpp"
 #include "desktop/ui/theme.hpp"
 #include "geometry/model/model.hpp"
 #include "tests/support/app_headless.hpp"
+#include "tests/support/svg_support.hpp"
 
 namespace merido::figure_view {
 
@@ -77,6 +81,67 @@ inline double contrast(Colour a, Colour b) {
   };
   const double la = luminance(a), lb = luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a user sees over most of a cell's inside (its value covers the
+// rest): the most frequent pixel within the rect, a pixel in from its edges,
+// laid over the theme's card.
+inline Colour cell_colour(const FigureRaster& raster, const svg_test::Element& rect, double scale, bool dark) {
+  const double x = rect.num("x"), y = rect.num("y"), w = rect.num("width"), h = rect.num("height");
+  const auto first = [scale](double at) { return static_cast<std::uint32_t>(std::ceil(at * scale)) + 1; };
+  const auto last = [scale](double at) { return static_cast<std::uint32_t>(std::floor(at * scale)) - 1; };
+  std::map<std::uint32_t, int> counts;
+  for (std::uint32_t py = first(y); py < last(y + h) && py < raster.height; ++py) {
+    for (std::uint32_t px = first(x); px < last(x + w) && px < raster.width; ++px) {
+      const std::uint8_t* p = raster.pixels.data() + (std::size_t{py} * raster.width + px) * 4;
+      ++counts[std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]];
+    }
+  }
+  if (counts.empty()) return {-1.0, -1.0, -1.0};
+  const auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  const double alpha = (most & 0xFF) / 255.0;
+  const Colour card = card_colour(dark);
+  const auto mix = [alpha](std::uint32_t c, double under) { return c / 255.0 * alpha + under * (1.0 - alpha); };
+  return {mix(most >> 24, card.r), mix(most >> 16 & 0xFF, card.g), mix(most >> 8 & 0xFF, card.b)};
+}
+
+// Every value of class `value_class` that a figure writes on a cell (right
+// after the cell's rect, in the colour of its own style) against its cell as
+// each window's figure shows it in each theme: the value's colour is the one
+// of the two text colours (the palette's darkest and lightest) that reads
+// better there, at 4.5:1 or more. The number of values measured, at 3 sizes
+// in 2 themes.
+inline std::size_t expect_values_read_on_cells(const std::string& svg, const std::string& what,
+                                               const std::string& value_class) {
+  const Colour candidates[] = {hex_colour("#121117"), hex_colour("#ffffff")};
+  std::size_t measured = 0;
+  for (const ShownScale& shown : shown_scales()) {
+    for (const bool dark : {false, true}) {
+      const std::optional<FigureRaster> raster = svg_to_image(svg, dark, static_cast<float>(shown.scale));
+      EXPECT_TRUE(raster.has_value()) << what;
+      if (!raster) continue;
+      const auto all = svg_test::elements(prepare_figure_svg(svg, dark));
+      for (std::size_t i = 1; i < all.size(); ++i) {
+        if (all[i].tag != "text" || all[i].attr("class") != value_class) continue;
+        const std::string style = all[i].attr("style");
+        if (all[i - 1].tag != "rect") continue;  // a header or a label
+        const svg_test::Element& rect = all[i - 1];
+        EXPECT_TRUE(style.starts_with("fill:#")) << what << ": '" << all[i].content << "' " << style;
+        if (!style.starts_with("fill:#")) continue;
+        const Colour cell = cell_colour(*raster, rect, shown.scale, dark);
+        EXPECT_GE(cell.r, 0.0) << what << ": no pixel inside the cell of " << all[i].content;
+        const double ratio = contrast(hex_colour(style.substr(5)), cell);
+        const double best = std::max(contrast(candidates[0], cell), contrast(candidates[1], cell));
+        EXPECT_GE(ratio, 4.5) << what << ": '" << all[i].content << "' on " << rect.attr("class") << " "
+                              << rect.attr("fill-opacity") << (dark ? " dark" : " light") << " at "
+                              << shown.window_width;
+        EXPECT_GE(ratio, best - 1e-9) << what << ": '" << all[i].content << "'" << (dark ? " dark" : " light");
+        ++measured;
+      }
+    }
+  }
+  return measured;
 }
 
 }  // namespace merido::figure_view

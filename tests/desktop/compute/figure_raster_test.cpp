@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "desktop/compute/figure_request.hpp"
+#include "engine/figures/figure_kinds.hpp"
 #include "engine/figures/figures.hpp"
+#include "engine/svg/chart_bodies.hpp"
 #include "engine/svg/figure_doc.hpp"
 #include "geometry/model/model.hpp"
 #include "tests/support/figure_view_support.hpp"
@@ -418,6 +420,31 @@ TEST(SvgToImage, AnOutputsNameKeepsItsUnderscoreAtTheWindowsFigureSizes) {
     }
   }
   EXPECT_EQ(seen, figures.size());
+}
+
+TEST(SvgToImage, ValuesOfEveryKindOfGridReadOnTheirCells) {
+  // The grids besides the hull's: a table of numbers of both signs with
+  // empty cells, a truth table and a Karnaugh map (true cells pink, false
+  // ones grey), each measured at every window's figure size in both themes.
+  std::vector<TruthCell> truth;
+  for (int r = 0; r < 8; ++r) truth.push_back(TruthCell{r != 5, static_cast<double>(r % 2)});
+  std::vector<TruthCell> map(16, TruthCell{true, 0.0});
+  for (std::size_t i = 0; i < map.size(); i += 3) map[i].value = 1.0;
+  const std::pair<const char*, std::string> grids[] = {
+      {"cells", matrix_cells_body({{1, -2, 3.14159}, {0, NAN, -6}, {7, 8, 9}, {-0.5, 12, -1e-3}}, {"a", "b", "c", "d"},
+                                  {"x", "y", "z"}, "")},
+      {"truth table", truth_rows_body({"a", "b", "c"}, {TruthColumn{"a and b", truth}}, true, 2, "")},
+      {"Karnaugh map", karnaugh_body({"a", "b", "c", "d"}, map, true, 3, "")},
+  };
+  const std::size_t values[] = {11, 7, 16};
+  for (std::size_t g = 0; g < std::size(grids); ++g) {
+    std::vector<Figure> figures;
+    push_figure("", "grid", figures, FigureDraft{grids[g].first, grids[g].second, ""});
+    ASSERT_EQ(figures.size(), 1u);
+    const std::string value_class = g == 0 ? "mdp-ht" : "mdp-bt";
+    EXPECT_EQ(figure_view::expect_values_read_on_cells(figures[0].svg, grids[g].first, value_class), values[g] * 3 * 2)
+        << grids[g].first;
+  }
 }
 
 TEST(SvgToImage, FourThreadsGiveEqualPixels) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -300,29 +299,6 @@ std::optional<FigureImage> grid_figure(const std::vector<FigureImage>& figures) 
   return std::nullopt;
 }
 
-// The colour a user sees over most of a cell's inside (its value covers the
-// rest): the most frequent pixel within the rect, a pixel in from its edges,
-// laid over the theme's card.
-figure_view::Colour cell_colour(const FigureRaster& raster, const svg_test::Element& rect, double scale, bool dark) {
-  const double x = rect.num("x"), y = rect.num("y"), w = rect.num("width"), h = rect.num("height");
-  const auto first = [scale](double at) { return static_cast<std::uint32_t>(std::ceil(at * scale)) + 1; };
-  const auto last = [scale](double at) { return static_cast<std::uint32_t>(std::floor(at * scale)) - 1; };
-  std::map<std::uint32_t, int> counts;
-  for (std::uint32_t py = first(y); py < last(y + h) && py < raster.height; ++py) {
-    for (std::uint32_t px = first(x); px < last(x + w) && px < raster.width; ++px) {
-      const std::uint8_t* p = raster.pixels.data() + (std::size_t{py} * raster.width + px) * 4;
-      ++counts[std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]];
-    }
-  }
-  if (counts.empty()) return {-1.0, -1.0, -1.0};
-  const auto most = std::max_element(counts.begin(), counts.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; })->first;
-  const double alpha = (most & 0xFF) / 255.0;
-  const figure_view::Colour card = figure_view::card_colour(dark);
-  const auto mix = [alpha](std::uint32_t c, double under) { return c / 255.0 * alpha + under * (1.0 - alpha); };
-  return {mix(most >> 24, card.r), mix(most >> 16 & 0xFF, card.g), mix(most >> 8 & 0xFF, card.b)};
-}
-
 TEST(HullGrid, EveryValueReadsOnItsCellInBothThemesAtTheWindowsFigureSizes) {
   // Every value of the hull's vertex grid against its cell as the window
   // shows it: the cell's pixels at the figure's scale on screen, over the
@@ -332,7 +308,6 @@ TEST(HullGrid, EveryValueReadsOnItsCellInBothThemesAtTheWindowsFigureSizes) {
   // cells 1.8 to 2.6:1.
   const auto& scales = figure_view::shown_scales();
   ASSERT_EQ(scales.size(), 3u);
-  const figure_view::Colour candidates[] = {figure_view::hex_colour("#121117"), figure_view::hex_colour("#ffffff")};
   Points large;  // values in five characters and more, of both signs
   for (const auto& p : on_ellipse(12)) large.emplace_back(p.first * 1300.0 - 500.0, p.second * 900.0);
   const std::string requests[] = {hull_request(on_ellipse(3)), hull_request(on_ellipse(8)), hull_request(on_ellipse(16)),
@@ -341,30 +316,7 @@ TEST(HullGrid, EveryValueReadsOnItsCellInBothThemesAtTheWindowsFigureSizes) {
   for (const std::string& request : requests) {
     const std::optional<FigureImage> grid = grid_figure(figure_images(&geometry_model, request, false, 1.0f));
     ASSERT_TRUE(grid.has_value()) << request.substr(0, 80);
-    for (const figure_view::ShownScale& shown : scales) {
-      for (const bool dark : {false, true}) {
-        const std::optional<FigureRaster> raster = svg_to_image(grid->svg, dark, static_cast<float>(shown.scale));
-        ASSERT_TRUE(raster.has_value());
-        const auto all = svg_test::elements(prepare_figure_svg(grid->svg, dark));
-        for (std::size_t i = 1; i < all.size(); ++i) {
-          if (all[i].tag != "text" || all[i].attr("class") != "mdp-ht") continue;
-          const svg_test::Element& rect = all[i - 1];
-          ASSERT_EQ(rect.tag, "rect");
-          const std::string style = all[i].attr("style");
-          ASSERT_TRUE(style.starts_with("fill:#")) << style;
-          const figure_view::Colour cell = cell_colour(*raster, rect, shown.scale, dark);
-          ASSERT_GE(cell.r, 0.0) << "no pixel inside the cell of " << all[i].content;
-          const double ratio = figure_view::contrast(figure_view::hex_colour(style.substr(5)), cell);
-          const double best =
-              std::max(figure_view::contrast(candidates[0], cell), figure_view::contrast(candidates[1], cell));
-          EXPECT_GE(ratio, 4.5) << grid->title << ": '" << all[i].content << "' on " << rect.attr("class") << " "
-                                << rect.attr("fill-opacity") << (dark ? " dark" : " light") << " at "
-                                << shown.window_width;
-          EXPECT_GE(ratio, best - 1e-9) << grid->title << ": '" << all[i].content << "'";
-          ++measured;
-        }
-      }
-    }
+    measured += figure_view::expect_values_read_on_cells(grid->svg, grid->title, "mdp-ht");
   }
   // 3, 8, 16, 20, 12 and the cloud's 20 vertices (its seed's) of 2 entries,
   // at 3 sizes in 2 themes.
