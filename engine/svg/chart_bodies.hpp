@@ -57,12 +57,12 @@ std::string bar_chart_body(const std::vector<std::string>& group_labels, const s
 
 // The inline style of a value written on a grid cell (a style rule of the
 // value's class would win over a presentation attribute). Grid cells are the
-// palette's colours at most 0.9 opaque over the page's card, so on every one
-// of them the darkest text of the palette reads best in the light theme and
-// the lightest in the dark theme, at 4.8:1 or more: the document holds the
-// dark one (the dark theme's page colour), which the dark rendering turns
-// into the light one (the light theme's card). The themes' own text colours
-// reach only 4.4:1 and 4.1:1 on the most saturated cells.
+// figures' accent, violet and grey at most 0.9 opaque over the page's card,
+// so on every one of them the darkest colour of the window's themes (the dark
+// page, #121117) reads best in the light theme and the lightest (the light
+// card, #ffffff) in the dark theme, at 4.8:1 or more: the document holds the
+// dark one, which the dark rendering turns into the light one. The themes'
+// text colours would reach only 4.4:1 and 4.1:1 on the most saturated cells.
 inline constexpr std::string_view kCellValueStyle = "fill:#121117";
 
 // The first row's length is the column count of the layout; a cell that is
