@@ -179,6 +179,151 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }
 
 // ---------------------------------------------------------------------------
+// Underscores.
+//
+// The faces draw "_" as a bar far thinner than their other strokes: DejaVu
+// Sans Mono 80 units of 2048 high (half its hyphen's 164), DejaVu Sans 141,
+// DejaVu Sans Bold 190. In the monospaced labels at 14 that is 0.55 units of
+// the figure, which a figure shown at its two-column size draws 0.6 pixels
+// high, split over two rows at half strength: "angle_sum" reads as
+// "angle sum". Hinting would not help, since the reader draws glyphs as
+// outlines, unhinted. So each run of underscores is stroked in its text's own
+// colour, the stroke adding to the bar what it lacks of kUnderscoreHeight.
+
+constexpr double kUnderscoreHeight = 1.5;
+constexpr double kMonoUnderscore = 80.0 / 2048.0, kSansUnderscore = 141.0 / 2048.0, kBoldUnderscore = 190.0 / 2048.0;
+constexpr double kDocumentFontSize = 12.0;  // the root element's
+
+// What a class's rule, or an element's own attributes, say of its text.
+struct TextLook {
+  std::string fill;
+  std::optional<double> size;
+  bool mono = false;
+  bool bold = false;
+};
+
+std::optional<double> leading_number(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && (is_ascii_digit(text[n]) || text[n] == '.')) ++n;
+  return read_double(text.substr(0, n));
+}
+
+// The declarations of one rule or one style attribute into `look`.
+void read_declarations(std::string_view declarations, TextLook& look) {
+  while (!declarations.empty()) {
+    const std::size_t end = std::min(declarations.find(';'), declarations.size());
+    const std::string_view declaration = declarations.substr(0, end);
+    declarations.remove_prefix(std::min(end + 1, declarations.size()));
+    const std::size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = declaration.substr(0, colon), value = declaration.substr(colon + 1);
+    if (name == "fill") {
+      look.fill = std::string(value);
+    } else if (name == "font-size") {
+      look.size = leading_number(value);
+    } else if (name == "font-family") {
+      look.mono = value.find("monospace") != std::string_view::npos;
+    } else if (name == "font-weight") {
+      look.bold = value == "bold" || value.starts_with('6') || value.starts_with('7') || value.starts_with('8') ||
+                  value.starts_with('9');
+    }
+  }
+}
+
+// Each class of the document's style sheet with what its rules say.
+std::vector<std::pair<std::string, TextLook>> style_sheet_looks(std::string_view svg) {
+  std::vector<std::pair<std::string, TextLook>> looks;
+  const std::size_t open = svg.find("<style>");
+  const std::size_t close = svg.find("</style>");
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return looks;
+  std::string_view sheet = svg.substr(open + 7, close - open - 7);
+  while (!sheet.empty()) {
+    const std::size_t brace = sheet.find('{'), end = sheet.find('}');
+    if (brace == std::string_view::npos || end == std::string_view::npos || end < brace) break;
+    std::string_view selectors = sheet.substr(0, brace);
+    const std::string_view declarations = sheet.substr(brace + 1, end - brace - 1);
+    sheet.remove_prefix(end + 1);
+    while (!selectors.empty()) {
+      const std::size_t comma = std::min(selectors.find(','), selectors.size());
+      std::string_view selector = selectors.substr(0, comma);
+      selectors.remove_prefix(std::min(comma + 1, selectors.size()));
+      if (!selector.starts_with('.')) continue;
+      selector.remove_prefix(1);
+      auto known = std::find_if(looks.begin(), looks.end(), [selector](const auto& l) { return l.first == selector; });
+      if (known == looks.end()) known = looks.insert(looks.end(), {std::string(selector), TextLook{}});
+      read_declarations(declarations, known->second);
+    }
+  }
+  return looks;
+}
+
+// The value of attribute `name` in a start tag, empty when it has none.
+std::string_view tag_attribute(std::string_view tag, std::string_view name) {
+  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+    if (at == 0 || tag[at - 1] != ' ' || tag.substr(at + name.size(), 2) != "=\"") continue;
+    const std::size_t start = at + name.size() + 2;
+    const std::size_t end = tag.find('"', start);
+    if (end == std::string_view::npos) return {};
+    return tag.substr(start, end - start);
+  }
+  return {};
+}
+
+// `svg` with every run of underscores in a text element's content stroked,
+// as described above. Text whose content holds other elements is left alone.
+std::string stroke_underscores(const std::string& svg) {
+  if (svg.find('_') == std::string::npos) return svg;
+  const std::vector<std::pair<std::string, TextLook>> looks = style_sheet_looks(svg);
+  std::string out;
+  out.reserve(svg.size());
+  std::size_t from = 0;
+  for (std::size_t at = svg.find("<text ", from); at != std::string::npos; at = svg.find("<text ", from)) {
+    const std::size_t tag_end = svg.find('>', at);
+    if (tag_end == std::string::npos) break;
+    const std::size_t content_end = svg.find('<', tag_end);
+    if (content_end == std::string::npos) break;
+    const std::string_view tag(svg.data() + at, tag_end - at);
+    const std::string_view content(svg.data() + tag_end + 1, content_end - tag_end - 1);
+    out.append(svg, from, tag_end + 1 - from);
+    from = content_end;
+    if (content.find('_') == std::string_view::npos || svg.compare(content_end, 7, "</text>") != 0) {
+      out.append(content);
+      continue;
+    }
+    // The class's rule sets the face and wins over the element's font-size
+    // attribute; the element's own style sets the colour where it has one.
+    TextLook look;
+    const std::string_view css = tag_attribute(tag, "class");
+    const auto rule = std::find_if(looks.begin(), looks.end(), [css](const auto& l) { return l.first == css; });
+    if (rule != looks.end()) look = rule->second;
+    if (!look.size) look.size = leading_number(tag_attribute(tag, "font-size"));
+    read_declarations(tag_attribute(tag, "style"), look);
+    const double size = look.size.value_or(kDocumentFontSize);
+    const double bar = size * (look.mono ? kMonoUnderscore : look.bold ? kBoldUnderscore : kSansUnderscore);
+    if (bar >= kUnderscoreHeight || look.fill.empty() || look.fill == "none") {
+      out.append(content);
+      continue;
+    }
+    const std::string open = "<tspan style=\"stroke:" + look.fill + ";stroke-width:" +
+                             svg_number_text(std::ceil((kUnderscoreHeight - bar) * 100.0) / 100.0) + "\">";
+    for (std::size_t i = 0; i < content.size();) {
+      if (content[i] != '_') {
+        out += content[i++];
+        continue;
+      }
+      std::size_t run = i;
+      while (run < content.size() && content[run] == '_') ++run;
+      out += open;
+      out.append(content.substr(i, run - i));
+      out += "</tspan>";
+      i = run;
+    }
+  }
+  out.append(svg, from, std::string::npos);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
 // Fonts.
 
 // The generic families onto the built-in faces; every other family falls
@@ -372,8 +517,9 @@ std::string prepare_figure_svg(std::string_view svg, bool dark) {
     replace_all(out, "#7f7c8a", "#b9b6c4");
     replace_all(out, "#8a8794", "#a19eac");
     replace_all(out, "#1d1b26", "#e8e6ef");  // a value inside its bar: the text colour of the theme
+    replace_all(out, "#121117", "#ffffff");  // a value on a grid cell: the lightest colour of the palette
   }
-  return out;
+  return stroke_underscores(out);
 }
 
 std::pair<std::uint32_t, std::uint32_t> raster_size(double width, double height, float scale) {

@@ -5,7 +5,10 @@
 // geometric attributes are clamped to ±100000 (infinite ones become 0) and
 // polylines reaching beyond ±3000 are clipped to a window 4000 units around the
 // 520 × 340 view box. For the dark theme it swaps three greys of the style
-// sheet. It then renders with librsvg and cairo at the scale asked, into at
+// sheet and the text colours of values inside bars and on grid cells. Runs of
+// underscores in text are stroked in the text's colour, so that they stand
+// 1.5 units high (the faces draw them far thinner than their other strokes).
+// It then renders with librsvg and cairo at the scale asked, into at
 // most 4096 × 4096 pixels, and returns unmultiplied RGBA bytes. Every failure
 // is silent and gives no raster.
 //
@@ -47,8 +50,8 @@ struct FigureImage {
 // empty text, a document the reader rejects or one that does not render.
 std::optional<FigureRaster> svg_to_image(std::string_view svg, bool dark, float scale);
 
-// The steps before parsing: the attribute rewrite and, when `dark`, the swaps
-// of the three greys.
+// The steps before parsing: the attribute rewrite, when `dark` the swaps of
+// the colours, and the stroke of the underscores.
 std::string prepare_figure_svg(std::string_view svg, bool dark);
 
 // The numbers of an attribute value clamped to ±100000 and written by

@@ -44,6 +44,13 @@ std::string truth_rows_body(const std::vector<std::string>& variables, const std
              {{"class", css}, {"x", svg_num1(x)}, {"y", svg_num1(y)}, {"text-anchor", "middle"}, {"font-size", font}},
              content);
   };
+  // A value on its cell in the text colour that reads on the cell.
+  const auto on_cell = [&](double x, double y, std::string_view content) {
+    svg_text(out, "text",
+             {{"class", "mdp-bt"}, {"x", svg_num1(x)}, {"y", svg_num1(y)}, {"text-anchor", "middle"}, {"font-size", font},
+              {"style", kCellValueStyle}},
+             content);
+  };
 
   const auto header_width = static_cast<std::size_t>(std::max(std::floor(w / 6.8), 3.0));
   for (std::size_t k = 0; k < width_count; ++k) {
@@ -69,7 +76,7 @@ std::string truth_rows_body(const std::vector<std::string>& variables, const std
         svg_empty(out, "rect",
                   {{"class", cell_class(cells[r])}, {"x", svg_num1(x + 3.0)}, {"y", svg_num1(y + 1.0)},
                    {"width", svg_num1(w - 6.0)}, {"height", svg_num1(h - 2.0)}});
-        centred("mdp-bt", x + w / 2.0, y + 0.72 * h, format_significant(cells[r].value, 4));
+        on_cell(x + w / 2.0, y + 0.72 * h, format_significant(cells[r].value, 4));
       } else {
         centred("mdp-t", x + w / 2.0, y + 0.72 * h, "-");
       }
@@ -125,7 +132,7 @@ std::string karnaugh_body(const std::vector<std::string>& variables, const std::
                    {"width", svg_num1(s - 2.0)}, {"height", svg_num1(s - 2.0)}});
         svg_text(out, "text",
                  {{"class", "mdp-bt"}, {"x", svg_num1(x + s / 2.0 - 1.0)}, {"y", svg_num1(y + s / 2.0 + 0.35 * f)},
-                  {"text-anchor", "middle"}, {"font-size", font}},
+                  {"text-anchor", "middle"}, {"font-size", font}, {"style", kCellValueStyle}},
                  format_significant(cells[index].value, 4));
       } else {
         svg_empty(out, "rect",

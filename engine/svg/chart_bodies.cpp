@@ -208,23 +208,29 @@ void write_user_point(std::string& out, const std::pair<double, double>& point, 
 // "mdp-lt" rule draws them, and the height of a digit in ems.
 constexpr double kCellLabelSize = 13.0;
 constexpr double kDigitHeight = 0.73;
+// Neighbouring column labels keep at least this much room between them.
+constexpr double kColumnLabelGap = 4.0;
 
 // How the values of a grid are written: with 3 significant digits in square
 // cells; in cells made wider, up to the grid's share of the width, where a
 // value would pass its cell's sides; with 2 digits where even that is too
-// narrow; not at all (digits 0) beyond 144 cells, in cells too low for the
-// values' size, or where 2 digits do not fit either. A value keeps 2 units or
-// more from each side of its cell's rect.
+// narrow; not at all (digits 0) beyond 144 cells or where 2 digits do not fit
+// either. A value keeps 2 units or more from each side of its cell's rect.
+// The columns take the width their values need even where the rows are too
+// low to hold the values (`rows_hold`), so that a grid of many short rows
+// keeps its columns, and their labels, apart.
 struct CellTexts {
   int digits = 0;
   double cell_width = 0.0;
+  bool rows_hold = false;
 };
 
 CellTexts cell_texts(const std::vector<std::vector<double>>& rows, std::size_t cols, double cell, double font) {
-  const CellTexts none{0, cell};
+  // The digits' height and a unit to spare above and below them inside the
+  // cell's rect, which is 1 lower than the row.
+  const bool rows_hold = kDigitHeight * font + 2.0 <= cell - 1.0;
+  const CellTexts none{0, cell, rows_hold};
   if (cols * rows.size() > 144) return none;
-  // The digits' height and 2 units to spare above and below them.
-  if (kDigitHeight * font + 4.0 > cell) return none;
   const double widest_cell = 394.0 / static_cast<double>(cols);
   for (const int digits : {3, 2}) {
     double widest = 0.0;
@@ -237,10 +243,37 @@ CellTexts cell_texts(const std::vector<std::vector<double>>& rows, std::size_t c
     // the next cell is on its right): 2 units to spare on the rect's right
     // and 3 on its left.
     const double needed = widest + 6.0;
-    if (needed <= cell) return CellTexts{digits, cell};
-    if (needed <= widest_cell) return CellTexts{digits, needed};
+    if (needed <= cell) return CellTexts{digits, cell, rows_hold};
+    if (needed <= widest_cell) return CellTexts{digits, needed, rows_hold};
   }
   return none;
+}
+
+// Every `step`-th column is labelled, the labels cut to `length` characters:
+// as many as fit their columns' room, and where the labels at their class's
+// size would still come closer than the gap, fewer of them, as the ticks
+// are thinned.
+struct ColumnLabels {
+  std::size_t step = 1;
+  std::size_t length = 2;
+};
+
+ColumnLabels column_labels_of(const std::vector<std::string>& labels, std::size_t cols, double cell_width) {
+  ColumnLabels out;
+  out.step = std::max<std::size_t>(1, ceil_div(cols, 16));
+  const auto length_for = [cell_width](std::size_t step) {
+    const double length = std::trunc(cell_width * static_cast<double>(step) / 7.5);
+    return static_cast<std::size_t>(std::min(std::max(length, 2.0), 8.0));
+  };
+  for (;;) {
+    out.length = length_for(out.step);
+    double widest = 0.0;
+    for (std::size_t j = 0; j < labels.size(); j += out.step) {
+      widest = std::max(widest, text_advance(shorten_label_tail(labels[j], out.length), TextFace::Sans, kCellLabelSize));
+    }
+    if (out.step >= labels.size() || widest + kColumnLabelGap <= cell_width * static_cast<double>(out.step)) return out;
+    ++out.step;
+  }
 }
 
 }  // namespace
@@ -392,10 +425,11 @@ std::string matrix_cells_body(const std::vector<std::vector<double>>& rows, cons
   // A value is written no smaller than the labels of its rows and columns,
   // which their class draws at 13 whatever their own size says (a style
   // rule wins over a presentation attribute); `cell_texts` leaves out the
-  // values of cells too low to hold them.
+  // values of rows too low to hold them.
   const double value_font = std::min(std::max(0.32 * cell, kCellLabelSize), 14.0);
   const CellTexts texts = cell_texts(rows, cols, cell, value_font);
   const double cell_width = texts.cell_width;
+  const bool values = texts.digits > 0 && texts.rows_hold;
   const double x0 = (394.0 - cell_width * static_cast<double>(cols)) / 2.0 + 110.0;
   const std::string value_font_text = svg_whole(value_font);
 
@@ -414,10 +448,10 @@ std::string matrix_cells_body(const std::vector<std::vector<double>>& rows, cons
       svg_empty(out, "rect",
                 {{"class", v < 0.0 ? "mdp-hn" : "mdp-hp"}, {"x", svg_num1(x)}, {"y", svg_num1(y)},
                  {"width", svg_num1(cell_width - 1.0)}, {"height", svg_num1(cell - 1.0)}, {"fill-opacity", svg_num2(opacity)}});
-      if (texts.digits > 0) {
+      if (values) {
         svg_text(out, "text",
                  {{"class", "mdp-ht"}, {"x", svg_num1(x + cell_width / 2.0)}, {"y", svg_num1(y + cell / 2.0 + 0.35 * value_font)},
-                  {"text-anchor", "middle"}, {"font-size", value_font_text}},
+                  {"text-anchor", "middle"}, {"font-size", value_font_text}, {"style", kCellValueStyle}},
                  format_significant(v, texts.digits));
       }
     }
@@ -426,21 +460,21 @@ std::string matrix_cells_body(const std::vector<std::vector<double>>& rows, cons
   const double label_font = std::min(std::max(0.6 * cell, 8.0), 12.0);
   const std::string label_font_text = svg_whole(label_font);
   const std::size_t row_step = std::max<std::size_t>(1, ceil_div(nrows, 16));
-  const std::size_t column_step = std::max<std::size_t>(1, ceil_div(cols, 16));
+  // Row labels at their class's size stand a row step of 254 / 16 or more
+  // apart, well over their height.
   for (std::size_t i = 0; i < row_labels.size(); i += row_step) {
     svg_text(out, "text",
              {{"class", "mdp-lt"}, {"x", svg_num1(x0 - 5.0)}, {"y", svg_num1((static_cast<double>(i) + 0.5) * cell + 56.0)},
               {"text-anchor", "end"}, {"font-size", label_font_text}},
              shorten_label(row_labels[i], 10));
   }
-  const double length = std::trunc(cell_width * static_cast<double>(column_step) / 7.5);
-  const std::size_t column_length = static_cast<std::size_t>(std::min(std::max(length, 2.0), 8.0));
-  for (std::size_t j = 0; j < column_labels.size(); j += column_step) {
+  const ColumnLabels columns = column_labels_of(column_labels, cols, cell_width);
+  for (std::size_t j = 0; j < column_labels.size(); j += columns.step) {
     svg_text(out, "text",
              {{"class", "mdp-lt"}, {"x", svg_num1((static_cast<double>(j) + 0.5) * cell_width + x0)},
               {"y", svg_num1(static_cast<double>(nrows) * cell + 67.0)}, {"text-anchor", "middle"},
               {"font-size", label_font_text}},
-             shorten_label_tail(column_labels[j], column_length));
+             shorten_label_tail(column_labels[j], columns.length));
   }
   return out;
 }

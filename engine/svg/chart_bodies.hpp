@@ -55,8 +55,20 @@ std::string bar_chart_body(const std::vector<std::string>& group_labels, const s
                            const std::vector<std::size_t>& highlighted, std::string_view x_title,
                            std::string_view y_title, std::string_view marker);
 
+// The inline style of a value written on a grid cell (a style rule of the
+// value's class would win over a presentation attribute). Grid cells are the
+// figures' accent, violet and grey at most 0.9 opaque over the page's card,
+// so on every one of them the darkest colour of the window's themes (the dark
+// page, #121117) reads best in the light theme and the lightest (the light
+// card, #ffffff) in the dark theme, at 4.8:1 or more: the document holds the
+// dark one, which the dark rendering turns into the light one. The themes'
+// text colours would reach only 4.4:1 and 4.1:1 on the most saturated cells.
+inline constexpr std::string_view kCellValueStyle = "fill:#121117";
+
 // The first row's length is the column count of the layout; a cell that is
-// not finite is an outlined empty cell.
+// not finite is an outlined empty cell. Columns are as wide as their values
+// need (at least square); values are left out where the rows are too low to
+// hold them or there are more than 144 cells.
 std::string matrix_cells_body(const std::vector<std::vector<double>>& rows, const std::vector<std::string>& row_labels,
                               const std::vector<std::string>& column_labels, std::string_view marker);
 

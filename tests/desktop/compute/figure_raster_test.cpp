@@ -9,8 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/compute/figure_request.hpp"
+#include "engine/figures/figure_kinds.hpp"
 #include "engine/figures/figures.hpp"
+#include "engine/svg/chart_bodies.hpp"
+#include "engine/svg/figure_doc.hpp"
 #include "geometry/model/model.hpp"
+#include "tests/support/figure_view_support.hpp"
+#include "tests/support/svg_support.hpp"
 
 namespace merido {
 namespace {
@@ -104,6 +110,41 @@ TEST(SvgRewrite, TheDarkThemeSwapsThreeGreys) {
   EXPECT_EQ(prepare_figure_svg(svg, true),
             "a{fill:#b4b1bf}b{fill:#b9b6c4}c{stroke:#a19eac}d{fill:#a19eac55}e{fill:#e0306f}");
   EXPECT_EQ(prepare_figure_svg(svg, false), svg);
+  // And the text colours of values inside bars and on grid cells.
+  EXPECT_EQ(prepare_figure_svg("fill:#1d1b26 fill:#121117", true), "fill:#e8e6ef fill:#ffffff");
+}
+
+TEST(SvgRewrite, RunsOfUnderscoresAreStrokedInTheirTextsColour) {
+  // The stroke adds what the face's bar lacks of 1.5 units, rounded up to
+  // the hundredth: mono at 14 draws it 14 x 80 / 2048 = 0.55 high, the
+  // proportional face at 13 draws 0.9, the bold one at 15 1.39. The class's
+  // size wins over the attribute; an inline fill over the class's.
+  const std::string sheet =
+      "<style>.a{fill:#85828f;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:14px}"
+      ".b,.c{fill:#7f7c8a;font-size:13px}.c{font-size:15px;font-weight:600}.d{font-family:monospace}</style>";
+  const struct {
+    const char *text, *drawn;
+  } cases[] = {
+      {R"(<text class="a" x="1" font-size="30">n__a_b</text>)",
+       R"(<text class="a" x="1" font-size="30">n<tspan style="stroke:#85828f;stroke-width:0.96">__</tspan>a)"
+       R"(<tspan style="stroke:#85828f;stroke-width:0.96">_</tspan>b</text>)"},
+      {R"(<text class="b">_</text>)", R"(<text class="b"><tspan style="stroke:#7f7c8a;stroke-width:0.61">_</tspan></text>)"},
+      {R"(<text class="c">a_</text>)", R"(<text class="c">a<tspan style="stroke:#7f7c8a;stroke-width:0.11">_</tspan></text>)"},
+      {R"(<text class="d" font-size="13" style="fill:#121117">-_</text>)",
+       R"(<text class="d" font-size="13" style="fill:#121117">-<tspan style="stroke:#121117;stroke-width:1">_</tspan></text>)"},
+      {R"(<text class="b">no bar</text>)", R"(<text class="b">no bar</text>)"},
+      {R"(<text class="b" font-size="40">a_b</text>)",
+       R"(<text class="b" font-size="40">a<tspan style="stroke:#7f7c8a;stroke-width:0.61">_</tspan>b</text>)"},
+      // Large enough to draw the bar 1.5 high itself; no colour to stroke with.
+      {R"(<text style="fill:#000;font-size:22px" font-size="22">a_b</text>)", R"(<text style="fill:#000;font-size:22px" font-size="22">a_b</text>)"},
+      {R"(<text x="1">a_b</text>)", R"(<text x="1">a_b</text>)"},
+      {R"(<title>a_b</title><rect id="a_b"/>)", R"(<title>a_b</title><rect id="a_b"/>)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(prepare_figure_svg(sheet + c.text, false), sheet + c.drawn) << c.text;
+  }
+  // The dark theme's colour.
+  EXPECT_NE(prepare_figure_svg(sheet + R"(<text class="a">a_b</text>)", true).find("stroke:#b4b1bf;"), std::string::npos);
 }
 
 TEST(RasterSize, RoundedUpAndCapped) {
@@ -303,6 +344,107 @@ TEST(FigureFonts, GenericFamiliesDrawWithTheBuiltInFaces) {
   const std::optional<FigureRaster> semibold = text_in("sans-serif", "600");
   ASSERT_TRUE(semibold.has_value());
   EXPECT_EQ(semibold->pixels, bold->pixels);
+}
+
+// How high the ink is in column `x` (units) from `top` to `bottom` of a
+// raster at `scale`: its alpha summed down the column, in units.
+double ink_height(const FigureRaster& raster, double scale, double x, double top, double bottom) {
+  const auto px = static_cast<std::uint32_t>(x * scale);
+  double sum = 0.0;
+  for (auto py = static_cast<std::uint32_t>(std::max(top, 0.0) * scale);
+       py < static_cast<std::uint32_t>(bottom * scale) && py < raster.height; ++py) {
+    sum += pixel(raster, px, py)[3] / 255.0;
+  }
+  return sum / scale;
+}
+
+TEST(SvgToImage, UnderscoresStandOneAndAHalfUnitsHighInEveryTextClass) {
+  // Each class of the style sheet that writes text, in a real document: a
+  // run of underscores drawn at scale 2 in both themes is 1.5 units high or
+  // more (the faces alone draw 0.51 to 1.39). The bar lies below the
+  // baseline, clear of everything else in the column.
+  const char* classes[] = {"mdp-t", "mdp-l", "mdp-mt", "mdp-bt", "mdp-lt", "mdp-vt", "mdp-ht"};
+  std::string body;
+  for (std::size_t i = 0; i < std::size(classes); ++i) {
+    body += "<text class=\"" + std::string(classes[i]) + "\" x=\"20\" y=\"" + std::to_string(30 + 40 * i) +
+            "\" font-size=\"13\">__________</text>";
+  }
+  std::vector<Figure> figures;
+  push_figure("", "bars", figures, FigureDraft{"Bars", body, ""});
+  ASSERT_EQ(figures.size(), 1u);
+  for (const bool dark : {false, true}) {
+    const std::optional<FigureRaster> raster = svg_to_image(figures[0].svg, dark, 2.0f);
+    ASSERT_TRUE(raster.has_value());
+    for (std::size_t i = 0; i < std::size(classes); ++i) {
+      const double baseline = 30.0 + 40.0 * static_cast<double>(i);
+      EXPECT_GE(ink_height(*raster, 2.0, 50.0, baseline - 12.0, baseline + 12.0), 1.5 - 0.02)
+          << classes[i] << (dark ? " dark" : " light");
+    }
+  }
+}
+
+TEST(SvgToImage, AnOutputsNameKeepsItsUnderscoreAtTheWindowsFigureSizes) {
+  // "n_vertices" stands in the marker text of the hull's figures, in the
+  // monospaced face at 15. At the scale of each window's figure its
+  // underscore is 1.5 units high, 1.5 pixels or more from the two-column
+  // figure of a 1920 window on (0.62 without the stroke).
+  const std::vector<FigureImage> figures = figure_images(
+      &geometry_model, R"({"key":"convex_hull","inputs":{"points":"0 0, 4 0, 4 4, 0 4, 1 1"},"target":null})", false,
+      1.0f);
+  ASSERT_FALSE(figures.empty());
+  std::size_t seen = 0;
+  for (const FigureImage& figure : figures) {
+    for (const auto& text : svg_test::elements_of(figure.svg, "text", "mdp-mt")) {
+      // The reader collapses runs of blanks, as SVG text does by default.
+      std::string drawn;
+      for (const char c : text.content) {
+        if (c != ' ' || drawn.empty() || drawn.back() != ' ') drawn += c;
+      }
+      const std::size_t at = drawn.find("n_vertices");
+      if (at == std::string::npos) continue;
+      ++seen;
+      ASSERT_EQ(text.attr("text-anchor"), "");
+      const double advance = 1233.0 / 2048.0 * 15.0;
+      const double under = text.num("x") + (static_cast<double>(at) + 1.5) * advance;
+      for (const figure_view::ShownScale& shown : figure_view::shown_scales()) {
+        for (const bool dark : {false, true}) {
+          const std::optional<FigureRaster> raster = svg_to_image(figure.svg, dark, static_cast<float>(shown.scale));
+          ASSERT_TRUE(raster.has_value());
+          const double high = ink_height(*raster, shown.scale, under, text.num("y") + 1.0, text.num("y") + 6.0);
+          EXPECT_GE(high, 1.5 - 0.05) << figure.slug << " at " << shown.window_width << (dark ? " dark" : " light");
+          if (shown.window_width == 1920) {
+            EXPECT_GE(high * shown.scale, 1.5) << "pixels";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(seen, figures.size());
+}
+
+TEST(SvgToImage, ValuesOfEveryKindOfGridReadOnTheirCells) {
+  // The grids besides the hull's: a table of numbers of both signs with
+  // empty cells, a truth table and a Karnaugh map (true cells pink, false
+  // ones grey), each measured at every window's figure size in both themes.
+  std::vector<TruthCell> truth;
+  for (int r = 0; r < 8; ++r) truth.push_back(TruthCell{r != 5, static_cast<double>(r % 2)});
+  std::vector<TruthCell> map(16, TruthCell{true, 0.0});
+  for (std::size_t i = 0; i < map.size(); i += 3) map[i].value = 1.0;
+  const std::pair<const char*, std::string> grids[] = {
+      {"cells", matrix_cells_body({{1, -2, 3.14159}, {0, NAN, -6}, {7, 8, 9}, {-0.5, 12, -1e-3}}, {"a", "b", "c", "d"},
+                                  {"x", "y", "z"}, "")},
+      {"truth table", truth_rows_body({"a", "b", "c"}, {TruthColumn{"a and b", truth}}, true, 2, "")},
+      {"Karnaugh map", karnaugh_body({"a", "b", "c", "d"}, map, true, 3, "")},
+  };
+  const std::size_t values[] = {11, 7, 16};
+  for (std::size_t g = 0; g < std::size(grids); ++g) {
+    std::vector<Figure> figures;
+    push_figure("", "grid", figures, FigureDraft{grids[g].first, grids[g].second, ""});
+    ASSERT_EQ(figures.size(), 1u);
+    const std::string value_class = g == 0 ? "mdp-ht" : "mdp-bt";
+    EXPECT_EQ(figure_view::expect_values_read_on_cells(figures[0].svg, grids[g].first, value_class), values[g] * 3 * 2)
+        << grids[g].first;
+  }
 }
 
 TEST(SvgToImage, FourThreadsGiveEqualPixels) {

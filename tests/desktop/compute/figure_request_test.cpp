@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "desktop/compute/figure_raster.hpp"
 #include "desktop/compute/request_runner.hpp"
 #include "engine/core/answer.hpp"
+#include "engine/svg/chart_bodies.hpp"
 #include "geometry/model/model.hpp"
 #include "tests/support/figure_support.hpp"
+#include "tests/support/figure_view_support.hpp"
+#include "tests/support/svg_support.hpp"
 
 namespace merido {
 namespace {
@@ -243,6 +249,141 @@ TEST(FigureRequest, AWorkedExampleDrawsItsFiguresFromTheSlot) {
     EXPECT_EQ(image.image->height, 340u);
     EXPECT_FALSE(image.caption.empty());
   }
+}
+
+// ---------------------------------------------------------------------------
+// The convex hull's vertex grid, drawn from real answers.
+
+using Points = std::vector<std::pair<double, double>>;
+
+// n points on an ellipse, every one a vertex of their hull.
+Points on_ellipse(int n) {
+  Points points;
+  for (int k = 0; k < n; ++k) {
+    const double t = 2.0 * M_PI * k / n;
+    points.emplace_back(std::round(1000.0 * 10.0 * std::cos(t)) / 1000.0, std::round(1000.0 * 7.0 * std::sin(t)) / 1000.0);
+  }
+  return points;
+}
+
+// n points spread evenly over a square, from a seeded generator.
+Points cloud(int n, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
+  Points points;
+  for (int k = 0; k < n; ++k) {
+    const double x = std::round(coordinate(generator) * 1000.0) / 1000.0;
+    points.emplace_back(x, std::round(coordinate(generator) * 1000.0) / 1000.0);
+  }
+  return points;
+}
+
+std::string hull_request(const Points& points) {
+  std::string text;
+  for (const auto& p : points) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s%.3f %.3f", text.empty() ? "" : ", ", p.first, p.second);
+    text += buffer;
+  }
+  return R"({"key":"convex_hull","inputs":{"points":")" + text + R"("},"target":null})";
+}
+
+// The figure of the request whose body is a grid of cells, if any.
+std::optional<FigureImage> grid_figure(const std::vector<FigureImage>& figures) {
+  for (const FigureImage& figure : figures) {
+    if (figure.svg.find("class=\"mdp-hp\"") != std::string::npos ||
+        figure.svg.find("class=\"mdp-hn\"") != std::string::npos) {
+      return figure;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(HullGrid, EveryValueReadsOnItsCellInBothThemesAtTheWindowsFigureSizes) {
+  // Every value of the hull's vertex grid against its cell as the window
+  // shows it: the cell's pixels at the figure's scale on screen, over the
+  // card of the theme. The value's colour is the one of the two text colours
+  // that reads better there, at 4.5:1 or more. Light: the violet cells were
+  // 1.06:1 with the grey, the pink ones 1.16 to 1.51:1; dark: the saturated
+  // cells 1.8 to 2.6:1.
+  const auto& scales = figure_view::shown_scales();
+  ASSERT_EQ(scales.size(), 3u);
+  Points large;  // values in five characters and more, of both signs
+  for (const auto& p : on_ellipse(12)) large.emplace_back(p.first * 1300.0 - 500.0, p.second * 900.0);
+  const std::string requests[] = {hull_request(on_ellipse(3)), hull_request(on_ellipse(8)), hull_request(on_ellipse(16)),
+                                  hull_request(on_ellipse(20)), hull_request(large), hull_request(cloud(5000, 2))};
+  std::size_t measured = 0;
+  for (const std::string& request : requests) {
+    const std::optional<FigureImage> grid = grid_figure(figure_images(&geometry_model, request, false, 1.0f));
+    ASSERT_TRUE(grid.has_value()) << request.substr(0, 80);
+    measured += figure_view::expect_values_read_on_cells(grid->svg, grid->title, "mdp-ht");
+  }
+  // 3, 8, 16, 20, 12 and the cloud's 20 vertices (its seed's) of 2 entries,
+  // at 3 sizes in 2 themes.
+  EXPECT_EQ(measured, (3u + 8 + 16 + 20 + 12 + 20) * 2 * 3 * 2);
+}
+
+// The box of a label at its class's size (13, the proportional face): from
+// its anchor, the digits' height above the baseline.
+struct LabelBox {
+  double left, right, top, bottom;
+};
+
+LabelBox label_box(const svg_test::Element& text) {
+  const double w = text_advance(text.content, TextFace::Sans, 13.0);
+  const double x = text.num("x"), y = text.num("y");
+  const std::string anchor = text.attr("text-anchor");
+  const double left = anchor == "end" ? x - w : anchor == "middle" ? x - w / 2.0 : x;
+  return {left, left + w, y - 0.73 * 13.0, y};
+}
+
+bool apart(const LabelBox& a, const LabelBox& b, double gap) {
+  return a.right + gap <= b.left || b.right + gap <= a.left || a.bottom + gap <= b.top || b.bottom + gap <= a.top;
+}
+
+TEST(HullGrid, LabelsNeverRunTogetherAndValuesStayAtTheirSize) {
+  // Hulls of 3 to 41 vertices and clouds of up to 5000 points, through the
+  // figure request. A grid of up to 20 rows writes every value at 13 or
+  // more; from 21 rows the rows are too low for such digits and no value is
+  // written. Either way the two columns are as wide as their values need, so
+  // the column labels "1" and "2" stand apart (square cells put them 8 units
+  // apart at 30 and 40 vertices, where they read as "12"); beyond 40 vertices
+  // there is no grid.
+  std::vector<std::pair<std::string, std::string>> requests;
+  for (int n = 3; n <= 41; ++n) requests.emplace_back(std::to_string(n) + " on an ellipse", hull_request(on_ellipse(n)));
+  // Their hulls: 6, 11, 20 and 22 vertices.
+  for (const int n : {10, 100, 1000, 5000}) {
+    requests.emplace_back("a cloud of " + std::to_string(n), hull_request(cloud(n, static_cast<unsigned>(n))));
+  }
+  std::size_t grids = 0;
+  for (const auto& [name, request] : requests) {
+    const std::optional<FigureImage> grid = grid_figure(figure_images(&geometry_model, request, false, 0.1f));
+    if (!grid) {
+      EXPECT_EQ(name, "41 on an ellipse");
+      continue;
+    }
+    ++grids;
+    const std::string& svg = grid->svg;
+    const auto cells = svg_test::elements_of(svg, "rect", "mdp-hp").size() + svg_test::elements_of(svg, "rect", "mdp-hn").size();
+    const std::size_t rows = cells / 2;
+    const auto values = svg_test::elements_of(svg, "text", "mdp-ht");
+    EXPECT_EQ(values.size(), rows <= 20 ? cells : 0u) << name;
+    for (const auto& v : values) EXPECT_GE(v.num("font-size"), 13.0) << name;
+    std::vector<LabelBox> row_labels, column_labels;
+    for (const auto& label : svg_test::elements_of(svg, "text", "mdp-lt")) {
+      (label.attr("text-anchor") == "end" ? row_labels : column_labels).push_back(label_box(label));
+    }
+    ASSERT_EQ(column_labels.size(), 2u) << name;
+    EXPECT_TRUE(apart(column_labels[0], column_labels[1], 4.0))
+        << name << ": column labels at " << column_labels[0].right << " and " << column_labels[1].left;
+    for (std::size_t i = 0; i < row_labels.size(); ++i) {
+      if (i > 0) {
+        EXPECT_TRUE(apart(row_labels[i - 1], row_labels[i], 2.0)) << name << ": row label " << i;
+      }
+      for (const LabelBox& column : column_labels) EXPECT_TRUE(apart(row_labels[i], column, 1.0)) << name << ": row label " << i;
+    }
+  }
+  EXPECT_EQ(grids, requests.size() - 1);
 }
 
 }  // namespace

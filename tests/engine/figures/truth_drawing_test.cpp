@@ -41,6 +41,11 @@ TEST(TruthRows, OneVariable) {
   EXPECT_EQ(texts_of(out, "mdp-t"), (std::vector<std::string>{"0", "1"}));
   EXPECT_EQ(elements_of(out, "line", "mdp-g").size(), 2u);
   EXPECT_EQ(texts_of(out, "mdp-mt"), std::vector<std::string>{"m"});
+  // The values on their cells take the text colour that reads there; the
+  // headers keep their class's grey.
+  EXPECT_EQ(headers[0].attr("style"), "");
+  EXPECT_EQ(headers[2].attr("style"), kCellValueStyle);
+  EXPECT_EQ(headers[3].attr("style"), kCellValueStyle);
 }
 
 TEST(TruthRows, FourVariablesThreeColumnsAndMissingRows) {
@@ -81,6 +86,7 @@ TEST(Karnaugh, FiveVariables) {
   EXPECT_EQ(texts_of(out, "mdp-l"), (std::vector<std::string>{"c d e", "a b"}));
   const auto values = texts_of(out, "mdp-bt");
   ASSERT_EQ(values.size(), 31u);  // one cell without value
+  for (const auto& value : elements_of(out, "text", "mdp-bt")) EXPECT_EQ(value.attr("style"), kCellValueStyle);
   // Row code 11 (third row), column code 010 (fourth column): row index 26.
   EXPECT_EQ(values[2 * 8 + 3 - 1], "26");  // one value of the rows above is missing
   const auto frames = elements_of(out, "rect", "mdp-f");

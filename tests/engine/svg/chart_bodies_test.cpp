@@ -416,10 +416,46 @@ TEST(MatrixCells, ValuesFitTheirCells) {
   EXPECT_EQ(two[0], "1.2e+03");
   std::vector<std::vector<double>> wider(8, std::vector<double>(18, -1.23456e+104));
   EXPECT_TRUE(texts_of(matrix_cells_body(wider, {}, {}, ""), "mdp-ht").empty());
-  // Cells lower than digits of 13 and their room: 18 rows hold them (14.1),
-  // 19 do not (13.4).
-  EXPECT_EQ(texts_of(matrix_cells_body(std::vector<std::vector<double>>(18, {1.0, 2.0}), {}, {}, ""), "mdp-ht").size(), 36u);
-  EXPECT_TRUE(texts_of(matrix_cells_body(std::vector<std::vector<double>>(19, {1.0, 2.0}), {}, {}, ""), "mdp-ht").empty());
+  // Rows must hold digits of 13 (9.49) and a unit above and below them in
+  // their rect, 1 lower than the row: 20 rows hold them (12.7), 21 do not
+  // (12.1). Their columns are as wide as the values need either way:
+  // "-9.51" needs 39.15 and 6 to spare.
+  for (const auto& [count, written] : {std::pair{20, true}, std::pair{21, false}, std::pair{40, false}}) {
+    std::vector<std::vector<double>> many(static_cast<std::size_t>(count), {-9.5106, 2.0});
+    const std::string body = matrix_cells_body(many, {}, {"1", "2"}, "");
+    EXPECT_EQ(texts_of(body, "mdp-ht").size(), written ? 2u * count : 0u) << count << " rows";
+    const auto rects = elements_of(body, "rect", "mdp-hn");
+    ASSERT_FALSE(rects.empty());
+    EXPECT_EQ(rects[0].attr("width"), svg_num1(5 * 1233.0 / 2048.0 * 13.0 + 6.0 - 1.0)) << count << " rows";
+    EXPECT_EQ(rects[0].attr("height"), svg_num1(254.0 / count - 1.0)) << count << " rows";
+  }
+}
+
+TEST(MatrixCells, ValuesTakeTheTextColourOfTheirCells) {
+  // Every value carries the dark text, which the dark rendering turns light;
+  // the labels keep their class's grey.
+  const std::string out = matrix_cells_body({{1, -2}, {0.5, 3}}, {"a", "b"}, {"c", "d"}, "");
+  const auto values = elements_of(out, "text", "mdp-ht");
+  ASSERT_EQ(values.size(), 4u);
+  for (const auto& v : values) EXPECT_EQ(v.attr("style"), kCellValueStyle) << v.content;
+  for (const auto& label : elements_of(out, "text", "mdp-lt")) EXPECT_EQ(label.attr("style"), "") << label.content;
+}
+
+TEST(MatrixCells, ColumnLabelsStandApart) {
+  // Labels are drawn at 13 in the proportional face (a digit 8.27 wide) and
+  // keep 4 units between neighbours. 16 rows of 16 make cells of 15.9: "16"
+  // needs 16.5, so every second column is labelled; 8 columns of 49.25 label
+  // every one.
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= 16; ++i) numbers.push_back(std::to_string(i));
+  const auto sixteen = texts_of(matrix_cells_body(std::vector<std::vector<double>>(16, std::vector<double>(16, 1.0)), {},
+                                                  numbers, ""),
+                                "mdp-lt");
+  EXPECT_EQ(sixteen, (std::vector<std::string>{"1", "3", "5", "7", "9", "11", "13", "15"}));
+  const std::vector<std::string> eight(numbers.begin(), numbers.begin() + 8);
+  EXPECT_EQ(texts_of(matrix_cells_body(std::vector<std::vector<double>>(3, std::vector<double>(8, 1.0)), {}, eight, ""),
+                     "mdp-lt"),
+            eight);
 }
 
 TEST(MatrixCells, LabelSteps) {
