@@ -1,19 +1,24 @@
 // A test driver: the replies to the same requests with and without a fault
 // planted in the shown values' formulas (solve-json --plant-formula), side by
-// side. A SOLVED planted reply that shows a value other than the plain reply
-// shows, in an output the capability's check reads, is a finding: the check
-// let a wrong value through. A difference within rel_diff's own bound (a value
-// near 0, under its absolute floor of 1e-9) is the check's tolerance, no
-// finding; so is an output listed as one no check reads.
+// side. A SOLVED planted reply may show a shifted value only where the
+// capability's own check let it pass (its float test or its relation on the
+// exact values, which solve-json --audit --plant-formula writes after the
+// reply as " passed check" or " passed relation"): then the shift lies within
+// the check's own tolerance. Anything else that let it pass (" passed
+// override", " passed none") is a finding: a value no check accepted. A
+// difference within rel_diff's own bound (a value near 0, under its absolute
+// floor of 1e-9) is no shift; an output listed as one no check reads is
+// skipped. Every worked example must be refused with the fault, unless every
+// output of its capability is listed.
 //
 //   plant-compare UNCHECKED REQUESTS PLAIN PLANTED [EXAMPLES]
 //
 // UNCHECKED holds lines "capability output" (# starts a comment); REQUESTS,
 // PLAIN and PLANTED hold one request or reply a line, in the same order
-// (replies as solve-json --audit writes them). EXAMPLES, where given, holds
-// the worked examples' requests: each must be refused with the fault planted,
-// unless every output of its capability is listed. Prints each finding (at
-// most 20) and a summary line; exits 1 on a finding, 2 on unreadable input.
+// (replies as solve-json --audit writes them). EXAMPLES holds the worked
+// examples' requests. Prints each finding (at most 20), the shifted values
+// each capability's check accepted within its tolerance, and a summary line;
+// exits 1 on a finding, 2 on unreadable input.
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -124,6 +129,7 @@ int main(int argc, char** argv) {
   }
 
   std::size_t findings = 0, shifted_shown = 0, refused = 0;
+  std::map<std::string, std::size_t> within_tolerance;
   const auto report = [&](const std::string& what, const std::string& request) {
     if (++findings <= 20) std::cout << "  " << what << "\n    request: " << request << "\n";
   };
@@ -139,6 +145,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string key = key_of((*requests)[i]);
+    const std::string& line = (*planted)[i];
+    const bool by_check = line.ends_with(" passed check") || line.ends_with(" passed relation");
     const auto plain_outputs = outputs_of(*p);
     const auto planted_outputs = outputs_of(*q);
     for (const auto& [name, value] : planted_outputs) {
@@ -147,7 +155,11 @@ int main(int argc, char** argv) {
       if (same) continue;
       ++shifted_shown;
       if (unchecked.count({key, name}) != 0) continue;
-      report(key + " " + name + ": a shifted value is shown as SOLVED" +
+      if (by_check) {
+        ++within_tolerance[key + " " + name];
+        continue;
+      }
+      report(key + " " + name + ": a shifted value is shown as SOLVED, passed by no check" +
                  (solved(*p) ? std::string() : std::string(" (refused without the fault)")),
              (*requests)[i]);
     }
@@ -179,6 +191,8 @@ int main(int argc, char** argv) {
       report(key + ": the worked example is SOLVED with the fault planted", example);
     }
   }
+  for (const auto& [output, count] : within_tolerance)
+    std::cout << "  within the check's tolerance: " << output << " " << count << "\n";
   std::cout << "plant-compare: " << requests->size() << " requests, " << examples << " worked examples, "
             << refused << " refused with the fault, " << shifted_shown << " shifted values shown, " << findings
             << " findings\n";

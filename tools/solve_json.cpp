@@ -68,6 +68,16 @@ void write_all(const std::string& text) {
   }
 }
 
+const char* passed_text(merido::ShownSwitches::Passed passed) {
+  switch (passed) {
+    case merido::ShownSwitches::Passed::Check: return " passed check";
+    case merido::ShownSwitches::Passed::Relation: return " passed relation";
+    case merido::ShownSwitches::Passed::Override: return " passed override";
+    case merido::ShownSwitches::Passed::None: break;
+  }
+  return " passed none";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,12 +122,17 @@ int main(int argc, char** argv) {
     std::string_view line = *read;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     last_residual.reset();
+    shown_switches.last_passed = ShownSwitches::Passed::None;
     const std::uint64_t work = append_request_reply(out, model, line);
     if (audit) {
       out += " work ";
       out += std::to_string(work);
       out += " residual ";
       out += last_residual ? py_float_repr(*last_residual) : std::string("none");
+      // With a fault planted, what let the answer pass: its check (in floats
+      // or by its relation, so within the check's own tolerance), or the
+      // planted override.
+      if (shown_switches.plant_formula) out += passed_text(shown_switches.last_passed);
     }
     out += '\n';
     if (out.size() >= (1u << 20) || !reader.input_waiting()) {

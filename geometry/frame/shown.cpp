@@ -1120,15 +1120,22 @@ double combined_residual(CheckVerdict check, const ShownJudgement& judgement, Re
 
 double shown_residual(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& outputs,
                       CheckVerdict check, const ShownSettlement* settlement) {
+  using Passed = ShownSwitches::Passed;
+  shown_switches.last_passed = Passed::None;
   if (check.kind == VerdictKind::Stopped) return check.residual;
   const ShownJudgement judgement = judge_shown(formulas, inputs, outputs, settlement);
   if (shown_switches.plant_override && check.kind == VerdictKind::Fail &&
-      judgement.kind == ShownJudgement::Kind::Vouches)
+      judgement.kind == ShownJudgement::Kind::Vouches) {
+    shown_switches.last_passed = Passed::Override;
     return 0.0;
+  }
   const bool relation_decides = check.kind == VerdictKind::Fail && judgement.kind != ShownJudgement::Kind::Refutes;
   const RelationVerdict relation =
       relation_decides ? check_relation(formulas, inputs, outputs) : RelationVerdict::Fails;
-  return combined_residual(check, judgement, relation);
+  const double residual = combined_residual(check, judgement, relation);
+  if (residual <= kResidualThreshold)
+    shown_switches.last_passed = relation == RelationVerdict::Holds ? Passed::Relation : Passed::Check;
+  return residual;
 }
 
 }  // namespace merido

@@ -104,6 +104,11 @@ struct ShownSwitches {
   // The facility vouching for every failing check whose shown values it
   // settled, the fault the comparison of the planted formulas must catch.
   bool plant_override = false;
+  // What decided the last answer's residual, for the comparison of the
+  // planted formulas: the check in floats, its relation, the planted
+  // override, or nothing that passed.
+  enum class Passed : std::uint8_t { None, Check, Relation, Override };
+  Passed last_passed = Passed::None;
   std::uint64_t kept = 0;
   std::uint64_t replaced = 0;
   std::uint64_t exact_settled = 0;

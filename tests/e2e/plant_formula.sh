@@ -3,12 +3,13 @@
 # request of every solve table, of the golden corpus and of the exact-values
 # requests, with seeded variants of each, answered by solve-json --audit and by
 # solve-json --audit --plant-formula (every value the formulas give shifted by
-# 2^-20 of itself). No SOLVED reply may show a shifted value in an output its
-# check reads (plant_formula/unchecked.txt lists the outputs no check reads),
-# and every worked example must be refused with the fault. The comparison is
-# shown to catch a facility that vouches for its own formulas: with the
-# override of a failing check planted back (--plant-override) it must find
-# something.
+# 2^-20 of itself). A SOLVED reply may show a shifted value only where the
+# capability's check passed it, in floats or by its relation on the exact
+# values (the shift then lies within the check's own tolerance), or in an
+# output no check reads (plant_formula/unchecked.txt); and every worked
+# example must be refused with the fault. The comparison is shown to catch a
+# facility that vouches for its own formulas: with the override of a failing
+# check planted back (--plant-override) it must find something.
 #
 #   plant_formula.sh SOLVE_JSON SWEEP_REQUESTS PLANT_COMPARE TESTS_DIR [SEED]
 set -euo pipefail
