@@ -77,6 +77,169 @@ PyResultOf<std::vector<PyValue>> reported_points(const PyValue& outputs) {
   return pts;
 }
 
+// ---- the point order on the exact values ----
+
+// A whole number near t: the nearest one to a ball's middle below 2^52 (where
+// the doubles around it still hold the halves), the floor of a rational, or
+// the nearest one to an interval's lower end; nothing for a ball beyond.
+std::optional<mpz_class> whole_near(const FloatBall& t) {
+  if (!(std::fabs(t.mid) < 0x1p52)) return std::nullopt;
+  return mpz_class(std::nearbyint(t.mid));
+}
+std::optional<mpz_class> whole_near(const ExactNumber& t) {
+  if (!t.known()) return std::nullopt;
+  if (t.is_rational()) {
+    mpz_class f;
+    mpz_fdiv_q(f.get_mpz_t(), t.rational().get_num_mpz_t(), t.rational().get_den_mpz_t());
+    return f;
+  }
+  const Real low = t.lower();
+  if (!mpfr_number_p(low.get())) return std::nullopt;
+  mpz_class z;
+  mpfr_get_z(z.get_mpz_t(), low.get(), MPFR_RNDN);
+  return z;
+}
+FloatBall number_of(const mpz_class& z, const FloatBall&) { return exact_ball(z.get_d()); }
+ExactNumber number_of(const mpz_class& z, const ExactNumber&) { return ExactNumber(mpq_class(z)); }
+
+// round(x, 9) on the exact value of x, as the whole number of units of 1e-9
+// it rounds to (ties to the even one); nothing where this instance cannot
+// decide it, which leaves the evaluation to the next.
+template <class N>
+std::optional<mpz_class> nanos_of(ShownValues<N>& s, const N& x) {
+  const N t = x * N(1e9);
+  std::optional<mpz_class> m = whole_near(t);
+  // A few steps from a nearby whole number to the nearest one.
+  for (int step = 0; m && step < 4; ++step) {
+    const N u = t - number_of(*m, t);
+    const int below = s.sign(u + N(0.5));
+    const int above = s.sign(u - N(0.5));
+    if (s.undecided()) return std::nullopt;
+    if (below < 0) {
+      --*m;
+    } else if (above > 0) {
+      ++*m;
+    } else {
+      // On a half: the even one of its two neighbours.
+      if (below == 0 && mpz_odd_p(m->get_mpz_t())) --*m;
+      if (above == 0 && mpz_odd_p(m->get_mpz_t())) ++*m;
+      return m;
+    }
+  }
+  s.leave_open();
+  return std::nullopt;
+}
+
+// -1, 0 or 1 as round(p, 9) is below, equal to or above round(q, 9), for
+// d = p - q as the formula forms it (tighter than the difference of p and
+// q). Points more than 1e-9 apart round apart in their order; nearer ones
+// compare the units they round to.
+template <class N>
+int rounded_order(ShownValues<N>& s, const N& p, const N& q, const N& d) {
+  const N units = d * N(1e9);
+  if (s.sign(units - N(1.0)) > 0) return 1;
+  if (s.sign(units + N(1.0)) < 0) return -1;
+  if (s.undecided()) return 0;
+  const std::optional<mpz_class> np = nanos_of(s, p);
+  const std::optional<mpz_class> nq = nanos_of(s, q);
+  if (!np || !nq) return 0;
+  return *np < *nq ? -1 : *np > *nq ? 1 : 0;
+}
+
+// Two computed points (x1, y1) and (x2, y2) in the topic's point order on
+// their exact values: by x rounded to 9 decimals, then by y rounded alike,
+// p first where both agree (sort_points, which orders the procedure's
+// floats). `d` is p - q as the formula forms it.
+template <class N>
+void ordered_points(ShownValues<N>& s, const std::array<N, 2>& p, const std::array<N, 2>& q,
+                    const std::array<N, 2>& d) {
+  int order = rounded_order(s, p[0], q[0], d[0]);
+  if (order == 0) order = rounded_order(s, p[1], q[1], d[1]);
+  const std::array<N, 2>& first = order > 0 ? q : p;
+  const std::array<N, 2>& second = order > 0 ? p : q;
+  s.value("x1", first[0]);
+  s.value("y1", first[1]);
+  s.value("x2", second[0]);
+  s.value("y2", second[1]);
+}
+
+// ---- the checks' tests over the number types ----
+
+// Whether a < b on this instance; nothing where it cannot tell.
+template <class N>
+std::optional<bool> less_than(const ShownCheck<N>& c, const N& a, const N& b) {
+  const std::optional<int> s = c.known_sign(b - a);
+  if (!s) return std::nullopt;
+  return *s > 0;
+}
+
+// The test a < b.
+template <class N>
+void below(ShownCheck<N>& c, const N& a, const N& b) {
+  const std::optional<bool> less = less_than(c, a, b);
+  if (!less) {
+    c.leave_open();
+  } else {
+    c.holds(*less);
+  }
+}
+
+// A check that passes where any of its tests holds: it holds where one is
+// known to, fails where every one is known not to, and is left open
+// otherwise.
+template <class N>
+void any_of(ShownCheck<N>& c, std::initializer_list<std::optional<bool>> tests) {
+  bool open = false;
+  for (const std::optional<bool>& t : tests) {
+    if (t && *t) return;
+    if (!t) open = true;
+  }
+  if (open) {
+    c.leave_open();
+  } else {
+    c.holds(false);
+  }
+}
+
+// The reported points of an intersection as the answer shows them: how many
+// have an x, and whether the first `count` of them all have one.
+struct ShownPoints {
+  std::int64_t listed = 0;
+  bool leading = true;
+  bool alike = false;
+  PyValue first;
+};
+
+template <class N>
+ShownPoints shown_points(const ShownCheck<N>& c, std::int64_t count) {
+  ShownPoints out;
+  const PyValue& x1 = c.shown_value("x1");
+  const PyValue& x2 = c.shown_value("x2");
+  out.listed = (x1.is_none() ? 0 : 1) + (x2.is_none() ? 0 : 1);
+  if ((count >= 1 && x1.is_none()) || (count >= 2 && x2.is_none())) out.leading = false;
+  if (!x1.is_none()) out.first = tuple_of({x1, c.shown_value("y1")});
+  if (!x1.is_none() && !x2.is_none()) {
+    const std::optional<double> a = float_operand(x1), b = float_operand(x2);
+    const std::optional<double> p = float_operand(c.shown_value("y1")), q = float_operand(c.shown_value("y2"));
+    out.alike = a && b && p && q && *a == *b && *p == *q;
+  }
+  return out;
+}
+
+// The shown count, or nothing where the answer shows no int.
+template <class N>
+std::optional<std::int64_t> shown_count(const ShownCheck<N>& c) {
+  const PyValue& v = c.shown_value("count");
+  if (!v.is_int()) return std::nullopt;
+  return v.as_int();
+}
+
+// Point i (1 or 2) as the formulas give it.
+template <class N>
+std::array<N, 2> formula_point(const ShownCheck<N>& c, int i) {
+  return {c.output(i == 1 ? "x1" : "x2"), c.output(i == 1 ? "y1" : "y2")};
+}
+
 }  // namespace
 
 // ---- polyline_length ----
@@ -249,8 +412,22 @@ void polyline_length_values(ShownValues<N>& s) {
 constexpr std::pair<std::string_view, int> kPathPoints[] = {{"points", 2}};
 constexpr std::string_view kPathMoves[] = {"length"};
 constexpr ShownMove kPolylineMove{{}, kPathPoints, kPathMoves};
+// The check's tests on the decimals and the formula's length: the length
+// against the segments' roots of their squared differences added one after
+// another, the shown segments against the points less one.
+template <class N>
+void polyline_length_relation(ShownCheck<N>& c) {
+  const std::vector<std::array<N, 2>> p = c.points2("points");
+  if (p.size() < 2) return c.holds(false);
+  N total = hypot2(p[1][0] - p[0][0], p[1][1] - p[0][1]);
+  for (std::size_t k = 2; k < p.size(); ++k) total = total + hypot2(p[k][0] - p[k - 1][0], p[k][1] - p[k - 1][1]);
+  c.close(c.output("length"), total);
+  c.close(c.shown("segments"), N(static_cast<double>(p.size() - 1)));
+}
+
 constexpr ShownFormulas kPolylineShown{polyline_length_values<FloatBall>, polyline_length_values<ExactNumber>,
-                                       &kPolylineMove};
+                                       &kPolylineMove,
+                                       {polyline_length_relation<FloatBall>, polyline_length_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -412,8 +589,29 @@ void tangent_from_point_values(ShownValues<N>& s) {
 constexpr std::pair<std::string_view, int> kTangentCoordinates[] = {{"cx", 0}, {"cy", 1}, {"px", 0}, {"py", 1}};
 constexpr std::string_view kTangentMoves[] = {"length"};
 constexpr ShownMove kTangentMove{kTangentCoordinates, {}, kTangentMoves};
+// The check's tests on the decimals and the formulas' values: L^2 + r^2 =
+// |CP|^2, and each touching point T on the circle, with CT perpendicular to
+// TP and |TP| = L.
+template <class N>
+void tangent_from_point_relation(ShownCheck<N>& c) {
+  const std::array<N, 2> C{c.number("cx"), c.number("cy")}, P{c.number("px"), c.number("py")};
+  const N r = c.number("r");
+  const N L = c.output("length");
+  const N E = square(distance2(C, P));
+  c.at_most(abs(L * L + r * r - E), N(kResidualThreshold) * E);
+  const N size = larger(L, r);
+  for (int i = 1; i <= 2; ++i) {
+    const std::array<N, 2> T = formula_point(c, i);
+    c.at_most(abs(distance2(T, C) - r), N(kResidualThreshold) * r);
+    const N dot = (T[0] - C[0]) * (T[0] - P[0]) + (T[1] - C[1]) * (T[1] - P[1]);
+    c.at_most(abs(dot), N(kResidualThreshold) * r * size);
+    c.at_most(abs(distance2(T, P) - L), N(kResidualThreshold) * size);
+  }
+}
+
 constexpr ShownFormulas kTangentShown{tangent_from_point_values<FloatBall>, tangent_from_point_values<ExactNumber>,
-                                      &kTangentMove};
+                                      &kTangentMove,
+                                      {tangent_from_point_relation<FloatBall>, tangent_from_point_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -583,9 +781,39 @@ void circle_line_values(ShownValues<N>& s) {
   }
   s.decision("count", 2);
   const N k = sqrt(disc) / n2;
-  s.point_pair({"x1", "y1", "x2", "y2"}, {fx - b * k, fy + a * k}, {fx + b * k, fy - a * k});
+  const N bk = b * k, ak = a * k;
+  ordered_points(s, {fx - bk, fy + ak}, {fx + bk, fy - ak}, {-2.0 * bk, 2.0 * ak});
 }
-constexpr ShownFormulas kCircleLineShown{circle_line_values<FloatBall>, circle_line_values<ExactNumber>};
+// The check's tests on the decimals and the formulas' points: as many points
+// as the count; none where the line lies outside, d > r (1 - 1e-12); else
+// each point on the circle and on the line, the tangent at distance r, and
+// two shown points that coincide only for a chord below their rounding. The
+// line's scale cancels in every test.
+template <class N>
+void circle_line_relation(ShownCheck<N>& c) {
+  const N cx = c.number("cx"), cy = c.number("cy"), r = c.number("r");
+  const N a = c.number("a"), b = c.number("b"), k = c.number("c");
+  const N norm = hypot2(a, b);
+  const N d = abs(a * cx + b * cy + k) / norm;
+  const std::optional<std::int64_t> count = shown_count(c);
+  if (!count) return c.holds(false);
+  const ShownPoints shown = shown_points(c, *count);
+  c.holds(shown.listed == *count && shown.leading);
+  if (*count == 0) return below(c, r * N(1.0 - 1e-12), d);
+  for (int i = 1; i <= *count && i <= 2; ++i) {
+    const std::array<N, 2> p = formula_point(c, i);
+    c.at_most(abs(distance2(p, {cx, cy}) - r), N(kResidualThreshold) * r);
+    const N size = larger(larger(N(1.0), abs(p[0])), larger(abs(p[1]), r));
+    c.at_most(abs(a * p[0] + b * p[1] + k), N(kResidualThreshold) * norm * size);
+  }
+  if (*count == 1) return c.at_most(abs(d - r), N(kResidualThreshold) * r);
+  if (shown.alike) {
+    c.at_most(sqrt(larger(N(0.0), (r - d) * (r + d))), N(2.0 * rounding_allowance(shown.first)));
+  }
+}
+
+constexpr ShownFormulas kCircleLineShown{circle_line_values<FloatBall>, circle_line_values<ExactNumber>, nullptr,
+                                         {circle_line_relation<FloatBall>, circle_line_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -737,8 +965,27 @@ void line_intersection_values(ShownValues<N>& s) {
   s.snapped("y", (c1 * a2 - c2 * a1) / det, scale);
 }
 
-constexpr ShownFormulas kLineIntersectionShown{line_intersection_values<FloatBall>,
-                                               line_intersection_values<ExactNumber>};
+// The check's test on the decimals, each equation at the scale the check
+// takes it, and the formula's point: the miss of each line relative to the
+// size of its terms, with the floor 1e-300.
+template <class N>
+void line_intersection_relation(ShownCheck<N>& c) {
+  const N x = c.output("x"), y = c.output("y");
+  const auto line = [&](std::string_view a, std::string_view b, std::string_view k) {
+    const int e = balancing_exponent(num(c.float_number(a)), num(c.float_number(b)));
+    const N half(std::ldexp(1.0, e / 2)), rest(std::ldexp(1.0, e - e / 2));
+    const N va = c.number(a) * half * rest, vb = c.number(b) * half * rest, vc = c.number(k) * half * rest;
+    const N miss = abs(va * x + vb * y + vc);
+    const N terms = abs(va * x) + abs(vb * y) + abs(vc);
+    c.at_most(miss, N(kResidualThreshold) * larger(terms, N(1e-300)));
+  };
+  line("a1", "b1", "c1");
+  line("a2", "b2", "c2");
+}
+
+constexpr ShownFormulas kLineIntersectionShown{
+    line_intersection_values<FloatBall>, line_intersection_values<ExactNumber>, nullptr,
+    {line_intersection_relation<FloatBall>, line_intersection_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -890,10 +1137,47 @@ void circle_circle_values(ShownValues<N>& s) {
   }
   s.decision("count", 2);
   const N h = sqrt(H2 / d2);
-  s.point_pair({"x1", "y1", "x2", "y2"}, {fx - h * dy, fy + h * dx}, {fx + h * dy, fy - h * dx});
+  const N hy = h * dy, hx = h * dx;
+  ordered_points(s, {fx - hy, fy + hx}, {fx + hy, fy - hx}, {-2.0 * hy, 2.0 * hx});
 }
 
-constexpr ShownFormulas kCircleCircleShown{circle_circle_values<FloatBall>, circle_circle_values<ExactNumber>};
+// The check's tests on the decimals and the formulas' points: as many points
+// as the count; none where the circles lie apart, nested or concentric (by
+// the least amount too); else each point on both circles, and two shown
+// points that coincide only for a chord below their rounding.
+template <class N>
+void circle_circle_relation(ShownCheck<N>& c) {
+  const N x1 = c.number("x1"), y1 = c.number("y1"), r1 = c.number("r1");
+  const N x2 = c.number("x2"), y2 = c.number("y2"), r2 = c.number("r2");
+  const N d2 = square(x2 - x1) + square(y2 - y1);
+  const N d = sqrt(d2);
+  const std::optional<std::int64_t> count = shown_count(c);
+  if (!count) return c.holds(false);
+  const ShownPoints shown = shown_points(c, *count);
+  c.holds(shown.listed == *count);
+  if (*count == 0) {
+    const N factor(1.0 - 1e-12);
+    const std::optional<int> apart = c.known_sign(d2);
+    const std::optional<int> unequal = c.known_sign(r1 - r2);
+    const std::optional<bool> concentric =
+        apart && unequal ? std::optional<bool>(*apart == 0 && *unequal != 0) : std::nullopt;
+    return any_of(c, {less_than(c, r1 + r2, d), less_than(c, d, abs(r1 - r2)), concentric,
+                      less_than(c, (r1 + r2) * factor, d), less_than(c, d * factor, abs(r1 - r2))});
+  }
+  for (int i = 1; i <= *count && i <= 2; ++i) {
+    const std::array<N, 2> p = formula_point(c, i);
+    c.at_most(abs(distance2(p, {x1, y1}) - r1), N(kResidualThreshold) * r1);
+    c.at_most(abs(distance2(p, {x2, y2}) - r2), N(kResidualThreshold) * r2);
+  }
+  if (*count == 2 && shown.alike) {
+    const N foot = (d2 + r1 * r1 - r2 * r2) / (2.0 * d);
+    c.at_most(sqrt(larger(N(0.0), (r1 - foot) * (r1 + foot))), N(2.0 * rounding_allowance(shown.first)));
+  }
+}
+
+constexpr ShownFormulas kCircleCircleShown{circle_circle_values<FloatBall>, circle_circle_values<ExactNumber>,
+                                           nullptr,
+                                           {circle_circle_relation<FloatBall>, circle_circle_relation<ExactNumber>}};
 
 }  // namespace
 
