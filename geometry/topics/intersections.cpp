@@ -226,12 +226,15 @@ ShownPoints shown_points(const ShownCheck<N>& c, std::int64_t count) {
   return out;
 }
 
-// The shown count, or nothing where the answer shows no int.
+// The shown count, or nothing where the answer shows no whole number (the
+// check compares it with == to the number of points).
 template <class N>
 std::optional<std::int64_t> shown_count(const ShownCheck<N>& c) {
   const PyValue& v = c.shown_value("count");
-  if (!v.is_int()) return std::nullopt;
-  return v.as_int();
+  if (v.is_int()) return v.as_int();
+  if (v.is_float() && (v.as_float() == 0.0 || v.as_float() == 1.0 || v.as_float() == 2.0))
+    return static_cast<std::int64_t>(v.as_float());
+  return std::nullopt;
 }
 
 // Point i (1 or 2) as the formulas give it.
@@ -581,8 +584,8 @@ void tangent_from_point_values(ShownValues<N>& s) {
   const N L = sqrt(D);
   const N a = r * r / E, b = r * L / E;
   s.value("length", L);
-  s.point_pair({"x1", "y1", "x2", "y2"}, {cx + a * dx - b * dy, cy + a * dy + b * dx},
-               {cx + a * dx + b * dy, cy + a * dy - b * dx});
+  const N bx = b * dx, by = b * dy;
+  ordered_points(s, {cx + a * dx - by, cy + a * dy + bx}, {cx + a * dx + by, cy + a * dy - bx}, {-2.0 * by, 2.0 * bx});
 }
 
 // The length does not change when the circle and the point move together.
