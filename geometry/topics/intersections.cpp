@@ -15,6 +15,7 @@
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pyfmt.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pypow.hpp"
@@ -79,84 +80,62 @@ PyResultOf<std::vector<PyValue>> reported_points(const PyValue& outputs) {
 
 // ---- the point order on the exact values ----
 
-// A whole number near t: the nearest one to a ball's middle below 2^52 (where
-// the doubles around it still hold the halves), the floor of a rational, or
-// the nearest one to an interval's lower end; nothing for a ball beyond.
-std::optional<mpz_class> whole_near(const FloatBall& t) {
-  if (!(std::fabs(t.mid) < 0x1p52)) return std::nullopt;
-  return mpz_class(std::nearbyint(t.mid));
+// The doubles nearest to the lowest and the highest value of x (ties to
+// even): a ball's ends moved one double outwards, as the facility reads them;
+// nothing where x is not known to be finite.
+std::optional<std::pair<double, double>> nearest_range(const FloatBall& x) {
+  if (!x.finite()) return std::nullopt;
+  if (x.exact()) return std::pair{x.mid, x.mid};
+  const long double mid = x.mid;
+  return std::pair{std::nextafter(static_cast<double>(mid - x.rad), -std::numeric_limits<double>::infinity()),
+                   std::nextafter(static_cast<double>(mid + x.rad), std::numeric_limits<double>::infinity())};
 }
-std::optional<mpz_class> whole_near(const ExactNumber& t) {
-  if (!t.known()) return std::nullopt;
-  if (t.is_rational()) {
-    mpz_class f;
-    mpz_fdiv_q(f.get_mpz_t(), t.rational().get_num_mpz_t(), t.rational().get_den_mpz_t());
-    return f;
-  }
-  const Real low = t.lower();
-  if (!mpfr_number_p(low.get())) return std::nullopt;
-  mpz_class z;
-  mpfr_get_z(z.get_mpz_t(), low.get(), MPFR_RNDN);
-  return z;
-}
-FloatBall number_of(const mpz_class& z, const FloatBall&) { return exact_ball(z.get_d()); }
-ExactNumber number_of(const mpz_class& z, const ExactNumber&) { return ExactNumber(mpq_class(z)); }
+std::optional<std::pair<double, double>> nearest_range(const ExactNumber& x) { return x.nearest_ends(); }
 
-// round(x, 9) on the exact value of x, as the whole number of units of 1e-9
-// it rounds to (ties to the even one); nothing where this instance cannot
-// decide it, which leaves the evaluation to the next.
+// sort_points_key's round(v, 9) of a double.
+std::optional<double> rounded_key(double v) {
+  if (!std::isfinite(v)) return std::nullopt;
+  const PyResult k = py_round(PyValue::from_float(v), 9);
+  if (k.is_error() || !k.value().is_float()) return std::nullopt;
+  return k.value().as_float();
+}
+
+// The keys round(v, 9) of the doubles v nearest to the values of x, lowest
+// and highest (round is monotone, so the two ends' keys bound them all).
 template <class N>
-std::optional<mpz_class> nanos_of(ShownValues<N>& s, const N& x) {
-  const N t = x * N(1e9);
-  std::optional<mpz_class> m = whole_near(t);
-  // A few steps from a nearby whole number to the nearest one.
-  for (int step = 0; m && step < 4; ++step) {
-    const N u = t - number_of(*m, t);
-    const int below = s.sign(u + N(0.5));
-    const int above = s.sign(u - N(0.5));
-    if (s.undecided()) return std::nullopt;
-    if (below < 0) {
-      --*m;
-    } else if (above > 0) {
-      ++*m;
-    } else {
-      // On a half: the even one of its two neighbours.
-      if (below == 0 && mpz_odd_p(m->get_mpz_t())) --*m;
-      if (above == 0 && mpz_odd_p(m->get_mpz_t())) ++*m;
-      return m;
-    }
-  }
-  s.leave_open();
+std::optional<std::pair<double, double>> key_range(const N& x) {
+  const std::optional<std::pair<double, double>> ends = nearest_range(x);
+  if (!ends) return std::nullopt;
+  const std::optional<double> low = rounded_key(ends->first), high = rounded_key(ends->second);
+  if (!low || !high) return std::nullopt;
+  return std::pair{*low, *high};
+}
+
+// -1, 0 or 1 as the key of p is below, equal to or above the key of q;
+// nothing where this instance cannot tell.
+template <class N>
+std::optional<int> key_order(const N& p, const N& q) {
+  const auto kp = key_range(p), kq = key_range(q);
+  if (!kp || !kq) return std::nullopt;
+  if (kp->second < kq->first) return -1;
+  if (kp->first > kq->second) return 1;
+  if (kp->first == kp->second && kq->first == kq->second && kp->first == kq->first) return 0;
   return std::nullopt;
 }
 
-// -1, 0 or 1 as round(p, 9) is below, equal to or above round(q, 9), for
-// d = p - q as the formula forms it (tighter than the difference of p and
-// q). Points more than 1e-9 apart round apart in their order; nearer ones
-// compare the units they round to.
+// Two computed points (x1, y1) and (x2, y2) in the topic's point order, taken
+// of their exact values: sort_points on the doubles nearest to them, the
+// floats the procedure would have without its own rounding (by x rounded to
+// 9 decimals, then by y rounded alike, p first where both agree). A point
+// pair this instance cannot order leaves the evaluation to the next.
 template <class N>
-int rounded_order(ShownValues<N>& s, const N& p, const N& q, const N& d) {
-  const N units = d * N(1e9);
-  if (s.sign(units - N(1.0)) > 0) return 1;
-  if (s.sign(units + N(1.0)) < 0) return -1;
-  if (s.undecided()) return 0;
-  const std::optional<mpz_class> np = nanos_of(s, p);
-  const std::optional<mpz_class> nq = nanos_of(s, q);
-  if (!np || !nq) return 0;
-  return *np < *nq ? -1 : *np > *nq ? 1 : 0;
-}
-
-// Two computed points (x1, y1) and (x2, y2) in the topic's point order on
-// their exact values: by x rounded to 9 decimals, then by y rounded alike,
-// p first where both agree (sort_points, which orders the procedure's
-// floats). `d` is p - q as the formula forms it.
-template <class N>
-void ordered_points(ShownValues<N>& s, const std::array<N, 2>& p, const std::array<N, 2>& q,
-                    const std::array<N, 2>& d) {
-  int order = rounded_order(s, p[0], q[0], d[0]);
-  if (order == 0) order = rounded_order(s, p[1], q[1], d[1]);
-  const std::array<N, 2>& first = order > 0 ? q : p;
-  const std::array<N, 2>& second = order > 0 ? p : q;
+void ordered_points(ShownValues<N>& s, const std::array<N, 2>& p, const std::array<N, 2>& q) {
+  std::optional<int> order = key_order(p[0], q[0]);
+  if (order && *order == 0) order = key_order(p[1], q[1]);
+  if (!order) s.leave_open();
+  const bool swapped = order && *order > 0;
+  const std::array<N, 2>& first = swapped ? q : p;
+  const std::array<N, 2>& second = swapped ? p : q;
   s.value("x1", first[0]);
   s.value("y1", first[1]);
   s.value("x2", second[0]);
@@ -584,8 +563,7 @@ void tangent_from_point_values(ShownValues<N>& s) {
   const N L = sqrt(D);
   const N a = r * r / E, b = r * L / E;
   s.value("length", L);
-  const N bx = b * dx, by = b * dy;
-  ordered_points(s, {cx + a * dx - by, cy + a * dy + bx}, {cx + a * dx + by, cy + a * dy - bx}, {-2.0 * by, 2.0 * bx});
+  ordered_points(s, {cx + a * dx - b * dy, cy + a * dy + b * dx}, {cx + a * dx + b * dy, cy + a * dy - b * dx});
 }
 
 // The length does not change when the circle and the point move together.
@@ -784,8 +762,7 @@ void circle_line_values(ShownValues<N>& s) {
   }
   s.decision("count", 2);
   const N k = sqrt(disc) / n2;
-  const N bk = b * k, ak = a * k;
-  ordered_points(s, {fx - bk, fy + ak}, {fx + bk, fy - ak}, {-2.0 * bk, 2.0 * ak});
+  ordered_points(s, {fx - b * k, fy + a * k}, {fx + b * k, fy - a * k});
 }
 // The check's tests on the decimals and the formulas' points: as many points
 // as the count; none where the line lies outside, d > r (1 - 1e-12); else
@@ -1140,8 +1117,7 @@ void circle_circle_values(ShownValues<N>& s) {
   }
   s.decision("count", 2);
   const N h = sqrt(H2 / d2);
-  const N hy = h * dy, hx = h * dx;
-  ordered_points(s, {fx - hy, fy + hx}, {fx + hy, fy - hx}, {-2.0 * hy, 2.0 * hx});
+  ordered_points(s, {fx - h * dy, fy + h * dx}, {fx + h * dy, fy - h * dx});
 }
 
 // The check's tests on the decimals and the formulas' points: as many points

@@ -995,10 +995,11 @@ TEST(Intersections, TheChecksRelationsDecideWhereTheirFloatsCannot) {
 }
 
 TEST(Intersections, TwoPointsAreOrderedOnTheirExactValues) {
-  // By x rounded to 9 decimals, then by y, on the exact points: a chord of a
-  // few millionths far from the origin, whose floats lie farther apart than
-  // its ends; rounded x equal on the decimals, where y decides; points whose
-  // floats share one x but whose exact x differ by 1e5.
+  // By x rounded to 9 decimals, then by y, on the doubles nearest to the
+  // exact points: a chord of a few millionths far from the origin, whose
+  // floats lie farther apart than its ends; rounded x equal on the decimals,
+  // where y decides (the floats of the circles' points put the higher first);
+  // exact x 2e5 apart that round to one double.
   struct Case {
     const char* key;
     ProcedureInputs inputs;
@@ -1012,7 +1013,7 @@ TEST(Intersections, TwoPointsAreOrderedOnTheirExactValues) {
       {"circle_line_intersection", circle_line(0.0, 0.0, 1.0, 1.0, 0.0, -5e-10), {5e-10, -1.0, 5e-10, 1.0}},
       {"circle_circle_intersection", two_circles(0.0, 0.0, 5e75, 1e308, 0.0, 1e308), {1.25e-157, -5e75, 1.25e-157, 5e75}},
       {"tangent_from_point", tangent(0.0, 0.0, 1.0000000000000001e+23, 1.0000000000000001e+23, 100000000000000.02),
-       {1e23, 2e14, 1e23, 0.0}},
+       {1e23, 0.0, 1e23, 2e14}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
