@@ -15,6 +15,7 @@
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
+#include "engine/runtime/pyfmt.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pypow.hpp"
@@ -75,6 +76,150 @@ PyResultOf<std::vector<PyValue>> reported_points(const PyValue& outputs) {
     pts.push_back(tuple_of({x, TRY(item(outputs, coordinate_key('y', i)))}));
   }
   return pts;
+}
+
+// ---- the point order on the exact values ----
+
+// The doubles nearest to the lowest and the highest value of x (ties to
+// even): a ball's ends moved one double outwards, as the facility reads them;
+// nothing where x is not known to be finite.
+std::optional<std::pair<double, double>> nearest_range(const FloatBall& x) {
+  if (!x.finite()) return std::nullopt;
+  if (x.exact()) return std::pair{x.mid, x.mid};
+  const long double mid = x.mid;
+  return std::pair{std::nextafter(static_cast<double>(mid - x.rad), -std::numeric_limits<double>::infinity()),
+                   std::nextafter(static_cast<double>(mid + x.rad), std::numeric_limits<double>::infinity())};
+}
+std::optional<std::pair<double, double>> nearest_range(const ExactNumber& x) { return x.nearest_ends(); }
+
+// sort_points_key's round(v, 9) of a double.
+std::optional<double> rounded_key(double v) {
+  if (!std::isfinite(v)) return std::nullopt;
+  const PyResult k = py_round(PyValue::from_float(v), 9);
+  if (k.is_error() || !k.value().is_float()) return std::nullopt;
+  return k.value().as_float();
+}
+
+// The keys round(v, 9) of the doubles v nearest to the values of x, lowest
+// and highest (round is monotone, so the two ends' keys bound them all).
+template <class N>
+std::optional<std::pair<double, double>> key_range(const N& x) {
+  const std::optional<std::pair<double, double>> ends = nearest_range(x);
+  if (!ends) return std::nullopt;
+  const std::optional<double> low = rounded_key(ends->first), high = rounded_key(ends->second);
+  if (!low || !high) return std::nullopt;
+  return std::pair{*low, *high};
+}
+
+// -1, 0 or 1 as the key of p is below, equal to or above the key of q;
+// nothing where this instance cannot tell.
+template <class N>
+std::optional<int> key_order(const N& p, const N& q) {
+  const auto kp = key_range(p), kq = key_range(q);
+  if (!kp || !kq) return std::nullopt;
+  if (kp->second < kq->first) return -1;
+  if (kp->first > kq->second) return 1;
+  if (kp->first == kp->second && kq->first == kq->second && kp->first == kq->first) return 0;
+  return std::nullopt;
+}
+
+// Two computed points (x1, y1) and (x2, y2) in the topic's point order, taken
+// of their exact values: sort_points on the doubles nearest to them, the
+// floats the procedure would have without its own rounding (by x rounded to
+// 9 decimals, then by y rounded alike, p first where both agree). A point
+// pair this instance cannot order leaves the evaluation to the next.
+template <class N>
+void ordered_points(ShownValues<N>& s, const std::array<N, 2>& p, const std::array<N, 2>& q) {
+  std::optional<int> order = key_order(p[0], q[0]);
+  if (order && *order == 0) order = key_order(p[1], q[1]);
+  if (!order) s.leave_open();
+  const bool swapped = order && *order > 0;
+  const std::array<N, 2>& first = swapped ? q : p;
+  const std::array<N, 2>& second = swapped ? p : q;
+  s.value("x1", first[0]);
+  s.value("y1", first[1]);
+  s.value("x2", second[0]);
+  s.value("y2", second[1]);
+}
+
+// ---- the checks' tests over the number types ----
+
+// Whether a < b on this instance; nothing where it cannot tell.
+template <class N>
+std::optional<bool> less_than(const ShownCheck<N>& c, const N& a, const N& b) {
+  const std::optional<int> s = c.known_sign(b - a);
+  if (!s) return std::nullopt;
+  return *s > 0;
+}
+
+// The test a < b.
+template <class N>
+void below(ShownCheck<N>& c, const N& a, const N& b) {
+  const std::optional<bool> less = less_than(c, a, b);
+  if (!less) {
+    c.leave_open();
+  } else {
+    c.holds(*less);
+  }
+}
+
+// A check that passes where any of its tests holds: it holds where one is
+// known to, fails where every one is known not to, and is left open
+// otherwise.
+template <class N>
+void any_of(ShownCheck<N>& c, std::initializer_list<std::optional<bool>> tests) {
+  bool open = false;
+  for (const std::optional<bool>& t : tests) {
+    if (t && *t) return;
+    if (!t) open = true;
+  }
+  if (open) {
+    c.leave_open();
+  } else {
+    c.holds(false);
+  }
+}
+
+// The reported points of an intersection as the answer shows them: how many
+// have an x, and whether the first `count` of them all have one.
+struct ShownPoints {
+  std::int64_t listed = 0;
+  bool leading = true;
+  bool alike = false;
+  PyValue first;
+};
+
+template <class N>
+ShownPoints shown_points(const ShownCheck<N>& c, std::int64_t count) {
+  ShownPoints out;
+  const PyValue& x1 = c.shown_value("x1");
+  const PyValue& x2 = c.shown_value("x2");
+  out.listed = (x1.is_none() ? 0 : 1) + (x2.is_none() ? 0 : 1);
+  if ((count >= 1 && x1.is_none()) || (count >= 2 && x2.is_none())) out.leading = false;
+  if (!x1.is_none()) out.first = tuple_of({x1, c.shown_value("y1")});
+  if (!x1.is_none() && !x2.is_none()) {
+    const std::optional<double> a = float_operand(x1), b = float_operand(x2);
+    const std::optional<double> p = float_operand(c.shown_value("y1")), q = float_operand(c.shown_value("y2"));
+    out.alike = a && b && p && q && *a == *b && *p == *q;
+  }
+  return out;
+}
+
+// The shown count, or nothing where the answer shows no whole number (the
+// check compares it with == to the number of points).
+template <class N>
+std::optional<std::int64_t> shown_count(const ShownCheck<N>& c) {
+  const PyValue& v = c.shown_value("count");
+  if (v.is_int()) return v.as_int();
+  if (v.is_float() && (v.as_float() == 0.0 || v.as_float() == 1.0 || v.as_float() == 2.0))
+    return static_cast<std::int64_t>(v.as_float());
+  return std::nullopt;
+}
+
+// Point i (1 or 2) as the formulas give it.
+template <class N>
+std::array<N, 2> formula_point(const ShownCheck<N>& c, int i) {
+  return {c.output(i == 1 ? "x1" : "x2"), c.output(i == 1 ? "y1" : "y2")};
 }
 
 }  // namespace
@@ -249,8 +394,22 @@ void polyline_length_values(ShownValues<N>& s) {
 constexpr std::pair<std::string_view, int> kPathPoints[] = {{"points", 2}};
 constexpr std::string_view kPathMoves[] = {"length"};
 constexpr ShownMove kPolylineMove{{}, kPathPoints, kPathMoves};
+// The check's tests on the decimals and the formula's length: the length
+// against the segments' roots of their squared differences added one after
+// another, the shown segments against the points less one.
+template <class N>
+void polyline_length_relation(ShownCheck<N>& c) {
+  const std::vector<std::array<N, 2>> p = c.points2("points");
+  if (p.size() < 2) return c.holds(false);
+  N total = hypot2(p[1][0] - p[0][0], p[1][1] - p[0][1]);
+  for (std::size_t k = 2; k < p.size(); ++k) total = total + hypot2(p[k][0] - p[k - 1][0], p[k][1] - p[k - 1][1]);
+  c.close(c.output("length"), total);
+  c.close(c.shown("segments"), N(static_cast<double>(p.size() - 1)));
+}
+
 constexpr ShownFormulas kPolylineShown{polyline_length_values<FloatBall>, polyline_length_values<ExactNumber>,
-                                       &kPolylineMove};
+                                       &kPolylineMove,
+                                       {polyline_length_relation<FloatBall>, polyline_length_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -404,16 +563,36 @@ void tangent_from_point_values(ShownValues<N>& s) {
   const N L = sqrt(D);
   const N a = r * r / E, b = r * L / E;
   s.value("length", L);
-  s.point_pair({"x1", "y1", "x2", "y2"}, {cx + a * dx - b * dy, cy + a * dy + b * dx},
-               {cx + a * dx + b * dy, cy + a * dy - b * dx});
+  ordered_points(s, {cx + a * dx - b * dy, cy + a * dy + b * dx}, {cx + a * dx + b * dy, cy + a * dy - b * dx});
 }
 
 // The length does not change when the circle and the point move together.
 constexpr std::pair<std::string_view, int> kTangentCoordinates[] = {{"cx", 0}, {"cy", 1}, {"px", 0}, {"py", 1}};
 constexpr std::string_view kTangentMoves[] = {"length"};
 constexpr ShownMove kTangentMove{kTangentCoordinates, {}, kTangentMoves};
+// The check's tests on the decimals and the formulas' values: L^2 + r^2 =
+// |CP|^2, and each touching point T on the circle, with CT perpendicular to
+// TP and |TP| = L.
+template <class N>
+void tangent_from_point_relation(ShownCheck<N>& c) {
+  const std::array<N, 2> C{c.number("cx"), c.number("cy")}, P{c.number("px"), c.number("py")};
+  const N r = c.number("r");
+  const N L = c.output("length");
+  const N E = square(distance2(C, P));
+  c.at_most(abs(L * L + r * r - E), N(kResidualThreshold) * E);
+  const N size = larger(L, r);
+  for (int i = 1; i <= 2; ++i) {
+    const std::array<N, 2> T = formula_point(c, i);
+    c.at_most(abs(distance2(T, C) - r), N(kResidualThreshold) * r);
+    const N dot = (T[0] - C[0]) * (T[0] - P[0]) + (T[1] - C[1]) * (T[1] - P[1]);
+    c.at_most(abs(dot), N(kResidualThreshold) * r * size);
+    c.at_most(abs(distance2(T, P) - L), N(kResidualThreshold) * size);
+  }
+}
+
 constexpr ShownFormulas kTangentShown{tangent_from_point_values<FloatBall>, tangent_from_point_values<ExactNumber>,
-                                      &kTangentMove};
+                                      &kTangentMove,
+                                      {tangent_from_point_relation<FloatBall>, tangent_from_point_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -583,9 +762,38 @@ void circle_line_values(ShownValues<N>& s) {
   }
   s.decision("count", 2);
   const N k = sqrt(disc) / n2;
-  s.point_pair({"x1", "y1", "x2", "y2"}, {fx - b * k, fy + a * k}, {fx + b * k, fy - a * k});
+  ordered_points(s, {fx - b * k, fy + a * k}, {fx + b * k, fy - a * k});
 }
-constexpr ShownFormulas kCircleLineShown{circle_line_values<FloatBall>, circle_line_values<ExactNumber>};
+// The check's tests on the decimals and the formulas' points: as many points
+// as the count; none where the line lies outside, d > r (1 - 1e-12); else
+// each point on the circle and on the line, the tangent at distance r, and
+// two shown points that coincide only for a chord below their rounding. The
+// line's scale cancels in every test.
+template <class N>
+void circle_line_relation(ShownCheck<N>& c) {
+  const N cx = c.number("cx"), cy = c.number("cy"), r = c.number("r");
+  const N a = c.number("a"), b = c.number("b"), k = c.number("c");
+  const N norm = hypot2(a, b);
+  const N d = abs(a * cx + b * cy + k) / norm;
+  const std::optional<std::int64_t> count = shown_count(c);
+  if (!count) return c.holds(false);
+  const ShownPoints shown = shown_points(c, *count);
+  c.holds(shown.listed == *count && shown.leading);
+  if (*count == 0) return below(c, r * N(1.0 - 1e-12), d);
+  for (int i = 1; i <= *count && i <= 2; ++i) {
+    const std::array<N, 2> p = formula_point(c, i);
+    c.at_most(abs(distance2(p, {cx, cy}) - r), N(kResidualThreshold) * r);
+    const N size = larger(larger(N(1.0), abs(p[0])), larger(abs(p[1]), r));
+    c.at_most(abs(a * p[0] + b * p[1] + k), N(kResidualThreshold) * norm * size);
+  }
+  if (*count == 1) return c.at_most(abs(d - r), N(kResidualThreshold) * r);
+  if (shown.alike) {
+    c.at_most(sqrt(larger(N(0.0), (r - d) * (r + d))), N(2.0 * rounding_allowance(shown.first)));
+  }
+}
+
+constexpr ShownFormulas kCircleLineShown{circle_line_values<FloatBall>, circle_line_values<ExactNumber>, nullptr,
+                                         {circle_line_relation<FloatBall>, circle_line_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -737,8 +945,27 @@ void line_intersection_values(ShownValues<N>& s) {
   s.snapped("y", (c1 * a2 - c2 * a1) / det, scale);
 }
 
-constexpr ShownFormulas kLineIntersectionShown{line_intersection_values<FloatBall>,
-                                               line_intersection_values<ExactNumber>};
+// The check's test on the decimals, each equation at the scale the check
+// takes it, and the formula's point: the miss of each line relative to the
+// size of its terms, with the floor 1e-300.
+template <class N>
+void line_intersection_relation(ShownCheck<N>& c) {
+  const N x = c.output("x"), y = c.output("y");
+  const auto line = [&](std::string_view a, std::string_view b, std::string_view k) {
+    const int e = balancing_exponent(num(c.float_number(a)), num(c.float_number(b)));
+    const N half(std::ldexp(1.0, e / 2)), rest(std::ldexp(1.0, e - e / 2));
+    const N va = c.number(a) * half * rest, vb = c.number(b) * half * rest, vc = c.number(k) * half * rest;
+    const N miss = abs(va * x + vb * y + vc);
+    const N terms = abs(va * x) + abs(vb * y) + abs(vc);
+    c.at_most(miss, N(kResidualThreshold) * larger(terms, N(1e-300)));
+  };
+  line("a1", "b1", "c1");
+  line("a2", "b2", "c2");
+}
+
+constexpr ShownFormulas kLineIntersectionShown{
+    line_intersection_values<FloatBall>, line_intersection_values<ExactNumber>, nullptr,
+    {line_intersection_relation<FloatBall>, line_intersection_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -890,10 +1117,46 @@ void circle_circle_values(ShownValues<N>& s) {
   }
   s.decision("count", 2);
   const N h = sqrt(H2 / d2);
-  s.point_pair({"x1", "y1", "x2", "y2"}, {fx - h * dy, fy + h * dx}, {fx + h * dy, fy - h * dx});
+  ordered_points(s, {fx - h * dy, fy + h * dx}, {fx + h * dy, fy - h * dx});
 }
 
-constexpr ShownFormulas kCircleCircleShown{circle_circle_values<FloatBall>, circle_circle_values<ExactNumber>};
+// The check's tests on the decimals and the formulas' points: as many points
+// as the count; none where the circles lie apart, nested or concentric (by
+// the least amount too); else each point on both circles, and two shown
+// points that coincide only for a chord below their rounding.
+template <class N>
+void circle_circle_relation(ShownCheck<N>& c) {
+  const N x1 = c.number("x1"), y1 = c.number("y1"), r1 = c.number("r1");
+  const N x2 = c.number("x2"), y2 = c.number("y2"), r2 = c.number("r2");
+  const N d2 = square(x2 - x1) + square(y2 - y1);
+  const N d = sqrt(d2);
+  const std::optional<std::int64_t> count = shown_count(c);
+  if (!count) return c.holds(false);
+  const ShownPoints shown = shown_points(c, *count);
+  c.holds(shown.listed == *count);
+  if (*count == 0) {
+    const N factor(1.0 - 1e-12);
+    const std::optional<int> apart = c.known_sign(d2);
+    const std::optional<int> unequal = c.known_sign(r1 - r2);
+    const std::optional<bool> concentric =
+        apart && unequal ? std::optional<bool>(*apart == 0 && *unequal != 0) : std::nullopt;
+    return any_of(c, {less_than(c, r1 + r2, d), less_than(c, d, abs(r1 - r2)), concentric,
+                      less_than(c, (r1 + r2) * factor, d), less_than(c, d * factor, abs(r1 - r2))});
+  }
+  for (int i = 1; i <= *count && i <= 2; ++i) {
+    const std::array<N, 2> p = formula_point(c, i);
+    c.at_most(abs(distance2(p, {x1, y1}) - r1), N(kResidualThreshold) * r1);
+    c.at_most(abs(distance2(p, {x2, y2}) - r2), N(kResidualThreshold) * r2);
+  }
+  if (*count == 2 && shown.alike) {
+    const N foot = (d2 + r1 * r1 - r2 * r2) / (2.0 * d);
+    c.at_most(sqrt(larger(N(0.0), (r1 - foot) * (r1 + foot))), N(2.0 * rounding_allowance(shown.first)));
+  }
+}
+
+constexpr ShownFormulas kCircleCircleShown{circle_circle_values<FloatBall>, circle_circle_values<ExactNumber>,
+                                           nullptr,
+                                           {circle_circle_relation<FloatBall>, circle_circle_relation<ExactNumber>}};
 
 }  // namespace
 

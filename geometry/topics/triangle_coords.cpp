@@ -217,6 +217,22 @@ N dot_at(const Point2<N>& o, const Point2<N>& a, const Point2<N>& b) {
 
 constexpr std::pair<std::string_view, int> kTrianglePoints[] = {{"points", 2}};
 
+// ---- the checks' tests over the number types ----
+
+// The three points of the check's reading, on their decimals.
+template <class N>
+std::optional<std::array<Point2<N>, 3>> vertices_of(const ShownCheck<N>& c) {
+  const std::vector<Point2<N>> p = c.points2("points");
+  if (p.size() != 3) return std::nullopt;
+  return std::array<Point2<N>, 3>{p[0], p[1], p[2]};
+}
+
+// A formula's output point.
+template <class N>
+Point2<N> output_point(const ShownCheck<N>& c, std::string_view x, std::string_view y) {
+  return {c.output(x), c.output(y)};
+}
+
 }  // namespace
 
 // ---- triangle_circumcircle ----
@@ -328,10 +344,24 @@ void triangle_circumcircle_values(ShownValues<N>& s) {
   s.value("radius", hypot2(ox, oy));
 }
 
+// The check's test on the decimals and the formula's circle: each vertex at
+// the radius from the centre, relative to the radius.
+template <class N>
+void triangle_circumcircle_relation(ShownCheck<N>& c) {
+  const auto t = vertices_of(c);
+  if (!t) return c.holds(false);
+  const Point2<N> O = output_point(c, "cx", "cy");
+  const N R = c.output("radius");
+  for (const Point2<N>& P : *t) c.at_most(abs(distance2(O, P) - R), N(kResidualThreshold) * R);
+}
+
 constexpr std::string_view kCircumcircleMoves[] = {"radius"};
 constexpr ShownMove kCircumcircleMove{{}, kTrianglePoints, kCircumcircleMoves};
-constexpr ShownFormulas kCircumcircleShown{triangle_circumcircle_values<FloatBall>,
-                                           triangle_circumcircle_values<ExactNumber>, &kCircumcircleMove};
+constexpr ShownFormulas kCircumcircleShown{
+    triangle_circumcircle_values<FloatBall>,
+    triangle_circumcircle_values<ExactNumber>,
+    &kCircumcircleMove,
+    {triangle_circumcircle_relation<FloatBall>, triangle_circumcircle_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -460,12 +490,44 @@ void barycentric_coordinates_values(ShownValues<N>& s) {
   s.value("l3", twice_area(A, B, P) / area);
 }
 
+// The check's tests on the decimals, at the scale the check takes the figure,
+// and the formula's weights: their sum against 1, relative to their size; the
+// point rebuilt from them against P, relative to the coordinates' size.
+template <class N>
+void barycentric_coordinates_relation(ShownCheck<N>& c) {
+  const auto t = vertices_of(c);
+  if (!t) return c.holds(false);
+  const std::vector<std::array<double, 2>> f = c.floats2("points");
+  const std::array<PyValue, 3> read{tuple_of({num(f[0][0]), num(f[0][1])}), tuple_of({num(f[1][0]), num(f[1][1])}),
+                                    tuple_of({num(f[2][0]), num(f[2][1])})};
+  const int k = barycentric_exponent(read, tuple_of({num(c.float_number("px")), num(c.float_number("py"))}));
+  // 2^k in two factors, each a double.
+  const N half(std::ldexp(1.0, k / 2)), rest(std::ldexp(1.0, k - k / 2));
+  const auto scaled = [&](const N& x) { return x * half * rest; };
+  std::array<Point2<N>, 3> V;
+  for (std::size_t i = 0; i < 3; ++i) V[i] = {scaled((*t)[i][0]), scaled((*t)[i][1])};
+  const N px = scaled(c.number("px")), py = scaled(c.number("py"));
+  N scale = larger(N(1.0), abs(V[0][0]));
+  for (const Point2<N>& P : V) scale = larger(scale, larger(abs(P[0]), abs(P[1])));
+  scale = larger(scale, larger(abs(px), abs(py)));
+  const N l1 = c.output("l1"), l2 = c.output("l2"), l3 = c.output("l3");
+  const N x = l1 * V[0][0] + l2 * V[1][0] + l3 * V[2][0];
+  const N y = l1 * V[0][1] + l2 * V[1][1] + l3 * V[2][1];
+  const N size = abs(l1) + abs(l2) + abs(l3);
+  c.at_most(abs(l1 + l2 + l3 - N(1.0)), N(kResidualThreshold) * larger(N(1.0), size));
+  c.at_most(abs(x - px), N(kResidualThreshold) * scale);
+  c.at_most(abs(y - py), N(kResidualThreshold) * scale);
+}
+
 // The point moves with the triangle; the weights do not change.
 constexpr std::pair<std::string_view, int> kBarycentricPoint[] = {{"px", 0}, {"py", 1}};
 constexpr std::string_view kBarycentricMoves[] = {"l1", "l2", "l3"};
 constexpr ShownMove kBarycentricMove{kBarycentricPoint, kTrianglePoints, kBarycentricMoves};
-constexpr ShownFormulas kBarycentricShown{barycentric_coordinates_values<FloatBall>,
-                                          barycentric_coordinates_values<ExactNumber>, &kBarycentricMove};
+constexpr ShownFormulas kBarycentricShown{
+    barycentric_coordinates_values<FloatBall>,
+    barycentric_coordinates_values<ExactNumber>,
+    &kBarycentricMove,
+    {barycentric_coordinates_relation<FloatBall>, barycentric_coordinates_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -585,8 +647,28 @@ void triangle_orthocenter_values(ShownValues<N>& s) {
   s.snapped("hy", A[1] + a1 * k / det, scale);
 }
 
-constexpr ShownFormulas kOrthocenterShown{triangle_orthocenter_values<FloatBall>,
-                                          triangle_orthocenter_values<ExactNumber>};
+// The check's test on the decimals and the formula's orthocentre: the
+// altitude condition at each vertex, over the longest side and the larger of
+// it and the distance from H.
+template <class N>
+void triangle_orthocenter_relation(ShownCheck<N>& c) {
+  const auto t = vertices_of(c);
+  if (!t) return c.holds(false);
+  const auto& [A, B, C] = *t;
+  const Point2<N> H = output_point(c, "hx", "hy");
+  const N L = larger(larger(distance2(A, B), distance2(B, C)), distance2(A, C));
+  const std::array<std::array<const Point2<N>*, 3>, 3> turns{{{&A, &B, &C}, {&B, &C, &A}, {&C, &A, &B}}};
+  for (const auto& [P, Q, R] : turns) {
+    const N dot = (H[0] - (*P)[0]) * ((*R)[0] - (*Q)[0]) + (H[1] - (*P)[1]) * ((*R)[1] - (*Q)[1]);
+    c.at_most(abs(dot), N(kResidualThreshold) * L * larger(L, distance2(H, *P)));
+  }
+}
+
+constexpr ShownFormulas kOrthocenterShown{
+    triangle_orthocenter_values<FloatBall>,
+    triangle_orthocenter_values<ExactNumber>,
+    nullptr,
+    {triangle_orthocenter_relation<FloatBall>, triangle_orthocenter_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -662,10 +744,31 @@ void triangle_incircle_values(ShownValues<N>& s) {
   s.value("radius", abs(twice_area(A, B, C)) / p);
 }
 
+// The check's test on the decimals and the formula's circle: the centre's
+// distance from each side line, positive inside (the orientation's sign),
+// against the radius.
+template <class N>
+void triangle_incircle_relation(ShownCheck<N>& c) {
+  const auto t = vertices_of(c);
+  if (!t) return c.holds(false);
+  const auto& [A, B, C] = *t;
+  const std::optional<int> orientation = c.known_sign(twice_area(A, B, C));
+  if (!orientation) return c.leave_open();
+  const N sgn(*orientation > 0 ? 1.0 : -1.0);
+  const Point2<N> I = output_point(c, "ix", "iy");
+  const N R = c.output("radius");
+  const std::array<std::array<const Point2<N>*, 2>, 3> sides{{{&A, &B}, {&B, &C}, {&C, &A}}};
+  for (const auto& [P, Q] : sides) {
+    const N d = sgn * twice_area(*P, *Q, I) / distance2(*P, *Q);
+    c.at_most(abs(d - R), N(kResidualThreshold) * R);
+  }
+}
+
 constexpr std::string_view kIncircleMoves[] = {"radius"};
 constexpr ShownMove kIncircleMove{{}, kTrianglePoints, kIncircleMoves};
 constexpr ShownFormulas kIncircleShown{triangle_incircle_values<FloatBall>, triangle_incircle_values<ExactNumber>,
-                                       &kIncircleMove};
+                                       &kIncircleMove,
+                                       {triangle_incircle_relation<FloatBall>, triangle_incircle_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -772,10 +875,32 @@ void triangle_coordinates_values(ShownValues<N>& s) {
   s.value("angle_C", atan2_degrees(twice, dot_at(C, A, B)));
 }
 
+// The check's pairs on the decimals and the formula's values: the angle sum,
+// the area from two sides and the included angle, the law of sines, the
+// perimeter and the centroid against the vertices' sums.
+template <class N>
+void triangle_coordinates_relation(ShownCheck<N>& c) {
+  const auto t = vertices_of(c);
+  if (!t) return c.holds(false);
+  const auto& [A, B, C] = *t;
+  const N a = distance2(B, C), b = distance2(A, C), cc = distance2(A, B);
+  const N angle_A = c.output("angle_A"), angle_B = c.output("angle_B");
+  const N sin_A = turn_of_degrees(angle_A).sin, sin_B = turn_of_degrees(angle_B).sin;
+  c.close(angle_A + angle_B + c.output("angle_C"), N(180.0));
+  c.close(2.0 * c.output("area"), b * cc * sin_A);
+  c.close(a * sin_B, b * sin_A);
+  c.close(c.output("perimeter"), a + b + cc);
+  c.close(3.0 * c.output("gx"), A[0] + B[0] + C[0]);
+  c.close(3.0 * c.output("gy"), A[1] + B[1] + C[1]);
+}
+
 constexpr std::string_view kCoordinatesMoves[] = {"area", "perimeter", "angle_A", "angle_B", "angle_C"};
 constexpr ShownMove kCoordinatesMove{{}, kTrianglePoints, kCoordinatesMoves};
-constexpr ShownFormulas kCoordinatesShown{triangle_coordinates_values<FloatBall>,
-                                          triangle_coordinates_values<ExactNumber>, &kCoordinatesMove};
+constexpr ShownFormulas kCoordinatesShown{
+    triangle_coordinates_values<FloatBall>,
+    triangle_coordinates_values<ExactNumber>,
+    &kCoordinatesMove,
+    {triangle_coordinates_relation<FloatBall>, triangle_coordinates_relation<ExactNumber>}};
 
 }  // namespace
 

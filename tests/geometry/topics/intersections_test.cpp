@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/base/json.hpp"
@@ -937,6 +938,92 @@ TEST(Intersections, SmallCirclesFarFromTheOriginShowTheirExactPoints) {
   }
   // Every such figure has its points in floats, and is answered.
   EXPECT_EQ(answered, figures);
+}
+
+// ---- the checks' relations on the exact values ----
+
+// The outputs of a computed answer as the check runner hands them to the
+// check: ints as ints, floats as floats, None for null.
+PyValue answer_outputs(const ProcedureResult& r) {
+  std::vector<PyPair> pairs;
+  if (const auto* computed = std::get_if<ProcedureComputed>(&r)) {
+    for (const ProcedureOutput& out : computed->outputs) {
+      PyValue v = PyValue::none();
+      if (out.value.is_number()) {
+        const std::string text = out.value.number_text();
+        const bool whole = text.find_first_of(".eEn") == std::string::npos;
+        v = whole ? PyValue::from_int(std::stoll(text)) : PyValue::from_float(std::strtod(text.c_str(), nullptr));
+      }
+      pairs.emplace_back(py_str_new(out.name), std::move(v));
+    }
+  }
+  return py_dict_new(std::move(pairs));
+}
+
+TEST(Intersections, TheChecksRelationsDecideWhereTheirFloatsCannot) {
+  // Small figures far from the origin and lines of extreme coefficients: the
+  // float check on the shown digits refuses the right answer, its relation on
+  // the decimals and the formulas' exact values holds, and a fault planted in
+  // the formulas (every value shifted by 2^-20 of itself) is refused.
+  const std::vector<std::pair<const char*, ProcedureInputs>> cases = {
+      {"circle_line_intersection", circle_line(51489.99999052, -36689999999.99999, 3.04e-06, -4.3, -2.5, -91724778593.00003)},
+      {"circle_line_intersection", circle_line(-0.1, -10000000.5, 0.058, 1.0, 0.0, 0.0774)},
+      {"circle_circle_intersection",
+       two_circles(-0.0648791, 1000000000000.708252, 0.00072571, -0.06369904, 1000000000000.708252, 0.00045435)},
+      {"tangent_from_point", tangent(-0.01, -100000000.4322, 0.2972, -269.99999999, -100000000.84127)},
+      {"polyline_length", path({-100000000008.14153, -100000000004.35327, -100000000005.02716, -99999999998.97006,
+                                -100000000007.8161, -99999999999.42546})},
+      {"line_intersection", two_lines(-2e105, 1e-237, -2e-48, 1e-72, 1e57, -7e-293)},
+  };
+  for (const auto& [key, inputs] : cases) {
+    SCOPED_TRACE(key);
+    const CapabilityEntry* entry = find_capability_entry(key);
+    ASSERT_TRUE(entry != nullptr && entry->shown != nullptr);
+    const ProcedureResult r = dispatch_capability(key, inputs);
+    EXPECT_LE(residual_of(r), 1e-9) << show(r);
+    const PyValue outputs = answer_outputs(r);
+    const PyValue in = inputs_dict(inputs);
+    EXPECT_GT(verdict_residual(entry->check(in, outputs)), 1e-9) << "the float check alone";
+    const ShownInputs shown_inputs(entry->params(), in);
+    EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outputs), RelationVerdict::Holds);
+    shown_switches.plant_formula = true;
+    EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outputs), RelationVerdict::Fails);
+    const ProcedureResult planted = dispatch_capability(key, inputs);
+    shown_switches.plant_formula = false;
+    EXPECT_GT(residual_of(planted), 1e-9) << show(planted);
+  }
+}
+
+TEST(Intersections, TwoPointsAreOrderedOnTheirExactValues) {
+  // By x rounded to 9 decimals, then by y, on the doubles nearest to the
+  // exact points: a chord of a few millionths far from the origin, whose
+  // floats lie farther apart than its ends; rounded x equal on the decimals,
+  // where y decides (the floats of the circles' points put the higher first);
+  // exact x 2e5 apart that round to one double.
+  struct Case {
+    const char* key;
+    ProcedureInputs inputs;
+    std::vector<double> shown;
+  };
+  const std::vector<Case> cases = {
+      {"circle_line_intersection", circle_line(51489.99999052, -36689999999.99999, 3.04e-06, -4.3, -2.5, -91724778593.00003),
+       {51489.9999875, -36690000000.0, 51489.9999886, -36690000000.0}},
+      {"circle_line_intersection", circle_line(5111.9999023, 5690000000000.0, 6.59e-05, 7.0, -0.5, 2844999964216.0005),
+       {5111.99992413, 5690000000000.0, 5111.99993275, 5690000000000.0}},
+      {"circle_line_intersection", circle_line(0.0, 0.0, 1.0, 1.0, 0.0, -5e-10), {5e-10, -1.0, 5e-10, 1.0}},
+      {"circle_circle_intersection", two_circles(0.0, 0.0, 5e75, 1e308, 0.0, 1e308), {1.25e-157, -5e75, 1.25e-157, 5e75}},
+      {"tangent_from_point", tangent(0.0, 0.0, 1.0000000000000001e+23, 1.0000000000000001e+23, 100000000000000.02),
+       {1e23, 0.0, 1e23, 2e14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const ProcedureResult r = dispatch_capability(c.key, c.inputs);
+    EXPECT_LE(residual_of(r), 1e-9) << show(r);
+    const auto* computed = std::get_if<ProcedureComputed>(&r);
+    ASSERT_NE(computed, nullptr);
+    const char* names[] = {"x1", "y1", "x2", "y2"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(capability_test::shown_output(*computed, names[i]), c.shown[i]) << names[i];
+  }
 }
 
 }  // namespace
