@@ -535,28 +535,22 @@ constexpr ShownFormulas kBarycentricShown{
 
 namespace {
 
-// The orthocentre by the solve's altitudes and Cramer's rule on the
-// to_fraction of each coordinate, as two exact values.
-PyResultOf<std::pair<PyValue, PyValue>> exact_orthocenter(const PyValue& A, const PyValue& B, const PyValue& C) {
-  const PyValue ax = TRY(to_fraction(TRY(at(A, 0))));
-  const PyValue ay = TRY(to_fraction(TRY(at(A, 1))));
-  const PyValue bx = TRY(py_sub(TRY(to_fraction(TRY(at(B, 0)))), ax));
-  const PyValue by = TRY(py_sub(TRY(to_fraction(TRY(at(B, 1)))), ay));
-  const PyValue cx = TRY(py_sub(TRY(to_fraction(TRY(at(C, 0)))), ax));
-  const PyValue cy = TRY(py_sub(TRY(to_fraction(TRY(at(C, 1)))), ay));
+// The orthocentre on the exact decimals, by the solve's altitudes and
+// Cramer's rule on the to_fraction of each coordinate, each coordinate
+// rounded once and snapped at `scale`; refused beyond the floats.
+PyResult exact_orthocenter(const std::array<PyValue, 3>& abc, const PyValue& scale) {
+  const PyValue ax = TRY(to_fraction(TRY(at(abc[0], 0))));
+  const PyValue ay = TRY(to_fraction(TRY(at(abc[0], 1))));
+  const PyValue bx = TRY(py_sub(TRY(to_fraction(TRY(at(abc[1], 0)))), ax));
+  const PyValue by = TRY(py_sub(TRY(to_fraction(TRY(at(abc[1], 1)))), ay));
+  const PyValue cx = TRY(py_sub(TRY(to_fraction(TRY(at(abc[2], 0)))), ax));
+  const PyValue cy = TRY(py_sub(TRY(to_fraction(TRY(at(abc[2], 1)))), ay));
   const PyValue a1 = TRY(py_sub(cx, bx));
   const PyValue b1 = TRY(py_sub(cy, by));
   const PyValue k = TRY(py_add(TRY(py_mul(bx, cx)), TRY(py_mul(by, cy))));
   const PyValue det = TRY(py_sub(TRY(py_mul(a1, cy)), TRY(py_mul(b1, cx))));
-  const PyValue hx = TRY(py_add(ax, TRY(py_truediv(TRY(py_mul(TRY(py_neg(b1)), k)), det))));
-  const PyValue hy = TRY(py_add(ay, TRY(py_truediv(TRY(py_mul(a1, k)), det))));
-  return std::pair{hx, hy};
-}
-
-// The orthocentre on the exact decimals, each coordinate rounded once and
-// snapped at `scale`; refused beyond the floats.
-PyResult exact_orthocentre(const std::array<PyValue, 3>& abc, const PyValue& scale) {
-  const auto [ex, ey] = TRY(exact_orthocenter(abc[0], abc[1], abc[2]));
+  const PyValue ex = TRY(py_add(ax, TRY(py_truediv(TRY(py_mul(TRY(py_neg(b1)), k)), det))));
+  const PyValue ey = TRY(py_add(ay, TRY(py_truediv(TRY(py_mul(a1, k)), det))));
   const std::optional<PyValue> fx = float_of_exact(ex);
   const std::optional<PyValue> fy = float_of_exact(ey);
   if (!fx || !fy) return refuse_beyond_float("points", "orthocentre", msg::orthocenter_bound);
@@ -589,7 +583,7 @@ PyResult triangle_orthocenter(PyValue points) {
   // A triangle so thin that det rounds to zero or leaves the normal floats:
   // the same rule on the exact decimals the exact collinearity test read,
   // where det is not zero.
-  if (!is_normal_float(det)) return exact_orthocentre(abc, scale);
+  if (!is_normal_float(det)) return exact_orthocenter(abc, scale);
   const PyValue dx = TRY(py_truediv(TRY(py_mul(TRY(py_neg(b1)), k)), det));
   const PyValue dy = TRY(py_truediv(TRY(py_mul(a1, k)), det));
   const PyValue hx = TRY(snap_to_zero(times_power_of_two(TRY(py_add(TRY(at(A, 0)), dx)), -scaling), scale));
@@ -597,7 +591,7 @@ PyResult triangle_orthocenter(PyValue points) {
   // A float orthocentre beyond the floats (a det near the smallest normal
   // float): the one on the decimals, where it is a float, as a native
   // stretch taking no work of its own.
-  if (!all_finite({&hx, &hy})) return uncounted([&] { return exact_orthocentre(abc, scale); });
+  if (!all_finite({&hx, &hy})) return uncounted([&] { return exact_orthocenter(abc, scale); });
   return result_dict({{"hx", hx}, {"hy", hy}});
 }
 
