@@ -635,8 +635,29 @@ void point_plane_distance_values(ShownValues<N>& s) {
   s.value("fy", py - b * along);
   s.value("fz", pz - c * along);
 }
-constexpr ShownFormulas kPointPlaneDistanceShown{point_plane_distance_values<FloatBall>,
-                                                 point_plane_distance_values<ExactNumber>};
+// The check's relation: the foot on the plane, P - F parallel to the normal
+// and the distance against |PF|, each in units of the larger of 1, P's
+// largest coordinate and the plane's distance from the origin. The check
+// scales a normal beyond the floats' squares by a power of two, which
+// changes none of these ratios.
+template <class N>
+void point_plane_distance_relation(ShownCheck<N>& c) {
+  const std::array<N, 3> P{c.number("px"), c.number("py"), c.number("pz")};
+  const std::array<N, 3> n{c.number("a"), c.number("b"), c.number("c")};
+  const std::array<N, 3> F{c.output("fx"), c.output("fy"), c.output("fz")};
+  const N d = c.number("d");
+  const N length = norm3(n);
+  const N scale = larger(N(1.0), larger(largest_abs3(P), abs(d) / length));
+  c.at_most(abs(dot3(n, F) + d), N(kResidualThreshold) * (length * scale));
+  c.at_most(norm3(cross3(minus3(P, F), n)), N(kResidualThreshold) * (length * scale));
+  c.at_most(abs(c.output("distance") - norm3(minus3(P, F))), N(kResidualThreshold) * scale);
+}
+
+constexpr ShownFormulas kPointPlaneDistanceShown{
+    point_plane_distance_values<FloatBall>,
+    point_plane_distance_values<ExactNumber>,
+    nullptr,
+    {point_plane_distance_relation<FloatBall>, point_plane_distance_relation<ExactNumber>}};
 
 namespace {
 
@@ -785,8 +806,33 @@ void plane_through_points_values(ShownValues<N>& s) {
   s.value("c", n[2] / length);
   s.value("d", -dot3(n, p[0]) / length);
 }
-constexpr ShownFormulas kPlaneThroughPointsShown{plane_through_points_values<FloatBall>,
-                                                 plane_through_points_values<ExactNumber>};
+// The check's relation: the normal of length 1, each point on the plane in
+// units of the larger of 1 and the largest coordinate, and the first nonzero
+// component of the normal positive.
+template <class N>
+void plane_through_points_relation(ShownCheck<N>& c) {
+  const std::vector<std::array<N, 3>> p = c.points3("points");
+  if (p.size() != 3) return c.holds(false);
+  const std::array<N, 3> n{c.output("a"), c.output("b"), c.output("c")};
+  int lead = 0;
+  for (const N& component : n) {
+    lead = c.sign(component);
+    if (lead != 0) break;
+  }
+  if (c.undecided()) return;
+  N scale(1.0);
+  for (const std::array<N, 3>& q : p) scale = larger(scale, largest_abs3(q));
+  c.at_most(abs(norm3(n) - N(1.0)), N(kResidualThreshold));
+  const N d = c.output("d");
+  for (const std::array<N, 3>& q : p) c.at_most(abs(dot3(n, q) + d), N(kResidualThreshold) * scale);
+  c.holds(lead > 0);
+}
+
+constexpr ShownFormulas kPlaneThroughPointsShown{
+    plane_through_points_values<FloatBall>,
+    plane_through_points_values<ExactNumber>,
+    nullptr,
+    {plane_through_points_relation<FloatBall>, plane_through_points_relation<ExactNumber>}};
 
 namespace {
 
