@@ -705,8 +705,64 @@ void segment_intersection_values(ShownValues<N>& s) {
   s.absent("y");
 }
 
-constexpr ShownFormulas kSegmentIntersectionShown{segment_intersection_values<FloatBall>,
-                                                  segment_intersection_values<ExactNumber>};
+// The orientation of o, a, b: (a - o) x (b - o).
+template <class N>
+N orientation(const std::array<N, 2>& o, const std::array<N, 2>& a, const std::array<N, 2>& b) {
+  return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+}
+
+// The check's relation. A point: its distance from each segment's line and
+// its detour through the point, in units of the larger of 1 and the longer
+// segment. An overlap: the lines parallel and C on AB's line up to 1e-12 of
+// the squared scale. None: parallel lines apart, collinear pieces apart, or a
+// crossing parameter outside [0, 1].
+template <class N>
+void segment_intersection_relation(ShownCheck<N>& c) {
+  const std::vector<std::array<N, 2>> p = c.points2("points");
+  if (p.size() != 4) return c.holds(false);
+  const std::array<N, 2>&A = p[0], &B = p[1], &C = p[2], &D = p[3];
+  const N rx = B[0] - A[0], ry = B[1] - A[1];
+  const N sx = D[0] - C[0], sy = D[1] - C[1];
+  const N den = rx * sy - ry * sx;
+  const N scale = larger(hypot2(rx, ry), hypot2(sx, sy));
+  const PyValue& status = c.shown_value("status");
+  if (py_eq(status, text("point"))) {
+    const std::array<N, 2> P{c.output("x"), c.output("y")};
+    const N unit = larger(N(1.0), scale);
+    for (const auto& [from, to] : {std::pair{&A, &B}, std::pair{&C, &D}}) {
+      const N length = distance2(*from, *to);
+      const N through = distance2(*from, P) + distance2(P, *to) - length;
+      c.at_most(abs(orientation(*from, *to, P)) / length + larger(N(0.0), through), N(kResidualThreshold) * unit);
+    }
+    return;
+  }
+  const int parallel = c.sign(den);
+  bool collinear = false;
+  if (parallel == 0) collinear = c.sign(N(1e-12) * scale * scale - abs(orientation(A, B, C))) >= 0;
+  if (c.undecided()) return;
+  if (py_eq(status, text("overlap"))) return c.holds(parallel == 0 && collinear);
+  if (parallel == 0) {
+    if (!collinear) return;
+    const N rr = rx * rx + ry * ry;
+    const N t0 = ((C[0] - A[0]) * rx + (C[1] - A[1]) * ry) / rr;
+    const N t1 = ((D[0] - A[0]) * rx + (D[1] - A[1]) * ry) / rr;
+    const bool before = c.sign(larger(t0, t1)) < 0, after = c.sign(N(1.0) - smaller(t0, t1)) < 0;
+    if (c.undecided()) return;
+    return c.holds(before || after);
+  }
+  const N dx = C[0] - A[0], dy = C[1] - A[1];
+  const N t = (dx * sy - dy * sx) / den, u = (dx * ry - dy * rx) / den;
+  bool outside = false;
+  for (const N* v : {&t, &u}) outside = c.sign(*v) < 0 || c.sign(*v - N(1.0)) > 0 || outside;
+  if (c.undecided()) return;
+  c.holds(outside);
+}
+
+constexpr ShownFormulas kSegmentIntersectionShown{
+    segment_intersection_values<FloatBall>,
+    segment_intersection_values<ExactNumber>,
+    nullptr,
+    {segment_intersection_relation<FloatBall>, segment_intersection_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -931,8 +987,56 @@ constexpr std::pair<std::string_view, int> kPointSegmentCoordinates[] = {{"px", 
                                                                          {"y1", 1}, {"x2", 0}, {"y2", 1}};
 constexpr std::string_view kPointSegmentMoves[] = {"distance"};
 constexpr ShownMove kPointSegmentMove{kPointSegmentCoordinates, {}, kPointSegmentMoves};
+// Whether two points are equal: both coordinates' differences exactly 0.
+template <class N>
+bool same_point(ShownCheck<N>& c, const std::array<N, 2>& a, const std::array<N, 2>& b) {
+  const int x = c.sign(a[0] - b[0]), y = c.sign(a[1] - b[1]);
+  return x == 0 && y == 0;
+}
+
+// The check's relation: the foot Q on the line AB and within the segment, the
+// distance against |PQ|, in units of the larger of 1, |AB| and |PA|; the
+// distance no more than the nearer endpoint's; and PQ perpendicular to AB
+// for a foot inside, or for an endpoint the perpendicular's foot not inside
+// the segment beyond it.
+template <class N>
+void point_segment_relation(ShownCheck<N>& c) {
+  const std::array<N, 2> P{c.number("px"), c.number("py")};
+  const std::array<N, 2> A{c.number("x1"), c.number("y1")};
+  const std::array<N, 2> B{c.number("x2"), c.number("y2")};
+  const std::array<N, 2> Q{c.output("qx"), c.output("qy")};
+  const N d = c.output("distance");
+  const N L = distance2(A, B);
+  const N scale = larger(N(1.0), larger(L, distance2(P, A)));
+  const N through = distance2(A, Q) + distance2(Q, B) - L;
+  c.at_most(abs(orientation(A, B, Q)) / L + larger(N(0.0), through), N(kResidualThreshold) * scale);
+  c.at_most(abs(d - distance2(P, Q)), N(kResidualThreshold) * scale);
+  c.at_most(d, smaller(distance2(P, A), distance2(P, B)) * N(1.0 + 1e-10) + N(1e-300));
+  // A foot within the rounding of an endpoint's 12 digits stands for it, as
+  // the check takes the answer's.
+  const auto within_rounding = [&](std::string_view x, std::string_view y) {
+    const double qx = nearest_double(Q[0]), qy = nearest_double(Q[1]);
+    const double ex = c.float_number(x), ey = c.float_number(y);
+    return std::hypot(qx - ex, qy - ey) <= 5e-12 * (std::fabs(qx) + std::fabs(qy)) + 5e-12 * (std::fabs(ex) + std::fabs(ey));
+  };
+  bool at_a = same_point(c, Q, A);
+  bool at_b = !at_a && same_point(c, Q, B);
+  if (c.undecided()) return;
+  if (!at_a && !at_b) {
+    at_a = within_rounding("x1", "y1");
+    at_b = !at_a && within_rounding("x2", "y2");
+  }
+  const N qpx = P[0] - Q[0], qpy = P[1] - Q[1];
+  if (!at_a && !at_b) {
+    return c.at_most(abs(qpx * (B[0] - A[0]) + qpy * (B[1] - A[1])), N(kResidualThreshold) * (L * scale));
+  }
+  const std::array<N, 2>& E = at_a ? B : A;
+  c.at_most(qpx * (E[0] - Q[0]) + qpy * (E[1] - Q[1]), N(1e-10) * L * scale);
+}
+
 constexpr ShownFormulas kPointSegmentShown{point_segment_values<FloatBall>, point_segment_values<ExactNumber>,
-                                           &kPointSegmentMove};
+                                           &kPointSegmentMove,
+                                           {point_segment_relation<FloatBall>, point_segment_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -1093,6 +1197,20 @@ double farthest_distance_native(const std::vector<double>& xs, const std::vector
 
 namespace {
 
+// The points of a set, each repeated point once (its first), in the order of
+// the floats by x, then y: equal floats are one decimal.
+std::vector<std::size_t> distinct_by_x(const std::vector<FloatPoint>& p) {
+  std::vector<std::size_t> order(p.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return p[a].x < p[b].x || (p[a].x == p[b].x && (p[a].y < p[b].y || (p[a].y == p[b].y && a < b)));
+  });
+  order.erase(std::unique(order.begin(), order.end(),
+                          [&](std::size_t a, std::size_t b) { return p[a].x == p[b].x && p[a].y == p[b].y; }),
+              order.end());
+  return order;
+}
+
 // The points of a set that may be corners of its convex hull on the
 // decimals, in the order of the floats by x, then y: the monotone chains of
 // Andrew's algorithm, dropping a point only where the turn it makes is
@@ -1107,14 +1225,7 @@ namespace {
 std::vector<std::size_t> hull_candidates(const std::vector<FloatPoint>& p) {
   const double largest = largest_of(p);
   const double unit = largest > 0.0 ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
-  std::vector<std::size_t> order(p.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return p[a].x < p[b].x || (p[a].x == p[b].x && (p[a].y < p[b].y || (p[a].y == p[b].y && a < b)));
-  });
-  order.erase(std::unique(order.begin(), order.end(),
-                          [&](std::size_t a, std::size_t b) { return p[a].x == p[b].x && p[a].y == p[b].y; }),
-              order.end());
+  const std::vector<std::size_t> order = distinct_by_x(p);
   if (order.size() < 3) return order;
   const auto clockwise = [&](std::size_t a, std::size_t b, std::size_t c) {
     const double ax = p[a].x * unit, ay = p[a].y * unit;
@@ -1241,8 +1352,34 @@ void farthest_pair_values(ShownValues<N>& s) {
   s.value("distance", sqrt(most));
 }
 
+// The check's relation: the distance against the root of the largest
+// squared distance over every pair of the input points, relative to that
+// root (kept off zero). Repeats add no distance, so the pairs are those of
+// the distinct points, and the float filter keeps every pair whose distance
+// on the decimals may be the largest: no list of all pairs is made.
+template <class N>
+void farthest_pair_relation(ShownCheck<N>& c) {
+  const std::vector<FloatPoint> f = float_points_of(c.floats2("points"));
+  for (const FloatPoint& q : f) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return c.holds(false);
+  }
+  if (f.size() < 2) return c.holds(false);
+  const std::vector<std::size_t> distinct = distinct_by_x(f);
+  N best(0.0);
+  if (distinct.size() >= 2) {
+    const std::vector<std::pair<std::size_t, std::size_t>> pairs = farthest_contenders(f, distinct);
+    if (pairs.empty()) return c.holds(false);
+    KeptPoints<N> p(c, "points");
+    N most = squared_distance(p[pairs.front().first], p[pairs.front().second]);
+    for (std::size_t k = 1; k < pairs.size(); ++k) most = larger(most, squared_distance(p[pairs[k].first], p[pairs[k].second]));
+    best = sqrt(most);
+  }
+  c.at_most(abs(c.output("distance") - best), N(kResidualThreshold) * larger(best, N(1e-300)));
+}
+
 constexpr ShownFormulas kFarthestPairShown{farthest_pair_values<FloatBall>, farthest_pair_values<ExactNumber>,
-                                           &kPointSetMove};
+                                           &kPointSetMove,
+                                           {farthest_pair_relation<FloatBall>, farthest_pair_relation<ExactNumber>}};
 
 PyResult farthest_pair_of(const PyValue& pts);
 
@@ -1452,8 +1589,32 @@ void closest_pair_values(ShownValues<N>& s) {
   s.value("distance", sqrt(least));
 }
 
+// The check's relation: the least squared distance over every pair of the
+// input points (the pairs the float filter keeps as those that may hold it);
+// a repeated point asks for a distance of exactly 0, any other least one for
+// the distance against its root, relative to that root (kept off zero).
+template <class N>
+void closest_pair_relation(ShownCheck<N>& c) {
+  const std::vector<FloatPoint> f = float_points_of(c.floats2("points"));
+  const auto pairs = closest_contenders(f);
+  if (!pairs) return c.holds(false);
+  KeptPoints<N> p(c, "points");
+  const auto square = [&](const std::pair<std::size_t, std::size_t>& ij) {
+    return pair_square(p[ij.first], p[ij.second], f[ij.first], f[ij.second]);
+  };
+  N least = square(pairs->front());
+  for (std::size_t k = 1; k < pairs->size(); ++k) least = smaller(least, square((*pairs)[k]));
+  const int repeated = c.sign(least);
+  if (c.undecided()) return;
+  const N distance = c.output("distance");
+  if (repeated == 0) return c.near(distance, N(0.0), 0.0);
+  const N best = sqrt(least);
+  c.at_most(abs(distance - best), N(kResidualThreshold) * larger(best, N(1e-300)));
+}
+
 constexpr ShownFormulas kClosestPairShown{closest_pair_values<FloatBall>, closest_pair_values<ExactNumber>,
-                                          &kPointSetMove};
+                                          &kPointSetMove,
+                                          {closest_pair_relation<FloatBall>, closest_pair_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -1687,8 +1848,39 @@ void nearest_neighbor_values(ShownValues<N>& s) {
 constexpr std::pair<std::string_view, int> kQueryPoint[] = {{"px", 0}, {"py", 1}};
 constexpr std::pair<std::string_view, int> kCandidates[] = {{"points", 2}};
 constexpr ShownMove kNearestMove{kQueryPoint, kCandidates, kDistanceMoves};
+// The check's relation: the reported index a position of the list, the
+// reported coordinates that candidate's own, its squared distance the
+// smallest and the earliest of the smallest (against the candidates the
+// float filter keeps as those that may be the nearest: every other one is
+// farther than the nearest of them), and the distance against its root.
+template <class N>
+void nearest_neighbor_relation(ShownCheck<N>& c) {
+  const std::vector<FloatPoint> f = float_points_of(c.floats2("points"));
+  const FloatPoint fq{c.float_number("px"), c.float_number("py")};
+  const PyValue& index = c.shown_value("index");
+  if (!index.is_int() || index.as_int() < 1 || index.as_int() > static_cast<std::int64_t>(f.size())) {
+    return c.holds(false);
+  }
+  const auto i = static_cast<std::size_t>(index.as_int() - 1);
+  KeptPoints<N> p(c, "points");
+  c.near(c.output("nx"), p[i][0], 0.0);
+  c.near(c.output("ny"), p[i][1], 0.0);
+  const std::array<N, 2> q{c.number("px"), c.number("py")};
+  const N own = pair_square(p[i], q, f[i], fq);
+  const std::vector<std::size_t> contenders = nearest_contenders(f, fq);
+  if (contenders.empty()) return c.holds(false);
+  for (const std::size_t k : contenders) {
+    if (k == i) continue;
+    const int side = c.sign(pair_square(p[k], q, f[k], fq) - own);
+    if (c.undecided()) return;
+    c.holds(side > 0 || (side == 0 && k > i));
+  }
+  c.close(c.output("distance"), sqrt(own));
+}
+
 constexpr ShownFormulas kNearestShown{nearest_neighbor_values<FloatBall>, nearest_neighbor_values<ExactNumber>,
-                                      &kNearestMove};
+                                      &kNearestMove,
+                                      {nearest_neighbor_relation<FloatBall>, nearest_neighbor_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -1867,7 +2059,20 @@ void hausdorff_values(ShownValues<N>& s) {
 constexpr std::pair<std::string_view, int> kTwoSets[] = {{"a", 2}, {"b", 2}};
 constexpr std::string_view kHausdorffMoves[] = {"distance", "from_a", "from_b"};
 constexpr ShownMove kHausdorffMove{{}, kTwoSets, kHausdorffMoves};
-constexpr ShownFormulas kHausdorffShown{hausdorff_values<FloatBall>, hausdorff_values<ExactNumber>, &kHausdorffMove};
+// The check's relation: each directed distance from the squares of the
+// pairs that may hold it, one root of the largest least square, against its
+// reported value, and the distance against the larger of the two.
+template <class N>
+void hausdorff_relation(ShownCheck<N>& c) {
+  const std::optional<N> from_a = directed_value(c, "a", "b"), from_b = directed_value(c, "b", "a");
+  if (!from_a || !from_b) return c.holds(false);
+  c.close(c.output("from_a"), *from_a);
+  c.close(c.output("from_b"), *from_b);
+  c.close(c.output("distance"), larger(*from_a, *from_b));
+}
+
+constexpr ShownFormulas kHausdorffShown{hausdorff_values<FloatBall>, hausdorff_values<ExactNumber>, &kHausdorffMove,
+                                        {hausdorff_relation<FloatBall>, hausdorff_relation<ExactNumber>}};
 
 }  // namespace
 

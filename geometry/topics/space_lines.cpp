@@ -173,8 +173,33 @@ void line_plane_intersection_values(ShownValues<N>& s) {
   s.value("z", z0 + t * dz);
   s.value("t", t);
 }
-constexpr ShownFormulas kLinePlaneIntersectionShown{line_plane_intersection_values<FloatBall>,
-                                                    line_plane_intersection_values<ExactNumber>};
+// The largest magnitude of a vector's components.
+template <class N>
+N largest_abs3(const std::array<N, 3>& v) {
+  return larger(abs(v[0]), larger(abs(v[1]), abs(v[2])));
+}
+
+// The check's relation: the point on the plane, and on the line at its own
+// parameter, each against the coordinates' scale.
+template <class N>
+void line_plane_intersection_relation(ShownCheck<N>& c) {
+  const std::array<N, 3> X{c.output("x"), c.output("y"), c.output("z")};
+  const std::array<N, 3> n{c.number("a"), c.number("b"), c.number("c")};
+  const std::array<N, 3> p0{c.number("x0"), c.number("y0"), c.number("z0")};
+  const std::array<N, 3> v{c.number("dx"), c.number("dy"), c.number("dz")};
+  const N scale = larger(N(1.0), larger(largest_abs3(X), largest_abs3(p0)));
+  const N on_plane = abs(dot3(n, X) + c.number("d"));
+  c.at_most(on_plane, N(kResidualThreshold) * (norm3(n) * scale));
+  const N t = c.output("t");
+  const std::array<N, 3> q{p0[0] + t * v[0], p0[1] + t * v[1], p0[2] + t * v[2]};
+  c.at_most(norm3(minus3(X, q)), N(kResidualThreshold) * scale);
+}
+
+constexpr ShownFormulas kLinePlaneIntersectionShown{
+    line_plane_intersection_values<FloatBall>,
+    line_plane_intersection_values<ExactNumber>,
+    nullptr,
+    {line_plane_intersection_relation<FloatBall>, line_plane_intersection_relation<ExactNumber>}};
 
 namespace {
 
@@ -264,8 +289,23 @@ void angle_between_planes_values(ShownValues<N>& s) {
   const std::array<N, 3> n2{s.number("a2"), s.number("b2"), s.number("c2")};
   s.value("angle", atan2_degrees(norm3(cross3(n1, n2)), abs(dot3(n1, n2))));
 }
-constexpr ShownFormulas kAngleBetweenPlanesShown{angle_between_planes_values<FloatBall>,
-                                                 angle_between_planes_values<ExactNumber>};
+// The check's relation: the cosine and the sine of the angle against the
+// ratios of the normals' dot and cross products to their lengths.
+template <class N>
+void angle_between_planes_relation(ShownCheck<N>& c) {
+  const std::array<N, 3> n1{c.number("a1"), c.number("b1"), c.number("c1")};
+  const std::array<N, 3> n2{c.number("a2"), c.number("b2"), c.number("c2")};
+  const N lengths = norm3(n1) * norm3(n2);
+  const Turn<N> turn = turn_of_degrees(c.output("angle"));
+  c.near(turn.cos, abs(dot3(n1, n2)) / lengths, kResidualThreshold);
+  c.near(turn.sin, norm3(cross3(n1, n2)) / lengths, kResidualThreshold);
+}
+
+constexpr ShownFormulas kAngleBetweenPlanesShown{
+    angle_between_planes_values<FloatBall>,
+    angle_between_planes_values<ExactNumber>,
+    nullptr,
+    {angle_between_planes_relation<FloatBall>, angle_between_planes_relation<ExactNumber>}};
 
 namespace {
 
@@ -387,8 +427,33 @@ void skew_lines_distance_values(ShownValues<N>& s) {
     s.value("distance", abs(dot3(w, n)) / sqrt(squared));
   }
 }
-constexpr ShownFormulas kSkewLinesDistanceShown{skew_lines_distance_values<FloatBall>,
-                                                skew_lines_distance_values<ExactNumber>};
+// The check's relation: the closest points from the normal equations of
+// P1 + s D1 and P2 + t D2 (P1 against its foot on line 2 where the answer
+// says the lines are parallel), and the distance against the length of the
+// vector between them, relative to |P1 - P2| and 1 at the least.
+template <class N>
+void skew_lines_distance_relation(ShownCheck<N>& c) {
+  const std::array<N, 3> d1 = c.vector3("d1"), d2 = c.vector3("d2");
+  const std::array<N, 3> w0 = minus3(c.vector3("p1"), c.vector3("p2"));
+  const N a = dot3(d1, d1), b = dot3(d1, d2), cc = dot3(d2, d2), d = dot3(d1, w0), e = dot3(d2, w0);
+  N s(0.0), t(0.0);
+  if (py_eq(c.shown_value("parallel"), text("yes"))) {
+    t = e / cc;
+  } else {
+    const N denom = a * cc - b * b;
+    s = (b * e - cc * d) / denom;
+    t = (a * e - b * d) / denom;
+  }
+  const std::array<N, 3> between{w0[0] + s * d1[0] - t * d2[0], w0[1] + s * d1[1] - t * d2[1],
+                                 w0[2] + s * d1[2] - t * d2[2]};
+  c.at_most(abs(c.output("distance") - norm3(between)), N(kResidualThreshold) * larger(N(1.0), norm3(w0)));
+}
+
+constexpr ShownFormulas kSkewLinesDistanceShown{
+    skew_lines_distance_values<FloatBall>,
+    skew_lines_distance_values<ExactNumber>,
+    nullptr,
+    {skew_lines_distance_relation<FloatBall>, skew_lines_distance_relation<ExactNumber>}};
 
 namespace {
 
@@ -570,8 +635,29 @@ void point_plane_distance_values(ShownValues<N>& s) {
   s.value("fy", py - b * along);
   s.value("fz", pz - c * along);
 }
-constexpr ShownFormulas kPointPlaneDistanceShown{point_plane_distance_values<FloatBall>,
-                                                 point_plane_distance_values<ExactNumber>};
+// The check's relation: the foot on the plane, P - F parallel to the normal
+// and the distance against |PF|, each in units of the larger of 1, P's
+// largest coordinate and the plane's distance from the origin. The check
+// scales a normal beyond the floats' squares by a power of two, which
+// changes none of these ratios.
+template <class N>
+void point_plane_distance_relation(ShownCheck<N>& c) {
+  const std::array<N, 3> P{c.number("px"), c.number("py"), c.number("pz")};
+  const std::array<N, 3> n{c.number("a"), c.number("b"), c.number("c")};
+  const std::array<N, 3> F{c.output("fx"), c.output("fy"), c.output("fz")};
+  const N d = c.number("d");
+  const N length = norm3(n);
+  const N scale = larger(N(1.0), larger(largest_abs3(P), abs(d) / length));
+  c.at_most(abs(dot3(n, F) + d), N(kResidualThreshold) * (length * scale));
+  c.at_most(norm3(cross3(minus3(P, F), n)), N(kResidualThreshold) * (length * scale));
+  c.at_most(abs(c.output("distance") - norm3(minus3(P, F))), N(kResidualThreshold) * scale);
+}
+
+constexpr ShownFormulas kPointPlaneDistanceShown{
+    point_plane_distance_values<FloatBall>,
+    point_plane_distance_values<ExactNumber>,
+    nullptr,
+    {point_plane_distance_relation<FloatBall>, point_plane_distance_relation<ExactNumber>}};
 
 namespace {
 
@@ -720,8 +806,33 @@ void plane_through_points_values(ShownValues<N>& s) {
   s.value("c", n[2] / length);
   s.value("d", -dot3(n, p[0]) / length);
 }
-constexpr ShownFormulas kPlaneThroughPointsShown{plane_through_points_values<FloatBall>,
-                                                 plane_through_points_values<ExactNumber>};
+// The check's relation: the normal of length 1, each point on the plane in
+// units of the larger of 1 and the largest coordinate, and the first nonzero
+// component of the normal positive.
+template <class N>
+void plane_through_points_relation(ShownCheck<N>& c) {
+  const std::vector<std::array<N, 3>> p = c.points3("points");
+  if (p.size() != 3) return c.holds(false);
+  const std::array<N, 3> n{c.output("a"), c.output("b"), c.output("c")};
+  int lead = 0;
+  for (const N& component : n) {
+    lead = c.sign(component);
+    if (lead != 0) break;
+  }
+  if (c.undecided()) return;
+  N scale(1.0);
+  for (const std::array<N, 3>& q : p) scale = larger(scale, largest_abs3(q));
+  c.at_most(abs(norm3(n) - N(1.0)), N(kResidualThreshold));
+  const N d = c.output("d");
+  for (const std::array<N, 3>& q : p) c.at_most(abs(dot3(n, q) + d), N(kResidualThreshold) * scale);
+  c.holds(lead > 0);
+}
+
+constexpr ShownFormulas kPlaneThroughPointsShown{
+    plane_through_points_values<FloatBall>,
+    plane_through_points_values<ExactNumber>,
+    nullptr,
+    {plane_through_points_relation<FloatBall>, plane_through_points_relation<ExactNumber>}};
 
 namespace {
 

@@ -13,12 +13,16 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pybuiltins.hpp"
 #include "engine/runtime/pycmp.hpp"
 #include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pyjson.hpp"
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pyops.hpp"
 #include "engine/runtime/pypow.hpp"
@@ -180,6 +184,79 @@ TEST(ProximityShown, DecisionsAreTheDecimalsOnes) {
   EXPECT_GT(judged_residual("nearest_neighbor", tie,
                             dict({{"index", i(3)}, {"distance", f(0.1)}, {"nx", f(0.0)}, {"ny", f(0.1)}})),
             1e-9);
+}
+
+// ---- the checks' relations ----
+
+// The dict a check reads of a computed answer: each number as the reply
+// writes it (an int where it has no point or exponent), each text as a str,
+// anything else None.
+PyValue shown_dict_of(const ProcedureComputed& answer) {
+  std::vector<PyPair> pairs;
+  for (const ProcedureOutput& out : answer.outputs) {
+    PyValue v = PyValue::none();
+    if (out.value.is_number()) {
+      const std::string& t = out.value.number_text();
+      v = t.find_first_of(".eE") == std::string::npos ? PyValue::from_int(std::stoll(t))
+                                                      : PyValue::from_float(std::strtod(t.c_str(), nullptr));
+    } else if (out.value.is_string()) {
+      v = py_str_new(out.value.as_string());
+    }
+    pairs.emplace_back(py_str_new(out.name), std::move(v));
+  }
+  return py_dict_new(std::move(pairs));
+}
+
+// An answer whose float check fails though it is right: the dispatcher
+// passes it (residual 0) by the check's relation on the exact values, and,
+// where it shows values, with every formula value shifted by 2^-20 of itself
+// the relation fails and the answer is refused.
+void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, bool shows_values = true) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  ASSERT_TRUE(entry != nullptr && entry->shown != nullptr) << key;
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  const auto* computed = std::get_if<ProcedureComputed>(&r);
+  ASSERT_NE(computed, nullptr) << key << " " << outputs_text(r);
+  EXPECT_EQ(computed->residual, 0.0) << key << " " << outputs_text(r);
+  std::vector<PyPair> bound;
+  for (const auto& [name, value] : inputs) bound.emplace_back(py_str_new(name), py_from_bound(value));
+  const PyValue ins = py_dict_new(std::move(bound));
+  const PyValue outs = shown_dict_of(*computed);
+  EXPECT_GT(verdict_residual(entry->check(ins, outs)), kResidualThreshold) << key << " " << outputs_text(r);
+  const ShownInputs shown_inputs(entry->params(), ins);
+  EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outs), RelationVerdict::Holds) << key;
+  if (!shows_values) return;
+  shown_switches.plant_formula = true;
+  const RelationVerdict planted = check_relation(*entry->shown, shown_inputs, outs);
+  const ProcedureResult planted_reply = dispatch_capability(key, inputs);
+  shown_switches.plant_formula = false;
+  EXPECT_EQ(planted, RelationVerdict::Fails) << key;
+  EXPECT_FALSE(residual_of(planted_reply) <= kResidualThreshold) << key << " " << outputs_text(planted_reply);
+}
+
+// Far, tiny and near-degenerate figures whose float checks fail on the right
+// answer: distances near 1e-8 beside coordinates of 1e8 or 1e12, a nearest
+// candidate beside a query of 1e272, a crossing and a foot beside
+// coordinates of 1e4 and 1e8, segments collinear only as decimals.
+TEST(ProximityShown, TheChecksRelationsDecideWhereTheirFloatsCannot) {
+  const std::vector<std::pair<const char*, ProcedureInputs>> rows = {
+      {"closest_pair", inputs_of({{"points", Coords{0, 0, 5, 5, 2.88, -6.429, 2.88, -6.429000009309, 4.636, -3.698}}})},
+      {"farthest_pair", inputs_of({{"points", Coords{-1e8, -1e8, -1e8, -99999999.996, -99999999.999, -1e8, -1e8, -1e8}}})},
+      {"farthest_pair", inputs_of({{"points", Coords{-999999999999.0, -1e12, -1000000000000.5, -999999999999.134,
+                                                     -1000000000000.5, -1000000000000.866}}})},
+      {"hausdorff_distance", inputs_of({{"a", Coords{1e8, -1e8, 100000000.001, -1e8}},
+                                        {"b", Coords{1e8, -1e8, 100000000.003, -99999999.996}}})},
+      {"nearest_neighbor", inputs_of({{"px", 1e8}, {"py", 1e8}, {"points", Coords{100000000.12345679, 1e8}}})},
+      {"nearest_neighbor", inputs_of({{"px", 2e182}, {"py", 3e272}, {"points", Coords{0, 0, 2e-123, 3e-99}}})},
+      {"point_segment_distance", inputs_of({{"px", 100000000.003}, {"py", 100000000.004}, {"x1", 1e8}, {"y1", 1e8},
+                                            {"x2", 100000000.006}, {"y2", 1e8}})},
+      {"segment_intersection", inputs_of({{"points", Coords{10000, 10000, 10001, 10001, 10000, 10001, 10000.5, 10000}}})},
+  };
+  for (const auto& [key, inputs] : rows) expect_relation_decides(key, inputs);
+  // An overlap shows no value: its relation decides the collinearity the
+  // floats miss.
+  expect_relation_decides("segment_intersection",
+                          inputs_of({{"points", Coords{9.5, 7.2, -11.2, -6.6, 12.2, 9, -9.4, -5.4}}}), false);
 }
 
 // The pair capabilities measure exactly only the pairs their float filter

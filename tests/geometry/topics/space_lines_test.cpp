@@ -18,7 +18,10 @@
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pyjson.hpp"
 #include "engine/runtime/pyrepr.hpp"
+#include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/shown.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
 #include "tests/support/mpfr_support.hpp"
@@ -349,6 +352,74 @@ TEST(SpaceLines, ValuesOnTheDecimalsWhereTheFloatsLoseDigits) {
     EXPECT_EQ(outputs_text(r), row.outputs) << row.key;
     EXPECT_LE(residual_of(r), 1e-9) << row.key << " " << row.outputs;
   }
+}
+
+// ---- the checks' relations ----
+
+// The dict a check reads of a computed answer: each number as the reply
+// writes it (an int where it has no point or exponent), each text as a str,
+// anything else None.
+PyValue shown_dict_of(const ProcedureComputed& answer) {
+  std::vector<PyPair> pairs;
+  for (const ProcedureOutput& out : answer.outputs) {
+    PyValue v = PyValue::none();
+    if (out.value.is_number()) {
+      const std::string& t = out.value.number_text();
+      v = t.find_first_of(".eE") == std::string::npos ? PyValue::from_int(std::stoll(t))
+                                                      : PyValue::from_float(std::strtod(t.c_str(), nullptr));
+    } else if (out.value.is_string()) {
+      v = py_str_new(out.value.as_string());
+    }
+    pairs.emplace_back(py_str_new(out.name), std::move(v));
+  }
+  return py_dict_new(std::move(pairs));
+}
+
+// An answer whose float check fails though it is right: the dispatcher
+// passes it (residual 0) by the check's relation on the exact values, and,
+// where it shows values, with every formula value shifted by 2^-20 of itself
+// the relation fails and the answer is refused.
+void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, bool shows_values = true) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  ASSERT_TRUE(entry != nullptr && entry->shown != nullptr) << key;
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  const auto* computed = std::get_if<ProcedureComputed>(&r);
+  ASSERT_NE(computed, nullptr) << key << " " << outputs_text(r);
+  EXPECT_EQ(computed->residual, 0.0) << key << " " << outputs_text(r);
+  std::vector<PyPair> bound;
+  for (const auto& [name, value] : inputs) bound.emplace_back(py_str_new(name), py_from_bound(value));
+  const PyValue ins = py_dict_new(std::move(bound));
+  const PyValue outs = shown_dict_of(*computed);
+  EXPECT_GT(verdict_residual(entry->check(ins, outs)), kResidualThreshold) << key << " " << outputs_text(r);
+  const ShownInputs shown_inputs(entry->params(), ins);
+  EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outs), RelationVerdict::Holds) << key;
+  if (!shows_values) return;
+  shown_switches.plant_formula = true;
+  const RelationVerdict planted = check_relation(*entry->shown, shown_inputs, outs);
+  const ProcedureResult planted_reply = dispatch_capability(key, inputs);
+  shown_switches.plant_formula = false;
+  EXPECT_EQ(planted, RelationVerdict::Fails) << key;
+  EXPECT_FALSE(residual_of(planted_reply) <= kResidualThreshold) << key << " " << outputs_text(planted_reply);
+}
+
+// Figures whose float checks fail on the right answer: normals and planes
+// whose squares or products leave the floats, nearly parallel directions
+// whose normal equations cancel, points far apart in magnitude.
+TEST(SpaceLinesShown, TheChecksRelationsDecideWhereTheirFloatsCannot) {
+  const std::vector<std::pair<const char*, ProcedureInputs>> rows = {
+      {"angle_between_planes",
+       inputs_of({{"a1", 1e-150}, {"b1", 0.0}, {"c1", 0.0}, {"a2", 0.0}, {"b2", 1e-150}, {"c2", 0.0}})},
+      {"line_plane_intersection", inputs_of({{"x0", 1.0}, {"y0", 0.0}, {"z0", 0.0}, {"dx", 1.0}, {"dy", 2.0},
+                                             {"dz", 3.0}, {"a", 1e-200}, {"b", 0.0}, {"c", 0.0}, {"d", -7.0}})},
+      {"plane_through_points", inputs_of({{"points", V3{1e57, 0, 0, 0, 1e-90, 0, 0, 1e284, 1e-151}}})},
+      {"point_plane_distance", inputs_of({{"px", 1e250}, {"py", 2e250}, {"pz", 3e250}, {"a", 2.0}, {"b", -1.0},
+                                          {"c", 2.0}, {"d", -3e250}})},
+      {"point_plane_distance", inputs_of({{"px", 1.0}, {"py", 2.0}, {"pz", 3.0}, {"a", 2.0}, {"b", -1.0},
+                                          {"c", 270.01}, {"d", 1e308}})},
+      {"skew_lines_distance", inputs_of({{"p1", V3{0, 0, 0}}, {"d1", V3{1, 1e-6, 0}}, {"p2", V3{0, 1, 1}},
+                                         {"d2", V3{1, 0, 0}}})},
+  };
+  for (const auto& [key, inputs] : rows) expect_relation_decides(key, inputs);
 }
 
 TEST(SpaceLines, UnderflowInTheSolveComputesNothing) {
