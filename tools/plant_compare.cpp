@@ -9,7 +9,8 @@
 // difference within rel_diff's own bound (a value near 0, under its absolute
 // floor of 1e-9) is no shift; an output listed as one no check reads is
 // skipped. Every worked example must be refused with the fault, unless every
-// output of its capability is listed.
+// output of its capability is listed or the fault shifts none of them (its
+// formulas give no value: a label, a count).
 //
 //   plant-compare UNCHECKED REQUESTS PLAIN PLANTED [EXAMPLES]
 //
@@ -188,6 +189,18 @@ int main(int argc, char** argv) {
       if (!q || !solved(*q)) continue;
       const std::string key = key_of(example);
       if (listed[key] == outputs_of(*q).size()) continue;
+      // A capability whose formulas give no value (a label, a count) has
+      // nothing to shift: its reply is the plain one.
+      const std::optional<JsonValue> p = reply_object((*plain)[it->second]);
+      if (p && solved(*p)) {
+        const auto plain_outputs = outputs_of(*p);
+        bool alike = plain_outputs.size() == outputs_of(*q).size();
+        for (const auto& [name, value] : outputs_of(*q)) {
+          const auto o = plain_outputs.find(name);
+          alike = alike && o != plain_outputs.end() && agree(*o->second, *value);
+        }
+        if (alike) continue;
+      }
       report(key + ": the worked example is SOLVED with the fault planted", example);
     }
   }
