@@ -80,6 +80,13 @@ PyResult scored(PyResult answer) {
   return num(x == x ? x : 1.0);
 }
 
+// Whether the product of two floats is a finite float, natively: a scale a
+// check divides by, which takes no work step.
+bool finite_product(const PyValue& x, const PyValue& y) {
+  const std::optional<double> a = float_operand(x), b = float_operand(y);
+  return a && b && std::isfinite(*a * *b);
+}
+
 bool is_finite(const PyValue& x) {
   const PyResult r = math1("isfinite", x);
   return r.has_value() && py_truthy(r.value());
@@ -251,8 +258,12 @@ PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   // The displacement crossed with the normal: zero when they are parallel.
   const PyValue cross = TRY(py_sub(TRY(py_mul(dx, b)), TRY(py_mul(dy, a))));
   const PyValue e2 = TRY(py_truediv(TRY(py_abs(cross)), TRY(py_mul(n, scale))));
-  // The larger of the two errors.
-  return max_of({e1, e2});
+  // The larger of the two errors; a normal's length times the scale that
+  // leaves the floats judges nothing (every error over it is 0), so the
+  // float check fails there and its relation decides on the exact values.
+  const PyValue worst = TRY(max_of({e1, e2}));
+  if (!finite_product(n, scale)) return num(std::numeric_limits<double>::quiet_NaN());
+  return worst;
 }
 
 // ---- dilate_point ----
@@ -493,7 +504,12 @@ PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
   // Together the two terms bound any change of the point's length.
   const PyValue d1 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dot3(k, w)), TRY(dot3(k, v)))))), scale));
   const PyValue d2 = TRY(py_truediv(TRY(norm3(TRY(sub3(wp, list_of(std::move(e)))))), scale));
-  return max_of({d1, d2});
+  // A point whose length leaves the floats leaves no scale to judge the image
+  // by (every error over an infinite scale is 0): the float check fails
+  // there, and its relation decides on the exact values.
+  const PyValue worst = TRY(max_of({d1, d2}));
+  if (!finite_product(scale, num(1.0))) return num(std::numeric_limits<double>::quiet_NaN());
+  return worst;
 }
 
 // ---- points on the sphere ----
