@@ -146,7 +146,18 @@ void sphere_measures_values(ShownValues<N>& s) {
   s.value("volume", four_pi * (r * r * r) / 3.0);
   s.value("surface_area", four_pi * r * r);
 }
-constexpr ShownFormulas kSphereShown{sphere_measures_values<FloatBall>, sphere_measures_values<ExactNumber>};
+// The check's relation: the volume against 4 pi r^3 / 3, and the surface as
+// 3 V / r, which leave the floats for a large sphere.
+template <class N>
+void sphere_measures_relation(ShownCheck<N>& c) {
+  const N r = c.number("radius");
+  c.close(c.output("volume"), 4.0 * pi_of<N>() * (r * r * r) / 3.0);
+  c.close(c.output("surface_area"), 3.0 * c.output("volume") / r);
+}
+constexpr ShownFormulas kSphereShown{sphere_measures_values<FloatBall>,
+                                     sphere_measures_values<ExactNumber>,
+                                     nullptr,
+                                     {sphere_measures_relation<FloatBall>, sphere_measures_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -197,7 +208,21 @@ void spherical_cap_values(ShownValues<N>& s) {
   s.value("cap_area", 2.0 * pi * R * h);
   s.value("base_radius", sqrt(h * gap));
 }
-constexpr ShownFormulas kCapShown{spherical_cap_values<FloatBall>, spherical_cap_values<ExactNumber>};
+// The check's relation: three times the volume against pi h^2 (3 R - h), the
+// area against 2 pi R h, and the right triangle of the base radius, the
+// centre's distance to the cutting plane and the radius.
+template <class N>
+void spherical_cap_relation(ShownCheck<N>& c) {
+  const N R = c.number("radius"), h = c.number("height");
+  const N pi = pi_of<N>();
+  c.close(3.0 * c.output("volume"), pi * h * h * (3.0 * R - h));
+  c.close(c.output("cap_area"), 2.0 * pi * R * h);
+  c.close(square(c.output("base_radius")) + square(R - h), R * R);
+}
+constexpr ShownFormulas kCapShown{spherical_cap_values<FloatBall>,
+                                  spherical_cap_values<ExactNumber>,
+                                  nullptr,
+                                  {spherical_cap_relation<FloatBall>, spherical_cap_relation<ExactNumber>}};
 
 // Whether the doubles put the height within a few units in its last place
 // of the diameter, where the decimals they print as may put it beyond
@@ -274,7 +299,19 @@ void torus_measures_values(ShownValues<N>& s) {
   s.value("volume", 2.0 * pi_sq * R * r * r);
   s.value("surface_area", 4.0 * pi_sq * R * r);
 }
-constexpr ShownFormulas kTorusShown{torus_measures_values<FloatBall>, torus_measures_values<ExactNumber>};
+// The check's relation: Pappus, the disc's area times its centre's path, and
+// the surface as twice the volume over the tube radius.
+template <class N>
+void torus_measures_relation(ShownCheck<N>& c) {
+  const N R = c.number("major"), r = c.number("minor");
+  const N pi = pi_of<N>();
+  c.close(c.output("volume"), pi * (r * r) * (2.0 * pi * R));
+  c.close(c.output("surface_area"), 2.0 * c.output("volume") / r);
+}
+constexpr ShownFormulas kTorusShown{torus_measures_values<FloatBall>,
+                                    torus_measures_values<ExactNumber>,
+                                    nullptr,
+                                    {torus_measures_relation<FloatBall>, torus_measures_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -373,7 +410,23 @@ void cone_measures_values(ShownValues<N>& s) {
   s.value("lateral_area", pi * r * l);
   s.value("total_area", pi * r * (r + l));
 }
-constexpr ShownFormulas kConeShown{cone_measures_values<FloatBall>, cone_measures_values<ExactNumber>};
+// The check's relation: three times the volume against pi r^2 h, the slant
+// height squared against the legs' squares, and the areas from the slant
+// height and the lateral area.
+template <class N>
+void cone_measures_relation(ShownCheck<N>& c) {
+  const N r = c.number("radius"), h = c.number("height");
+  const N pi = pi_of<N>();
+  const N slant = c.output("slant_height");
+  c.close(3.0 * c.output("volume"), pi * (r * r) * h);
+  c.close(square(slant), r * r + h * h);
+  c.close(c.output("lateral_area"), pi * r * slant);
+  c.close(c.output("total_area"), c.output("lateral_area") + pi * (r * r));
+}
+constexpr ShownFormulas kConeShown{cone_measures_values<FloatBall>,
+                                   cone_measures_values<ExactNumber>,
+                                   nullptr,
+                                   {cone_measures_relation<FloatBall>, cone_measures_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -427,7 +480,23 @@ void frustum_measures_values(ShownValues<N>& s) {
   s.value("lateral_area", pi * (a + b) * slant);
   s.value("total_area", pi * ((a + b) * slant + a * a + b * b));
 }
-constexpr ShownFormulas kFrustumShown{frustum_measures_values<FloatBall>, frustum_measures_values<ExactNumber>};
+// The check's relation: three times the volume, the slant height squared
+// against the height and the radii's difference, the lateral area from the
+// slant height, and the total as the lateral area plus both bases.
+template <class N>
+void frustum_measures_relation(ShownCheck<N>& c) {
+  const N a = c.number("r1"), b = c.number("r2"), h = c.number("height");
+  const N pi = pi_of<N>();
+  const N slant = c.output("slant_height");
+  c.close(3.0 * c.output("volume"), pi * h * (a * a + a * b + b * b));
+  c.close(square(slant), h * h + square(a - b));
+  c.close(c.output("lateral_area"), pi * (a + b) * slant);
+  c.close(c.output("total_area"), c.output("lateral_area") + pi * (a * a + b * b));
+}
+constexpr ShownFormulas kFrustumShown{frustum_measures_values<FloatBall>,
+                                      frustum_measures_values<ExactNumber>,
+                                      nullptr,
+                                      {frustum_measures_relation<FloatBall>, frustum_measures_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -523,7 +592,30 @@ void spheroid_measures_values(ShownValues<N>& s) {
   s.value("volume", 4.0 * pi * a * a * c / 3.0);
   s.label("shape", side == 0 ? "sphere" : side > 0 ? "oblate" : "prolate");
 }
-constexpr ShownFormulas kSpheroidShown{spheroid_measures_values<FloatBall>, spheroid_measures_values<ExactNumber>};
+// The check's relation: the surface against composite Simpson's rule with
+// 4096 intervals over the meridian x = a cos t, z = c sin t, t in [-pi/2,
+// pi/2] (the nodes in degrees, -90 + 180 k / 4096, each sine and cosine
+// exact), and the volume against its closed form. The rule's own error stands
+// as the check's: a spheroid too flat for 4096 intervals is refused.
+template <class N>
+void spheroid_measures_relation(ShownCheck<N>& c) {
+  const N a = c.number("a"), cc = c.number("c");
+  constexpr std::int64_t kIntervals = 4096;
+  N sum = 0.0;
+  for (std::int64_t k = 0; k <= kIntervals; ++k) {
+    const Turn<N> t = turn_of_degrees(N(-90.0) + N(180.0 * static_cast<double>(k) / kIntervals));
+    const double w = k == 0 || k == kIntervals ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0);
+    sum = sum + w * (t.cos * sqrt(square(a * t.sin) + square(cc * t.cos)));
+  }
+  const N pi = pi_of<N>();
+  const N h = pi / static_cast<double>(kIntervals);
+  c.close(c.output("surface_area"), 2.0 * pi * a * sum * h / 3.0);
+  c.close(c.output("volume"), 4.0 * pi * a * a * cc / 3.0);
+}
+constexpr ShownFormulas kSpheroidShown{spheroid_measures_values<FloatBall>,
+                                       spheroid_measures_values<ExactNumber>,
+                                       nullptr,
+                                       {spheroid_measures_relation<FloatBall>, spheroid_measures_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -740,7 +832,19 @@ void cuboid_measures_values(ShownValues<N>& s) {
   s.value("surface_area", 2.0 * (l * w + l * h + w * h));
   s.value("space_diagonal", sqrt(l * l + w * w + h * h));
 }
-constexpr ShownFormulas kCuboidShown{cuboid_measures_values<FloatBall>, cuboid_measures_values<ExactNumber>};
+// The check's relation: the volume and the faces afresh, the diagonal
+// compared squared.
+template <class N>
+void cuboid_measures_relation(ShownCheck<N>& c) {
+  const N l = c.number("length"), w = c.number("width"), h = c.number("height");
+  c.close(c.output("volume"), l * w * h);
+  c.close(c.output("surface_area"), 2.0 * (l * w + l * h + w * h));
+  c.close(square(c.output("space_diagonal")), l * l + w * w + h * h);
+}
+constexpr ShownFormulas kCuboidShown{cuboid_measures_values<FloatBall>,
+                                     cuboid_measures_values<ExactNumber>,
+                                     nullptr,
+                                     {cuboid_measures_relation<FloatBall>, cuboid_measures_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -795,7 +899,22 @@ void pyramid_measures_values(ShownValues<N>& s) {
   s.value("lateral_area", lateral);
   s.value("total_area", lateral + l * w);
 }
-constexpr ShownFormulas kPyramidShown{pyramid_measures_values<FloatBall>, pyramid_measures_values<ExactNumber>};
+// The check's relation: three times the volume, the total as the lateral
+// area plus the base, and the four triangles by their square roots.
+template <class N>
+void pyramid_measures_relation(ShownCheck<N>& c) {
+  const N l = c.number("length"), w = c.number("width"), h = c.number("height");
+  const auto face_pair = [&h](const N& side, const N& other) {
+    return 2.0 * (0.5 * side * sqrt(h * h + other * other / 4.0));
+  };
+  c.close(3.0 * c.output("volume"), l * w * h);
+  c.close(c.output("total_area"), c.output("lateral_area") + l * w);
+  c.close(c.output("lateral_area"), face_pair(l, w) + face_pair(w, l));
+}
+constexpr ShownFormulas kPyramidShown{pyramid_measures_values<FloatBall>,
+                                      pyramid_measures_values<ExactNumber>,
+                                      nullptr,
+                                      {pyramid_measures_relation<FloatBall>, pyramid_measures_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -1005,7 +1124,31 @@ void platonic_solid_values(ShownValues<N>& s) {
   s.value("circumradius", row->k_circumradius * a);
   s.value("inradius", row->k_inradius * a);
 }
-constexpr ShownFormulas kPlatonicShown{platonic_solid_values<FloatBall>, platonic_solid_values<ExactNumber>};
+// The check's relation: the counts against the table, Euler's 2 included;
+// V = r S / 3; the circumradius and the surface against the table's factors.
+bool shows_count(const PyValue& v, std::int64_t n) { return py_eq(v, integer(n)); }
+
+template <class N>
+void platonic_solid_relation(ShownCheck<N>& c) {
+  const PlatonicRow* row = nullptr;
+  for (const PlatonicRow& r : kPlatonicRows) {
+    if (r.name == c.text("solid")) row = &r;
+  }
+  if (row == nullptr) {
+    c.holds(false);
+    return;
+  }
+  c.holds(shows_count(c.shown_value("vertices"), row->v) && shows_count(c.shown_value("edges"), row->e) &&
+          shows_count(c.shown_value("faces"), row->f) && shows_count(c.shown_value("euler_characteristic"), 2));
+  const N a = c.number("edge");
+  c.close(3.0 * c.output("volume"), c.output("inradius") * c.output("surface_area"));
+  c.close(c.output("circumradius"), row->k_circumradius * a);
+  c.close(c.output("surface_area"), row->k_surface * a * a);
+}
+constexpr ShownFormulas kPlatonicShown{platonic_solid_values<FloatBall>,
+                                       platonic_solid_values<ExactNumber>,
+                                       nullptr,
+                                       {platonic_solid_relation<FloatBall>, platonic_solid_relation<ExactNumber>}};
 
 }  // namespace
 

@@ -201,6 +201,32 @@ N face_area(const Point3<N>& p, const Point3<N>& q, const Point3<N>& r) {
   return 0.5 * norm3(cross3(minus3(q, p), minus3(r, p)));
 }
 
+// Heron's product (a + b + c)(b + c - a)(a + c - b)(a + b - c) of three
+// sides, as heron_product forms it on the sorted sides: on exact numbers the
+// product is the same in any order.
+template <class N>
+N heron_of_sides(const N& a, const N& b, const N& s) {
+  return (a + (b + s)) * (s - (a - b)) * (s + (a - b)) * (a + (b - s));
+}
+
+// The determinant of a square matrix by cofactors along the first row.
+template <class N>
+N cofactor_determinant(const std::vector<std::vector<N>>& m) {
+  if (m.size() == 1) return m[0][0];
+  N total = 0.0;
+  for (std::size_t j = 0; j < m.size(); ++j) {
+    std::vector<std::vector<N>> minor;
+    for (std::size_t r = 1; r < m.size(); ++r) {
+      std::vector<N> row = m[r];
+      row.erase(row.begin() + static_cast<std::ptrdiff_t>(j));
+      minor.push_back(std::move(row));
+    }
+    const N term = m[0][j] * cofactor_determinant(minor);
+    total = j % 2 == 0 ? total + term : total - term;
+  }
+  return total;
+}
+
 }  // namespace
 
 // ---- triangle_area_3d ----
@@ -221,8 +247,23 @@ void triangle_area_3d_values(ShownValues<N>& s) {
 
 constexpr std::string_view kTriangleMoves[] = {"area", "perimeter"};
 constexpr ShownMove kTriangleMove{{}, kSpacePoints, kTriangleMoves};
-constexpr ShownFormulas kTriangleShown{triangle_area_3d_values<FloatBall>, triangle_area_3d_values<ExactNumber>,
-                                       &kTriangleMove};
+// The check's relation: twice the area against the length of the cross
+// product of two edges, and the perimeter summed as |AB| + |BC| + |AC|.
+template <class N>
+void triangle_area_3d_relation(ShownCheck<N>& c) {
+  const auto t = points_of<3>(c);
+  if (!t) {
+    c.holds(false);
+    return;
+  }
+  const auto& [a, b, p] = *t;
+  c.close(2.0 * c.output("area"), norm3(cross3(minus3(b, a), minus3(p, a))));
+  c.close(c.output("perimeter"), distance3(a, b) + distance3(b, p) + distance3(a, p));
+}
+constexpr ShownFormulas kTriangleShown{triangle_area_3d_values<FloatBall>,
+                                       triangle_area_3d_values<ExactNumber>,
+                                       &kTriangleMove,
+                                       {triangle_area_3d_relation<FloatBall>, triangle_area_3d_relation<ExactNumber>}};
 
 PyResult triangle_area_3d_measures(const PyValue& points) {
   const PyValue P = TRY(read_points_3d(points, text("points"), integer(3)));
@@ -324,8 +365,45 @@ void tetrahedron_measures_values(ShownValues<N>& s) {
 
 constexpr std::string_view kTetrahedronMoves[] = {"volume", "surface_area"};
 constexpr ShownMove kTetrahedronMove{{}, kSpacePoints, kTetrahedronMoves};
-constexpr ShownFormulas kTetrahedronShown{tetrahedron_measures_values<FloatBall>,
-                                          tetrahedron_measures_values<ExactNumber>, &kTetrahedronMove};
+// The check's relation: the squared volume against the Cayley-Menger
+// determinant of the squared distances over 288, on the scale of the
+// longest edge cubed, at least 1; the surface against Heron on every face,
+// clamped at 0.
+template <class N>
+void tetrahedron_measures_relation(ShownCheck<N>& c) {
+  const auto t = points_of<4>(c);
+  if (!t) {
+    c.holds(false);
+    return;
+  }
+  const auto& p = *t;
+  std::vector<std::vector<N>> m(5, std::vector<N>(5, N(1.0)));
+  m[0][0] = 0.0;
+  N longest = 0.0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t j = 0; j < 4; ++j) {
+      const Point3<N> d = minus3(p[i], p[j]);
+      m[i + 1][j + 1] = dot3(d, d);
+      longest = larger(longest, m[i + 1][j + 1]);
+    }
+  }
+  const N v2 = cofactor_determinant(m) / 288.0;
+  N surface = 0.0;
+  for (const auto& [i, j, k] : kFaces) {
+    const auto pt = [&p](std::int64_t n) -> const Point3<N>& { return p[static_cast<std::size_t>(n)]; };
+    const N product = heron_of_sides(distance3(pt(j), pt(k)), distance3(pt(i), pt(k)), distance3(pt(i), pt(j)));
+    surface = surface + 0.25 * sqrt(larger(N(0.0), product));
+  }
+  const N v_sq = square(c.output("volume"));
+  const N floor = larger(longest, N(1.0));
+  c.at_most(abs(v_sq - v2), kResidualThreshold * larger(v_sq, 1e-06 * (floor * floor * floor)));
+  c.close(c.output("surface_area"), surface);
+}
+constexpr ShownFormulas kTetrahedronShown{
+    tetrahedron_measures_values<FloatBall>,
+    tetrahedron_measures_values<ExactNumber>,
+    &kTetrahedronMove,
+    {tetrahedron_measures_relation<FloatBall>, tetrahedron_measures_relation<ExactNumber>}};
 
 PyResult tetrahedron_solve(const PyValue& points) {
   const PyValue P = TRY(read_points_3d(points, text("points"), integer(4)));
@@ -759,8 +837,23 @@ void sphere_four_points_values(ShownValues<N>& s) {
 
 constexpr std::string_view kSphereMoves[] = {"radius"};
 constexpr ShownMove kSphereMove{{}, kSpacePoints, kSphereMoves};
-constexpr ShownFormulas kSphereShown{sphere_four_points_values<FloatBall>, sphere_four_points_values<ExactNumber>,
-                                     &kSphereMove};
+// The check's relation: each point's distance from the centre off the
+// radius by at most the threshold's part of the radius.
+template <class N>
+void sphere_four_points_relation(ShownCheck<N>& c) {
+  const auto t = points_of<4>(c);
+  if (!t) {
+    c.holds(false);
+    return;
+  }
+  const Point3<N> centre{c.output("cx"), c.output("cy"), c.output("cz")};
+  const N r = c.output("radius");
+  for (const Point3<N>& p : *t) c.at_most(abs(distance3(centre, p) - r), kResidualThreshold * r);
+}
+constexpr ShownFormulas kSphereShown{sphere_four_points_values<FloatBall>,
+                                     sphere_four_points_values<ExactNumber>,
+                                     &kSphereMove,
+                                     {sphere_four_points_relation<FloatBall>, sphere_four_points_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -935,8 +1028,33 @@ void solid_angle_triangle_values(ShownValues<N>& s) {
   s.value("solid_angle", 2.0 * atan2(numerator, denominator));
 }
 
-constexpr ShownFormulas kSolidAngleShown{solid_angle_triangle_values<FloatBall>,
-                                         solid_angle_triangle_values<ExactNumber>};
+// The check's relation: the spherical triangle of the vertices' directions,
+// its sides by atan2 of the cross and dot products, its excess by
+// L'Huilier's theorem, 0 where the product is not positive.
+template <class N>
+void solid_angle_triangle_relation(ShownCheck<N>& c) {
+  const auto t = points_of<3>(c);
+  if (!t) {
+    c.holds(false);
+    return;
+  }
+  std::array<Point3<N>, 3> u;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const N length = norm3((*t)[i]);
+    for (std::size_t j = 0; j < 3; ++j) u[i][j] = (*t)[i][j] / length;
+  }
+  const auto arc = [&u](std::size_t i, std::size_t j) { return atan2(norm3(cross3(u[i], u[j])), dot3(u[i], u[j])); };
+  const N a = arc(1, 2), b = arc(0, 2), e = arc(0, 1);
+  const N s = (a + b + e) / 2.0;
+  const N product = tan(s / 2.0) * tan((s - a) / 2.0) * tan((s - b) / 2.0) * tan((s - e) / 2.0);
+  const N excess = 4.0 * atan(sqrt(larger(N(0.0), product)));
+  c.close(c.output("solid_angle"), excess);
+}
+constexpr ShownFormulas kSolidAngleShown{
+    solid_angle_triangle_values<FloatBall>,
+    solid_angle_triangle_values<ExactNumber>,
+    nullptr,
+    {solid_angle_triangle_relation<FloatBall>, solid_angle_triangle_relation<ExactNumber>}};
 
 }  // namespace
 

@@ -80,9 +80,31 @@ PyResult scored(PyResult answer) {
   return num(x == x ? x : 1.0);
 }
 
+// Whether the product of two floats is a finite float, natively: a scale a
+// check divides by, which takes no work step.
+bool finite_product(const PyValue& x, const PyValue& y) {
+  const std::optional<double> a = float_operand(x), b = float_operand(y);
+  return a && b && std::isfinite(*a * *b);
+}
+
 bool is_finite(const PyValue& x) {
   const PyResult r = math1("isfinite", x);
   return r.has_value() && py_truthy(r.value());
+}
+
+// The larger of several numbers, in either instance.
+template <class N>
+N largest_of(std::initializer_list<N> xs) {
+  N m = *xs.begin();
+  for (const N& x : xs) m = larger(m, x);
+  return m;
+}
+
+// A residual r / size held against the check's threshold, as r at most
+// threshold times size (size > 0).
+template <class N>
+void within_threshold_of(ShownCheck<N>& c, const N& r, const N& size) {
+  c.at_most(r, kResidualThreshold * size);
 }
 
 }  // namespace
@@ -123,7 +145,22 @@ void rotate_point_values(ShownValues<N>& s) {
   s.snapped("x", cx + dx * t.cos - dy * t.sin, scale);
   s.snapped("y", cy + dx * t.sin + dy * t.cos, scale);
 }
-constexpr ShownFormulas kRotatePointShown{rotate_point_values<FloatBall>, rotate_point_values<ExactNumber>};
+// The check's relation: the turn as a complex product with the cosine and
+// sine of the angle itself, the error relative to the offset's length, 1 and
+// the centre's coordinates.
+template <class N>
+void rotate_point_relation(ShownCheck<N>& c) {
+  const N cx = c.number("cx"), cy = c.number("cy");
+  const N zx = c.number("px") - cx, zy = c.number("py") - cy;
+  const N wx = c.output("x") - cx, wy = c.output("y") - cy;
+  const Turn<N> t = c.turn_degrees("angle");
+  const N err = hypot2(wx - (zx * t.cos - zy * t.sin), wy - (zx * t.sin + zy * t.cos));
+  within_threshold_of(c, err, largest_of<N>({hypot2(zx, zy), N(1.0), abs(cx), abs(cy)}));
+}
+constexpr ShownFormulas kRotatePointShown{rotate_point_values<FloatBall>,
+                                          rotate_point_values<ExactNumber>,
+                                          nullptr,
+                                          {rotate_point_relation<FloatBall>, rotate_point_relation<ExactNumber>}};
 
 PyResult check_rotate_point(PyValue inputs, PyValue outputs) {
   // The turn as a complex product, always with the computed cosine and sine:
@@ -182,8 +219,23 @@ void reflect_point_line_values(ShownValues<N>& s) {
   s.snapped("x", px - 2.0 * a * t, scale);
   s.snapped("y", py - 2.0 * b * t, scale);
 }
-constexpr ShownFormulas kReflectPointLineShown{reflect_point_line_values<FloatBall>,
-                                               reflect_point_line_values<ExactNumber>};
+// The check's relation: the midpoint on the line and the displacement along
+// its normal, both relative to the normal's length times the scale of the
+// point and its image.
+template <class N>
+void reflect_point_line_relation(ShownCheck<N>& c) {
+  const N px = c.number("px"), py = c.number("py");
+  const N a = c.number("a"), b = c.number("b"), cc = c.number("c");
+  const N x = c.output("x"), y = c.output("y");
+  const N size = hypot2(a, b) * largest_of<N>({N(1.0), abs(px), abs(py), abs(x), abs(y)});
+  within_threshold_of(c, abs(a * ((px + x) / 2.0) + b * ((py + y) / 2.0) + cc), size);
+  within_threshold_of(c, abs((x - px) * b - (y - py) * a), size);
+}
+constexpr ShownFormulas kReflectPointLineShown{
+    reflect_point_line_values<FloatBall>,
+    reflect_point_line_values<ExactNumber>,
+    nullptr,
+    {reflect_point_line_relation<FloatBall>, reflect_point_line_relation<ExactNumber>}};
 
 PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   const PyValue a = TRY(item(inputs, "a"));
@@ -206,8 +258,12 @@ PyResult check_reflect_point_line(PyValue inputs, PyValue outputs) {
   // The displacement crossed with the normal: zero when they are parallel.
   const PyValue cross = TRY(py_sub(TRY(py_mul(dx, b)), TRY(py_mul(dy, a))));
   const PyValue e2 = TRY(py_truediv(TRY(py_abs(cross)), TRY(py_mul(n, scale))));
-  // The larger of the two errors.
-  return max_of({e1, e2});
+  // The larger of the two errors; a normal's length times the scale that
+  // leaves the floats judges nothing (every error over it is 0), so the
+  // float check fails there and its relation decides on the exact values.
+  const PyValue worst = TRY(max_of({e1, e2}));
+  if (!finite_product(n, scale)) return num(std::numeric_limits<double>::quiet_NaN());
+  return worst;
 }
 
 // ---- dilate_point ----
@@ -236,7 +292,20 @@ void dilate_point_values(ShownValues<N>& s) {
   s.value("x", cx + k * (s.number("px") - cx));
   s.value("y", cy + k * (s.number("py") - cy));
 }
-constexpr ShownFormulas kDilatePointShown{dilate_point_values<FloatBall>, dilate_point_values<ExactNumber>};
+// The check's relation: the image's offset from the centre against k times
+// the point's, relative to the figure's size.
+template <class N>
+void dilate_point_relation(ShownCheck<N>& c) {
+  const N k = c.number("k"), cx = c.number("cx"), cy = c.number("cy");
+  const N dx = c.number("px") - cx, dy = c.number("py") - cy;
+  const N size = largest_of<N>({N(1.0), abs(dx), abs(dy)}) * larger(N(1.0), abs(k)) + abs(cx) + abs(cy);
+  const N ex = abs(c.output("x") - cx - k * dx), ey = abs(c.output("y") - cy - k * dy);
+  within_threshold_of(c, larger(ex, ey), size);
+}
+constexpr ShownFormulas kDilatePointShown{dilate_point_values<FloatBall>,
+                                          dilate_point_values<ExactNumber>,
+                                          nullptr,
+                                          {dilate_point_relation<FloatBall>, dilate_point_relation<ExactNumber>}};
 
 namespace {
 
@@ -380,7 +449,33 @@ void rotate_point_3d_values(ShownValues<N>& s) {
   for (std::size_t i = 0; i < 3; ++i)
     s.snapped(kKeys[i], p[i] * t.cos + across[i] * t.sin + k[i] * along * versine, scale);
 }
-constexpr ShownFormulas kRotatePoint3dShown{rotate_point_3d_values<FloatBall>, rotate_point_3d_values<ExactNumber>};
+// The check's relation: the image's part along the axis against the
+// point's, and its part across the axis against the point's turned in its
+// plane, both relative to the point's length, 1 at the least.
+template <class N>
+void rotate_point_3d_relation(ShownCheck<N>& c) {
+  const std::array<N, 3> v = c.vector3("point"), a = c.vector3("axis");
+  const std::array<N, 3> w{c.output("x"), c.output("y"), c.output("z")};
+  const N length = norm3(a);
+  const std::array<N, 3> k{a[0] / length, a[1] / length, a[2] / length};
+  const N scale = larger(N(1.0), norm3(v));
+  const auto across_axis = [&k](const std::array<N, 3>& p) {
+    const N along = dot3(k, p);
+    return std::array<N, 3>{p[0] - k[0] * along, p[1] - k[1] * along, p[2] - k[2] * along};
+  };
+  const std::array<N, 3> vp = across_axis(v), wp = across_axis(w);
+  const Turn<N> t = c.turn_degrees("angle");
+  const std::array<N, 3> kv = cross3(k, vp);
+  const std::array<N, 3> e{vp[0] * t.cos + kv[0] * t.sin, vp[1] * t.cos + kv[1] * t.sin,
+                           vp[2] * t.cos + kv[2] * t.sin};
+  within_threshold_of(c, abs(dot3(k, w) - dot3(k, v)), scale);
+  within_threshold_of(c, norm3(minus3(wp, e)), scale);
+}
+constexpr ShownFormulas kRotatePoint3dShown{
+    rotate_point_3d_values<FloatBall>,
+    rotate_point_3d_values<ExactNumber>,
+    nullptr,
+    {rotate_point_3d_relation<FloatBall>, rotate_point_3d_relation<ExactNumber>}};
 
 PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
   // The point and the axis as floats, and the reported image.
@@ -409,7 +504,12 @@ PyResult check_rotate_point_3d(PyValue inputs, PyValue outputs) {
   // Together the two terms bound any change of the point's length.
   const PyValue d1 = TRY(py_truediv(TRY(py_abs(TRY(py_sub(TRY(dot3(k, w)), TRY(dot3(k, v)))))), scale));
   const PyValue d2 = TRY(py_truediv(TRY(norm3(TRY(sub3(wp, list_of(std::move(e)))))), scale));
-  return max_of({d1, d2});
+  // A point whose length leaves the floats leaves no scale to judge the image
+  // by (every error over an infinite scale is 0): the float check fails
+  // there, and its relation decides on the exact values.
+  const PyValue worst = TRY(max_of({d1, d2}));
+  if (!finite_product(scale, num(1.0))) return num(std::numeric_limits<double>::quiet_NaN());
+  return worst;
 }
 
 // ---- points on the sphere ----
@@ -633,7 +733,28 @@ void initial_bearing_values(ShownValues<N>& s) {
     s.value("bearing", s.sign(x) > 0 ? N(0.0) : N(180.0));
   }
 }
-constexpr ShownFormulas kInitialBearingShown{initial_bearing_values<FloatBall>, initial_bearing_values<ExactNumber>};
+// The check's relation: the direction of the bearing in the tangent plane at
+// the start against the great circle's tangent toward the destination, the
+// cosine's gap from 1 plus the sine, as the gap times the tangent's length.
+template <class N>
+void initial_bearing_relation(ShownCheck<N>& c) {
+  const Turn<N> f1 = c.turn_degrees("lat1"), l1 = c.turn_degrees("lon1");
+  const Turn<N> b = turn_of_degrees(c.output("bearing"));
+  const std::array<N, 3> u = unit_of_degrees(c.number("lat1"), c.number("lon1"));
+  const std::array<N, 3> east{-l1.sin, l1.cos, N(0.0)};
+  const std::array<N, 3> north{-f1.sin * l1.cos, -f1.sin * l1.sin, f1.cos};
+  std::array<N, 3> dir;
+  for (std::size_t i = 0; i < 3; ++i) dir[i] = b.sin * east[i] + b.cos * north[i];
+  const std::array<N, 3> v = unit_of_degrees(c.number("lat2"), c.number("lon2"));
+  const N uv = dot3(u, v);
+  const std::array<N, 3> tangent{v[0] - uv * u[0], v[1] - uv * u[1], v[2] - uv * u[2]};
+  const N n = norm3(tangent);
+  within_threshold_of(c, abs(dot3(dir, tangent) - n) + norm3(cross3(dir, tangent)), n);
+}
+constexpr ShownFormulas kInitialBearingShown{initial_bearing_values<FloatBall>,
+                                             initial_bearing_values<ExactNumber>,
+                                             nullptr,
+                                             {initial_bearing_relation<FloatBall>, initial_bearing_relation<ExactNumber>}};
 
 namespace {
 
@@ -701,8 +822,29 @@ void spherical_triangle_area_values(ShownValues<N>& s) {
   s.value("excess", 2.0 * atan2_degrees(triple, den));
   s.value("area", 2.0 * atan2(triple, den) * radius * radius);
 }
-constexpr ShownFormulas kSphericalTriangleAreaShown{spherical_triangle_area_values<FloatBall>,
-                                                    spherical_triangle_area_values<ExactNumber>};
+// The check's relation: the excess in radians against 2 atan2 of the triple
+// product over 1 plus the dot products, and the area against the excess
+// times the radius squared.
+template <class N>
+void spherical_triangle_area_relation(ShownCheck<N>& c) {
+  const std::vector<std::array<N, 2>> v = c.points2("points");
+  if (v.size() != 3) {
+    c.holds(false);
+    return;
+  }
+  const std::array<N, 3> a = unit_of_degrees(v[0][0], v[0][1]);
+  const std::array<N, 3> b = unit_of_degrees(v[1][0], v[1][1]);
+  const std::array<N, 3> cc = unit_of_degrees(v[2][0], v[2][1]);
+  const N E = 2.0 * atan2(abs(dot3(a, cross3(b, cc))), 1.0 + dot3(a, b) + dot3(b, cc) + dot3(a, cc));
+  const N radius = c.number("radius");
+  c.close(c.output("excess") * (pi_of<N>() / 180.0), E);
+  c.close(c.output("area"), E * (radius * radius));
+}
+constexpr ShownFormulas kSphericalTriangleAreaShown{
+    spherical_triangle_area_values<FloatBall>,
+    spherical_triangle_area_values<ExactNumber>,
+    nullptr,
+    {spherical_triangle_area_relation<FloatBall>, spherical_triangle_area_relation<ExactNumber>}};
 constexpr BinderParam kSphericalTriangleAreaParams[] = {"points", "radius"};
 
 PyResult spherical_triangle_area(PyValue points, PyValue radius) {
@@ -975,8 +1117,30 @@ void surface_curvature_values(ShownValues<N>& s) {
   const N top = (1.0 + fy * fy) * 2.0 * A - 2.0 * fx * fy * B + (1.0 + fx * fx) * 2.0 * C;
   s.value("mean", top / (2.0 * w * sqrt(w)));
 }
-constexpr ShownFormulas kSurfaceCurvatureShown{surface_curvature_values<FloatBall>,
-                                               surface_curvature_values<ExactNumber>};
+// The check's relation: the curvatures from the fundamental forms of (x, y,
+// f(x, y)), EG - F^2 from the forms' coefficients, each relative to itself
+// with a floor that grows with the coefficients.
+template <class N>
+void surface_curvature_relation(ShownCheck<N>& c) {
+  const N A = c.number("A"), B = c.number("B"), C = c.number("C"), D = c.number("D"), E = c.number("E");
+  const N x = c.number("x0"), y = c.number("y0");
+  const N fx = 2.0 * A * x + B * y + D;
+  const N fy = B * x + 2.0 * C * y + E;
+  const N e1 = 1.0 + fx * fx, f1 = fx * fy, g1 = 1.0 + fy * fy;
+  const N n = sqrt(1.0 + fx * fx + fy * fy);
+  const N l = 2.0 * A / n, m = B / n, nn = 2.0 * C / n;
+  const N d = e1 * g1 - f1 * f1;
+  const N K = (l * nn - m * m) / d;
+  const N H = (e1 * nn - 2.0 * f1 * m + g1 * l) / (2.0 * d);
+  const N scale = largest_of<N>({N(1.0), abs(A), abs(B), abs(C)});
+  within_threshold_of(c, abs(c.output("gaussian") - K), larger(abs(K), scale * scale * 1e-06));
+  within_threshold_of(c, abs(c.output("mean") - H), larger(abs(H), scale * 1e-06));
+}
+constexpr ShownFormulas kSurfaceCurvatureShown{
+    surface_curvature_values<FloatBall>,
+    surface_curvature_values<ExactNumber>,
+    nullptr,
+    {surface_curvature_relation<FloatBall>, surface_curvature_relation<ExactNumber>}};
 
 // The reported curvatures against the fundamental forms of (x, y, f(x, y)),
 // relative to themselves with floors that grow with the coefficients.
@@ -1064,7 +1228,25 @@ void torus_curvature_values(ShownValues<N>& s) {
   s.value("k1", k1);
   s.value("k2", k2);
 }
-constexpr ShownFormulas kTorusCurvatureShown{torus_curvature_values<FloatBall>, torus_curvature_values<ExactNumber>};
+// The check's relation: K r (R + r cos v) = cos v, k1 r = 1, k2 (R + r cos v)
+// = cos v, 2 H = k1 + k2 and K = k1 k2.
+template <class N>
+void torus_curvature_relation(ShownCheck<N>& c) {
+  const N R = c.number("major"), r = c.number("minor");
+  const N cv = c.turn_degrees("v").cos;
+  const N ring = R + r * cv;
+  const N K = c.output("gaussian"), k1 = c.output("k1"), k2 = c.output("k2");
+  c.close(K * r * ring, cv);
+  c.close(k1 * r, N(1.0));
+  c.close(k2 * ring, cv);
+  c.close(2.0 * c.output("mean"), k1 + k2);
+  c.close(K, k1 * k2);
+}
+constexpr ShownFormulas kTorusCurvatureShown{
+    torus_curvature_values<FloatBall>,
+    torus_curvature_values<ExactNumber>,
+    nullptr,
+    {torus_curvature_relation<FloatBall>, torus_curvature_relation<ExactNumber>}};
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "engine/base/json.hpp"
@@ -332,14 +334,15 @@ TEST(Solids, FlatSpheroidsBeyondWhatTheCheckResolves) {
   // A very flat spheroid: Simpson's 4096 intervals in t miss the closed form
   // by about 3.6e-9 (CPython with the same steps gives
   // 3.580101389412616e-09), above the engine's limit, and by 8.2e-11 at c =
-  // 0.002, below it. The shown surface is the exact one, which the facility
-  // vouches for where the check's quadrature cannot confirm it.
+  // 0.002, below it. The check's relation takes the same Simpson sum on the
+  // exact values, so the flatter one is refused as its float check refuses
+  // it.
   const struct {
     double a, c;
     double check_low, check_high;  // the check's own answer
     double residual;               // the answer's residual
   } rows[] = {
-      {1.0, 0.001, 3.57e-9, 3.59e-9, 0.0},
+      {1.0, 0.001, 3.57e-9, 3.59e-9, 3.580101389412616e-09},
       {1.0, 0.002, 8.1e-11, 8.3e-11, 8.201886735546285e-11},
   };
   for (const auto& row : rows) {
@@ -526,7 +529,15 @@ TEST(Solids, FlatSpheroidsAndSolidsNearTheLargestVolumeAgreeWithMpfr) {
     const ProcedureResult r = dispatch_capability("spheroid_measures", inputs);
     ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
     const double want = test::oblate_surface(test::decimal_rational(a), test::decimal_rational(c));
-    EXPECT_LE(residual_of(r), 1e-9) << label;
+    // Where the check's 4096 Simpson intervals miss the surface by more than
+    // the limit (c / a near 1e-3), the answer is not accepted; elsewhere it is.
+    const PyValue ins = py_dict_new({{s("a"), f(a)}, {s("c"), f(c)}});
+    const PyValue exact = py_dict_new({{s("surface_area"), f(twelve(want))}, {s("volume"), f(shown(r, 1))}});
+    if (check_spheroid_measures(ins, exact).value().as_float() > 1e-9) {
+      EXPECT_GT(residual_of(r), 1e-9) << label;
+    } else {
+      EXPECT_LE(residual_of(r), 1e-9) << label;
+    }
     EXPECT_EQ(shown(r, 0), twelve(want)) << label;
     for (const double moved : {want * (1 + 3e-9), want * (1 - 3e-9)}) {
       const PyValue outs = py_dict_new({{s("surface_area"), f(moved)}, {s("volume"), f(shown(r, 1))},
@@ -794,6 +805,51 @@ TEST(PlatonicTable, OneTablePerThread) {
   EXPECT_EQ(late, R"(Other("the Platonic solid table of this thread is already released"))");
   // This thread's table is untouched.
   EXPECT_TRUE(py_is(first, platonic_solid_table().release_value()));
+}
+
+// A right answer whose float check fails on the shown outputs (a far, tiny
+// or near-degenerate figure) passes by the check's relation on the exact
+// values; with every formula value shifted by 2^-20 of itself the same
+// relation refuses it.
+void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, const std::string& label) {
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+  EXPECT_EQ(capability_test::residual_of(r), 0.0) << label;
+  PyResult shown = capability_test::shown_outputs(key, inputs);
+  ASSERT_TRUE(shown.has_value()) << label;
+  const CapabilityEntry* entry = find_capability_entry(key);
+  ASSERT_NE(entry, nullptr) << label;
+  EXPECT_GT(capability_test::residual_of(run_check(entry->form, entry->check, shown.release_value(), inputs)),
+            kResidualThreshold)
+      << label;
+  shown_switches.plant_formula = true;
+  const ProcedureResult planted = dispatch_capability(key, inputs);
+  shown_switches.plant_formula = false;
+  EXPECT_FALSE(std::holds_alternative<ProcedureComputed>(planted) &&
+               capability_test::residual_of(planted) <= kResidualThreshold)
+      << label;
+}
+
+// Solids whose float checks overflow or lose their digits: the relations
+// decide them on the exact values.
+TEST(Solids, FarSolidsAreDecidedByTheChecksRelations) {
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+  } rows[] = {
+      {"sphere_measures", inputs_of({{"radius", 3e102}})},
+      {"torus_measures", inputs_of({{"major", 1e308}, {"minor", 1e-70}})},
+      {"spherical_cap", inputs_of({{"radius", 4.28911327774e+191}, {"height", 9.72793257385e-49}})},
+      {"cuboid_measures", inputs_of({{"length", 1e-19}, {"width", 4.39343e-229}, {"height", 1e263}})},
+      {"frustum_measures", inputs_of({{"r1", 4.35760606223073e59}, {"r2", 4.35760606223072e59}, {"height", 1.7839401652590085e44}})},
+      {"cone_measures", inputs_of({{"radius", 1.69e-76}, {"height", 2.55e157}})},
+      {"pyramid_measures", inputs_of({{"length", 8.1e102}, {"width", 8.1e102}, {"height", 8.1e102}})},
+      {"platonic_solid", inputs_of({{"solid", "cube"}, {"edge", 5.6e102}})},
+      // A needle of a spheroid, whose squares leave the floats in the check's
+      // Simpson sum.
+      {"spheroid_measures", inputs_of({{"a", 1e-153}, {"c", 1e308}})},
+  };
+  for (const auto& row : rows) expect_relation_decides(row.key, row.inputs, std::string(row.key));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <gmpxx.h>
@@ -694,6 +695,46 @@ TEST(SpacePoints, NeedleTrianglesShowTheExactArea) {
                               dict({{"area", area * (1 + 3e-9)}, {"perimeter", rounded_to_12_digits(perimeter)}})),
               1e-9);
   }
+}
+
+// A right answer whose float check fails on the shown outputs (a far, tiny
+// or near-degenerate figure) passes by the check's relation on the exact
+// values; with every formula value shifted by 2^-20 of itself the same
+// relation refuses it.
+void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, const std::string& label) {
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+  EXPECT_EQ(capability_test::residual_of(r), 0.0) << label;
+  PyResult shown = capability_test::shown_outputs(key, inputs);
+  ASSERT_TRUE(shown.has_value()) << label;
+  const CapabilityEntry* entry = find_capability_entry(key);
+  ASSERT_NE(entry, nullptr) << label;
+  EXPECT_GT(capability_test::residual_of(run_check(entry->form, entry->check, shown.release_value(), inputs)),
+            kResidualThreshold)
+      << label;
+  shown_switches.plant_formula = true;
+  const ProcedureResult planted = dispatch_capability(key, inputs);
+  shown_switches.plant_formula = false;
+  EXPECT_FALSE(std::holds_alternative<ProcedureComputed>(planted) &&
+               capability_test::residual_of(planted) <= kResidualThreshold)
+      << label;
+}
+
+// Far, huge and near-degenerate figures whose float checks lose their
+// digits: the relations decide them on the exact values.
+TEST(SpacePoints, FarFiguresAreDecidedByTheChecksRelations) {
+  const struct {
+    std::string_view key;
+    std::vector<double> points;
+  } rows[] = {
+      {"triangle_area_3d", {0, 0, 0, 1e157, 1e157, 1e157, 2e157, 2e157, 2.000000000002e157}},
+      {"tetrahedron_measures", {0, 0, 0, 9.999999999999999e-306, 0, 0, 0, 1e124, 0, 0, 0, 1.0000000000000001e68}},
+      {"sphere_four_points",
+       {-100000008.53, -99999993.024, -99999996.932, -99999998.34, -100000005.125, -99999999.392, -99999993.979,
+        -99999990.8, -100000001.28, -99999992.049, -100000002.36, -99999990.868}},
+      {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, -1, -1, 1e-8}},
+  };
+  for (const auto& row : rows) expect_relation_decides(row.key, points_input(row.points), std::string(row.key));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "tests/support/mpfr_support.hpp"
 #include "tests/support/stretch_support.hpp"
 #include "geometry/frame/frame.hpp"
+#include "geometry/frame/shown.hpp"
 
 namespace merido {
 namespace {
@@ -925,6 +927,52 @@ TEST(ValuesOnTheDecimals, CurvaturesAtSteepPointsAgreeWithMpfr) {
     EXPECT_TRUE(shown_digits_agree(computed_output(r, 0), gaussian)) << label;
     EXPECT_TRUE(shown_digits_agree(computed_output(r, 1), mean)) << label << ": " << computed_output(r, 1) << " against " << mean.to_double();
   }
+}
+
+// A right answer whose float check fails on the shown outputs (a far, tiny
+// or near-degenerate figure) passes by the check's relation on the exact
+// values; with every formula value shifted by 2^-20 of itself the same
+// relation refuses it.
+void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, const std::string& label) {
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
+  EXPECT_EQ(capability_test::residual_of(r), 0.0) << label;
+  PyResult shown = capability_test::shown_outputs(key, inputs);
+  ASSERT_TRUE(shown.has_value()) << label;
+  const CapabilityEntry* entry = find_capability_entry(key);
+  ASSERT_NE(entry, nullptr) << label;
+  EXPECT_GT(capability_test::residual_of(run_check(entry->form, entry->check, shown.release_value(), inputs)),
+            kResidualThreshold)
+      << label;
+  shown_switches.plant_formula = true;
+  const ProcedureResult planted = dispatch_capability(key, inputs);
+  shown_switches.plant_formula = false;
+  EXPECT_FALSE(std::holds_alternative<ProcedureComputed>(planted) &&
+               capability_test::residual_of(planted) <= kResidualThreshold)
+      << label;
+}
+
+// Far points, huge angles, nearby points on the sphere and steep surfaces,
+// whose float checks lose their digits: the relations decide them on the
+// exact values.
+TEST(ValuesOnTheDecimals, FarFiguresAreDecidedByTheChecksRelations) {
+  using V = std::vector<double>;
+  const struct {
+    std::string_view key;
+    ProcedureInputs inputs;
+  } rows[] = {
+      {"rotate_point", inputs_of({{"px", 1e95}, {"py", 0.0}, {"angle", 7.19999999999e97}, {"cx", 1e95}, {"cy", -1e95}})},
+      {"reflect_point_line", inputs_of({{"px", 3e232}, {"py", 4e217}, {"a", 1e211}, {"b", -1e153}, {"c", 0.0}})},
+      {"dilate_point", inputs_of({{"px", 1000000001.0000001}, {"py", 1000000001.0}, {"k", 1100000000.0},
+                                  {"cx", 1000000001.0}, {"cy", 1000000001.0}})},
+      {"rotate_point_3d", inputs_of({{"point", V{1e31, 0.0, 0.0}}, {"axis", V{0.0, 0.0, 1e-126}}, {"angle", 9e190}})},
+      {"initial_bearing", inputs_of({{"lat1", 45.0}, {"lon1", 10.0}, {"lat2", 45.0000001}, {"lon2", 10.0000001}})},
+      {"spherical_triangle_area", inputs_of({{"points", V{10, 20, 10.0001, 20, 10, 20.0001}}, {"radius", 6371e100}})},
+      {"surface_curvature", inputs_of({{"A", 10001.0}, {"B", 10000.0}, {"C", 10001.0}, {"D", 10000.0},
+                                       {"E", 10000.0}, {"x0", 10001.0}, {"y0", 10000.0}})},
+      {"torus_curvature", inputs_of({{"major", 1e111}, {"minor", 1e101}, {"v", -9.999999999999999e94}})},
+  };
+  for (const auto& row : rows) expect_relation_decides(row.key, row.inputs, std::string(row.key));
 }
 
 }  // namespace
