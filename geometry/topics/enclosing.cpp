@@ -275,17 +275,46 @@ void convex_hull_values(ShownValues<N>& s) {
   s.value("perimeter", perimeter);
 }
 
-// The exact sign of the turn o -> a -> b of three input points: the float
-// filter's where it decides, else on the exact numbers of the three.
+// Points of a list input relative to one of them: each difference taken
+// exactly on the decimals, as this instance's number (rounded once for the
+// float certificate, so a small figure far from the origin keeps its digits)
+// and as its nearest double, which lies within half a unit in its last place
+// of the exact difference (what the float filter of a turn assumes of its
+// doubles). Turns, areas, lengths and projections are the same about any
+// point.
 template <class N>
-int point_turn(ShownValues<N>& s, const std::vector<WrittenPoint>& at, std::size_t o, std::size_t a, std::size_t b) {
+struct RelativePoints {
+  std::vector<std::array<ExactNumber, 2>> exact;
+  std::vector<std::array<N, 2>> p;
+  std::vector<WrittenPoint> at;
+};
+
+template <class N>
+RelativePoints<N> relative_points(ShownValues<N>& s, std::string_view name, std::size_t count,
+                                  const std::array<ExactNumber, 2>& origin) {
+  RelativePoints<N> r;
+  r.exact.reserve(count);
+  r.p.reserve(count);
+  r.at.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::array<ExactNumber, 2> e = s.exact_point2(name, k);
+    r.exact.push_back({e[0] - origin[0], e[1] - origin[1]});
+    r.p.push_back({s.from_exact(r.exact.back()[0]), s.from_exact(r.exact.back()[1])});
+    r.at.push_back({nearest_double(r.exact.back()[0]), nearest_double(r.exact.back()[1])});
+  }
+  return r;
+}
+
+// The exact sign of the turn o -> a -> b among relative points: the float
+// filter's where it decides, else on the exact differences.
+template <class N>
+int relative_turn(ShownValues<N>& s, const RelativePoints<N>& r, std::size_t o, std::size_t a, std::size_t b) {
+  const std::vector<WrittenPoint>& at = r.at;
   if (const std::optional<int> d = filter_sign(at[o][0], at[o][1], at[a][0], at[a][1], at[b][0], at[b][1])) return *d;
   const auto cross = [](const auto& u, const auto& v, const auto& w) {
     return (v[0] - u[0]) * (w[1] - u[1]) - (v[1] - u[1]) * (w[0] - u[0]);
   };
-  return s.sign(cross(s.point2("points", o), s.point2("points", a), s.point2("points", b)), [&] {
-    return cross(s.exact_point2("points", o), s.exact_point2("points", a), s.exact_point2("points", b));
-  });
+  return s.sign(cross(r.p[o], r.p[a], r.p[b]), [&] { return cross(r.exact[o], r.exact[a], r.exact[b]); });
 }
 
 // The positions in the input of the points of a list output of [x, y]
@@ -328,14 +357,15 @@ void convex_hull_relation(ShownCheck<N>& c) {
   const std::vector<std::size_t>& v = *hull;
   const std::size_t h = v.size();
   c.holds(std::all_of(v.begin(), v.end(), [&](std::size_t k) { return !(at[k] < at[v[0]]); }));
+  const RelativePoints<N> r = relative_points(c, "points", at.size(), c.exact_point2("points", v[0]));
   for (std::size_t i = 0; i < h; ++i) {
-    const int turn = point_turn(c, at, v[i], v[(i + 1) % h], v[(i + 2) % h]);
+    const int turn = relative_turn(c, r, v[i], v[(i + 1) % h], v[(i + 2) % h]);
     if (c.undecided()) return;
     c.holds(turn > 0);
   }
   for (std::size_t k = 0; k < at.size(); ++k) {
     for (std::size_t i = 0; i < h; ++i) {
-      const int side = point_turn(c, at, v[i], v[i + 1 < h ? i + 1 : 0], k);
+      const int side = relative_turn(c, r, v[i], v[i + 1 < h ? i + 1 : 0], k);
       if (c.undecided()) return;
       if (side < 0) {
         c.holds(false);
@@ -343,11 +373,11 @@ void convex_hull_relation(ShownCheck<N>& c) {
       }
     }
   }
-  const std::array<N, 2> first = c.point2("points", v[0]);
   N twice = 0.0, perimeter = 0.0;
   for (std::size_t i = 0; i < h; ++i) {
-    const std::array<N, 2> a = c.point2("points", v[i]), b = c.point2("points", v[i + 1 < h ? i + 1 : 0]);
-    twice = twice + ((a[0] - first[0]) * (b[1] - first[1]) - (b[0] - first[0]) * (a[1] - first[1]));
+    const std::array<N, 2>& a = r.p[v[i]];
+    const std::array<N, 2>& b = r.p[v[i + 1 < h ? i + 1 : 0]];
+    twice = twice + (a[0] * b[1] - b[0] * a[1]);
     perimeter = perimeter + distance2(a, b);
   }
   c.close(c.output("area"), abs(twice) / 2.0);
@@ -994,55 +1024,71 @@ void min_area_rectangle_values(ShownValues<N>& s) {
   s.value("length", shown[1]);
 }
 
-// The corners of a hull among the points a projection of the check can be
-// largest at: its doubles, scaled by a power of two that brings the largest
-// coordinate near 1, give each projection within `eps` of its exact value
-// on the decimals, so the corners within 2 eps of the largest double hold
-// every corner where the exact projection is largest. Where the scale
-// cannot be trusted (coordinates beyond the floats' range once scaled, or
-// subnormal ones) every corner is a candidate.
+// The corners of a hull where a projection of the check can be largest or
+// smallest. The
+// corners are given relative to the first (each difference exact on the
+// decimals, rounded once), their doubles scaled by a power of two that brings
+// the largest into [1, 2): each within a relative 2^-53 of its exact value,
+// so every projection is within `eps` of its exact value, and the corners
+// within 2 eps of the largest double hold every corner where the exact
+// projection is largest. Where the scale cannot be trusted (differences
+// beyond the floats or below 2^-900) every corner is a candidate.
 class ProjectionCandidates {
  public:
-  ProjectionCandidates(const std::vector<WrittenPoint>& at, const std::vector<std::size_t>& hull) {
+  explicit ProjectionCandidates(const std::vector<WrittenPoint>& relative) {
     double largest = 0.0;
-    for (const std::size_t k : hull) largest = std::fmax(largest, std::fmax(std::fabs(at[k][0]), std::fabs(at[k][1])));
-    usable_ = largest >= 0x1p-1000 && std::isfinite(largest);
+    for (const WrittenPoint& p : relative) largest = std::fmax(largest, std::fmax(std::fabs(p[0]), std::fabs(p[1])));
+    usable_ = largest >= 0x1p-900 && std::isfinite(largest);
     const int shift = usable_ ? -std::ilogb(largest) : 0;
-    for (const std::size_t k : hull) {
-      xs_.push_back(std::ldexp(at[k][0], shift));
-      ys_.push_back(std::ldexp(at[k][1], shift));
+    for (const WrittenPoint& p : relative) {
+      xs_.push_back(std::ldexp(p[0], shift));
+      ys_.push_back(std::ldexp(p[1], shift));
     }
   }
 
-  // The positions k in the hull where the projection of corner k on
-  // (ex, ey) about corner i, times `sign`, may be largest.
-  std::vector<std::size_t> largest(std::size_t i, std::size_t from, bool across, double sign) const {
+  // The positions k where the projection of corner k on the edge from
+  // corner i to corner `from` about corner i may be largest and smallest,
+  // then those of its projection on the normal: four lists.
+  std::array<std::vector<std::size_t>, 4> extremes(std::size_t i, std::size_t from) {
     const std::size_t h = xs_.size();
-    std::vector<std::size_t> out;
+    std::array<std::vector<std::size_t>, 4> out;
     if (!usable_) {
-      for (std::size_t k = 0; k < h; ++k) out.push_back(k);
+      for (std::vector<std::size_t>& list : out) {
+        for (std::size_t k = 0; k < h; ++k) list.push_back(k);
+      }
       return out;
     }
     const double ex = xs_[from] - xs_[i], ey = ys_[from] - ys_[i];
-    const auto f = [&](std::size_t k) {
-      const double dx = xs_[k] - xs_[i], dy = ys_[k] - ys_[i];
-      return sign * (across ? dy * ex - dx * ey : dx * ex + dy * ey);
-    };
-    // Coordinates below 2 after scaling, each within a relative 2^-53 of
-    // its decimal (2^-1074 of a subnormal one, far less than this): every
-    // difference within 2^-50, every product and sum within 2^-46 of its
-    // exact value.
+    along_.resize(h);
+    across_.resize(h);
+    // Coordinates below 2, each within a relative 2^-53 of its exact value
+    // (2^-1074 of a subnormal one, far less than this): every difference
+    // within 2^-50, every product and sum within 2^-46 of its exact value.
     constexpr double eps = 0x1p-44;
-    double best = -INFINITY;
-    for (std::size_t k = 0; k < h; ++k) best = std::fmax(best, f(k));
+    std::array<double, 4> best{-INFINITY, -INFINITY, -INFINITY, -INFINITY};
     for (std::size_t k = 0; k < h; ++k) {
-      if (!(f(k) < best - 2.0 * eps)) out.push_back(k);
+      const double dx = xs_[k] - xs_[i], dy = ys_[k] - ys_[i];
+      along_[k] = dx * ex + dy * ey;
+      across_[k] = dy * ex - dx * ey;
+      if (along_[k] > best[0]) best[0] = along_[k];
+      if (-along_[k] > best[1]) best[1] = -along_[k];
+      if (across_[k] > best[2]) best[2] = across_[k];
+      if (-across_[k] > best[3]) best[3] = -across_[k];
+    }
+    const std::array<double, 4> low{best[0] - 2.0 * eps, best[1] - 2.0 * eps, best[2] - 2.0 * eps,
+                                    best[3] - 2.0 * eps};
+    for (std::size_t k = 0; k < h; ++k) {
+      if (!(along_[k] < low[0])) out[0].push_back(k);
+      if (!(-along_[k] < low[1])) out[1].push_back(k);
+      if (!(across_[k] < low[2])) out[2].push_back(k);
+      if (!(-across_[k] < low[3])) out[3].push_back(k);
     }
     return out;
   }
 
  private:
   std::vector<double> xs_, ys_;
+  std::vector<double> along_, across_;
   bool usable_ = false;
 };
 
@@ -1051,7 +1097,7 @@ class ProjectionCandidates {
 // projected about corner i on its direction and its normal over its length;
 // the area against the smallest of theirs, then against the product of the
 // sides. The largest and smallest projections are taken among the corners
-// the doubles leave as candidates.
+// the doubles leave as candidates, the corners relative to the first.
 template <class N>
 void min_area_rectangle_relation(ShownCheck<N>& c) {
   const std::vector<WrittenPoint> at = c.floats2("points");
@@ -1062,39 +1108,38 @@ void min_area_rectangle_relation(ShownCheck<N>& c) {
     c.holds(false);
     return;
   }
-  const ProjectionCandidates candidates(at, hull);
-  std::vector<std::array<N, 2>> corner(h);
-  for (std::size_t k = 0; k < h; ++k) corner[k] = c.point2("points", hull[k]);
+  const std::array<ExactNumber, 2> origin = c.exact_point2("points", hull[0]);
+  std::vector<std::array<N, 2>> corner;
+  std::vector<WrittenPoint> relative;
+  corner.reserve(h);
+  relative.reserve(h);
+  for (const std::size_t k : hull) {
+    const std::array<ExactNumber, 2> e = c.exact_point2("points", k);
+    const ExactNumber dx = e[0] - origin[0], dy = e[1] - origin[1];
+    corner.push_back({c.from_exact(dx), c.from_exact(dy)});
+    relative.push_back({nearest_double(dx), nearest_double(dy)});
+  }
+  ProjectionCandidates candidates(relative);
   N best = unknown_of<N>();
   for (std::size_t i = 0; i < h; ++i) {
     const std::size_t from = i == 0 ? h - 1 : i - 1;
-    // A short edge beside its corners' coordinates is their difference on
-    // the decimals, rounded once (see HullCorners).
-    const WrittenPoint& p = at[hull[i]];
-    const WrittenPoint& q = at[hull[from]];
-    const double size =
-        std::fmax(std::fmax(std::fabs(p[0]), std::fabs(p[1])), std::fmax(std::fabs(q[0]), std::fabs(q[1])));
-    std::array<N, 2> e = {corner[from][0] - corner[i][0], corner[from][1] - corner[i][1]};
-    if (std::fmax(std::fabs(q[0] - p[0]), std::fabs(q[1] - p[1])) < 0x1p-8 * size) {
-      const std::array<ExactNumber, 2> a = c.exact_point2("points", hull[i]), b = c.exact_point2("points", hull[from]);
-      e = {c.from_exact(b[0] - a[0]), c.from_exact(b[1] - a[1])};
-    }
+    const std::array<N, 2> e = {corner[from][0] - corner[i][0], corner[from][1] - corner[i][1]};
     const N length = hypot2(e[0], e[1]);
     const auto projection = [&](std::size_t k, bool across) {
       const N dx = corner[k][0] - corner[i][0], dy = corner[k][1] - corner[i][1];
       return (across ? dy * e[0] - dx * e[1] : dx * e[0] + dy * e[1]) / length;
     };
-    const auto extreme = [&](bool across, double sign) {
-      const std::vector<std::size_t> ks = candidates.largest(i, from, across, sign);
-      N value = projection(ks[0], across);
-      for (std::size_t m = 1; m < ks.size(); ++m) {
-        const N next = projection(ks[m], across);
-        value = sign > 0 ? larger(value, next) : smaller(value, next);
+    const std::array<std::vector<std::size_t>, 4> ks = candidates.extremes(i, from);
+    const auto extreme = [&](const std::vector<std::size_t>& at_k, bool across, bool largest) {
+      N value = projection(at_k[0], across);
+      for (std::size_t m = 1; m < at_k.size(); ++m) {
+        const N next = projection(at_k[m], across);
+        value = largest ? larger(value, next) : smaller(value, next);
       }
       return value;
     };
-    const N w = extreme(false, 1.0) - extreme(false, -1.0);
-    const N height = extreme(true, 1.0) - extreme(true, -1.0);
+    const N w = extreme(ks[0], false, true) - extreme(ks[1], false, false);
+    const N height = extreme(ks[2], true, true) - extreme(ks[3], true, false);
     best = i == 0 ? w * height : smaller(best, w * height);
   }
   c.close(c.output("area"), best);
@@ -1580,7 +1625,15 @@ struct ClippedVertex {
 // no point is made of points cut before it.
 template <class N>
 void convex_polygon_intersection_relation(ShownCheck<N>& c) {
-  Outline<N> p{c.points2("p"), c.floats2("p")}, q{c.points2("q"), c.floats2("q")};
+  // Both polygons relative to p's first vertex.
+  const std::size_t np = c.floats2("p").size(), nq = c.floats2("q").size();
+  if (np < 3 || nq < 3) {
+    c.holds(false);
+    return;
+  }
+  const std::array<ExactNumber, 2> origin = c.exact_point2("p", 0);
+  RelativePoints<N> rp = relative_points(c, "p", np, origin), rq = relative_points(c, "q", nq, origin);
+  Outline<N> p{std::move(rp.p), std::move(rp.at)}, q{std::move(rq.p), std::move(rq.at)};
   double largest = 0.0;
   for (const Outline<N>* polygon : {&p, &q}) {
     for (const auto& [x, y] : polygon->at) largest = std::fmax(largest, std::fmax(std::fabs(x), std::fabs(y)));
