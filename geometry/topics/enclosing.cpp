@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -274,10 +275,120 @@ void convex_hull_values(ShownValues<N>& s) {
   s.value("perimeter", perimeter);
 }
 
+// Points of a list input relative to one of them: each difference taken
+// exactly on the decimals, as this instance's number (rounded once for the
+// float certificate, so a small figure far from the origin keeps its digits)
+// and as its nearest double, which lies within half a unit in its last place
+// of the exact difference (what the float filter of a turn assumes of its
+// doubles). Turns, areas, lengths and projections are the same about any
+// point.
+template <class N>
+struct RelativePoints {
+  std::vector<std::array<ExactNumber, 2>> exact;
+  std::vector<std::array<N, 2>> p;
+  std::vector<WrittenPoint> at;
+};
+
+template <class N>
+RelativePoints<N> relative_points(ShownValues<N>& s, std::string_view name, std::size_t count,
+                                  const std::array<ExactNumber, 2>& origin) {
+  RelativePoints<N> r;
+  r.exact.reserve(count);
+  r.p.reserve(count);
+  r.at.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::array<ExactNumber, 2> e = s.exact_point2(name, k);
+    r.exact.push_back({e[0] - origin[0], e[1] - origin[1]});
+    r.p.push_back({s.from_exact(r.exact.back()[0]), s.from_exact(r.exact.back()[1])});
+    r.at.push_back({nearest_double(r.exact.back()[0]), nearest_double(r.exact.back()[1])});
+  }
+  return r;
+}
+
+// The exact sign of the turn o -> a -> b among relative points: the float
+// filter's where it decides, else on the exact differences.
+template <class N>
+int relative_turn(ShownValues<N>& s, const RelativePoints<N>& r, std::size_t o, std::size_t a, std::size_t b) {
+  const std::vector<WrittenPoint>& at = r.at;
+  if (const std::optional<int> d = filter_sign(at[o][0], at[o][1], at[a][0], at[a][1], at[b][0], at[b][1])) return *d;
+  const auto cross = [](const auto& u, const auto& v, const auto& w) {
+    return (v[0] - u[0]) * (w[1] - u[1]) - (v[1] - u[1]) * (w[0] - u[0]);
+  };
+  return s.sign(cross(r.p[o], r.p[a], r.p[b]), [&] { return cross(r.exact[o], r.exact[a], r.exact[b]); });
+}
+
+// The positions in the input of the points of a list output of [x, y]
+// pairs, each by the first input point equal to it; nothing where one is
+// no input point.
+std::optional<std::vector<std::size_t>> input_positions(const PyValue& listed, const std::vector<WrittenPoint>& at) {
+  if (!listed.is_list()) return std::nullopt;
+  const auto key = [](double x, double y) { return std::pair{x == 0.0 ? 0.0 : x, y == 0.0 ? 0.0 : y}; };
+  std::map<std::pair<double, double>, std::size_t> first;
+  for (std::size_t k = 0; k < at.size(); ++k) first.emplace(key(at[k][0], at[k][1]), k);
+  std::vector<std::size_t> out;
+  out.reserve(listed.list_items().size());
+  for (const PyValue& v : listed.list_items()) {
+    const std::vector<PyValue>* xy = v.is_list() ? &v.list_items() : v.is_tuple() ? &v.tuple_items() : nullptr;
+    if (!xy || xy->size() != 2) return std::nullopt;
+    const std::optional<double> x = frame::float_operand((*xy)[0]), y = frame::float_operand((*xy)[1]);
+    if (!x || !y) return std::nullopt;
+    const auto found = first.find(key(*x, *y));
+    if (found == first.end()) return std::nullopt;
+    out.push_back(found->second);
+  }
+  return out;
+}
+
+// The check's relation on the decimals: the count, at least a triangle of
+// input points, the smallest point first, a strict left turn at every
+// vertex and no input point strictly right of an edge, each by its exact
+// sign behind the float filter; then the area and the perimeter of the
+// shown hull against the formula's, the area about the hull's first vertex
+// (the same exact value as about the origin).
+template <class N>
+void convex_hull_relation(ShownCheck<N>& c) {
+  const std::vector<WrittenPoint> at = c.floats2("points");
+  const std::optional<std::vector<std::size_t>> hull = input_positions(c.shown_value("hull"), at);
+  const PyValue& count = c.shown_value("n_vertices");
+  if (!hull || !count.is_int() || count.as_int() != static_cast<std::int64_t>(hull->size()) || hull->size() < 3) {
+    c.holds(false);
+    return;
+  }
+  const std::vector<std::size_t>& v = *hull;
+  const std::size_t h = v.size();
+  c.holds(std::all_of(v.begin(), v.end(), [&](std::size_t k) { return !(at[k] < at[v[0]]); }));
+  const RelativePoints<N> r = relative_points(c, "points", at.size(), c.exact_point2("points", v[0]));
+  for (std::size_t i = 0; i < h; ++i) {
+    const int turn = relative_turn(c, r, v[i], v[(i + 1) % h], v[(i + 2) % h]);
+    if (c.undecided()) return;
+    c.holds(turn > 0);
+  }
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    for (std::size_t i = 0; i < h; ++i) {
+      const int side = relative_turn(c, r, v[i], v[i + 1 < h ? i + 1 : 0], k);
+      if (c.undecided()) return;
+      if (side < 0) {
+        c.holds(false);
+        return;
+      }
+    }
+  }
+  N twice = 0.0, perimeter = 0.0;
+  for (std::size_t i = 0; i < h; ++i) {
+    const std::array<N, 2>& a = r.p[v[i]];
+    const std::array<N, 2>& b = r.p[v[i + 1 < h ? i + 1 : 0]];
+    twice = twice + (a[0] * b[1] - b[0] * a[1]);
+    perimeter = perimeter + distance2(a, b);
+  }
+  c.close(c.output("area"), abs(twice) / 2.0);
+  c.close(c.output("perimeter"), perimeter);
+}
+
 constexpr std::pair<std::string_view, int> kHullPointLists[] = {{"points", 2}};
 constexpr std::string_view kHullInvariant[] = {"area", "perimeter"};
 constexpr ShownMove kHullMove{{}, kHullPointLists, kHullInvariant};
-constexpr ShownFormulas kHullShown{convex_hull_values<FloatBall>, convex_hull_values<ExactNumber>, &kHullMove};
+constexpr ShownFormulas kHullShown{convex_hull_values<FloatBall>, convex_hull_values<ExactNumber>, &kHullMove,
+                                   {convex_hull_relation<FloatBall>, convex_hull_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -913,10 +1024,134 @@ void min_area_rectangle_values(ShownValues<N>& s) {
   s.value("length", shown[1]);
 }
 
+// The corners of a hull where a projection of the check can be largest or
+// smallest. The
+// corners are given relative to the first (each difference exact on the
+// decimals, rounded once), their doubles scaled by a power of two that brings
+// the largest into [1, 2): each within a relative 2^-53 of its exact value,
+// so every projection is within `eps` of its exact value, and the corners
+// within 2 eps of the largest double hold every corner where the exact
+// projection is largest. Where the scale cannot be trusted (differences
+// beyond the floats or below 2^-900) every corner is a candidate.
+class ProjectionCandidates {
+ public:
+  explicit ProjectionCandidates(const std::vector<WrittenPoint>& relative) {
+    double largest = 0.0;
+    for (const WrittenPoint& p : relative) largest = std::fmax(largest, std::fmax(std::fabs(p[0]), std::fabs(p[1])));
+    usable_ = largest >= 0x1p-900 && std::isfinite(largest);
+    const int shift = usable_ ? -std::ilogb(largest) : 0;
+    for (const WrittenPoint& p : relative) {
+      xs_.push_back(std::ldexp(p[0], shift));
+      ys_.push_back(std::ldexp(p[1], shift));
+    }
+  }
+
+  // The positions k where the projection of corner k on the edge from
+  // corner i to corner `from` about corner i may be largest and smallest,
+  // then those of its projection on the normal: four lists.
+  std::array<std::vector<std::size_t>, 4> extremes(std::size_t i, std::size_t from) {
+    const std::size_t h = xs_.size();
+    std::array<std::vector<std::size_t>, 4> out;
+    if (!usable_) {
+      for (std::vector<std::size_t>& list : out) {
+        for (std::size_t k = 0; k < h; ++k) list.push_back(k);
+      }
+      return out;
+    }
+    const double ex = xs_[from] - xs_[i], ey = ys_[from] - ys_[i];
+    along_.resize(h);
+    across_.resize(h);
+    // Coordinates below 2, each within a relative 2^-53 of its exact value
+    // (2^-1074 of a subnormal one, far less than this): every difference
+    // within 2^-50, every product and sum within 2^-46 of its exact value.
+    constexpr double eps = 0x1p-44;
+    std::array<double, 4> best{-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    for (std::size_t k = 0; k < h; ++k) {
+      const double dx = xs_[k] - xs_[i], dy = ys_[k] - ys_[i];
+      along_[k] = dx * ex + dy * ey;
+      across_[k] = dy * ex - dx * ey;
+      if (along_[k] > best[0]) best[0] = along_[k];
+      if (-along_[k] > best[1]) best[1] = -along_[k];
+      if (across_[k] > best[2]) best[2] = across_[k];
+      if (-across_[k] > best[3]) best[3] = -across_[k];
+    }
+    const std::array<double, 4> low{best[0] - 2.0 * eps, best[1] - 2.0 * eps, best[2] - 2.0 * eps,
+                                    best[3] - 2.0 * eps};
+    for (std::size_t k = 0; k < h; ++k) {
+      if (!(along_[k] < low[0])) out[0].push_back(k);
+      if (!(-along_[k] < low[1])) out[1].push_back(k);
+      if (!(across_[k] < low[2])) out[2].push_back(k);
+      if (!(-across_[k] < low[3])) out[3].push_back(k);
+    }
+    return out;
+  }
+
+ private:
+  std::vector<double> xs_, ys_;
+  std::vector<double> along_, across_;
+  bool usable_ = false;
+};
+
+// The check's relation on the decimals: on the hull taken exactly, the
+// rectangle along each edge from corner i back to corner i - 1, the corners
+// projected about corner i on its direction and its normal over its length;
+// the area against the smallest of theirs, then against the product of the
+// sides. The largest and smallest projections are taken among the corners
+// the doubles leave as candidates, the corners relative to the first.
+template <class N>
+void min_area_rectangle_relation(ShownCheck<N>& c) {
+  const std::vector<WrittenPoint> at = c.floats2("points");
+  const std::vector<std::size_t> hull = hull_positions(c, at);
+  if (c.undecided()) return;
+  const std::size_t h = hull.size();
+  if (h < 3) {
+    c.holds(false);
+    return;
+  }
+  const std::array<ExactNumber, 2> origin = c.exact_point2("points", hull[0]);
+  std::vector<std::array<N, 2>> corner;
+  std::vector<WrittenPoint> relative;
+  corner.reserve(h);
+  relative.reserve(h);
+  for (const std::size_t k : hull) {
+    const std::array<ExactNumber, 2> e = c.exact_point2("points", k);
+    const ExactNumber dx = e[0] - origin[0], dy = e[1] - origin[1];
+    corner.push_back({c.from_exact(dx), c.from_exact(dy)});
+    relative.push_back({nearest_double(dx), nearest_double(dy)});
+  }
+  ProjectionCandidates candidates(relative);
+  N best = unknown_of<N>();
+  for (std::size_t i = 0; i < h; ++i) {
+    const std::size_t from = i == 0 ? h - 1 : i - 1;
+    const std::array<N, 2> e = {corner[from][0] - corner[i][0], corner[from][1] - corner[i][1]};
+    const N length = hypot2(e[0], e[1]);
+    const auto projection = [&](std::size_t k, bool across) {
+      const N dx = corner[k][0] - corner[i][0], dy = corner[k][1] - corner[i][1];
+      return (across ? dy * e[0] - dx * e[1] : dx * e[0] + dy * e[1]) / length;
+    };
+    const std::array<std::vector<std::size_t>, 4> ks = candidates.extremes(i, from);
+    const auto extreme = [&](const std::vector<std::size_t>& at_k, bool across, bool largest) {
+      N value = projection(at_k[0], across);
+      for (std::size_t m = 1; m < at_k.size(); ++m) {
+        const N next = projection(at_k[m], across);
+        value = largest ? larger(value, next) : smaller(value, next);
+      }
+      return value;
+    };
+    const N w = extreme(ks[0], false, true) - extreme(ks[1], false, false);
+    const N height = extreme(ks[2], true, true) - extreme(ks[3], true, false);
+    best = i == 0 ? w * height : smaller(best, w * height);
+  }
+  c.close(c.output("area"), best);
+  c.close(c.output("area"), c.output("width") * c.output("length"));
+}
+
 constexpr std::string_view kRectangleInvariant[] = {"area", "width", "length"};
 constexpr ShownMove kRectangleMove{{}, kHullPointLists, kRectangleInvariant};
 constexpr ShownFormulas kRectangleShown{min_area_rectangle_values<FloatBall>, min_area_rectangle_values<ExactNumber>,
-                                        &kRectangleMove};
+                                        &kRectangleMove,
+                                        {min_area_rectangle_relation<FloatBall>,
+                                         min_area_rectangle_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -1370,11 +1605,110 @@ void convex_polygon_intersection_values(ShownValues<N>& s) {
   s.value("area", abs(twice) / 2.0);
 }
 
+// A vertex of a polygon being clipped: its numbers, the line of the edge
+// arriving at it (by the positions of two vertices of p or of q), and, for a
+// vertex of p itself, its position in p (for the float filter of its sides).
+template <class N>
+struct ClippedVertex {
+  Vertex<N> v;
+  bool of_q = false;
+  std::size_t line = 0;
+  std::optional<std::size_t> original;
+};
+
+// The check's relation on the decimals: p clipped by the half-planes of q's
+// edges, Sutherland-Hodgman with a point on a clip line inside, every side
+// by its exact sign; the area of what is left against the shown one,
+// relative to itself with floors of 1e-12 of the larger polygon's area and
+// 1e-300, two empty overlaps agreeing. Each cut point is taken from the two
+// lines it lies on (an edge of p or a clip line of q, by their vertices), so
+// no point is made of points cut before it.
+template <class N>
+void convex_polygon_intersection_relation(ShownCheck<N>& c) {
+  // Both polygons relative to p's first vertex.
+  const std::size_t np = c.floats2("p").size(), nq = c.floats2("q").size();
+  if (np < 3 || nq < 3) {
+    c.holds(false);
+    return;
+  }
+  const std::array<ExactNumber, 2> origin = c.exact_point2("p", 0);
+  RelativePoints<N> rp = relative_points(c, "p", np, origin), rq = relative_points(c, "q", nq, origin);
+  Outline<N> p{std::move(rp.p), std::move(rp.at)}, q{std::move(rq.p), std::move(rq.at)};
+  double largest = 0.0;
+  for (const Outline<N>* polygon : {&p, &q}) {
+    for (const auto& [x, y] : polygon->at) largest = std::fmax(largest, std::fmax(std::fabs(x), std::fabs(y)));
+  }
+  const FilterScale scale(largest);
+  const std::optional<Outline<N>> pc = counterclockwise(c, std::move(p), scale);
+  const std::optional<Outline<N>> qc = pc ? counterclockwise(c, std::move(q), scale) : std::nullopt;
+  if (!pc || !qc) {
+    if (!c.undecided()) c.holds(false);
+    return;
+  }
+  const std::size_t n = pc->v.size(), m = qc->v.size();
+  const auto line_ends = [&](bool of_q, std::size_t k) -> std::pair<const Vertex<N>&, const Vertex<N>&> {
+    const std::vector<Vertex<N>>& v = of_q ? qc->v : pc->v;
+    return {v[k], v[k + 1 == v.size() ? 0 : k + 1]};
+  };
+  // The point where the line of an edge meets clip line k.
+  const auto cut = [&](const ClippedVertex<N>& arriving, std::size_t k) {
+    const auto [a, b] = line_ends(true, k);
+    const auto [u, w] = line_ends(arriving.of_q, arriving.line);
+    const N f0 = cross_about(a, b, u), f1 = cross_about(a, b, w);
+    const N t = f0 / (f0 - f1);
+    return Vertex<N>{u[0] + t * (w[0] - u[0]), u[1] + t * (w[1] - u[1])};
+  };
+  std::vector<ClippedVertex<N>> out;
+  out.reserve(n + m);
+  for (std::size_t i = 0; i < n; ++i) out.push_back({pc->v[i], false, i == 0 ? n - 1 : i - 1, i});
+  for (std::size_t k = 0; k < m && !out.empty(); ++k) {
+    const auto [a, b] = line_ends(true, k);
+    std::vector<int> inside(out.size());
+    for (std::size_t j = 0; j < out.size(); ++j) {
+      const ClippedVertex<N>& x = out[j];
+      inside[j] = x.original ? side_sign(c, *pc, *x.original, *qc, k, scale) : c.sign(cross_about(a, b, x.v));
+      if (c.undecided()) return;
+    }
+    std::vector<ClippedVertex<N>> next;
+    next.reserve(out.size() + 2);
+    for (std::size_t j = 0; j < out.size(); ++j) {
+      const std::size_t before = j == 0 ? out.size() - 1 : j - 1;
+      const bool cur_in = inside[j] >= 0, prev_in = inside[before] >= 0;
+      if (cur_in) {
+        if (!prev_in) next.push_back({cut(out[j], k), true, k, std::nullopt});
+        next.push_back(out[j]);
+      } else if (prev_in) {
+        next.push_back({cut(out[j], k), out[j].of_q, out[j].line, std::nullopt});
+      }
+    }
+    out = std::move(next);
+  }
+  N inter = 0.0;
+  if (out.size() >= 3) {
+    const Vertex<N>& o = pc->v.front();
+    for (std::size_t j = 0; j + 1 < out.size(); ++j) inter = inter + cross_about(o, out[j].v, out[j + 1].v);
+    inter = abs(inter + cross_about(o, out.back().v, out.front().v)) / 2.0;
+  }
+  const auto area_of = [](const std::vector<Vertex<N>>& v) {
+    N twice = 0.0;
+    for (std::size_t i = 1; i + 1 < v.size(); ++i) twice = twice + cross_about(v[0], v[i], v[i + 1]);
+    return abs(twice) / 2.0;
+  };
+  const N shown = c.output("area");
+  const int empty = c.sign(inter);
+  if (c.undecided()) return;
+  if (empty == 0 && c.sign(shown) == 0) return;
+  const N floor = larger(inter, larger(N(1e-12) * larger(area_of(pc->v), area_of(qc->v)), N(1e-300)));
+  c.at_most(abs(shown - inter), N(kResidualThreshold) * floor);
+}
+
 constexpr std::pair<std::string_view, int> kOverlapPoints[] = {{"p", 2}, {"q", 2}};
 constexpr std::string_view kOverlapMoves[] = {"area"};
 constexpr ShownMove kOverlapMove{{}, kOverlapPoints, kOverlapMoves};
 constexpr ShownFormulas kOverlapShown{convex_polygon_intersection_values<FloatBall>,
-                                      convex_polygon_intersection_values<ExactNumber>, &kOverlapMove};
+                                      convex_polygon_intersection_values<ExactNumber>, &kOverlapMove,
+                                      {convex_polygon_intersection_relation<FloatBall>,
+                                       convex_polygon_intersection_relation<ExactNumber>}};
 
 // Below this coordinate magnitude the overlap, within a box of side twice
 // that, has an area within the floats.

@@ -132,6 +132,12 @@ N twice_signed_area(const std::vector<Point2<N>>& p) {
   return sum;
 }
 
+// |a - b| / max(1, |a|, |b|), the rel_diff a check scores a pair with.
+template <class N>
+N rel_of(const N& a, const N& b) {
+  return abs(a - b) / larger(N(1.0), larger(abs(a), abs(b)));
+}
+
 }  // namespace
 
 // ---- polygon_area ----
@@ -230,10 +236,45 @@ void polygon_area_values(ShownValues<N>& s) {
   s.value("perimeter", perimeter);
 }
 
+// The check's relation on the decimals: the area by trapezoids against its
+// floor of 1, itself and a millionth of the coordinates' scale, the perimeter
+// edge by edge, the orientation by the trapezoids' sign. The trapezoids are
+// taken with every y relative to the first vertex's, which changes none of
+// their sum (the x steps of a closed polygon add up to 0) and keeps the
+// digits of a small polygon far from the origin.
+template <class N>
+void polygon_area_relation(ShownCheck<N>& c) {
+  const std::vector<Point2<N>> p = c.points2("points");
+  const std::size_t n = p.size();
+  if (n < 3) {
+    c.holds(false);
+    return;
+  }
+  const N y0 = p[0][1];
+  N trapezoids = 0.0, total = 0.0, perimeter = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2<N>& a = p[i];
+    const Point2<N>& b = p[i + 1 == n ? 0 : i + 1];
+    trapezoids = trapezoids + (b[0] - a[0]) * ((a[1] - y0) + (b[1] - y0));
+    total = total + (abs(a[0]) + abs(a[1]));
+    perimeter = perimeter + distance2(a, b);
+  }
+  const N a = -trapezoids / 2.0;
+  const N scale = total * total / static_cast<double>(n);
+  const N floor = larger(N(1.0), larger(abs(a), scale * 1e-6));
+  c.at_most(abs(c.output("area") - abs(a)), N(kResidualThreshold) * floor);
+  c.close(c.output("perimeter"), perimeter);
+  const int side = c.sign(a);
+  if (side == 0) return;
+  const PyValue& shown = c.shown_value("orientation");
+  c.holds(shown.is_str() && shown.as_str() == (side > 0 ? "counterclockwise" : "clockwise"));
+}
+
 constexpr std::string_view kAreaMoves[] = {"area", "perimeter"};
 constexpr ShownMove kAreaMove{{}, kPolygonPoints, kAreaMoves};
 constexpr ShownFormulas kPolygonAreaShown{polygon_area_values<FloatBall>, polygon_area_values<ExactNumber>,
-                                          &kAreaMove};
+                                          &kAreaMove,
+                                          {polygon_area_relation<FloatBall>, polygon_area_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -369,8 +410,37 @@ void polygon_centroid_values(ShownValues<N>& s) {
   s.value("cy", y0 + sy / (3.0 * a));
 }
 
+// The check's relation: the fan of triangles from the claimed centroid to
+// each edge has its own centroid there, its moments about that point within
+// 1e-9 of its area times the polygon's reach around it (at least 1).
+template <class N>
+void polygon_centroid_relation(ShownCheck<N>& c) {
+  const std::vector<Point2<N>> p = c.points2("points");
+  const std::size_t n = p.size();
+  if (n < 3) {
+    c.holds(false);
+    return;
+  }
+  const N cx = c.output("cx"), cy = c.output("cy");
+  N reach = 0.0, a = 0.0, sx = 0.0, sy = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2<N>& q = p[i];
+    const Point2<N>& r = p[i + 1 == n ? 0 : i + 1];
+    const N ux = q[0] - cx, uy = q[1] - cy, vx = r[0] - cx, vy = r[1] - cy;
+    reach = larger(reach, larger(abs(ux), abs(uy)));
+    const N t = (ux * vy - vx * uy) / 2.0;
+    a = a + t;
+    sx = sx + (ux + vx) * t / 3.0;
+    sy = sy + (uy + vy) * t / 3.0;
+  }
+  c.at_most(larger(abs(sx), abs(sy)), N(kResidualThreshold) * abs(a) * larger(reach, N(1.0)));
+}
+
 constexpr ShownFormulas kPolygonCentroidShown{polygon_centroid_values<FloatBall>,
-                                              polygon_centroid_values<ExactNumber>};
+                                              polygon_centroid_values<ExactNumber>,
+                                              nullptr,
+                                              {polygon_centroid_relation<FloatBall>,
+                                               polygon_centroid_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -476,10 +546,51 @@ void polygon_interior_angles_values(ShownValues<N>& s) {
   s.decision("reflex_vertices", reflex);
 }
 
+// The check's relation: as many angles as vertices, the reflex count of the
+// angles shown above 180, both sums against (n - 2) 180, and every angle
+// again from the cosine of the edges seen from its vertex, taken to the
+// reflex side where the vertex turns away from the interior (a difference
+// above 1e-7 degrees scored as its share of a full turn).
+template <class N>
+void polygon_interior_angles_relation(ShownCheck<N>& c) {
+  const std::vector<Point2<N>> p = c.points2("points");
+  const std::size_t n = p.size();
+  const PyValue& listed = c.shown_value("angles");
+  if (n < 3 || !listed.is_list() || listed.list_items().size() != n) {
+    c.holds(false);
+    return;
+  }
+  std::int64_t above = 0;
+  for (const PyValue& angle : listed.list_items()) {
+    if (frame::float_operand(angle).value_or(0.0) > 180.0) ++above;
+  }
+  const PyValue& reflex = c.shown_value("reflex_vertices");
+  c.holds(reflex.is_int() && reflex.as_int() == above);
+  const N expected = N(180.0 * static_cast<double>(n - 2));
+  N sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) sum = sum + c.output("angles", static_cast<std::int64_t>(k));
+  c.at_most(rel_of(sum, expected) + rel_of(c.output("angle_sum"), expected), N(kResidualThreshold));
+  const int orientation = c.sign(twice_signed_area(p));
+  if (orientation == 0) return;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Point2<N>& a = p[(k + n - 1) % n];
+    const Point2<N>& b = p[k];
+    const Point2<N>& d = p[(k + 1) % n];
+    const N px = a[0] - b[0], py = a[1] - b[1], qx = d[0] - b[0], qy = d[1] - b[1];
+    const N cosine = (px * qx + py * qy) / (hypot2(px, py) * hypot2(qx, qy));
+    N angle = acos_degrees(larger(N(-1.0), smaller(N(1.0), cosine)));
+    const int side = c.sign((b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]));
+    if (side * orientation < 0) angle = 360.0 - angle;
+    c.at_most(abs(c.output("angles", static_cast<std::int64_t>(k)) - angle), N(kResidualThreshold) * 360.0);
+  }
+}
+
 constexpr std::string_view kAngleMoves[] = {"angles"};
 constexpr ShownMove kAngleMove{{}, kPolygonPoints, kAngleMoves};
 constexpr ShownFormulas kInteriorAnglesShown{polygon_interior_angles_values<FloatBall>,
-                                             polygon_interior_angles_values<ExactNumber>, &kAngleMove};
+                                             polygon_interior_angles_values<ExactNumber>, &kAngleMove,
+                                             {polygon_interior_angles_relation<FloatBall>,
+                                              polygon_interior_angles_relation<ExactNumber>}};
 
 }  // namespace
 

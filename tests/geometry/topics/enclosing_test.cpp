@@ -1014,6 +1014,54 @@ TEST(MinEnclosingCircle, AFloatCircleIsKeptOnlyWithTheExactOnesDigits) {
 
 // ---- all five ----
 
+// Figures far from the origin whose float checks fail on the right answer
+// (a shoelace sum on coordinates near 1e9, projections of a small rectangle
+// near 1e10, clipping near 1e11): the check's relation on the exact values
+// passes it, with the residual 0.0, and refuses the same answer with every
+// value its formulas give shifted by 2^-20 of itself.
+TEST(EnclosingShapes, TheChecksRelationsDecideWhereTheirFloatChecksFail) {
+  struct Case {
+    std::string_view key;
+    ProcedureInputs inputs;
+    std::string outputs;
+  };
+  const auto points = [](std::vector<double> v) {
+    ProcedureInputs in;
+    in.emplace("points", BoundValue{std::move(v)});
+    return in;
+  };
+  ProcedureInputs overlap;
+  overlap.emplace("p", BoundValue{std::vector<double>{1e11, 1e11, 100000000002.0, 1e11, 100000000002.0,
+                                                      100000000002.0, 1e11, 100000000002.0}});
+  overlap.emplace("q", BoundValue{std::vector<double>{100000000001.0, 100000000001.0, 100000000004.0, 100000000001.0,
+                                                      100000000003.0, 100000000003.0, 100000000001.0,
+                                                      100000000003.0}});
+  const std::vector<Case> cases{
+      {"convex_hull",
+       points({-1e9, -1e9, -999999998.0, -999999999.0, -999999996.0, -1e9, -999999997.0, -999999997.0, -999999999.0,
+               -999999998.0, -999999998.0, -999999996.0}),
+       "hull=[[-1000000000.0,-1000000000.0],[-999999996.0,-1000000000.0],[-999999997.0,-999999997.0],"
+       "[-999999998.0,-999999996.0]] n_vertices=4 area=9.0 perimeter=13.0486271775"},
+      {"min_area_rectangle",
+       points({-10000000000.709999, -10000000000.500999, -10000000000.823, -10000000000.177999, -10000000000.742001,
+               -10000000000.653, -10000000000.591999, -10000000000.165001}),
+       "area=0.110778 width=0.216984970841 length=0.510533054757"},
+      {"min_area_rectangle", points({0.0, 1e-142, 2e+269, 2e-268, 4e+155, 0.0, 2e+204, -2e-110}),
+       "area=4e+159 width=2e-110 length=2e+269"},
+      {"convex_polygon_intersection", overlap, "area=1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.outputs);
+    const ProcedureResult plain = dispatch_capability(c.key, c.inputs);
+    EXPECT_EQ(capability_test::outputs_text(plain), c.outputs);
+    EXPECT_EQ(capability_test::residual_of(plain), 0.0);
+    shown_switches.plant_formula = true;
+    const ProcedureResult planted = dispatch_capability(c.key, c.inputs);
+    shown_switches.plant_formula = false;
+    EXPECT_GT(capability_test::residual_of(planted), 1e-9) << capability_test::outputs_text(planted);
+  }
+}
+
 TEST(EnclosingShapes, WorkLimitComputesNothing) {
   // A budget that runs out inside the exact tests: the runtime's error passes
   // up unchanged and nothing is computed; with the budget lifted the same

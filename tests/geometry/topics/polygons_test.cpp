@@ -781,6 +781,50 @@ TEST(PolygonShown, WrongCountsAndWordsAreRefused) {
 
 // ---- the call rules, for a capability whose one parameter is points ----
 
+// Figures whose float check fails on the right answer (cancelling
+// trapezoids far out, moments of a needle, cosines of edges that keep few
+// digits): the check's relation on the exact values passes it, with the
+// residual 0.0, and refuses the same answer with every value its formulas
+// give shifted by 2^-20 of itself.
+TEST(PolygonShown, TheChecksRelationsDecideWhereTheirFloatChecksFail) {
+  struct Case {
+    std::string_view key;
+    std::vector<double> points;
+    std::string outputs;
+  };
+  const std::vector<Case> cases{
+      {"polygon_area",
+       {-3.622689252417108e+73, 1.3730309536624138e-30, 9.411840033557786e-116, -2.1221609359523622e-288,
+        -8.186190419926929e+151, 7.4452796744622e+128},
+       R"(area=1.3485967329e+202 perimeter=1.63723808399e+152 orientation="counterclockwise")"},
+      {"polygon_centroid",
+       {9.662886017599295, -3.0149000614259016, -2.1295442459483009, 4.034663966318918, -1.7105056640511158,
+        3.784160953185906, -2.475426249798751, 4.241433671773585},
+       "cx=1.90744031879 cy=1.621337745"},
+      {"polygon_centroid",
+       {1e+51, 1e-257, 1.000000001e+110, 1e-70, 1.000000001e+133, 1.000000001e-204, 9.999999999999999e+298,
+        1.0000000010000002e+143},
+       "cx=3.33333333333e+298 cy=3.33333333667e+142"},
+      {"polygon_interior_angles",
+       {-1e12, -1e12, -999999999996.0, -1e12, -999999999996.0, -999999999996.0, -1e12, -999999999996.0},
+       "angles=[90.0,90.0,90.0,90.0] angle_sum=360.0 reflex_vertices=0"},
+      {"polygon_interior_angles",
+       {1000000.0, 1000000.0, 1000000.004, 1000000.0, 1000000.004, 1000000.001, 1000000.001, 1000000.001,
+        1000000.001, 1000000.003, 1000000.0, 1000000.003},
+       "angles=[90.0,90.0,90.0,270.0,90.0,90.0] angle_sum=720.0 reflex_vertices=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.outputs);
+    const Shown plain = run(c.key, points(c.points));
+    EXPECT_EQ(plain.outputs, c.outputs);
+    EXPECT_EQ(plain.residual, 0.0);
+    shown_switches.plant_formula = true;
+    const Shown planted = run(c.key, points(c.points));
+    shown_switches.plant_formula = false;
+    EXPECT_GT(planted.residual, 1e-9) << planted.outputs;
+  }
+}
+
 TEST(PolygonBinding, CallRulesOfAOneParameterCapability) {
   const BinderParam params[] = {"points"};
   const PyValue square = py_list_from_floats(std::vector<double>{0, 0, 1, 0, 1, 1, 0, 1});
