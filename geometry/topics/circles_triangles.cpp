@@ -620,7 +620,87 @@ void triangle_cevians_values(ShownValues<N>& s) {
   for (std::size_t i = 0; i < 3; ++i)
     s.value(kCevianNames[6 + i], bisector_to(*sides[i][0], *sides[i][1], *sides[i][2]));
 }
-constexpr ShownFormulas kCeviansShown{triangle_cevians_values<FloatBall>, triangle_cevians_values<ExactNumber>};
+
+// 2^k in either instance, as two factors so that every k a side's exponent
+// gives is one.
+template <class N>
+N power_of_two(int k) {
+  return N(std::ldexp(1.0, k / 2)) * N(std::ldexp(1.0, k - k / 2));
+}
+
+// Whether every pair is within rel_diff's bound, for a check whose first
+// look ends it where it passes: nothing where this instance cannot tell,
+// which leaves the relation to the next.
+template <class N>
+std::optional<bool> all_close(ShownCheck<N>& c, const std::vector<std::array<N, 2>>& pairs) {
+  bool open = false;
+  for (const auto& [p, q] : pairs) {
+    const N scale = larger(N(1.0), larger(abs(p), abs(q)));
+    const std::optional<int> s = c.known_sign(N(kResidualThreshold) * scale - abs(p - q));
+    if (!s) {
+      open = true;
+    } else if (*s < 0) {
+      return false;
+    }
+  }
+  if (!open) return true;
+  c.leave_open();
+  return std::nullopt;
+}
+
+// The check's nine pairs on the sides and the outputs scaled by 2^k: Stewart's
+// theorem for the median and the bisector to each side, each side times its
+// altitude against twice the area from the law of cosines, with its sine as
+// 1 - cos^2 C or, `factored`, as the product of its two factors.
+template <class N>
+std::vector<std::array<N, 2>> cevian_pairs(ShownCheck<N>& c, const N& a, const N& b, const N& c_side, const N& scale,
+                                           bool factored) {
+  std::vector<std::array<N, 2>> pairs;
+  pairs.reserve(std::size(kCevianNames));
+  const std::array<std::array<const N*, 3>, 3> sides{{{&a, &b, &c_side}, {&b, &a, &c_side}, {&c_side, &a, &b}}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const N &x = *sides[i][0], &y = *sides[i][1], &z = *sides[i][2];
+    const N m = c.output(kCevianNames[i]) * scale;
+    pairs.push_back({y * y * x / 2.0 + z * z * x / 2.0, x * (m * m + x * x / 4.0)});
+    const N u = x * z / (y + z), v = x * y / (y + z);
+    const N t = c.output(kCevianNames[6 + i]) * scale;
+    pairs.push_back({y * y * u + z * z * v, x * (t * t + u * v)});
+  }
+  const N ab2 = 2.0 * a * b;
+  N sin_sq;
+  if (factored) {
+    const N a_less_b = a - b, a_and_b = a + b;
+    sin_sq = (c_side + a_less_b) * (c_side - a_less_b) / ab2 * ((a_and_b + c_side) * (a_and_b - c_side) / ab2);
+  } else {
+    const N cos_c = (a * a + b * b - c_side * c_side) / ab2;
+    sin_sq = 1.0 - cos_c * cos_c;
+  }
+  const N area = 0.5 * a * b * sqrt(larger(N(0.0), sin_sq));
+  for (std::size_t i = 0; i < 3; ++i) pairs.push_back({*sides[i][0] * (c.output(kCevianNames[3 + i]) * scale), 2.0 * area});
+  return pairs;
+}
+
+// The check's relation: its first look on the sides as given; where that
+// fails, its second on the triangle scaled to a largest side in [1, 2) with
+// the factored sine. Sides whose floats make no triangle or a thin one, and
+// sides whose products leave the floats, fail the float check on right
+// lengths.
+template <class N>
+void triangle_cevians_relation(ShownCheck<N>& c) {
+  const N a = c.number("a"), b = c.number("b"), c_side = c.number("c");
+  const std::optional<bool> first = all_close(c, cevian_pairs(c, a, b, c_side, N(1.0), false));
+  if (!first || *first) return;
+  double largest = 0.0;
+  for (const std::string_view name : {"a", "b", "c"}) largest = std::fmax(largest, std::fabs(c.float_number(name)));
+  int e = 0;
+  std::frexp(largest, &e);
+  const N scale = power_of_two<N>(largest > 0.0 ? 1 - e : 0);
+  for (const auto& [p, q] : cevian_pairs(c, a * scale, b * scale, c_side * scale, scale, true)) c.close(p, q);
+}
+constexpr ShownFormulas kCeviansShown{triangle_cevians_values<FloatBall>,
+                                      triangle_cevians_values<ExactNumber>,
+                                      nullptr,
+                                      {triangle_cevians_relation<FloatBall>, triangle_cevians_relation<ExactNumber>}};
 
 }  // namespace
 

@@ -138,7 +138,25 @@ void ellipse_curvature_values(ShownValues<N>& s) {
   s.value("x", a * t.cos);
   s.value("y", b * t.sin);
 }
-constexpr ShownFormulas kEllipseShown{ellipse_curvature_values<FloatBall>, ellipse_curvature_values<ExactNumber>};
+// The check's relation: the curvature times the cube of the speed against
+// a b, the radius times the curvature against 1, the point on the ellipse,
+// with the sine and cosine of t degrees. Far from the origin of the angle,
+// or where a flat ellipse's speed is its small part, the floats of the
+// radians miss the speed.
+template <class N>
+void ellipse_curvature_relation(ShownCheck<N>& c) {
+  const N a = c.number("a"), b = c.number("b");
+  const Turn<N> t = c.turn_degrees("t");
+  const N k = c.output("curvature");
+  const N d = square(a * t.sin) + square(b * t.cos);
+  c.close(k * (d * sqrt(d)), a * b);
+  c.close(c.output("radius_of_curvature") * k, N(1.0));
+  c.close(square(c.output("x") / a) + square(c.output("y") / b), N(1.0));
+}
+constexpr ShownFormulas kEllipseShown{ellipse_curvature_values<FloatBall>,
+                                      ellipse_curvature_values<ExactNumber>,
+                                      nullptr,
+                                      {ellipse_curvature_relation<FloatBall>, ellipse_curvature_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -251,7 +269,53 @@ void curvature_of_graph_values(ShownValues<N>& s) {
   if (s.sign(second) != 0) s.value("radius_of_curvature", den / abs(second));
   s.value("slope", slope);
 }
-constexpr ShownFormulas kGraphShown{curvature_of_graph_values<FloatBall>, curvature_of_graph_values<ExactNumber>};
+// The derivative's coefficients and Horner's rule, as the check takes them:
+// every coefficient but the last times its power, [0] for a constant.
+template <class N>
+std::vector<N> derivative_of(const std::vector<N>& c) {
+  std::vector<N> d;
+  for (std::size_t i = 0; i + 1 < c.size(); ++i) d.push_back(c[i] * static_cast<double>(c.size() - 1 - i));
+  if (d.empty()) d.push_back(N(0.0));
+  return d;
+}
+template <class N>
+N horner(const std::vector<N>& c, const N& x) {
+  N value = 0.0;
+  for (const N& k : c) value = value * x + k;
+  return value;
+}
+
+// The check's relation: the five-point second difference of the polynomial
+// without its constant term, with the step 0.001 max(1, |x0|), must confirm
+// the curvature to 1e-4 (relative above 1); then the slope against p'(x0),
+// the curvature times (1 + p'^2)^(3/2) against |p''(x0)|, and, where the
+// graph bends, the radius times the curvature against 1. Near a multiple
+// root the floats of the derivatives cancel.
+template <class N>
+void curvature_of_graph_relation(ShownCheck<N>& c) {
+  const std::vector<N> coefficients = c.numbers("coefficients");
+  const N x0 = c.number("x0");
+  const N h = 0.001 * larger(N(1.0), abs(x0));
+  const N dp = horner(derivative_of(coefficients), x0);
+  std::vector<N> bare = coefficients;
+  if (!bare.empty()) bare.back() = N(0.0);
+  const auto p = [&](const N& x) { return horner(bare, x); };
+  const N fd = -p(x0 + 2.0 * h) + 16.0 * p(x0 + h) - 30.0 * p(x0) + 16.0 * p(x0 - h) - p(x0 - 2.0 * h);
+  const N fd2 = fd / (12.0 * h * h);
+  const N rise = 1.0 + dp * dp;
+  const N rise_cubed = rise * sqrt(rise);
+  const N k_fd = abs(fd2) / rise_cubed;
+  const N k = c.output("curvature");
+  c.at_most(abs(k - k_fd), 0.0001 * larger(N(1.0), k_fd));
+  const N second = horner(derivative_of(derivative_of(coefficients)), x0);
+  c.close(c.output("slope"), dp);
+  c.close(k * rise_cubed, abs(second));
+  if (c.sign(second) != 0) c.close(c.output("radius_of_curvature") * k, N(1.0));
+}
+constexpr ShownFormulas kGraphShown{curvature_of_graph_values<FloatBall>,
+                                    curvature_of_graph_values<ExactNumber>,
+                                    nullptr,
+                                    {curvature_of_graph_relation<FloatBall>, curvature_of_graph_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -443,7 +507,6 @@ void parabola_arc_length_values(ShownValues<N>& s) {
   const N u0 = 2.0 * a * x0 + b, u1 = 2.0 * a * x1 + b;
   s.value("length", abs((antiderivative(u1) - antiderivative(u0)) / (2.0 * a)));
 }
-constexpr ShownFormulas kParabolaShown{parabola_arc_length_values<FloatBall>, parabola_arc_length_values<ExactNumber>};
 
 }  // namespace
 
@@ -492,6 +555,34 @@ std::array<std::array<double, 2>, kNodes> ordered_nodes() {
   }
   return nodes;
 }
+
+// The check's relation: the length against the 10-point Gauss-Legendre rule
+// of the table on 64 equal panels of the interval, summed in the check's
+// order. A short interval far from the origin, whose floats keep few digits
+// of its width, and slopes whose squares leave the floats fail the float
+// check on the right length.
+template <class N>
+void parabola_arc_length_relation(ShownCheck<N>& c) {
+  const N a = c.number("a"), b = c.number("b"), x0 = c.number("x0"), x1 = c.number("x1");
+  const N lo = smaller(x0, x1), hi = larger(x0, x1);
+  const N h = (hi - lo) / static_cast<double>(kPanels);
+  static const std::array<std::array<double, 2>, kNodes> nodes = ordered_nodes();
+  N total = 0.0;
+  for (std::int64_t k = 0; k < kPanels; ++k) {
+    const N mid = lo + (static_cast<double>(k) + 0.5) * h;
+    N sum = 0.0;
+    for (const auto& [t, w] : nodes) {
+      const N slope = 2.0 * a * (mid + t * h / 2.0) + b;
+      sum = sum + w * sqrt(1.0 + square(slope));
+    }
+    total = total + sum * h / 2.0;
+  }
+  c.close(c.output("length"), total);
+}
+constexpr ShownFormulas kParabolaShown{parabola_arc_length_values<FloatBall>,
+                                       parabola_arc_length_values<ExactNumber>,
+                                       nullptr,
+                                       {parabola_arc_length_relation<FloatBall>, parabola_arc_length_relation<ExactNumber>}};
 
 // The panels of the check natively: every value by the same IEEE operations
 // on the same operands as the counted loop (an int operand as its double, 2a
@@ -622,7 +713,24 @@ void helix_measures_values(ShownValues<N>& s) {
   s.value("torsion", c / d);
   s.value("length_per_turn", hypot2(2.0 * pi_of<N>() * r, p));
 }
-constexpr ShownFormulas kHelixShown{helix_measures_values<FloatBall>, helix_measures_values<ExactNumber>};
+// The check's relation: the curvature and the torsion times r^2 + c^2
+// against r and c, the square of the length per turn against
+// 4 pi^2 (r^2 + c^2), with c = p / (2 pi). Beyond the floats' squares the
+// float check has nothing to compare.
+template <class N>
+void helix_measures_relation(ShownCheck<N>& c) {
+  const N pi = pi_of<N>();
+  const N r = c.number("radius");
+  const N rise = c.number("pitch") / (2.0 * pi);
+  const N d = r * r + rise * rise;
+  c.close(c.output("curvature") * d, r);
+  c.close(c.output("torsion") * d, rise);
+  c.close(square(c.output("length_per_turn")), 4.0 * square(pi) * d);
+}
+constexpr ShownFormulas kHelixShown{helix_measures_values<FloatBall>,
+                                    helix_measures_values<ExactNumber>,
+                                    nullptr,
+                                    {helix_measures_relation<FloatBall>, helix_measures_relation<ExactNumber>}};
 
 // Whether every value is a finite float or int below 2^1020 in magnitude:
 // a measure the procedure's floats carry within a few units in its last

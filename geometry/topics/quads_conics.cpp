@@ -307,7 +307,23 @@ void sector_measures_values(ShownValues<N>& s) {
   s.value("sector_area", r * r * theta * 0.5);
   s.value("chord", 2.0 * r * turn_of_degrees(angle * 0.5).sin);
 }
-constexpr ShownFormulas kSectorShown{sector_measures_values<FloatBall>, sector_measures_values<ExactNumber>};
+// The check's relation: the arc against r theta, the area against the arc
+// times r / 2, the chord's square against 2 r^2 (1 - cos theta) by the law of
+// cosines. Near a full turn the floats of theta miss the chord's digits, and
+// a radius beyond 1.3e154 has no float square.
+template <class N>
+void sector_measures_relation(ShownCheck<N>& c) {
+  const N r = c.number("radius");
+  const N theta = radians(c.number("angle"));
+  const N arc = c.output("arc_length");
+  c.close(arc, r * theta);
+  c.close(c.output("sector_area"), arc * r / 2.0);
+  c.close(square(c.output("chord")), 2.0 * square(r) * (1.0 - cos(theta)));
+}
+constexpr ShownFormulas kSectorShown{sector_measures_values<FloatBall>,
+                                     sector_measures_values<ExactNumber>,
+                                     nullptr,
+                                     {sector_measures_relation<FloatBall>, sector_measures_relation<ExactNumber>}};
 
 }  // namespace
 
@@ -431,7 +447,23 @@ void circular_segment_values(ShownValues<N>& s) {
   s.value("height", 2.0 * r * quarter_sine * quarter_sine);
   s.value("arc_length", r * theta);
 }
-constexpr ShownFormulas kSegmentShown{circular_segment_values<FloatBall>, circular_segment_values<ExactNumber>};
+// The check's relation: the segment and its triangle make the sector, the
+// chord obeys the law of cosines, the height is r - r cos(theta / 2), the arc
+// is r theta. Near a full turn the floats of theta miss the chord's digits,
+// and a radius beyond 1.3e154 has no float square.
+template <class N>
+void circular_segment_relation(ShownCheck<N>& c) {
+  const N r = c.number("radius");
+  const N theta = radians(c.number("angle"));
+  c.close(c.output("area") + r * r * sin(theta) / 2.0, r * r * theta / 2.0);
+  c.close(square(c.output("chord")), 2.0 * r * r * (1.0 - cos(theta)));
+  c.close(c.output("height"), r - r * cos(theta / 2.0));
+  c.close(c.output("arc_length"), r * theta);
+}
+constexpr ShownFormulas kSegmentShown{circular_segment_values<FloatBall>,
+                                      circular_segment_values<ExactNumber>,
+                                      nullptr,
+                                      {circular_segment_relation<FloatBall>, circular_segment_relation<ExactNumber>}};
 
 // check_circular_segment(r, theta) over the captured outputs: the segment and
 // its triangle make the sector, the chord obeys the law of cosines, the height

@@ -11,6 +11,8 @@
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyops.hpp"
+#include "engine/runtime/pyjson.hpp"
+#include "geometry/frame/shown.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/frame/check_runner.hpp"
 #include "tests/support/capability_support.hpp"
@@ -38,6 +40,38 @@ ProcedureInputs numbers(std::initializer_list<std::pair<const char*, double>> va
 // The residual of a computed result; NaN when nothing was computed.
 double residual(std::string_view key, const ProcedureInputs& inputs) {
   return residual_of(dispatch_capability(key, inputs));
+}
+
+// The check's relation on a request, on the formulas' values as they are or
+// with each shifted by 2^-20 of itself (a fault planted in the formulas).
+RelationVerdict relation_on(std::string_view key, const ProcedureInputs& inputs, bool planted) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  if (entry == nullptr || entry->shown == nullptr) return RelationVerdict::Fails;
+  std::vector<PyPair> pairs;
+  for (const auto& [name, value] : inputs) pairs.emplace_back(py_str_new(name), py_from_bound(value));
+  const PyValue given = py_dict_new(std::move(pairs));
+  shown_switches.plant_formula = planted;
+  const RelationVerdict v = check_relation(*entry->shown, ShownInputs(entry->params(), given), py_dict_new({}));
+  shown_switches.plant_formula = false;
+  return v;
+}
+
+// The float check alone on the outputs a request shows.
+double float_check_residual(std::string_view key, const ProcedureInputs& inputs) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  if (entry == nullptr) return std::nan("");
+  return capability_test::residual_of(
+      run_check(entry->form, entry->check, capability_test::shown_outputs(key, inputs), inputs));
+}
+
+// Right answers that the float check refuses pass the check's relation on
+// the exact values, which refuses them shifted by 2^-20.
+void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs) {
+  SCOPED_TRACE(std::string(key) + " " + capability_test::outputs_text(dispatch_capability(key, inputs)));
+  EXPECT_GT(float_check_residual(key, inputs), 1e-9);
+  EXPECT_LE(capability_test::residual_of(dispatch_capability(key, inputs)), 1e-9);
+  EXPECT_EQ(relation_on(key, inputs, false), RelationVerdict::Holds);
+  EXPECT_EQ(relation_on(key, inputs, true), RelationVerdict::Fails);
 }
 
 TEST(CirclesAndAnnuli, ChecksTakeAnotherRoute) {
@@ -381,6 +415,20 @@ std::vector<ShownReference> cevian_references(double a, double b, double c) {
 bool makes_triangle(double a, double b, double c) {
   const mpq_class A = q_of(a), B = q_of(b), C = q_of(c);
   return A + B > C && A + C > B && B + C > A;
+}
+
+TEST(TriangleCevians, RelationDecidesWhereTheFloatCheckFails) {
+  // Floats that make no triangle although the decimals do, a nearly flat
+  // triangle whose floats' area is off, and sides whose products leave the
+  // floats: the float check fails on the right lengths, and its relation on
+  // the exact values (the first look, then the second at the unit scale with
+  // the factored sine) passes them.
+  expect_relation_decides("triangle_cevians", numbers({{"a", 9.305566247240706e+81},
+                                                       {"b", 9.085779628466533e+82},
+                                                       {"c", 8.155223003742463e+82}}));
+  expect_relation_decides("triangle_cevians",
+                          numbers({{"a", 60.5047}, {"b", 253.07140769206933}, {"c", 192.56670769206934}}));
+  expect_relation_decides("triangle_cevians", numbers({{"a", 1e254}, {"b", 2e254}, {"c", 2.9999999999999995e254}}));
 }
 
 TEST(TriangleCevians, EveryLengthIsThatOfTheDecimals) {

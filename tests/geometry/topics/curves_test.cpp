@@ -15,8 +15,10 @@
 
 #include "engine/base/json.hpp"
 #include "engine/runtime/pyerror.hpp"
+#include "engine/runtime/pyjson.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/shown.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "tests/support/capability_support.hpp"
 #include "tests/support/exact_support.hpp"
@@ -98,6 +100,70 @@ std::uint64_t work_of(std::string_view key, const ProcedureInputs& inputs) {
   const ProcedureResult r = dispatch_capability(key, inputs);
   EXPECT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << key;
   return work_count() - before;
+}
+
+// The check's relation on a request, on the formulas' values as they are or
+// with each shifted by 2^-20 of itself (a fault planted in the formulas).
+RelationVerdict relation_on(std::string_view key, const ProcedureInputs& inputs, bool planted) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  if (entry == nullptr || entry->shown == nullptr) return RelationVerdict::Fails;
+  std::vector<PyPair> pairs;
+  for (const auto& [name, value] : inputs) pairs.emplace_back(py_str_new(name), py_from_bound(value));
+  const PyValue given = py_dict_new(std::move(pairs));
+  shown_switches.plant_formula = planted;
+  const RelationVerdict v = check_relation(*entry->shown, ShownInputs(entry->params(), given), py_dict_new({}));
+  shown_switches.plant_formula = false;
+  return v;
+}
+
+// The float check alone on the outputs a request shows.
+double float_check_residual(std::string_view key, const ProcedureInputs& inputs) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  if (entry == nullptr) return kNan;
+  return residual_of(run_check(entry->form, entry->check, shown_outputs(key, inputs), inputs));
+}
+
+TEST(Curves, RelationsDecideWhereTheFloatChecksFail) {
+  // Right answers that the float checks refuse: the radians of t far out or
+  // at a full turn of a flat ellipse, derivatives whose floats cancel,
+  // squares beyond the floats, a short interval far out. Each check's
+  // relation on the exact values passes them and refuses them shifted by
+  // 2^-20.
+  const struct {
+    const char* key;
+    ProcedureInputs inputs;
+  } right[] = {
+      {"ellipse_curvature", inputs_of({{"a", 1.4e154}, {"b", 0.5195664250081657}, {"t", 360.0}})},
+      {"ellipse_curvature", inputs_of({{"a", 100000.0}, {"b", 99999.0}, {"t", 1e308}})},
+      {"curvature_of_graph", inputs_of({{"coefficients", {1e164, 0.0, -3e-246, 0.0}}, {"x0", 1e-167}})},
+      {"helix_measures", inputs_of({{"radius", 1e300}, {"pitch", 6.283185307179586e300}})},
+      {"helix_measures", inputs_of({{"radius", 1.0}, {"pitch", 1e308}})},
+      {"parabola_arc_length", inputs_of({{"a", 9.332}, {"b", 0.74389}, {"x0", 4449463.0}, {"x1", 4449463.001}})},
+  };
+  for (const auto& [key, inputs] : right) {
+    SCOPED_TRACE(key + (" " + outputs_text(dispatch_capability(key, inputs))));
+    EXPECT_GT(float_check_residual(key, inputs), 1e-9);
+    EXPECT_LE(residual_of(dispatch_capability(key, inputs)), 1e-9);
+    EXPECT_EQ(relation_on(key, inputs, false), RelationVerdict::Holds);
+    EXPECT_EQ(relation_on(key, inputs, true), RelationVerdict::Fails);
+  }
+  // Where the check's own route misses the right answer, its relation does
+  // too: the 64 panels in x of a steep parabola over a wide interval (1.1e-8
+  // short), and the second difference of 1e28 x^10 at 1e-42 with the step
+  // 0.001, which sees the bend over the step and not at x0.
+  const struct {
+    const char* key;
+    ProcedureInputs inputs;
+  } missed[] = {
+      {"parabola_arc_length", inputs_of({{"a", 100.0}, {"b", 0.0}, {"x0", -50.0}, {"x1", 50.0}})},
+      {"curvature_of_graph",
+       inputs_of({{"coefficients", {1e28, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}}, {"x0", 1e-42}})},
+  };
+  for (const auto& [key, inputs] : missed) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(relation_on(key, inputs, false), RelationVerdict::Fails);
+    EXPECT_GT(residual_of(dispatch_capability(key, inputs)), 1e-9);
+  }
 }
 
 // ---- ellipse_curvature ----
@@ -428,12 +494,13 @@ TEST(ParabolaArcLength, ClosedFormForEitherOrderAndSign) {
        1e-15},
       {"parabola_arc_length", inputs_of({{"a", 2.0}, {"b", -3.0}, {"x0", -1.0}, {"x1", 4.0}}),
        "length=28.112553817", 0.0, 1e-11},
-      // Too steep over too wide an interval for the check's 64 panels in x
-      // (it misses by 1.1e-8 and 1.6e-8): the shown digits are vouched for.
+      // Too steep over too wide an interval for the check's 64 panels in x:
+      // the rule itself misses the right length by 1.1e-8 and 1.6e-8, on the
+      // exact values too, and the check refuses it.
       {"parabola_arc_length", inputs_of({{"a", 100.0}, {"b", 0.0}, {"x0", -50.0}, {"x1", 50.0}}),
-       "length=500000.052017", 0.0, 1e-11},
+       "length=500000.052017", 1.1e-8, 1.2e-8},
       {"parabola_arc_length", inputs_of({{"a", 1.0}, {"b", 0.0}, {"x0", -1000.0}, {"x1", 1000.0}}),
-       "length=2000004.39702", 0.0, 1e-11},
+       "length=2000004.39702", 1.6e-8, 1.7e-8},
       // A tiny a beside a large b: F(u1) - F(u0) cancels in the floats, and
       // the shown length is the exact one (by hand, 100.004999885005749...).
       {"parabola_arc_length", inputs_of({{"a", 1e-8}, {"b", 100.0}, {"x0", 0.0}, {"x1", 1.0}}),

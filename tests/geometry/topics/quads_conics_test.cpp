@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/pyjson.hpp"
+#include "geometry/frame/check_runner.hpp"
+#include "geometry/frame/shown.hpp"
 #include "geometry/model/dispatch.hpp"
 #include "geometry/frame/frame.hpp"
 #include "tests/support/capability_support.hpp"
@@ -44,6 +47,38 @@ std::string describe(const ProcedureInputs& inputs) {
   std::string out;
   for (const auto& [name, value] : inputs) out += name + "=" + std::to_string(std::get<double>(value.value)) + " ";
   return out;
+}
+
+// The check's relation on a request, on the formulas' values as they are or
+// with each shifted by 2^-20 of itself (a fault planted in the formulas).
+RelationVerdict relation_on(std::string_view key, const ProcedureInputs& inputs, bool planted) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  if (entry == nullptr || entry->shown == nullptr) return RelationVerdict::Fails;
+  std::vector<PyPair> pairs;
+  for (const auto& [name, value] : inputs) pairs.emplace_back(py_str_new(name), py_from_bound(value));
+  const PyValue given = py_dict_new(std::move(pairs));
+  shown_switches.plant_formula = planted;
+  const RelationVerdict v = check_relation(*entry->shown, ShownInputs(entry->params(), given), py_dict_new({}));
+  shown_switches.plant_formula = false;
+  return v;
+}
+
+// The float check alone on the outputs a request shows.
+double float_check_residual(std::string_view key, const ProcedureInputs& inputs) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  if (entry == nullptr) return std::nan("");
+  return capability_test::residual_of(
+      run_check(entry->form, entry->check, capability_test::shown_outputs(key, inputs), inputs));
+}
+
+// Right answers that the float check refuses pass the check's relation on
+// the exact values, which refuses them shifted by 2^-20.
+void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs) {
+  SCOPED_TRACE(std::string(key) + " " + capability_test::outputs_text(dispatch_capability(key, inputs)));
+  EXPECT_GT(float_check_residual(key, inputs), 1e-9);
+  EXPECT_LE(capability_test::residual_of(dispatch_capability(key, inputs)), 1e-9);
+  EXPECT_EQ(relation_on(key, inputs, false), RelationVerdict::Holds);
+  EXPECT_EQ(relation_on(key, inputs, true), RelationVerdict::Fails);
 }
 
 TEST(QuadsConics, ResidualsOfTheOtherRoutes) {
@@ -249,6 +284,18 @@ TEST(QuadsConics, SegmentSeriesBelowTheThreshold) {
   ASSERT_EQ(tiny - std::sin(tiny), 0.0);
   const ProcedureResult r = dispatch_capability("circular_segment", numbers({{"radius", 1.0}, {"angle", 1e-6}}));
   EXPECT_EQ(std::get<ProcedureComputed>(r).outputs[0].value.number_as_f64(), 4.43048077851e-25);
+}
+
+TEST(QuadsConics, RelationsDecideChordsNearAFullTurnAndSquaresBeyondTheFloats) {
+  // Near a full turn the floats of theta miss the chord's digits of a large
+  // circle, and beyond 1.3e154 the radius has no float square: the float
+  // checks fail on the right values, and the relations on the exact values
+  // pass them.
+  for (const std::string_view key : {"sector_measures", "circular_segment"}) {
+    expect_relation_decides(key, numbers({{"radius", 1e12}, {"angle", 359.999999999999}}));
+    expect_relation_decides(key, numbers({{"radius", 1e155}, {"angle", 1e-10}}));
+  }
+  expect_relation_decides("sector_measures", numbers({{"radius", 1e12}, {"angle", 360.0}}));
 }
 
 TEST(QuadsConics, ChordsNearAFullTurn) {
