@@ -207,33 +207,78 @@ using WrittenPoint = std::array<double, 2>;
 // next to one line.
 template <class N>
 std::vector<std::size_t> hull_positions(ShownValues<N>& s, const std::vector<WrittenPoint>& at) {
-  std::vector<std::size_t> order(at.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
-  order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] == at[b]; }),
+  // The points with their positions, sorted by (x, y) and then by position:
+  // the order a stable sort by (x, y) gives, on contiguous records, the
+  // first of equal points first. A NaN coordinate (an input that is no
+  // float) orders nothing strictly, and such points take the stable sort
+  // itself.
+  struct Sorted {
+    WrittenPoint p;
+    std::size_t k;
+  };
+  std::vector<Sorted> order(at.size());
+  bool ordered = true;
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    order[k] = {at[k], k};
+    ordered = ordered && !std::isnan(at[k][0]) && !std::isnan(at[k][1]);
+  }
+  if (ordered) {
+    std::sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
+      return a.p < b.p || (a.p == b.p && a.k < b.k);
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) { return a.p < b.p; });
+  }
+  order.erase(std::unique(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) { return a.p == b.p; }),
               order.end());
-  if (order.size() < 3) return order;
+  std::vector<std::size_t> hull;
+  if (order.size() < 3) {
+    for (const Sorted& o : order) hull.push_back(o.k);
+    return hull;
+  }
   const auto cross = [](const auto& o, const auto& a, const auto& b) {
     return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
   };
+  // The turn at positions o, a, b of the sorted points. The first test is
+  // filter_sign's own bound on the doubles, inline, which decides all but
+  // the turns of points on or next to one line; those take filter_sign
+  // whole, then the certificate and the exact points.
   const auto turn = [&](std::size_t o, std::size_t a, std::size_t b) {
-    if (const std::optional<int> d = filter_sign(at[o][0], at[o][1], at[a][0], at[a][1], at[b][0], at[b][1])) return *d;
-    return s.sign(cross(s.point2("points", o), s.point2("points", a), s.point2("points", b)), [&] {
-      return cross(s.exact_point2("points", o), s.exact_point2("points", a), s.exact_point2("points", b));
+    const WrittenPoint& po = order[o].p;
+    const WrittenPoint& pa = order[a].p;
+    const WrittenPoint& pb = order[b].p;
+    const double det = (pa[0] - po[0]) * (pb[1] - po[1]) - (pa[1] - po[1]) * (pb[0] - po[0]);
+    const double scale = (std::fabs(pa[0]) + std::fabs(po[0]) + kFilterFloor) *
+                             (std::fabs(pb[1]) + std::fabs(po[1]) + kFilterFloor) +
+                         (std::fabs(pa[1]) + std::fabs(po[1]) + kFilterFloor) *
+                             (std::fabs(pb[0]) + std::fabs(po[0]) + kFilterFloor);
+    if (std::isfinite(det) && std::isfinite(scale) && scale >= 0x1p-960) {
+      const double bound = 8.0 * 0x1p-53 * scale;
+      if (det > bound) return 1;
+      if (det < -bound) return -1;
+    }
+    if (const std::optional<int> d = filter_sign(po[0], po[1], pa[0], pa[1], pb[0], pb[1])) return *d;
+    const std::size_t ko = order[o].k, ka = order[a].k, kb = order[b].k;
+    return s.sign(cross(s.point2("points", ko), s.point2("points", ka), s.point2("points", kb)), [&] {
+      return cross(s.exact_point2("points", ko), s.exact_point2("points", ka), s.exact_point2("points", kb));
     });
   };
-  std::vector<std::size_t> hull;
-  hull.reserve(2 * order.size());
-  const auto chain = [&](auto first, auto last) {
-    const std::size_t base = hull.size();
-    for (auto it = first; it != last; ++it) {
-      while (hull.size() >= base + 2 && turn(hull[hull.size() - 2], hull.back(), *it) <= 0) hull.pop_back();
-      hull.push_back(*it);
+  // The monotone chain over sorted positions, lower chain then upper.
+  std::vector<std::size_t> chain;
+  chain.reserve(2 * order.size());
+  const auto half = [&](std::size_t first, std::size_t count, bool forward) {
+    const std::size_t base = chain.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t it = forward ? first + i : first - i;
+      while (chain.size() >= base + 2 && turn(chain[chain.size() - 2], chain.back(), it) <= 0) chain.pop_back();
+      chain.push_back(it);
     }
-    hull.pop_back();
+    chain.pop_back();
   };
-  chain(order.begin(), order.end());
-  chain(order.rbegin(), order.rend());
+  half(0, order.size(), true);
+  half(order.size() - 1, order.size(), false);
+  hull.reserve(chain.size());
+  for (const std::size_t i : chain) hull.push_back(order[i].k);
   return hull;
 }
 
