@@ -71,6 +71,18 @@ double numeric_residual(PyResult r) {
 // as null. The value has already been written by py_to_json, which would not
 // have ended on a list that holds itself.
 bool shows_as_written(const PyValue& value) {
+  // A single number or text, most outputs, needs no walk.
+  switch (value.kind()) {
+    case PyKind::None:
+    case PyKind::Bool:
+    case PyKind::Int:
+    case PyKind::Str:
+      return true;
+    case PyKind::Float:
+      return std::isfinite(value.as_float());
+    default:
+      break;
+  }
   std::vector<const PyValue*> pending{&value};
   while (!pending.empty()) {
     const PyValue& v = *pending.back();

@@ -859,7 +859,9 @@ CascadeEnd cascade(const ShownFormulas& formulas, const ShownInputs& inputs, con
   };
   const auto look = [&](auto& values) {
     end.looked = true;
-    for (const Slot& s : first(values)) open.emplace_back(s, true);
+    const std::vector<Slot> slots = first(values);
+    open.reserve(slots.size());
+    for (const Slot& s : slots) open.emplace_back(s, true);
   };
   const auto offer = [&](const auto& values, Stage stage) {
     for (const auto& out : values.outputs()) {
@@ -920,6 +922,7 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
   const auto first = [&](const auto& values) {
     taken = values.outputs_read();
     std::vector<Slot> slots;
+    slots.reserve(values.outputs().size());
     entries.reserve(values.outputs().size());
     for (const auto& out : values.outputs()) {
       entries.push_back(entry_of(out));
