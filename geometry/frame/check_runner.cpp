@@ -1,9 +1,12 @@
 #include "geometry/frame/check_runner.hpp"
 
+#include <array>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -71,6 +74,18 @@ double numeric_residual(PyResult r) {
 // as null. The value has already been written by py_to_json, which would not
 // have ended on a list that holds itself.
 bool shows_as_written(const PyValue& value) {
+  // A single number or text, most outputs, needs no walk.
+  switch (value.kind()) {
+    case PyKind::None:
+    case PyKind::Bool:
+    case PyKind::Int:
+    case PyKind::Str:
+      return true;
+    case PyKind::Float:
+      return std::isfinite(value.as_float());
+    default:
+      break;
+  }
   std::vector<const PyValue*> pending{&value};
   while (!pending.empty()) {
     const PyValue& v = *pending.back();
@@ -150,17 +165,32 @@ double rounded_to_12_digits(double x) {
   int e = 0;
   // An integer of at most 12 digits is its own rounding.
   if (std::fabs(x) < 1e12 && static_cast<double>(static_cast<std::int64_t>(x)) == x) return x + 0.0;
+  // A request asks for the digits of the same few doubles more than once
+  // (an enclosure's ends when its value is settled and again when it is
+  // judged): the last ones are kept, by their bits, in a small table.
+  struct Kept {
+    std::uint64_t bits = 0;
+    double rounded = 0.0;
+    bool set = false;
+  };
+  thread_local std::array<Kept, 16> kept{};
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  Kept& slot = kept[(bits ^ (bits >> 17) ^ (bits >> 52)) & 15];
+  if (slot.set && slot.bits == bits) return slot.rounded;
+  double rounded = 0.0;
   if (round_to_digits(std::fabs(x), kDigits, n, e)) {
     // round_to_digits succeeds only with a scale from 0 to 19.
     const double magnitude = static_cast<double>(n) / kPow10[kDigits - 1 - e];
-    return x < 0 ? -magnitude : magnitude;
+    rounded = x < 0 ? -magnitude : magnitude;
+  } else {
+    char digits[40];
+    const auto written = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 12);
+    std::from_chars(digits, written.ptr, rounded);
+    // As + 0.0 does: -0.0 becomes 0.0, every other float stays.
+    rounded += 0.0;
   }
-  char digits[40];
-  const auto written = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 12);
-  double rounded = 0.0;
-  std::from_chars(digits, written.ptr, rounded);
-  // As + 0.0 does: -0.0 becomes 0.0, every other float stays.
-  return rounded + 0.0;
+  slot = {bits, rounded, true};
+  return rounded;
 }
 
 PyResult round_outputs(PyValue v) {

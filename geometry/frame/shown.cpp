@@ -238,6 +238,8 @@ bool decided_alike(const PyValue* v, const ShownOutput<N>& out) {
 
 // The slot of an output: key and list index.
 using Slot = std::pair<std::string_view, std::int64_t>;
+// The slots a first look names, each still waiting for an enclosure.
+using OpenSlots = std::vector<std::pair<Slot, bool>>;
 
 // Whether an output has a value to settle (the others are compared only).
 bool valued(ShownAs as) { return as == ShownAs::Value || as == ShownAs::Snapped; }
@@ -845,7 +847,7 @@ struct CascadeEnd {
 template <class First, class Take>
 CascadeEnd cascade(const ShownFormulas& formulas, const ShownInputs& inputs, const PyValue& dict, bool moves,
                    First&& first, Take&& take) {
-  std::vector<std::pair<Slot, bool>> open;
+  OpenSlots open;
   CascadeEnd end;
   const auto open_slot = [&](const Slot& s) -> bool* {
     for (auto& [slot, waiting] : open) {
@@ -859,7 +861,7 @@ CascadeEnd cascade(const ShownFormulas& formulas, const ShownInputs& inputs, con
   };
   const auto look = [&](auto& values) {
     end.looked = true;
-    for (const Slot& s : first(values)) open.emplace_back(s, true);
+    open = first(values);
   };
   const auto offer = [&](const auto& values, Stage stage) {
     for (const auto& out : values.outputs()) {
@@ -919,11 +921,13 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
   bool taken = false;
   const auto first = [&](const auto& values) {
     taken = values.outputs_read();
-    std::vector<Slot> slots;
+    OpenSlots slots;
+    slots.reserve(values.outputs().size());
     entries.reserve(values.outputs().size());
     for (const auto& out : values.outputs()) {
       entries.push_back(entry_of(out));
-      if (valued(out.as) && number_in(slot_value(result, out.key, out.index))) slots.emplace_back(out.key, out.index);
+      if (valued(out.as) && number_in(slot_value(result, out.key, out.index)))
+        slots.emplace_back(Slot{out.key, out.index}, true);
     }
     return slots;
   };
@@ -968,13 +972,13 @@ std::vector<ShownRange> shown_ranges(const ShownFormulas& formulas, const ShownI
   // those of every instance; a key it does not give is absent.
   const auto first = [&](const auto& values) {
     std::vector<bool> given(keys.size(), false);
-    std::vector<Slot> slots;
+    OpenSlots slots;
     for (const auto& out : values.outputs()) {
       if (!valued(out.as) || out.index != -1) continue;
       const std::optional<std::size_t> i = slot_of(out.key);
       if (!i || given[*i]) continue;
       given[*i] = true;
-      slots.emplace_back(out.key, -1);
+      slots.emplace_back(Slot{out.key, -1}, true);
     }
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (!given[i]) ranges[i] = ShownRange::Absent;
@@ -1020,10 +1024,7 @@ bool all_known(const PyValue& outputs, const std::vector<std::string_view>& know
 // Anything else is judged by the formulas again, so that a refutation and
 // its error are theirs.
 std::optional<ShownJudgement> judge_settled(const ShownSettlement& settlement, const PyValue& outputs) {
-  std::vector<std::string_view> known;
-  known.reserve(settlement.entries.size());
   for (const ShownSettlement::Entry& en : settlement.entries) {
-    known.push_back(en.key);
     const PyValue* v = slot_value(outputs, en.key, en.index);
     if (en.as == ShownAs::Decision) {
       const bool alike = v && (en.labelled ? v->is_str() && std::string_view(v->as_str()) == en.label
@@ -1043,7 +1044,14 @@ std::optional<ShownJudgement> judge_settled(const ShownSettlement& settlement, c
     if (!s || !en.enclosed) return std::nullopt;
     if (!accepts_all(*s, Ends{en.low, en.high, en.within, en.beyond}, en.as)) return std::nullopt;
   }
-  if (!all_known(outputs, known)) return ShownJudgement{ShownJudgement::Kind::VouchesValues, 0.0};
+  // Every output a key the settlement holds.
+  for (const PyPair& p : outputs.dict_pairs()) {
+    if (!p.first.is_str()) return ShownJudgement{ShownJudgement::Kind::VouchesValues, 0.0};
+    const std::string_view key = p.first.as_str();
+    if (std::none_of(settlement.entries.begin(), settlement.entries.end(),
+                     [&](const ShownSettlement::Entry& en) { return en.key == key; }))
+      return ShownJudgement{ShownJudgement::Kind::VouchesValues, 0.0};
+  }
   return ShownJudgement{ShownJudgement::Kind::Vouches, 0.0};
 }
 
@@ -1071,7 +1079,7 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
   // none is refuted).
   const auto first = [&](const auto& values) {
     partial = values.decisions_taken();
-    std::vector<Slot> slots;
+    OpenSlots slots;
     for (const auto& out : values.outputs()) {
       known.push_back(out.key);
       const PyValue* v = slot_value(outputs, out.key, out.index);
@@ -1082,7 +1090,7 @@ ShownJudgement judge_shown(const ShownFormulas& formulas, const ShownInputs& inp
       } else if (out.as == ShownAs::Points) {
         if (!points_alike(v, out.points)) refute(1.0);
       } else if (number_in(v)) {
-        slots.emplace_back(out.key, out.index);
+        slots.emplace_back(Slot{out.key, out.index}, true);
       } else {
         refute(kNan);
       }

@@ -201,40 +201,165 @@ PyResult polygon_area_in_range(const PyValue& vertices) {
 
 using WrittenPoint = std::array<double, 2>;
 
+// Below this many points the sieve of the extremes saves less than it costs.
+constexpr std::size_t kHullSievedFrom = 32;
+
 // The positions of the hull's strict corners in the point list,
 // counterclockwise from the smallest point; fewer than three where the
 // points lie on one line. A turn is read off the float filter of the
 // orientation where it decides it, which it does for all but points on or
 // next to one line.
+// The sign of the orientation of o, a, b where filter_sign's bound decides
+// it on the doubles (the exact sign of the decimals they stand for), 0 where
+// it does not: the same bound, inline, for the loops over every point.
+inline int bound_turn(const WrittenPoint& o, const WrittenPoint& a, const WrittenPoint& b) {
+  const double det = (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  const double scale = (std::fabs(a[0]) + std::fabs(o[0]) + kFilterFloor) *
+                           (std::fabs(b[1]) + std::fabs(o[1]) + kFilterFloor) +
+                       (std::fabs(a[1]) + std::fabs(o[1]) + kFilterFloor) *
+                           (std::fabs(b[0]) + std::fabs(o[0]) + kFilterFloor);
+  if (!std::isfinite(det) || !std::isfinite(scale) || !(scale >= 0x1p-960)) return 0;
+  const double bound = 8.0 * 0x1p-53 * scale;
+  return det > bound ? 1 : det < -bound ? -1 : 0;
+}
+
+// Whether each point lies strictly inside the polygon of the points extreme
+// in eight directions (least x, least x + y, least y, greatest x - y, ...,
+// counterclockwise), every side's turn decided by bound_turn: such a point
+// lies strictly inside the hull, so it is no corner. A point strictly left
+// of every side of a closed polygon is wound around at least once, which
+// puts it inside the hull of the polygon's corners whether or not the
+// polygon is convex, so extremes chosen on rounded sums serve. Nothing is
+// inside where fewer than three distinct extremes remain.
+std::vector<unsigned char> inside_extremes(const std::vector<WrittenPoint>& at) {
+  std::vector<unsigned char> inside(at.size(), 0);
+  std::array<std::size_t, 8> best{};
+  std::array<double, 8> reach;
+  reach.fill(-std::numeric_limits<double>::infinity());
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    const double x = at[k][0], y = at[k][1];
+    const std::array<double, 8> r{-x, -x - y, -y, x - y, x, x + y, y, y - x};
+    for (std::size_t d = 0; d < 8; ++d) {
+      if (r[d] > reach[d]) {
+        reach[d] = r[d];
+        best[d] = k;
+      }
+    }
+  }
+  std::vector<WrittenPoint> corners;
+  corners.reserve(8);
+  for (const std::size_t k : best) {
+    if (corners.empty() || corners.back() != at[k]) corners.push_back(at[k]);
+  }
+  while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
+  if (corners.size() < 3) return inside;
+  // bound_turn(o, a, q) > 0 for each side o -> a, with the parts that do not
+  // depend on q computed once, the same doubles in the same order.
+  struct Side {
+    double ox, oy, dx, dy, sx, sy, ax, ay;
+  };
+  std::array<Side, 8> sides;
+  const std::size_t count = corners.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const WrittenPoint& o = corners[i];
+    const WrittenPoint& a = corners[i + 1 == count ? 0 : i + 1];
+    sides[i] = {o[0],
+                o[1],
+                a[0] - o[0],
+                a[1] - o[1],
+                std::fabs(a[0]) + std::fabs(o[0]) + kFilterFloor,
+                std::fabs(a[1]) + std::fabs(o[1]) + kFilterFloor,
+                std::fabs(o[0]),
+                std::fabs(o[1])};
+  }
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    const double qx = at[k][0], qy = at[k][1], mx = std::fabs(qx), my = std::fabs(qy);
+    bool in = true;
+    for (std::size_t i = 0; i < count && in; ++i) {
+      const Side& e = sides[i];
+      const double det = e.dx * (qy - e.oy) - e.dy * (qx - e.ox);
+      const double scale = e.sx * (my + e.ay + kFilterFloor) + e.sy * (mx + e.ax + kFilterFloor);
+      in = std::isfinite(det) && std::isfinite(scale) && scale >= 0x1p-960 && det > 8.0 * 0x1p-53 * scale;
+    }
+    inside[k] = in ? 1 : 0;
+  }
+  return inside;
+}
+
 template <class N>
 std::vector<std::size_t> hull_positions(ShownValues<N>& s, const std::vector<WrittenPoint>& at) {
-  std::vector<std::size_t> order(at.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
-  order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] == at[b]; }),
+  // The points with their positions, sorted by (x, y) and then by position:
+  // the order a stable sort by (x, y) gives, on contiguous records, the
+  // first of equal points first. A NaN coordinate (an input that is no
+  // float) orders nothing strictly, and such points take the stable sort
+  // itself. Every turn is the exact sign of the decimals' orientation, so
+  // the chain gives the hull's corners whichever points it sees; with no
+  // NaN it sees only those outside the polygon of the extremes.
+  struct Sorted {
+    WrittenPoint p;
+    std::size_t k;
+  };
+  bool ordered = true;
+  for (const WrittenPoint& p : at) ordered = ordered && !std::isnan(p[0]) && !std::isnan(p[1]);
+  std::vector<Sorted> order;
+  if (ordered && at.size() >= kHullSievedFrom) {
+    const std::vector<unsigned char> inside = inside_extremes(at);
+    order.reserve(at.size());
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      if (!inside[k]) order.push_back({at[k], k});
+    }
+  } else {
+    order.resize(at.size());
+    for (std::size_t k = 0; k < at.size(); ++k) order[k] = {at[k], k};
+  }
+  if (ordered) {
+    std::sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
+      return a.p < b.p || (a.p == b.p && a.k < b.k);
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) { return a.p < b.p; });
+  }
+  order.erase(std::unique(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) { return a.p == b.p; }),
               order.end());
-  if (order.size() < 3) return order;
+  std::vector<std::size_t> hull;
+  if (order.size() < 3) {
+    for (const Sorted& o : order) hull.push_back(o.k);
+    return hull;
+  }
   const auto cross = [](const auto& o, const auto& a, const auto& b) {
     return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
   };
+  // The turn at positions o, a, b of the sorted points. The first test is
+  // filter_sign's own bound on the doubles, inline, which decides all but
+  // the turns of points on or next to one line; those take filter_sign
+  // whole, then the certificate and the exact points.
   const auto turn = [&](std::size_t o, std::size_t a, std::size_t b) {
-    if (const std::optional<int> d = filter_sign(at[o][0], at[o][1], at[a][0], at[a][1], at[b][0], at[b][1])) return *d;
-    return s.sign(cross(s.point2("points", o), s.point2("points", a), s.point2("points", b)), [&] {
-      return cross(s.exact_point2("points", o), s.exact_point2("points", a), s.exact_point2("points", b));
+    const WrittenPoint& po = order[o].p;
+    const WrittenPoint& pa = order[a].p;
+    const WrittenPoint& pb = order[b].p;
+    if (const int d = bound_turn(po, pa, pb)) return d;
+    if (const std::optional<int> d = filter_sign(po[0], po[1], pa[0], pa[1], pb[0], pb[1])) return *d;
+    const std::size_t ko = order[o].k, ka = order[a].k, kb = order[b].k;
+    return s.sign(cross(s.point2("points", ko), s.point2("points", ka), s.point2("points", kb)), [&] {
+      return cross(s.exact_point2("points", ko), s.exact_point2("points", ka), s.exact_point2("points", kb));
     });
   };
-  std::vector<std::size_t> hull;
-  hull.reserve(2 * order.size());
-  const auto chain = [&](auto first, auto last) {
-    const std::size_t base = hull.size();
-    for (auto it = first; it != last; ++it) {
-      while (hull.size() >= base + 2 && turn(hull[hull.size() - 2], hull.back(), *it) <= 0) hull.pop_back();
-      hull.push_back(*it);
+  // The monotone chain over sorted positions, lower chain then upper.
+  std::vector<std::size_t> chain;
+  chain.reserve(2 * order.size());
+  const auto half = [&](std::size_t first, std::size_t count, bool forward) {
+    const std::size_t base = chain.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t it = forward ? first + i : first - i;
+      while (chain.size() >= base + 2 && turn(chain[chain.size() - 2], chain.back(), it) <= 0) chain.pop_back();
+      chain.push_back(it);
     }
-    hull.pop_back();
+    chain.pop_back();
   };
-  chain(order.begin(), order.end());
-  chain(order.rbegin(), order.rend());
+  half(0, order.size(), true);
+  half(order.size() - 1, order.size(), false);
+  hull.reserve(chain.size());
+  for (const std::size_t i : chain) hull.push_back(order[i].k);
   return hull;
 }
 

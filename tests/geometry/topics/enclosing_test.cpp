@@ -124,6 +124,64 @@ TEST(ConvexHull, HullsThroughTheDispatcher) {
             "'perimeter': 13.65685424949238}");
 }
 
+// Sets of 32 points and more, where the shown values' hull first drops the
+// points strictly inside the polygon of the extremes: points on the hull's
+// sides, repeated corners and points next to a side whose turn the float
+// bound leaves open stay for the chain, which decides them exactly. The
+// shown values are the same with the float certificate and without it.
+TEST(ConvexHull, LargeSetsKeepEveryPointTheBoundCannotPlaceInside) {
+  // n points of the square [4, 5.75]^2, inside every hull below.
+  const auto filler = [](std::size_t n) {
+    std::vector<double> v;
+    for (std::size_t k = 0; k < n; ++k) {
+      v.push_back(4.0 + 0.25 * static_cast<double>(k % 8));
+      v.push_back(4.0 + 0.25 * static_cast<double>((k * 3) % 8));
+    }
+    return v;
+  };
+  const auto with = [&](std::vector<double> head) {
+    const std::vector<double> tail = filler(32);
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  std::vector<double> grid;
+  for (int x = 0; x <= 5; ++x) {
+    for (int y = 0; y <= 5; ++y) {
+      grid.push_back(x);
+      grid.push_back(y);
+    }
+  }
+  const struct {
+    std::vector<double> points;
+    std::int64_t corners;
+    std::string_view area;
+  } rows[] = {
+      // A grid: every point of its sides lies on the polygon of the extremes.
+      {grid, 4, "25.0"},
+      // Corners given twice, interior points first.
+      {with({0, 0, 10, 0, 10, 10, 0, 10, 0, 0, 10, 10}), 4, "100.0"},
+      // A point 1e-300 below a side is a corner, one above it none; the
+      // bound decides neither.
+      {with({0, 0, 10, 0, 10, 10, 0, 10, 5, -1e-300}), 5, "100.0"},
+      {with({0, 0, 10, 0, 10, 10, 0, 10, 5, 1e-300}), 4, "100.0"},
+      // An octagon of extremes, with points just outside two of its sides.
+      {with({0, 3, 3, 0, 7, 0, 10, 3, 10, 7, 7, 10, 3, 10, 0, 7, 1.4, 1.4, 8.6, 8.6}), 10, "82.6"},
+  };
+  for (const auto& row : rows) {
+    std::string texts[2];
+    for (const bool exact_values : {false, true}) {
+      shown_switches.exact_values = exact_values;
+      const Outcome got = run("convex_hull", points(row.points));
+      shown_switches.exact_values = false;
+      EXPECT_LE(got.residual, 5e-12) << got.text;
+      texts[exact_values ? 1 : 0] = got.text;
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    const std::string counted = "\"n_vertices\":" + std::to_string(row.corners) + ",\"area\":" + std::string(row.area) + ",";
+    EXPECT_NE(texts[0].find(counted), std::string::npos) << texts[0];
+  }
+}
+
 TEST(ConvexHull, RefusalsOfTheSolve) {
   const struct {
     std::vector<double> points;
