@@ -171,4 +171,47 @@ inline bool expect_reference_answer(const ReferenceCase& c) {
   return shown;
 }
 
+// A right answer whose float check fails on the outputs it shows (a far,
+// tiny or near-degenerate figure): the dispatcher passes it with residual
+// 0.0 by the check's relation on the exact values, and with every formula
+// value shifted by 2^-20 of itself (a fault planted in the formulas) the
+// relation fails and the answer is refused. `shows_values` is false for an
+// answer whose formulas give no value to shift.
+inline void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, bool shows_values = true) {
+  const CapabilityEntry* entry = find_capability_entry(key);
+  ASSERT_TRUE(entry != nullptr && entry->shown != nullptr) << key;
+  const ProcedureResult r = dispatch_capability(key, inputs);
+  SCOPED_TRACE(std::string(key) + " " + outputs_text(r));
+  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r));
+  EXPECT_EQ(residual_of(r), 0.0);
+  // The dict the check reads: each number as the reply writes it (an int
+  // where it has no point or exponent), each text as a str, anything else
+  // None.
+  std::vector<PyPair> shown;
+  for (const ProcedureOutput& out : std::get<ProcedureComputed>(r).outputs) {
+    PyValue v = PyValue::none();
+    if (out.value.is_number()) {
+      const std::optional<std::int64_t> n = out.value.number_as_i64();
+      v = n ? PyValue::from_int(*n) : PyValue::from_float(out.value.number_as_f64().value_or(std::nan("")));
+    } else if (out.value.is_string()) {
+      v = py_str_new(out.value.as_string());
+    }
+    shown.emplace_back(py_str_new(out.name), std::move(v));
+  }
+  const PyValue outs = py_dict_new(std::move(shown));
+  EXPECT_GT(residual_of(run_check(entry->form, entry->check, outs, inputs)), kResidualThreshold);
+  std::vector<PyPair> bound;
+  for (const auto& [name, value] : inputs) bound.emplace_back(py_str_new(name), py_from_bound(value));
+  const PyValue ins = py_dict_new(std::move(bound));
+  const ShownInputs shown_inputs(entry->params(), ins);
+  EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outs), RelationVerdict::Holds);
+  if (!shows_values) return;
+  shown_switches.plant_formula = true;
+  const RelationVerdict planted = check_relation(*entry->shown, shown_inputs, outs);
+  const ProcedureResult planted_reply = dispatch_capability(key, inputs);
+  shown_switches.plant_formula = false;
+  EXPECT_EQ(planted, RelationVerdict::Fails);
+  EXPECT_FALSE(std::holds_alternative<ProcedureComputed>(planted_reply) && residual_of(planted_reply) <= kResidualThreshold);
+}
+
 }  // namespace merido::capability_test

@@ -188,51 +188,7 @@ TEST(ProximityShown, DecisionsAreTheDecimalsOnes) {
 
 // ---- the checks' relations ----
 
-// The dict a check reads of a computed answer: each number as the reply
-// writes it (an int where it has no point or exponent), each text as a str,
-// anything else None.
-PyValue shown_dict_of(const ProcedureComputed& answer) {
-  std::vector<PyPair> pairs;
-  for (const ProcedureOutput& out : answer.outputs) {
-    PyValue v = PyValue::none();
-    if (out.value.is_number()) {
-      const std::string& t = out.value.number_text();
-      v = t.find_first_of(".eE") == std::string::npos ? PyValue::from_int(std::stoll(t))
-                                                      : PyValue::from_float(std::strtod(t.c_str(), nullptr));
-    } else if (out.value.is_string()) {
-      v = py_str_new(out.value.as_string());
-    }
-    pairs.emplace_back(py_str_new(out.name), std::move(v));
-  }
-  return py_dict_new(std::move(pairs));
-}
 
-// An answer whose float check fails though it is right: the dispatcher
-// passes it (residual 0) by the check's relation on the exact values, and,
-// where it shows values, with every formula value shifted by 2^-20 of itself
-// the relation fails and the answer is refused.
-void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, bool shows_values = true) {
-  const CapabilityEntry* entry = find_capability_entry(key);
-  ASSERT_TRUE(entry != nullptr && entry->shown != nullptr) << key;
-  const ProcedureResult r = dispatch_capability(key, inputs);
-  const auto* computed = std::get_if<ProcedureComputed>(&r);
-  ASSERT_NE(computed, nullptr) << key << " " << outputs_text(r);
-  EXPECT_EQ(computed->residual, 0.0) << key << " " << outputs_text(r);
-  std::vector<PyPair> bound;
-  for (const auto& [name, value] : inputs) bound.emplace_back(py_str_new(name), py_from_bound(value));
-  const PyValue ins = py_dict_new(std::move(bound));
-  const PyValue outs = shown_dict_of(*computed);
-  EXPECT_GT(verdict_residual(entry->check(ins, outs)), kResidualThreshold) << key << " " << outputs_text(r);
-  const ShownInputs shown_inputs(entry->params(), ins);
-  EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outs), RelationVerdict::Holds) << key;
-  if (!shows_values) return;
-  shown_switches.plant_formula = true;
-  const RelationVerdict planted = check_relation(*entry->shown, shown_inputs, outs);
-  const ProcedureResult planted_reply = dispatch_capability(key, inputs);
-  shown_switches.plant_formula = false;
-  EXPECT_EQ(planted, RelationVerdict::Fails) << key;
-  EXPECT_FALSE(residual_of(planted_reply) <= kResidualThreshold) << key << " " << outputs_text(planted_reply);
-}
 
 // Far, tiny and near-degenerate figures whose float checks fail on the right
 // answer: distances near 1e-8 beside coordinates of 1e8 or 1e12, a nearest

@@ -22,6 +22,8 @@
 namespace merido {
 namespace {
 
+using capability_test::expect_relation_decides;
+
 using frame::num;
 using frame::result_dict;
 
@@ -49,37 +51,8 @@ std::string describe(const ProcedureInputs& inputs) {
   return out;
 }
 
-// The check's relation on a request, on the formulas' values as they are or
-// with each shifted by 2^-20 of itself (a fault planted in the formulas).
-RelationVerdict relation_on(std::string_view key, const ProcedureInputs& inputs, bool planted) {
-  const CapabilityEntry* entry = find_capability_entry(key);
-  if (entry == nullptr || entry->shown == nullptr) return RelationVerdict::Fails;
-  std::vector<PyPair> pairs;
-  for (const auto& [name, value] : inputs) pairs.emplace_back(py_str_new(name), py_from_bound(value));
-  const PyValue given = py_dict_new(std::move(pairs));
-  shown_switches.plant_formula = planted;
-  const RelationVerdict v = check_relation(*entry->shown, ShownInputs(entry->params(), given), py_dict_new({}));
-  shown_switches.plant_formula = false;
-  return v;
-}
 
-// The float check alone on the outputs a request shows.
-double float_check_residual(std::string_view key, const ProcedureInputs& inputs) {
-  const CapabilityEntry* entry = find_capability_entry(key);
-  if (entry == nullptr) return std::nan("");
-  return capability_test::residual_of(
-      run_check(entry->form, entry->check, capability_test::shown_outputs(key, inputs), inputs));
-}
 
-// Right answers that the float check refuses pass the check's relation on
-// the exact values, which refuses them shifted by 2^-20.
-void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs) {
-  SCOPED_TRACE(std::string(key) + " " + capability_test::outputs_text(dispatch_capability(key, inputs)));
-  EXPECT_GT(float_check_residual(key, inputs), 1e-9);
-  EXPECT_LE(capability_test::residual_of(dispatch_capability(key, inputs)), 1e-9);
-  EXPECT_EQ(relation_on(key, inputs, false), RelationVerdict::Holds);
-  EXPECT_EQ(relation_on(key, inputs, true), RelationVerdict::Fails);
-}
 
 TEST(QuadsConics, ResidualsOfTheOtherRoutes) {
   // Sizes from the worked examples and edge cases of each capability; the

@@ -30,6 +30,8 @@
 namespace merido {
 namespace {
 
+using capability_test::expect_relation_decides;
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
@@ -807,28 +809,6 @@ TEST(PlatonicTable, OneTablePerThread) {
   EXPECT_TRUE(py_is(first, platonic_solid_table().release_value()));
 }
 
-// A right answer whose float check fails on the shown outputs (a far, tiny
-// or near-degenerate figure) passes by the check's relation on the exact
-// values; with every formula value shifted by 2^-20 of itself the same
-// relation refuses it.
-void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, const std::string& label) {
-  const ProcedureResult r = dispatch_capability(key, inputs);
-  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
-  EXPECT_EQ(capability_test::residual_of(r), 0.0) << label;
-  PyResult shown = capability_test::shown_outputs(key, inputs);
-  ASSERT_TRUE(shown.has_value()) << label;
-  const CapabilityEntry* entry = find_capability_entry(key);
-  ASSERT_NE(entry, nullptr) << label;
-  EXPECT_GT(capability_test::residual_of(run_check(entry->form, entry->check, shown.release_value(), inputs)),
-            kResidualThreshold)
-      << label;
-  shown_switches.plant_formula = true;
-  const ProcedureResult planted = dispatch_capability(key, inputs);
-  shown_switches.plant_formula = false;
-  EXPECT_FALSE(std::holds_alternative<ProcedureComputed>(planted) &&
-               capability_test::residual_of(planted) <= kResidualThreshold)
-      << label;
-}
 
 // Solids whose float checks overflow or lose their digits: the relations
 // decide them on the exact values.
@@ -849,7 +829,7 @@ TEST(Solids, FarSolidsAreDecidedByTheChecksRelations) {
       // Simpson sum.
       {"spheroid_measures", inputs_of({{"a", 1e-153}, {"c", 1e308}})},
   };
-  for (const auto& row : rows) expect_relation_decides(row.key, row.inputs, std::string(row.key));
+  for (const auto& row : rows) expect_relation_decides(row.key, row.inputs);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 namespace merido {
 namespace {
 
+using capability_test::expect_relation_decides;
+
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.141592653589793;
@@ -697,28 +699,6 @@ TEST(SpacePoints, NeedleTrianglesShowTheExactArea) {
   }
 }
 
-// A right answer whose float check fails on the shown outputs (a far, tiny
-// or near-degenerate figure) passes by the check's relation on the exact
-// values; with every formula value shifted by 2^-20 of itself the same
-// relation refuses it.
-void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, const std::string& label) {
-  const ProcedureResult r = dispatch_capability(key, inputs);
-  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
-  EXPECT_EQ(capability_test::residual_of(r), 0.0) << label;
-  PyResult shown = capability_test::shown_outputs(key, inputs);
-  ASSERT_TRUE(shown.has_value()) << label;
-  const CapabilityEntry* entry = find_capability_entry(key);
-  ASSERT_NE(entry, nullptr) << label;
-  EXPECT_GT(capability_test::residual_of(run_check(entry->form, entry->check, shown.release_value(), inputs)),
-            kResidualThreshold)
-      << label;
-  shown_switches.plant_formula = true;
-  const ProcedureResult planted = dispatch_capability(key, inputs);
-  shown_switches.plant_formula = false;
-  EXPECT_FALSE(std::holds_alternative<ProcedureComputed>(planted) &&
-               capability_test::residual_of(planted) <= kResidualThreshold)
-      << label;
-}
 
 // Far, huge and near-degenerate figures whose float checks lose their
 // digits: the relations decide them on the exact values.
@@ -734,7 +714,7 @@ TEST(SpacePoints, FarFiguresAreDecidedByTheChecksRelations) {
         -99999990.8, -100000001.28, -99999992.049, -100000002.36, -99999990.868}},
       {"solid_angle_triangle", {1, 0, 0, 0, 1, 0, -1, -1, 1e-8}},
   };
-  for (const auto& row : rows) expect_relation_decides(row.key, points_input(row.points), std::string(row.key));
+  for (const auto& row : rows) expect_relation_decides(row.key, points_input(row.points));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/runtime/pymath.hpp"
 #include "engine/runtime/pyrepr.hpp"
 #include "geometry/model/dispatch.hpp"
+#include "tests/support/shown_support.hpp"
 #include "tests/support/capability_support.hpp"
 #include "tests/support/mpfr_support.hpp"
 #include "tests/support/stretch_support.hpp"
@@ -929,28 +930,6 @@ TEST(ValuesOnTheDecimals, CurvaturesAtSteepPointsAgreeWithMpfr) {
   }
 }
 
-// A right answer whose float check fails on the shown outputs (a far, tiny
-// or near-degenerate figure) passes by the check's relation on the exact
-// values; with every formula value shifted by 2^-20 of itself the same
-// relation refuses it.
-void expect_relation_decides(std::string_view key, const ProcedureInputs& inputs, const std::string& label) {
-  const ProcedureResult r = dispatch_capability(key, inputs);
-  ASSERT_TRUE(std::holds_alternative<ProcedureComputed>(r)) << label;
-  EXPECT_EQ(capability_test::residual_of(r), 0.0) << label;
-  PyResult shown = capability_test::shown_outputs(key, inputs);
-  ASSERT_TRUE(shown.has_value()) << label;
-  const CapabilityEntry* entry = find_capability_entry(key);
-  ASSERT_NE(entry, nullptr) << label;
-  EXPECT_GT(capability_test::residual_of(run_check(entry->form, entry->check, shown.release_value(), inputs)),
-            kResidualThreshold)
-      << label;
-  shown_switches.plant_formula = true;
-  const ProcedureResult planted = dispatch_capability(key, inputs);
-  shown_switches.plant_formula = false;
-  EXPECT_FALSE(std::holds_alternative<ProcedureComputed>(planted) &&
-               capability_test::residual_of(planted) <= kResidualThreshold)
-      << label;
-}
 
 // Far points, huge angles, nearby points on the sphere and steep surfaces,
 // whose float checks lose their digits: the relations decide them on the
@@ -972,7 +951,7 @@ TEST(ValuesOnTheDecimals, FarFiguresAreDecidedByTheChecksRelations) {
                                        {"E", 10000.0}, {"x0", 10001.0}, {"y0", 10000.0}})},
       {"torus_curvature", inputs_of({{"major", 1e111}, {"minor", 1e101}, {"v", -9.999999999999999e94}})},
   };
-  for (const auto& row : rows) expect_relation_decides(row.key, row.inputs, std::string(row.key));
+  for (const auto& row : rows) expect_relation_decides(row.key, row.inputs);
 }
 
 }  // namespace
