@@ -942,23 +942,6 @@ TEST(Intersections, SmallCirclesFarFromTheOriginShowTheirExactPoints) {
 
 // ---- the checks' relations on the exact values ----
 
-// The outputs of a computed answer as the check runner hands them to the
-// check: ints as ints, floats as floats, None for null.
-PyValue answer_outputs(const ProcedureResult& r) {
-  std::vector<PyPair> pairs;
-  if (const auto* computed = std::get_if<ProcedureComputed>(&r)) {
-    for (const ProcedureOutput& out : computed->outputs) {
-      PyValue v = PyValue::none();
-      if (out.value.is_number()) {
-        const std::string text = out.value.number_text();
-        const bool whole = text.find_first_of(".eEn") == std::string::npos;
-        v = whole ? PyValue::from_int(std::stoll(text)) : PyValue::from_float(std::strtod(text.c_str(), nullptr));
-      }
-      pairs.emplace_back(py_str_new(out.name), std::move(v));
-    }
-  }
-  return py_dict_new(std::move(pairs));
-}
 
 TEST(Intersections, TheChecksRelationsDecideWhereTheirFloatsCannot) {
   // Small figures far from the origin and lines of extreme coefficients: the
@@ -975,23 +958,7 @@ TEST(Intersections, TheChecksRelationsDecideWhereTheirFloatsCannot) {
                                 -100000000007.8161, -99999999999.42546})},
       {"line_intersection", two_lines(-2e105, 1e-237, -2e-48, 1e-72, 1e57, -7e-293)},
   };
-  for (const auto& [key, inputs] : cases) {
-    SCOPED_TRACE(key);
-    const CapabilityEntry* entry = find_capability_entry(key);
-    ASSERT_TRUE(entry != nullptr && entry->shown != nullptr);
-    const ProcedureResult r = dispatch_capability(key, inputs);
-    EXPECT_LE(residual_of(r), 1e-9) << show(r);
-    const PyValue outputs = answer_outputs(r);
-    const PyValue in = inputs_dict(inputs);
-    EXPECT_GT(verdict_residual(entry->check(in, outputs)), 1e-9) << "the float check alone";
-    const ShownInputs shown_inputs(entry->params(), in);
-    EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outputs), RelationVerdict::Holds);
-    shown_switches.plant_formula = true;
-    EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outputs), RelationVerdict::Fails);
-    const ProcedureResult planted = dispatch_capability(key, inputs);
-    shown_switches.plant_formula = false;
-    EXPECT_GT(residual_of(planted), 1e-9) << show(planted);
-  }
+  for (const auto& [key, inputs] : cases) capability_test::expect_relation_decides(key, inputs);
 }
 
 TEST(Intersections, TwoPointsAreOrderedOnTheirExactValues) {

@@ -710,24 +710,7 @@ TEST(TriangleCoords, EveryShownValueIsTheExactOne) {
 
 // ---- the checks' relations on the exact values ----
 
-// The outputs of a computed answer as the check runner hands them to the
-// check (every output of these capabilities is a float).
-PyValue answer_outputs(const ProcedureResult& r) {
-  std::vector<PyPair> pairs;
-  if (const auto* computed = std::get_if<ProcedureComputed>(&r)) {
-    for (const ProcedureOutput& out : computed->outputs) {
-      const std::optional<double> v = out.value.number_as_f64();
-      pairs.emplace_back(py_str_new(out.name), v ? PyValue::from_float(*v) : PyValue::none());
-    }
-  }
-  return py_dict_new(std::move(pairs));
-}
 
-PyValue inputs_dict(const ProcedureInputs& inputs) {
-  std::vector<PyPair> pairs;
-  for (const auto& [name, value] : inputs) pairs.emplace_back(py_str_new(name), py_from_bound(value));
-  return py_dict_new(std::move(pairs));
-}
 
 TEST(TriangleCoords, TheChecksRelationsDecideWhereTheirFloatsCannot) {
   // Small triangles far from the origin and a nearly collinear one: the float
@@ -741,23 +724,7 @@ TEST(TriangleCoords, TheChecksRelationsDecideWhereTheirFloatsCannot) {
       {"triangle_coordinates", vertices({1e8, 1e8, 100000000.004, 1e8, 1e8, 100000000.003})},
       {"barycentric_coordinates", point_in(1.0, 1.0, {0.0, 0.0, 1.1, 3.3, 0.11000000000000001, 0.33})},
   };
-  for (const auto& [key, inputs] : cases) {
-    SCOPED_TRACE(key);
-    const CapabilityEntry* entry = find_capability_entry(key);
-    ASSERT_TRUE(entry != nullptr && entry->shown != nullptr);
-    const ProcedureResult r = dispatch_capability(key, inputs);
-    EXPECT_LE(residual_of(r), 1e-9) << show(r);
-    const PyValue outputs = answer_outputs(r);
-    const PyValue in = inputs_dict(inputs);
-    EXPECT_GT(verdict_residual(entry->check(in, outputs)), 1e-9) << "the float check alone";
-    const ShownInputs shown_inputs(entry->params(), in);
-    EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outputs), RelationVerdict::Holds);
-    shown_switches.plant_formula = true;
-    EXPECT_EQ(check_relation(*entry->shown, shown_inputs, outputs), RelationVerdict::Fails);
-    const ProcedureResult planted = dispatch_capability(key, inputs);
-    shown_switches.plant_formula = false;
-    EXPECT_GT(residual_of(planted), 1e-9) << show(planted);
-  }
+  for (const auto& [key, inputs] : cases) capability_test::expect_relation_decides(key, inputs);
 }
 
 }  // namespace
