@@ -1,7 +1,5 @@
 #include "geometry/frame/check_runner.hpp"
 
-#include <array>
-#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -165,18 +163,6 @@ double rounded_to_12_digits(double x) {
   int e = 0;
   // An integer of at most 12 digits is its own rounding.
   if (std::fabs(x) < 1e12 && static_cast<double>(static_cast<std::int64_t>(x)) == x) return x + 0.0;
-  // A request asks for the digits of the same few doubles more than once
-  // (an enclosure's ends when its value is settled and again when it is
-  // judged): the last ones are kept, by their bits, in a small table.
-  struct Kept {
-    std::uint64_t bits = 0;
-    double rounded = 0.0;
-    bool set = false;
-  };
-  thread_local std::array<Kept, 16> kept{};
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  Kept& slot = kept[(bits ^ (bits >> 17) ^ (bits >> 52)) & 15];
-  if (slot.set && slot.bits == bits) return slot.rounded;
   double rounded = 0.0;
   if (round_to_digits(std::fabs(x), kDigits, n, e)) {
     // round_to_digits succeeds only with a scale from 0 to 19.
@@ -189,7 +175,6 @@ double rounded_to_12_digits(double x) {
     // As + 0.0 does: -0.0 becomes 0.0, every other float stays.
     rounded += 0.0;
   }
-  slot = {bits, rounded, true};
   return rounded;
 }
 

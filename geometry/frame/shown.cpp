@@ -281,7 +281,7 @@ ShownSettlement::Entry entry_of(const ShownOutput<N>& out) {
 }
 
 // Records the enclosure that settled a slot.
-void enclose(std::vector<ShownSettlement::Entry>& entries, const Slot& slot, const Ends& e) {
+void enclose(std::vector<ShownSettlement::Entry>& entries, const Slot& slot, const Ends& e, double digits) {
   for (ShownSettlement::Entry& en : entries) {
     if (en.key == slot.first && en.index == slot.second) {
       en.enclosed = true;
@@ -289,6 +289,7 @@ void enclose(std::vector<ShownSettlement::Entry>& entries, const Slot& slot, con
       en.high = e.high;
       en.within = e.within;
       en.beyond = e.beyond;
+      en.digits = digits;
       return;
     }
   }
@@ -935,7 +936,7 @@ PyValue settle_shown(const ShownFormulas& formulas, const ShownInputs& inputs, P
     const std::optional<double> digits = e ? rule_digits(*e, out.as) : std::nullopt;
     if (!digits) return false;
     const Slot slot{out.key, out.index};
-    enclose(entries, slot, *e);
+    enclose(entries, slot, *e, *digits);
     if (stage == Stage::Exact) ++shown_switches.exact_settled;
     if (keeps(*slot_value(result, out.key, out.index), *digits)) {
       ++shown_switches.kept;
@@ -1042,7 +1043,9 @@ std::optional<ShownJudgement> judge_settled(const ShownSettlement& settlement, c
     }
     const std::optional<double> s = number_in(v);
     if (!s || !en.enclosed) return std::nullopt;
-    if (!accepts_all(*s, Ends{en.low, en.high, en.within, en.beyond}, en.as)) return std::nullopt;
+    // The settled digits hold for every value of the enclosure, so they are
+    // accepted at once; any other value is tested against its ends.
+    if (*s != en.digits && !accepts_all(*s, Ends{en.low, en.high, en.within, en.beyond}, en.as)) return std::nullopt;
   }
   // Every output a key the settlement holds.
   for (const PyPair& p : outputs.dict_pairs()) {

@@ -447,6 +447,9 @@ struct ShownSettlement {
     bool enclosed = false;
     double low = 0.0, high = 0.0;
     bool within = false, beyond = false;
+    // The rule's digits that enclosure settled: a shown value equal to them
+    // is accepted without rounding its ends again.
+    double digits = 0.0;
     // Decision.
     std::int64_t decision = 0;
     bool labelled = false;
